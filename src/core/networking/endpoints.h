@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/util/json.h"
+
+namespace ondrika {
+
+// The base address of every outside service and website. Defaults are the real hosts; nothing
+// else in the code names a host. Tests point them at loopback servers, and the application reads
+// overrides from the JSON file named by ONDRIKA_ENDPOINTS ({"polymarketGamma": "http://127.0.0.1:8123"}).
+struct Endpoints {
+    // Polymarket
+    std::string polymarketGamma = "https://gamma-api.polymarket.com";   // market data
+    std::string polymarketData = "https://data-api.polymarket.com/v2";  // trades, positions, leaderboard
+    std::string polymarketClob = "https://clob.polymarket.com";         // order book and price history
+    std::string polymarketWeb = "https://polymarket.com";
+    // Kalshi
+    std::string kalshiAPI = "https://api.elections.kalshi.com/trade-api/v2";
+    std::string kalshiWeb = "https://kalshi.com";
+    // Polymarket US
+    std::string polymarketUSGateway = "https://gateway.polymarket.us";
+    std::string polymarketUSWeb = "https://polymarket.us";
+
+    friend bool operator==(const Endpoints&, const Endpoints&) = default;
+
+    // Overrides the named services from a JSON object of name -> base address; unknown names and
+    // values that are not http(s) addresses throw Error naming them.
+    static Endpoints withOverrides(const Json& overrides);
+    static Endpoints withOverrides(const Json& overrides, Endpoints base);
+    // The defaults with the overrides of the file named by ONDRIKA_ENDPOINTS, when it is set.
+    static Endpoints fromEnvironment();
+};
+
+}  // namespace ondrika

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/util/cancel.h"
+#include "core/util/clock.h"
+#include "core/util/error.h"
+#include "core/util/json.h"
+
+namespace ondrika {
+
+// A bad status (with the reply's whole body) or an address that cannot be used.
+class HTTPError : public Error {
+public:
+    enum class Kind { badStatus, invalidURL };
+
+    static HTTPError badStatus(int status, std::string body);
+    static HTTPError invalidURL(std::string text);
+
+    Kind kind() const { return kind_; }
+    int status() const { return status_; }             // badStatus only
+    const std::string& body() const { return body_; }  // badStatus: the whole body; invalidURL: the text
+
+private:
+    HTTPError(Kind kind, int status, std::string body, const std::string& description);
+    Kind kind_;
+    int status_;
+    std::string body_;
+};
+
+// A request could not be sent or its reply not received.
+class TransportError : public Error {
+public:
+    enum class Kind {
+        timedOut,
+        connectionLost,
+        cannotConnectToHost,
+        cannotFindHost,
+        secureConnectionFailed,
+        notConnectedToInternet,
+        other,
+    };
+    TransportError(Kind kind, const std::string& message) : Error(message), kind(kind) {}
+    // The failures worth another attempt: everything but `other`.
+    bool isTransient() const { return kind != Kind::other; }
+    Kind kind;
+};
+
+// Query items in the caller's order; an item without a value is left out. Names may repeat
+// (a list of token ids is sent as one item per id).
+using QueryItems = std::vector<std::pair<std::string, std::optional<std::string>>>;
+using Headers = std::map<std::string, std::string>;
+
+// The one GET path of the core's reads. Immutable and shareable: copies use the same
+// process-wide connection cache, and any number of calls may run at once.
+//  - Only http and https addresses are accepted; anything else throws HTTPError::invalidURL.
+//  - Headers Accept: application/json and User-Agent: Ondrika/1.0 (macOS); `headers` may replace them.
+//  - The given items are sorted by name (stably) and follow the address's own query items.
+//  - The timeout is an idle timeout: no bytes for `idleTimeout` seconds fails with timedOut.
+//  - 429, 5xx and transient transport failures are retried: at most three requests, after pauses
+//    of 0.6 s and 1.8 s through the sleeper, one attempt counter shared by both kinds.
+//  - Cancellation during a transfer or a pause throws Cancelled at once, with no retry.
+class HTTPClient {
+public:
+    struct Options {
+        Seconds idleTimeout{20};
+        const Sleeper* sleeper = nullptr;  // nullptr: RealSleeper::shared()
+        std::string userAgent = "Ondrika/1.0 (macOS)";
+    };
+
+    HTTPClient();
+    explicit HTTPClient(Options options);
+
+    // The reply body of a 2xx status.
+    std::string data(const std::string& url, const QueryItems& query = {}, const Headers& headers = {},
+                     const CancelToken& cancel = {}) const;
+
+    // data() read as JSON; a body that is not JSON throws DecodeError.
+    Json json(const std::string& url, const QueryItems& query = {}, const CancelToken& cancel = {}) const;
+
+    // json() handed to a record reader, e.g. client.decode(url, query, marketsFromJson).
+    template <class Decode>
+    auto decode(const std::string& url, const QueryItems& query, Decode decode, const CancelToken& cancel = {}) const {
+        return decode(json(url, query, cancel));
+    }
+
+    // The full address that data() would request (exposed for tests and logging of links).
+    static std::string buildURL(const std::string& url, const QueryItems& query);
+
+    const Options& options() const { return options_; }
+
+private:
+    Options options_;
+};
+
+// Whether a web address answers at all: one HEAD request, no retry, its own fresh connection.
+namespace Reachability {
+// True for a final status below 400 or 405; false for other statuses, any failure, a time-out.
+bool responds(const std::string& url, Seconds timeout, const CancelToken& cancel = {});
+}
+
+}  // namespace ondrika

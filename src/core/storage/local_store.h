@@ -1,0 +1,89 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/util/error.h"
+#include "core/util/json.h"
+
+namespace ondrika {
+
+// A document could not be written. The previous file, if any, is intact.
+class StoreError : public Error {
+public:
+    using Error::Error;
+};
+
+// Document keys named by the foundation; other owners choose keys of the same form.
+namespace StoreKey {
+inline constexpr const char* settings = "settings";
+inline constexpr const char* reports = "analysis-history";
+inline constexpr const char* picks = "daily-picks";
+inline constexpr const char* paper = "paper-ledger";
+inline constexpr const char* wallets = "tracked-wallets";
+}  // namespace StoreKey
+
+// What a load found.
+enum class DocumentState { absent, present, damaged };
+
+template <class T>
+struct Loaded {
+    std::optional<T> value;
+    DocumentState state = DocumentState::absent;
+    bool damaged() const { return state == DocumentState::damaged; }
+};
+
+// One JSON document per key, as <key>.json in one data folder (mode 0700, files 0600).
+// Documents are written pretty-printed with sorted keys, atomically (temporary file, fsync,
+// rename), one operation at a time. A file that cannot be read as its record is "damaged": the
+// load says so, and before the first save over it the old file is kept beside it as
+// <key>.json.damaged-<UTC time>, so nothing the user had is lost silently.
+class LocalStore {
+public:
+    // `directory` as given; otherwise defaultDirectory(). The folder is created if missing; a
+    // failure here surfaces on the first save.
+    explicit LocalStore(std::optional<std::filesystem::path> directory = std::nullopt);
+
+    const std::filesystem::path& directory() const { return directory_; }
+
+    // ONDRIKA_DATA_DIR when set; else $XDG_DATA_HOME/Ondrika; else ~/.local/share/Ondrika.
+    static std::filesystem::path defaultDirectory();
+
+    // Reads the document as JSON. A missing file is absent; unreadable or invalid JSON is damaged.
+    Loaded<Json> loadJson(const std::string& key) const;
+
+    // Reads the document with `decode` (a record reader that throws DecodeError on bad input).
+    template <class Decode>
+    auto load(const std::string& key, Decode decode) const -> Loaded<decltype(decode(std::declval<const Json&>()))> {
+        Loaded<decltype(decode(std::declval<const Json&>()))> result;
+        const Loaded<Json> raw = loadJson(key);
+        result.state = raw.state;
+        if (!raw.value) return result;
+        try {
+            result.value.emplace(decode(*raw.value));
+        } catch (const DecodeError&) {
+            markDamaged(key);
+            result.state = DocumentState::damaged;
+        }
+        return result;
+    }
+
+    // Writes the document; throws StoreError (or EncodeError for a number that is not finite),
+    // leaving the previous file untouched.
+    void save(const std::string& key, const Json& document);
+
+    // The path of <key>.json; keys are lower-case words joined by hyphens, anything else is refused.
+    std::filesystem::path fileFor(const std::string& key) const;
+
+private:
+    void markDamaged(const std::string& key) const;
+
+    std::filesystem::path directory_;
+    mutable std::recursive_mutex mutex_;
+    mutable std::set<std::string> damagedKeys_;
+};
+
+}  // namespace ondrika

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ondrika {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Lower-case hex, two digits a byte.
+std::string toHex(const Bytes& bytes);
+std::string toHex(std::string_view bytes);
+// Reads hex of either case, with or without a leading "0x"; nullopt for odd length or a non-hex digit.
+std::optional<Bytes> fromHex(std::string_view text);
+
+// A random (version 4) UUID as upper-case text, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
+std::string makeUUID();
+// True for the 8-4-4-4-12 hex form, either case.
+bool isUUID(std::string_view text);
+
+// Percent-encoding. Only the unreserved characters A-Z a-z 0-9 - . _ ~ stay as they are in a
+// path segment or an encoded query value; everything else, "/" "?" "#" "&" "=" "+" included, is
+// written as %XX of its UTF-8 bytes.
+std::string percentEncodeUnreserved(std::string_view text);
+inline std::string percentEncodePathSegment(std::string_view text) { return percentEncodeUnreserved(text); }
+inline std::string percentEncodeQueryValue(std::string_view text) { return percentEncodeUnreserved(text); }
+// Decodes %XX sequences (and nothing else); nullopt for a malformed escape.
+std::optional<std::string> percentDecode(std::string_view text);
+
+}  // namespace ondrika

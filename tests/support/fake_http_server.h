@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ondrika::testing {
+
+// What the fake server saw of one request.
+struct RecordedRequest {
+    std::string method;
+    std::string path;                                         // without the query
+    std::vector<std::pair<std::string, std::string>> query;   // decoded, in the order sent
+    std::map<std::string, std::string> headers;               // names lower-cased
+    std::string body;
+
+    // The value of the first query item with this name, or nullopt.
+    std::optional<std::string> queryValue(const std::string& name) const;
+    // Every value of the items with this name, in order.
+    std::vector<std::string> queryValues(const std::string& name) const;
+};
+
+// One scripted answer.
+struct FakeReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::map<std::string, std::string> headers;
+    std::chrono::milliseconds delay{0};  // wait before answering (also to trip an idle timeout)
+
+    static FakeReply json(std::string body, int status = 200) { return {status, std::move(body)}; }
+    static FakeReply text(std::string body, int status = 200) {
+        return {status, std::move(body), "text/plain"};
+    }
+};
+
+// A loopback HTTP server (127.0.0.1, a free port) for client tests. Replies are scripted per
+// path: a queue of replies is used up in order, then the path's handler or default reply
+// answers. Unscripted paths get 404. Every request is recorded, and the peak number of requests
+// being handled at the same time is counted.
+class FakeHTTPServer {
+public:
+    using Handler = std::function<FakeReply(const RecordedRequest&)>;
+
+    FakeHTTPServer();
+    ~FakeHTTPServer();
+    FakeHTTPServer(const FakeHTTPServer&) = delete;
+    FakeHTTPServer& operator=(const FakeHTTPServer&) = delete;
+
+    // "http://127.0.0.1:<port>"
+    std::string baseURL() const;
+    int port() const;
+
+    // Answers `path` with these replies in turn; after the last, the path's handler (if any).
+    void enqueue(const std::string& path, FakeReply reply);
+    // Answers every request for `path` (after any queued replies) with `reply`.
+    void setReply(const std::string& path, FakeReply reply);
+    // Answers every request for `path` (after any queued replies) by calling `handler`; it may
+    // run on several server threads at once.
+    void setHandler(const std::string& path, Handler handler);
+    // Answers paths that have nothing else scripted.
+    void setFallback(Handler handler);
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& path) const;
+    std::size_t requestCount() const;
+    int peakConcurrency() const;
+    void resetRecords();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ondrika::testing

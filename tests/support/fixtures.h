@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/util/json.h"
+
+namespace ondrika::testing {
+
+// The text of tests/fixtures/<relativePath>; fails the test (throws) when it is missing.
+std::string fixtureText(const std::string& relativePath);
+Json fixtureJson(const std::string& relativePath);
+
+// A fresh empty folder under the system temporary folder, removed with everything in it when
+// the value goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes `text` to `path`, creating parent folders.
+void writeFile(const std::filesystem::path& path, const std::string& text);
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace ondrika::testing
