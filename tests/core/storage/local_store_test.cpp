@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
+#include "support/scoped_env.h"
 
 namespace ondrika {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -69,24 +71,6 @@ std::vector<fs::path> damagedCopies(const fs::path& folder, const std::string& k
     std::sort(found.begin(), found.end());
     return found;
 }
-
-// Sets or unsets one environment variable for the life of the value.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 const Note sample{"Rate cut in March", at(1'796'322'600), 0.25};
 
