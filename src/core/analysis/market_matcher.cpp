@@ -173,7 +173,8 @@ bool keepsWord(std::string_view word) {
 }
 
 std::set<std::string> tokensOfFolded(std::string folded) {
-    if (hasDigit(folded)) folded = replaced(Patterns::shared().time, folded, "$1$3");
+    const bool mayHoldTime = folded.find("am") != std::string::npos || folded.find("pm") != std::string::npos;
+    if (mayHoldTime && hasDigit(folded)) folded = replaced(Patterns::shared().time, folded, "$1$3");
     std::set<std::string> result;
     for (auto& piece : pieces(folded)) {
         const auto synonym = synonyms().find(piece);
@@ -208,9 +209,53 @@ double scale(const std::string& suffix) {
     return 1;
 }
 
+// Both forms of a written day hold a month name, and case-insensitive matching finds nothing
+// that full folding does not also bring to lower-case ASCII, so texts whose folded form holds
+// no month name are spared the search.
+bool mayNameDay(std::string_view text, std::string_view folded) {
+    if (!hasDigit(text)) return false;
+    return std::any_of(shortMonths.begin(), shortMonths.end(),
+                       [&](std::string_view month) { return folded.find(month) != std::string_view::npos; });
+}
+
+// The written days of a text, found once for both the day set and the date-free numbers.
+std::vector<RegexMatch> dayMatches(std::string_view text, std::string_view folded) {
+    if (!mayNameDay(text, folded)) return {};
+    return allMatches(Patterns::shared().day, text);
+}
+
+std::set<int> daysOf(const std::vector<RegexMatch>& matches) {
+    std::set<int> result;
+    for (const auto& match : matches) {
+        for (const std::size_t group : {11u, 14u, 16u}) {
+            const auto digits = match.group(group);
+            if (!digits) continue;
+            int day = 0;
+            const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), day);
+            if (error == std::errc() && end == digits->data() + digits->size() && day >= 1 && day <= 31) {
+                result.insert(day);
+            }
+        }
+    }
+    return result;
+}
+
+// `numbers` of the text with every written day replaced by one space.
+std::set<double> dateFreeNumbers(std::string_view text, const std::vector<RegexMatch>& days) {
+    std::string rest;
+    std::size_t from = 0;
+    for (const auto& match : days) {
+        rest.append(text.substr(from, match.start - from));
+        rest += ' ';
+        from = match.end;
+    }
+    rest.append(text.substr(from));
+    return numbers(rest);
+}
+
 std::set<double> dateFreeNumbers(std::string_view text) {
     if (!hasDigit(text)) return {};
-    return numbers(replaced(Patterns::shared().day, text, " "));
+    return dateFreeNumbers(text, dayMatches(text, Text::fold(text)));
 }
 
 uint16_t monthMask(const std::set<int>& months) {
@@ -288,22 +333,7 @@ std::set<int> months(std::string_view text) {
     return result;
 }
 
-std::set<int> days(std::string_view text) {
-    std::set<int> result;
-    if (!hasDigit(text)) return result;
-    for (const auto& match : allMatches(Patterns::shared().day, text)) {
-        for (const std::size_t group : {11u, 14u, 16u}) {
-            const auto digits = match.group(group);
-            if (!digits) continue;
-            int day = 0;
-            const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), day);
-            if (error == std::errc() && end == digits->data() + digits->size() && day >= 1 && day <= 31) {
-                result.insert(day);
-            }
-        }
-    }
-    return result;
-}
+std::set<int> days(std::string_view text) { return daysOf(dayMatches(text, Text::fold(text))); }
 
 std::optional<double> threshold(std::string_view text) {
     const auto thresholds = split(dateFreeNumbers(text)).thresholds;
@@ -366,13 +396,14 @@ struct Features {
         const std::string folded = Text::fold(text);
         const auto words = tokensOfFolded(folded);
         features.tokens.assign(words.begin(), words.end());
+        const auto writtenDays = dayMatches(text, folded);
         if (withNumbers) {
-            const auto parts = split(dateFreeNumbers(text));
+            const auto parts = split(dateFreeNumbers(text, writtenDays));
             features.thresholds.assign(parts.thresholds.begin(), parts.thresholds.end());
             features.years.assign(parts.years.begin(), parts.years.end());
         }
         features.months = monthMask(MarketMatcher::months(text));
-        features.days = dayMask(MarketMatcher::days(text));
+        features.days = dayMask(daysOf(writtenDays));
         features.normalized = normalizedOfFolded(folded);
         features.lineMarket = isLineMarket(text);
         return features;
