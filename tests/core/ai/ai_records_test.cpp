@@ -3,6 +3,7 @@
 #include "core/ai/ai_error.h"
 #include "core/ai/ai_judgement.h"
 #include "core/ai/market_questions.h"
+#include "support/decode_failure.h"
 
 namespace ondrika {
 namespace {
@@ -73,12 +74,9 @@ TEST(AIJudgementJson, OptionalCountsMayBeMissingOtherKeysMayNot) {
         SCOPED_TRACE(key);
         Json damaged = toJson(full);
         damaged.erase(key);
-        try {
-            judgementFromJson(damaged);
-            ADD_FAILURE() << "decoded";
-        } catch (const DecodeError& error) {
-            EXPECT_EQ(error.path(), key);
-        }
+        const auto error = testing::decodeFailure([&] { judgementFromJson(damaged); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->path(), key);
     }
     Json badStance = toJson(full);
     badStance["rulesNotes"][0]["stance"] = "against";
@@ -199,12 +197,9 @@ TEST(AIDecisionsJson, TriplesAreOptionalButWholeEngineAndTierRequired) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            decisionsFromJson(c.json);
-            ADD_FAILURE() << "decoded";
-        } catch (const DecodeError& error) {
-            EXPECT_EQ(error.path(), c.path);
-        }
+        const auto error = testing::decodeFailure([&] { decisionsFromJson(c.json); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->path(), c.path);
     }
 }
 

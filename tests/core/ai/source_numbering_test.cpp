@@ -2,6 +2,7 @@
 
 #include "core/ai/analysis_context.h"
 #include "core/util/dates.h"
+#include "support/decode_failure.h"
 
 namespace ondrika {
 namespace {
@@ -105,13 +106,10 @@ TEST(SourceJson, RequiredKeysAndKindWords) {
         } else {
             damaged[c.key] = c.value;
         }
-        try {
-            sourceFromJson(damaged);
-            ADD_FAILURE() << "decoded";
-        } catch (const DecodeError& error) {
-            EXPECT_EQ(error.path(), c.key);
-            EXPECT_EQ(error.detail(), c.detail);
-        }
+        const auto error = testing::decodeFailure([&] { sourceFromJson(damaged); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->path(), c.key);
+        EXPECT_EQ(error->detail(), c.detail);
     }
 }
 

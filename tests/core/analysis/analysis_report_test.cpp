@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/analysis/analysis_report.h"
+#include "core/storage/local_store.h"
 #include "core/util/encoding.h"
 #include "report_samples.h"
+#include "support/decode_failure.h"
+#include "support/fixtures.h"
 
 namespace ondrika {
 namespace {
@@ -131,13 +134,10 @@ TEST(AnalysisReportJson, DecodeFailuresNameTheKey) {
         SCOPED_TRACE(c.name);
         Json damaged = toJson(fullReport());
         c.damage(damaged);
-        try {
-            analysisReportFromJson(damaged);
-            ADD_FAILURE() << "decoded";
-        } catch (const DecodeError& error) {
-            EXPECT_EQ(error.path(), c.path);
-            EXPECT_EQ(error.detail(), c.detail);
-        }
+        const auto error = testing::decodeFailure([&] { analysisReportFromJson(damaged); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->path(), c.path);
+        EXPECT_EQ(error->detail(), c.detail);
     }
 }
 
@@ -162,6 +162,30 @@ TEST(AnalysisReportJson, AStoredPickOutsideTheOutcomesIsNeverLookedUp) {
             EXPECT_EQ(outcome, nullptr);
         }
     }
+}
+
+std::vector<AnalysisReport> reportListFromJson(const Json& json) { return json::list(json, analysisReportFromJson); }
+
+TEST(AnalysisReportJson, ReportsKeptInTheStoreReadBackExactly) {
+    testing::TempDir folder;
+    LocalStore store(folder.path());
+    const std::vector<AnalysisReport> history = {fullReport(), requiredOnly()};
+    Json document = Json::array();
+    for (const auto& report : history) document.push_back(toJson(report));
+    for (const char* key : {StoreKey::reports, StoreKey::picks}) {
+        SCOPED_TRACE(key);
+        store.save(key, document);
+        const auto loaded = store.load(key, reportListFromJson);
+        ASSERT_TRUE(loaded.value);
+        EXPECT_EQ(*loaded.value, history);
+    }
+
+    // A damaged report is a damaged document, never a crash.
+    document[1].erase("fair");
+    store.save(StoreKey::reports, document);
+    const auto damaged = store.load(StoreKey::reports, reportListFromJson);
+    EXPECT_TRUE(damaged.damaged());
+    EXPECT_FALSE(damaged.value);
 }
 
 TEST(AnalysisReportHeadline, NamesThePickOrTheVerdictWithoutFullStops) {

@@ -2,6 +2,7 @@
 
 #include "core/news/news_item.h"
 #include "core/util/dates.h"
+#include "support/decode_failure.h"
 
 namespace ondrika {
 namespace {
@@ -35,12 +36,9 @@ TEST(NewsItemJson, RoundTripsAndNamesMissingKeys) {
                           {"link not text", {{"title", "T"}, {"link", 5}}, "link"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            newsItemFromJson(c.json);
-            ADD_FAILURE() << "decoded";
-        } catch (const DecodeError& error) {
-            EXPECT_EQ(error.path(), c.path);
-        }
+        const auto error = testing::decodeFailure([&] { newsItemFromJson(c.json); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->path(), c.path);
     }
 }
 
