@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/venues/polymarket_client.h"
+#include "support/decode_failure.h"
 #include "support/fake_polymarket.h"
 #include "support/fixtures.h"
 
@@ -136,12 +137,10 @@ TEST(PolymarketMarkets, ABadRecordOnAnyPageFailsTheCallNamingTheField) {
     auto markets = catalogue(250);
     markets[130].erase("question");
     venue.setMarkets(markets);
-    try {
-        venue.client().markets(250, 0, PolymarketClient::MarketOrder::volume24h);
-        FAIL() << "no error";
-    } catch (const DecodeError& error) {
-        EXPECT_EQ(error.path(), "[30].question");
-    }
+    const auto failure =
+        testing::decodeFailure([&] { venue.client().markets(250, 0, PolymarketClient::MarketOrder::volume24h); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path(), "[30].question");
     EXPECT_EQ(venue.server().requests("/markets").size(), 2u);
 }
 
@@ -264,12 +263,9 @@ TEST(PolymarketTrades, ABrokenReplyFailsNamingTheField) {
         SCOPED_TRACE(c.body);
         FakePolymarket venue;
         venue.server().enqueue("/v2/trades", FakeReply::json(c.body));
-        try {
-            venue.client().trades(10);
-            ADD_FAILURE() << "no error";
-        } catch (const DecodeError& error) {
-            EXPECT_EQ(error.path(), c.path);
-        }
+        const auto failure = testing::decodeFailure([&] { venue.client().trades(10); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->path(), c.path);
     }
 }
 

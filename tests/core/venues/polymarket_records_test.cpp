@@ -5,6 +5,7 @@
 
 #include "core/util/dates.h"
 #include "core/venues/polymarket_records.h"
+#include "support/decode_failure.h"
 #include "support/fixtures.h"
 
 namespace ondrika {
@@ -24,15 +25,12 @@ Json marketWith(const Json& extra) {
 
 std::optional<Market> mapped(const Json& extra) { return gammaMarketFromJson(marketWith(extra)).toMarket(noon); }
 
-// Decoding `json` fails with a DecodeError whose path is `path`.
+// Where decoding `json` fails, or none when it reads.
 template <class Decode>
-void expectFailsAt(Decode decode, const Json& json, const std::string& path) {
-    try {
-        decode(json);
-        ADD_FAILURE() << "decoded";
-    } catch (const DecodeError& error) {
-        EXPECT_EQ(error.path(), path);
-    }
+std::optional<std::string> failurePath(Decode decode, const Json& json) {
+    const auto failure = testing::decodeFailure([&] { decode(json); });
+    if (!failure) return std::nullopt;
+    return failure->path();
 }
 
 TEST(GammaMarketRecord, OutcomesPairNamesWithTheirReadablePrices) {
@@ -91,12 +89,12 @@ TEST(GammaMarketRecord, StrictAndRequiredKeysFailTheRecordNamingTheKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectFailsAt(gammaMarketFromJson, c.market, c.path);
+        EXPECT_EQ(failurePath(gammaMarketFromJson, c.market), c.path);
     }
 }
 
 TEST(GammaMarketRecord, OneBadMarketFailsTheWholeReplyNamingItsIndex) {
-    expectFailsAt(gammaMarketsFromJson, Json::array({marketWith({}), marketWith({{"question", nullptr}})}), "[1].question");
+    EXPECT_EQ(failurePath(gammaMarketsFromJson, Json::array({marketWith({}), marketWith({{"question", nullptr}})})), "[1].question");
     EXPECT_THROW(gammaMarketsFromJson(Json::object()), DecodeError);
     EXPECT_THROW(gammaMarketsFromJson(Json::array({"not a market"})), DecodeError);
 }
@@ -433,7 +431,7 @@ TEST(DataTradeRecord, StrictNumbersAndRequiredKeysFailNamingTheKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectFailsAt(dataTradeFromJson, c.trade, c.path);
+        EXPECT_EQ(failurePath(dataTradeFromJson, c.trade), c.path);
     }
 }
 
@@ -452,7 +450,7 @@ TEST(DataPage, TheEnvelopeNeedsItsDataArray) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectFailsAt([](const Json& reply) { return dataPageFromJson(reply, dataTradeFromJson); }, c.reply, c.path);
+        EXPECT_EQ(failurePath([](const Json& reply) { return dataPageFromJson(reply, dataTradeFromJson); }, c.reply), c.path);
     }
 }
 
