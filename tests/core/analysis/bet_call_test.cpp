@@ -17,16 +17,13 @@ using testing::analysedAt;
 using testing::claim;
 using testing::decisionsWith;
 using testing::judgementWith;
+using testing::pickOf;
 using testing::reportFor;
 using testing::source;
 using testing::twoWayMarket;
 using Confidence = BetCall::Confidence;
 using Basis = BetCall::Basis;
 using Stance = AIJudgement::Stance;
-
-EdgeEngine::Pick pickOf(std::int64_t index, const char* name, double price, double fair) {
-    return {index, name, price, fair, fair - price, fair / price - 1, (fair - price) / (1 - price), 70};
-}
 
 // A report whose AI quoted one headline in favour of the first outcome, so the news is not thin.
 AnalysisReport withNews(Market market) {
