@@ -438,7 +438,8 @@ bool Reachability::responds(const std::string& url, Seconds timeout, const Cance
     try {
         const std::string address = HTTPClient::buildURL(url, {});
         // A HEAD request asks for no particular kind of reply: curl's own Accept is removed.
-        const HeaderList headers = headerList({{"User-Agent", HTTPClient::Options{}.userAgent}, {"Accept", std::nullopt}});
+        const HeaderList headers =
+            headerList({{"User-Agent", HTTPClient::Options{}.userAgent}, {"Accept", std::nullopt}});
         Reception reception;
         // Its own handle outside the shared cache: a fresh connection, no stored state.
         EasyHandle easy = makeHandle(address, headers, reception);
