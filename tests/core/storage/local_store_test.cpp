@@ -1,0 +1,376 @@
+#include "core/storage/local_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/scoped_env.h"
+
+namespace ondrika {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::writeFile;
+
+// A small stored record, read strictly like every stored record.
+struct Note {
+    std::string title;
+    TimePoint written;
+    std::optional<double> score;
+    friend bool operator==(const Note&, const Note&) = default;
+};
+
+Json toJson(const Note& note) {
+    Json object = Json::object();
+    object["title"] = note.title;
+    json::putDate(object, "written", note.written);
+    json::put(object, "score", note.score);
+    return object;
+}
+
+Note noteFromJson(const Json& object) {
+    if (!object.is_object()) throw DecodeError("", "Expected object");
+    return {json::requireString(object, "title"), json::requireDate(object, "written"),
+            json::optionalNumber(object, "score")};
+}
+
+TimePoint at(std::int64_t seconds, int milliseconds = 0) {
+    return TimePoint(std::chrono::seconds(seconds)) + std::chrono::milliseconds(milliseconds);
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<fs::path> damagedCopies(const fs::path& folder, const std::string& key) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(key + ".json.damaged-", 0) == 0) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+const Note sample{"Rate cut in March", at(1'796'322'600), 0.25};
+
+TEST(LocalStore, ReadsWhatIsOnDiskAsAbsentPresentOrDamaged) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // nothing: no file at all
+        DocumentState state;
+    };
+    const Case cases[] = {
+        {"never saved", std::nullopt, DocumentState::absent},
+        {"empty file", "", DocumentState::damaged},
+        {"not JSON", "{\"title\": ", DocumentState::damaged},
+        {"JSON of another shape", "[1, 2, 3]", DocumentState::damaged},
+        {"a required key missing", R"({"written": "2026-12-03T18:30:00Z"})", DocumentState::damaged},
+        {"a date with a fraction of a second", R"({"title": "x", "written": "2026-12-03T18:30:00.250Z"})",
+         DocumentState::damaged},
+        {"a well-formed note", R"({"title": "x", "written": "2026-12-03T18:30:00Z"})", DocumentState::present},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.content) writeFile(dir / "notes.json", *c.content);
+        LocalStore store(dir.path());
+        const auto loaded = store.load("notes", noteFromJson);
+        EXPECT_EQ(loaded.state, c.state);
+        EXPECT_EQ(loaded.value.has_value(), c.state == DocumentState::present);
+    }
+}
+
+TEST(LocalStore, ASavedDocumentReadsBackEqualButForTheDateFraction) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    Note note = sample;
+    note.written = at(1'796'322'600, 750);
+    store.save("notes", toJson(note));
+
+    const auto loaded = store.load("notes", noteFromJson);
+    ASSERT_EQ(loaded.state, DocumentState::present);
+    Note expected = note;
+    expected.written = at(1'796'322'600);
+    EXPECT_EQ(*loaded.value, expected);
+
+    const auto raw = store.loadJson("notes");
+    ASSERT_TRUE(raw.value);
+    EXPECT_EQ(*raw.value, toJson(expected));
+}
+
+TEST(LocalStore, WritesPrettySortedTextWithATrailingNewline) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    store.save("notes", Json{{"zeta", 1}, {"alpha", Json::array({true, "a/b"})}, {"mid", Json::object()}});
+    EXPECT_EQ(readFile(dir / "notes.json"),
+              "{\n"
+              "  \"alpha\": [\n"
+              "    true,\n"
+              "    \"a/b\"\n"
+              "  ],\n"
+              "  \"mid\": {},\n"
+              "  \"zeta\": 1\n"
+              "}\n");
+}
+
+TEST(LocalStore, TextThatIsNotUTF8IsSavedWithReplacementCharacters) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    store.save("notes", Json{{"title", std::string("caf\xE9 \xFF!")}});
+    const auto loaded = store.loadJson("notes");
+    ASSERT_EQ(loaded.state, DocumentState::present);
+    EXPECT_EQ((*loaded.value)["title"], "caf\uFFFD \uFFFD!");
+}
+
+TEST(LocalStore, ANumberThatIsNotFiniteIsRefusedAndThePreviousDocumentSurvives) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    store.save("notes", toJson(sample));
+    const std::string before = readFile(dir / "notes.json");
+
+    const double values[] = {std::nan(""), INFINITY, -INFINITY};
+    for (const double value : values) {
+        SCOPED_TRACE(value);
+        Json document = toJson(sample);
+        document["nested"] = Json::array({Json{{"deep", value}}});
+        try {
+            store.save("notes", document);
+            ADD_FAILURE() << "saved a document holding " << value;
+        } catch (const EncodeError& error) {
+            EXPECT_NE(std::string(error.what()).find("\"notes\""), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readFile(dir / "notes.json"), before);
+        EXPECT_EQ(store.load("notes", noteFromJson).value, sample);
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"notes.json"});
+}
+
+TEST(LocalStore, AFolderThatCannotBeMadeFailsTheSaveAndReadsAsAbsent) {
+    TempDir dir;
+    writeFile(dir / "blocker", "a file where a folder should be");
+    LocalStore store(dir / "blocker" / "Ondrika");  // building the store does not fail
+
+    try {
+        store.save("notes", toJson(sample));
+        ADD_FAILURE() << "saved into a folder that cannot exist";
+    } catch (const StoreError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("\"notes\""), std::string::npos) << text;
+        EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
+    }
+    EXPECT_EQ(store.load("notes", noteFromJson).state, DocumentState::absent);
+    EXPECT_EQ(readFile(dir / "blocker"), "a file where a folder should be");
+}
+
+TEST(LocalStore, ATargetThatCannotBeReplacedFailsAndLeavesEverythingAsItWas) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    store.save("other", toJson(sample));
+    fs::create_directory(dir / "notes.json");
+    writeFile(dir / "notes.json" / "inside", "kept");
+
+    EXPECT_THROW(store.save("notes", toJson(sample)), StoreError);
+    EXPECT_TRUE(fs::is_directory(dir / "notes.json"));
+    EXPECT_EQ(readFile(dir / "notes.json" / "inside"), "kept");
+    // No temporary file is left behind, and no damaged copy is made of a folder.
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"notes.json", "other.json"}));
+}
+
+TEST(LocalStore, AFolderWithoutWritePermissionFailsAndKeepsThePreviousFile) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    }
+    TempDir dir;
+    const fs::path folder = dir / "data";
+    LocalStore store(folder);
+    store.save("notes", toJson(sample));
+    const std::string before = readFile(folder / "notes.json");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    Note changed = sample;
+    changed.title = "changed";
+    EXPECT_THROW(store.save("notes", toJson(changed)), StoreError);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(readFile(folder / "notes.json"), before);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"notes.json"});
+}
+
+TEST(LocalStore, ADamagedFileIsKeptAsideWithItsBytesBeforeTheFirstSaveOverIt) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool loadFirst;
+    };
+    const Case cases[] = {
+        {"invalid JSON found by a load", "{\"title\": \"half", true},
+        {"invalid JSON found only at save", "\x01\x02 not json", false},
+        {"an empty file found only at save", "", false},
+        {"another shape found by the record reader", "{\"title\": 7}", true},
+    };
+    const std::regex copyName(R"(notes\.json\.damaged-\d{8}T\d{6}Z)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir / "notes.json", c.content);
+        LocalStore store(dir.path());
+        if (c.loadFirst) {
+            EXPECT_TRUE(store.load("notes", noteFromJson).damaged());
+        }
+
+        store.save("notes", toJson(sample));
+        EXPECT_EQ(store.load("notes", noteFromJson).value, sample);
+        const auto copies = damagedCopies(dir.path(), "notes");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(std::regex_match(copies[0].filename().string(), copyName)) << copies[0];
+        EXPECT_EQ(readFile(copies[0]), c.content);
+
+        // Later saves replace the now sound document and make no further copies.
+        store.save("notes", toJson(sample));
+        EXPECT_EQ(damagedCopies(dir.path(), "notes").size(), 1u);
+    }
+}
+
+TEST(LocalStore, DamagedCopiesNeverOverwriteEachOther) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    const std::string contents[] = {"first {", "second {", "third {"};
+    for (const auto& content : contents) {
+        writeFile(dir / "notes.json", content);
+        store.save("notes", toJson(sample));
+    }
+    const auto copies = damagedCopies(dir.path(), "notes");
+    ASSERT_EQ(copies.size(), 3u);
+    std::vector<std::string> kept;
+    for (const auto& copy : copies) kept.push_back(readFile(copy));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first {", "second {", "third {"}));
+}
+
+TEST(LocalStore, MakesItsFoldersOwnerOnlyAndItsFilesOwnerReadWrite) {
+    TempDir dir;
+    const mode_t previous = ::umask(0);  // permissions must not depend on the caller's umask
+    const fs::path folder = dir / "share" / "Ondrika";
+    {
+        LocalStore store(folder);
+        store.save("notes", toJson(sample));
+    }
+    ::umask(previous);
+    EXPECT_EQ(modeOf(dir / "share"), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder / "notes.json"), 0600u);
+}
+
+TEST(LocalStore, ConcurrentSavesNeverLeaveAHalfWrittenFile) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    // Documents large enough that a torn write would show.
+    auto document = [](int writer, int round) {
+        Json list = Json::array();
+        for (int i = 0; i < 2000; ++i) list.push_back(std::string(20, static_cast<char>('a' + writer)));
+        return Json{{"writer", writer}, {"round", round}, {"items", list}};
+    };
+    store.save("shared", document(0, 0));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string text = readFile(dir / "shared.json");
+            const Json value = Json::parse(text, nullptr, false);
+            if (value.is_discarded() || value["items"].size() != 2000) ++bad;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < 4; ++writer) {
+        writers.emplace_back([&, writer] {
+            for (int round = 0; round < 25; ++round) store.save("shared", document(writer, round));
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(bad, 0);
+    const auto last = store.loadJson("shared");
+    ASSERT_EQ(last.state, DocumentState::present);
+    EXPECT_EQ((*last.value)["round"], 24);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.json"});
+}
+
+TEST(LocalStore, RefusesKeysThatAreNotHyphenatedLowerCaseWords) {
+    TempDir dir;
+    LocalStore store(dir / "data");
+    const char* refused[] = {"", "../x", "a/b", "/etc/passwd", ".hidden", "x.json", "Settings", "a b",
+                             "-a", "a-", "a--b", "caf\xC3\xA9", "a\nb"};
+    for (const char* key : refused) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(store.fileFor(key), StoreError);
+        EXPECT_THROW(store.save(key, Json::object()), StoreError);
+        EXPECT_THROW(store.loadJson(key), StoreError);
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"data"});
+    EXPECT_TRUE(namesIn(dir / "data").empty());
+
+    const char* accepted[] = {StoreKey::settings, StoreKey::reports, StoreKey::picks, StoreKey::paper,
+                              StoreKey::wallets, "engine-params", "x1", "2026"};
+    for (const char* key : accepted) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(store.fileFor(key), dir / "data" / (std::string(key) + ".json"));
+    }
+}
+
+TEST(LocalStore, DefaultFolderFollowsTheEnvironment) {
+    struct Case {
+        const char* name;
+        const char* dataDir;
+        const char* xdgDataHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"explicit data folder wins", "/srv/ondrika", "/xdg", "/home/u", "/srv/ondrika"},
+        {"empty data folder is ignored", "", "/xdg", "/home/u", "/xdg/Ondrika"},
+        {"XDG data home", nullptr, "/xdg", "/home/u", "/xdg/Ondrika"},
+        {"relative XDG data home is ignored", nullptr, "rel", "/home/u", "/home/u/.local/share/Ondrika"},
+        {"home fallback", nullptr, nullptr, "/home/u", "/home/u/.local/share/Ondrika"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv dataDir("ONDRIKA_DATA_DIR", c.dataDir);
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(LocalStore::defaultDirectory(), fs::path(c.expected));
+    }
+}
+
+TEST(LocalStore, AStoreWithoutAFolderUsesTheDefaultOne) {
+    TempDir dir;
+    ScopedEnv dataDir("ONDRIKA_DATA_DIR", (dir / "from-env").c_str());
+    LocalStore store;
+    EXPECT_EQ(store.directory(), dir / "from-env");
+    EXPECT_TRUE(fs::is_directory(dir / "from-env"));
+}
+
+}  // namespace
+}  // namespace ondrika
