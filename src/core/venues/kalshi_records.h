@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/models/market.h"
@@ -61,6 +62,15 @@ struct KalshiPage {
 
 // One series. Nothing is required: any JSON object reads as a series.
 struct KalshiSeries {
+    KalshiSeries() = default;
+    KalshiSeries(std::string ticker, std::optional<std::string> category = std::nullopt,
+                          std::optional<std::string> feeType = std::nullopt,
+                          std::optional<double> feeMultiplier = std::nullopt)
+        : ticker(std::move(ticker)),
+          category(std::move(category)),
+          feeType(std::move(feeType)),
+          feeMultiplier(feeMultiplier) {}
+
     std::string ticker;
     std::optional<std::string> category;
     std::optional<std::string> feeType;
@@ -78,6 +88,15 @@ struct KalshiEventInfo {
         std::optional<std::string> competition_scope;
         friend bool operator==(const Meta&, const Meta&) = default;
     };
+
+    KalshiEventInfo() = default;
+    KalshiEventInfo(std::string eventTicker, std::string title, std::optional<std::string> subTitle,
+                    bool mutuallyExclusive, std::optional<std::string> scope = std::nullopt)
+        : eventTicker(std::move(eventTicker)),
+          title(std::move(title)),
+          subTitle(std::move(subTitle)),
+          mutuallyExclusive(mutuallyExclusive),
+          scope(std::move(scope)) {}
 
     std::string eventTicker;
     std::string title;
