@@ -101,6 +101,17 @@ TEST_F(KalshiListing, ListsTheOpenMarketsByDollarVolumeWithTheirDetails) {
     EXPECT_EQ(markets[4].category, "Entertainment");  // no series details: the record's own
     EXPECT_EQ(markets[4].takerFeeRate, 0.07);
     EXPECT_EQ(markets[5].eventSlug, std::nullopt);
+
+    // Without a cursor the general request carries none.
+    for (const auto& page : fake.requests(Endpoint::marketPages)) EXPECT_EQ(page.queryValue("cursor"), std::nullopt);
+}
+
+TEST_F(KalshiListing, ACancelledListingStopsWithoutRequests) {
+    fake.loadFixture("kalshi/listing.json");
+    CancelToken cancel;
+    cancel.cancel();
+    EXPECT_THROW(client->markets(200, std::nullopt, 12, cancel), Cancelled);
+    EXPECT_EQ(fake.server().requestCount(), 0u);
 }
 
 TEST_F(KalshiListing, SendsTheFixedRequestPlan) {
