@@ -5,14 +5,13 @@
 #include <memory>
 
 #include <fmt/printf.h>
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "core/util/dates.h"
 #include "core/util/text.h"
+#include "core/util/zoned_time.h"
 #include "core/venues/kalshi_client.h"
 #include "core/venues/kalshi_fees.h"
 
@@ -189,17 +188,15 @@ std::optional<std::string> KalshiClient::gameDayText(std::string_view eventTicke
 }
 
 int KalshiClient::dayKey(TimePoint time) {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("America/New_York"));
-    if (!zone || *zone == icu::TimeZone::getUnknown()) zone.reset(icu::TimeZone::createDefault());
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone.release(), status);
-    const double millis =
-        static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-    calendar.setTime(millis, status);
-    const int year = calendar.get(UCAL_YEAR, status);
-    const int month = calendar.get(UCAL_MONTH, status) + 1;
-    const int day = calendar.get(UCAL_DATE, status);
-    return year * 10000 + month * 100 + day;
+    auto date = ZonedTime::civilDate(time, "America/New_York");
+    if (!date) {
+        // Without that zone in the time-zone data, the system's own zone stands in.
+        std::unique_ptr<icu::TimeZone> system(icu::TimeZone::createDefault());
+        icu::UnicodeString id;
+        date = ZonedTime::civilDate(time, utf8(system->getID(id)));
+    }
+    if (!date) return 0;
+    return date->year * 10000 + date->month * 100 + date->day;
 }
 
 std::optional<std::string> KalshiClient::pathSegment(std::string_view ticker) {
