@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/util/json.h"
+
+namespace ondrika {
+
+// One stage of the fair-value trail: what the stage made of the first outcome's probability and
+// whether it was allowed to change the prices.
+struct FairStep {
+    std::string label;
+    double lead = 0;
+    bool applied = false;
+    std::optional<std::string> note;
+    friend bool operator==(const FairStep&, const FairStep&) = default;
+};
+
+// The engine's fair value of a market.
+struct FairEstimate {
+    std::vector<double> probabilities;  // one per outcome, in the market's outcome order
+    std::vector<FairStep> steps;        // in the order the stages ran
+    double stakeScale = 0;              // multiplier of the suggested stake
+    std::optional<std::string> vetoReason;  // present: no pick and no stake
+    friend bool operator==(const FairEstimate&, const FairEstimate&) = default;
+};
+
+// Stored forms: "note" and "vetoReason" are left out when absent and optional when read; every
+// other key is required.
+Json toJson(const FairStep& step);
+Json toJson(const FairEstimate& estimate);
+FairStep fairStepFromJson(const Json& json);          // throws DecodeError naming the key
+FairEstimate fairEstimateFromJson(const Json& json);  // throws DecodeError naming the key
+
+}  // namespace ondrika

@@ -1,0 +1,35 @@
+#include "core/news/news_item.h"
+
+#include <functional>
+
+namespace ondrika {
+
+Json toJson(const NewsItem& item) {
+    Json json = Json::object();
+    json["title"] = item.title;
+    json["link"] = item.link;
+    json::putOptional(json, "source", item.source);
+    json::putDate(json, "published", item.published);
+    return json;
+}
+
+NewsItem newsItemFromJson(const Json& json) {
+    return NewsItem{
+        .title = json::requireString(json, "title"),
+        .link = json::requireString(json, "link"),
+        .source = json::optionalString(json, "source"),
+        .published = json::optionalDate(json, "published"),
+    };
+}
+
+std::size_t hashValue(const NewsItem& item) {
+    std::size_t seed = 0;
+    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix(std::hash<std::string>{}(item.title));
+    mix(std::hash<std::string>{}(item.link));
+    mix(item.source ? std::hash<std::string>{}(*item.source) : 1);
+    mix(item.published ? std::hash<long long>{}(item.published->time_since_epoch().count()) : 2);
+    return seed;
+}
+
+}  // namespace ondrika

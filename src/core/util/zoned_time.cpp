@@ -1,0 +1,72 @@
+#include "core/util/zoned_time.h"
+
+#include <memory>
+
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace ondrika::ZonedTime {
+namespace {
+
+std::unique_ptr<icu::TimeZone> zoneNamed(std::string_view name) {
+    std::unique_ptr<icu::TimeZone> zone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), name.size()))));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) return nullptr;
+    return zone;
+}
+
+UDate toUDate(TimePoint time) {
+    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
+}
+
+TimePoint fromUDate(UDate milliseconds) {
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
+}
+
+}  // namespace
+
+std::optional<TimePoint> instant(std::string_view zone, int year, int month, int day, int hour, int minute) {
+    auto timeZone = zoneNamed(zone);
+    if (!timeZone) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(timeZone.release(), status);  // adopts the zone
+    if (U_FAILURE(status)) return std::nullopt;
+    calendar.clear();
+    calendar.set(year, month - 1, day, hour, minute, 0);
+    const UDate result = calendar.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return fromUDate(result);
+}
+
+std::optional<CivilDate> civilDate(TimePoint time, std::string_view zone) {
+    auto timeZone = zoneNamed(zone);
+    if (!timeZone) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(timeZone.release(), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    calendar.setTime(toUDate(time), status);
+    CivilDate date{calendar.get(UCAL_EXTENDED_YEAR, status), calendar.get(UCAL_MONTH, status) + 1,
+                   calendar.get(UCAL_DATE, status)};
+    if (U_FAILURE(status)) return std::nullopt;
+    return date;
+}
+
+std::optional<std::string> format(TimePoint time, std::string_view pattern, std::string_view locale,
+                                  std::string_view zone) {
+    auto timeZone = zoneNamed(zone);
+    if (!timeZone) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size())),
+                                    icu::Locale(std::string(locale).c_str()), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    formatter.adoptTimeZone(timeZone.release());
+    icu::UnicodeString text;
+    formatter.format(toUDate(time), text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+}  // namespace ondrika::ZonedTime
