@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ondrika {
@@ -13,18 +14,34 @@ struct CancelToken::State {
     bool cancelled = false;
     std::uint64_t nextID = 1;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> callbacks;
+    // The callback being run by `cancel()` (0 for none) and the thread running it, so that a
+    // registration going away can wait for its callback to finish.
+    std::uint64_t runningID = 0;
+    std::thread::id runningThread;
     std::vector<Registration> parentLinks;
 
     void cancel() {
-        std::vector<std::pair<std::uint64_t, std::function<void()>>> toRun;
-        {
-            std::lock_guard lock(mutex);
-            if (cancelled) return;
-            cancelled = true;
-            toRun.swap(callbacks);
-        }
+        std::unique_lock lock(mutex);
+        if (cancelled) return;
+        cancelled = true;
         changed.notify_all();
-        for (auto& entry : toRun) entry.second();
+        // Callbacks run one at a time outside the lock; one removed meanwhile is skipped.
+        while (!callbacks.empty()) {
+            auto entry = std::move(callbacks.front());
+            callbacks.erase(callbacks.begin());
+            runningID = entry.first;
+            runningThread = std::this_thread::get_id();
+            lock.unlock();
+            try {
+                entry.second();
+            } catch (...) {
+                // A callback must not stop the others from running.
+            }
+            entry.second = nullptr;  // drop what it captured before saying it is done
+            lock.lock();
+            runningID = 0;
+            changed.notify_all();
+        }
     }
 };
 
@@ -33,16 +50,32 @@ struct CancelToken::Registration::State {
     std::uint64_t id = 0;
 };
 
-CancelToken::Registration::~Registration() {
+void CancelToken::Registration::release() noexcept {
     if (!state_) return;
     if (auto token = state_->token.lock()) {
-        std::lock_guard lock(token->mutex);
+        std::unique_lock lock(token->mutex);
         auto& list = token->callbacks;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [&](const auto& entry) { return entry.first == state_->id; }),
                    list.end());
+        // Wait out a callback in flight on another thread; on this thread it is the callback
+        // itself that is dropping its registration.
+        token->changed.wait(lock, [&] {
+            return token->runningID != state_->id || token->runningThread == std::this_thread::get_id();
+        });
     }
+    state_.reset();
 }
+
+CancelToken::Registration& CancelToken::Registration::operator=(Registration&& other) noexcept {
+    if (this != &other) {
+        release();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+CancelToken::Registration::~Registration() { release(); }
 
 CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
 

@@ -36,12 +36,15 @@ public:
     public:
         Registration() = default;
         Registration(Registration&&) noexcept = default;
-        Registration& operator=(Registration&&) noexcept = default;
+        Registration& operator=(Registration&& other) noexcept;
+        // Once this returns the callback will not start, and has finished if it was running on
+        // another thread.
         ~Registration();
 
     private:
         friend class CancelToken;
         struct State;
+        void release() noexcept;
         std::shared_ptr<State> state_;
     };
     [[nodiscard]] Registration onCancel(std::function<void()> callback) const;

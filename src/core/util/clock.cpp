@@ -28,9 +28,17 @@ double secondsSinceEpoch(TimePoint time) {
 }
 
 TimePoint fromSecondsSinceEpoch(double seconds) {
+    // The clock counts nanoseconds in 64 bits, which reach only about the years 1677 to 2262.
+    // A time outside them (a count of milliseconds read as seconds, say) stays at the nearest end
+    // instead of wrapping round to an unrelated date.
+    const double ticks = seconds * TimePoint::period::den / TimePoint::period::num;
+    if (std::isnan(ticks)) return TimePoint{};
+    constexpr auto maxTicks = TimePoint::duration::max().count();
+    constexpr auto minTicks = TimePoint::duration::min().count();
+    if (ticks >= static_cast<double>(maxTicks)) return TimePoint::max();
+    if (ticks <= static_cast<double>(minTicks)) return TimePoint::min();
     // Round to the clock's own tick so that 1.5 s reads back as exactly 1.5 s.
-    const auto ticks = std::llround(seconds * TimePoint::period::den / TimePoint::period::num);
-    return TimePoint(TimePoint::duration(ticks));
+    return TimePoint(TimePoint::duration(std::llround(ticks)));
 }
 
 }  // namespace ondrika

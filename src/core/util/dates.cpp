@@ -66,6 +66,17 @@ std::optional<sys_days> readDate(Cursor& cursor) {
     return sys_days(date);
 }
 
+// The clock's nanoseconds reach only about the years 1677 to 2262: a date outside them (a
+// "9999-12-31" meaning "no end") becomes the clock's first or last instant instead of wrapping.
+TimePoint toTimePoint(sys_seconds whole, nanoseconds fraction) {
+    constexpr auto last = floor<std::chrono::seconds>(TimePoint::max()) - std::chrono::seconds(1);
+    constexpr auto first = ceil<std::chrono::seconds>(TimePoint::min()) + std::chrono::seconds(1);
+    if (whole > last) return TimePoint::max();
+    if (whole < first) return TimePoint::min();
+    return TimePoint(duration_cast<TimePoint::duration>(whole.time_since_epoch()) +
+                     duration_cast<TimePoint::duration>(fraction));
+}
+
 enum class Fraction { required, forbidden };
 
 std::optional<TimePoint> readDateTime(std::string_view text, Fraction fractionRule) {
@@ -103,9 +114,8 @@ std::optional<TimePoint> readDateTime(std::string_view text, Fraction fractionRu
         offsetMinutes = sign * (offsetHours * 60 + offsetMins);
     }
     if (!cursor.atEnd()) return std::nullopt;
-    const auto local = *date + hours(hour) + minutes(minute) + std::chrono::seconds(second);
-    const auto utc = local - minutes(offsetMinutes);
-    return TimePoint(duration_cast<TimePoint::duration>(utc.time_since_epoch() + nanoseconds(nanos)));
+    const sys_seconds local = *date + hours(hour) + minutes(minute) + std::chrono::seconds(second);
+    return toTimePoint(local - minutes(offsetMinutes), nanoseconds(nanos));
 }
 
 }  // namespace
@@ -115,7 +125,7 @@ std::optional<TimePoint> parse(std::string_view text) {
     if (auto whole = readDateTime(text, Fraction::forbidden)) return whole;
     Cursor cursor(text);
     const auto date = readDate(cursor);
-    if (date && cursor.atEnd()) return TimePoint(duration_cast<TimePoint::duration>(date->time_since_epoch()));
+    if (date && cursor.atEnd()) return toTimePoint(*date, nanoseconds(0));
     return std::nullopt;
 }
 

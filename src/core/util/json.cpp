@@ -1,6 +1,7 @@
 #include "core/util/json.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 #include "core/util/dates.h"
@@ -25,6 +26,21 @@ std::optional<double> numberFromText(const std::string& text) {
     const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// A whole number that fits 64 bits signed, given as an integer or as a float with no fraction.
+std::optional<std::int64_t> integerValue(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::trunc(number) == number && std::abs(number) < 9.2e18) return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
 }
 
 const Json* find(const Json& object, std::string_view key) {
@@ -67,12 +83,7 @@ double requireNumber(const Json& object, std::string_view key) {
 }
 
 std::int64_t requireInteger(const Json& object, std::string_view key) {
-    const Json& value = require(object, key);
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::trunc(number) == number && std::abs(number) < 9.2e18) return static_cast<std::int64_t>(number);
-    }
+    if (const auto number = integerValue(require(object, key))) return *number;
     fail(key, "Expected integer");
 }
 
@@ -131,12 +142,7 @@ std::optional<double> lenientNumber(const Json& object, std::string_view key) {
 std::optional<std::int64_t> lenientInteger(const Json& object, std::string_view key) {
     const Json* value = find(object, key);
     if (!value) return std::nullopt;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        if (std::trunc(number) == number && std::abs(number) < 9.2e18) return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
+    return integerValue(*value);
 }
 
 std::optional<bool> lenientBool(const Json& object, std::string_view key) {
@@ -173,8 +179,9 @@ std::optional<double> optionalFlexDouble(const Json& object, std::string_view ke
 
 TimePoint venueDate(const Json& value) {
     if (value.is_number()) {
+        // Seconds with no scaling: a count of milliseconds reads as a date far in the future.
         const double seconds = value.get<double>();
-        if (!std::isfinite(seconds) || std::abs(seconds) > 1e13) fail("", "Date out of range");
+        if (!std::isfinite(seconds)) fail("", "Date out of range");
         return fromSecondsSinceEpoch(seconds);
     }
     if (!value.is_string()) fail("", "Expected date as number or string");

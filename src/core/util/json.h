@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -128,7 +129,9 @@ void putDate(Json& object, std::string_view key, TimePoint value);
 void putDate(Json& object, std::string_view key, const std::optional<TimePoint>& value);
 template <class T>
 void putOptional(Json& object, std::string_view key, const std::optional<T>& value) {
-    if (value) object[std::string(key)] = *value;
+    if (!value) return;
+    if constexpr (std::is_floating_point_v<T>) put(object, key, static_cast<double>(*value));
+    else object[std::string(key)] = *value;
 }
 
 // True when every number in the tree is finite.

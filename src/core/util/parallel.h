@@ -60,7 +60,15 @@ auto parallelMap(const std::vector<Input>& inputs, std::size_t maxInFlight, cons
     const std::size_t threads = std::min(std::max<std::size_t>(maxInFlight, 1), inputs.size());
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(worker);
+    try {
+        for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(worker);
+    } catch (...) {
+        // No thread could be started: stop and join the ones that were before reporting it
+        // (a joinable thread left behind would end the process).
+        group.cancel();
+        for (auto& thread : pool) thread.join();
+        throw;
+    }
     for (auto& thread : pool) thread.join();
 
     cancel.throwIfCancelled();

@@ -1,0 +1,282 @@
+#include "core/util/text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utext.h>
+#include <unicode/utf16.h>
+
+#include <climits>
+#include <memory>
+#include <stdexcept>
+
+namespace ondrika::Text {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char kReplacementUTF8[] = "\xEF\xBF\xBD";
+
+bool isASCII(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One step of UTF-8 decoding at `position`. A well-formed sequence gives its code point and
+// length; otherwise the code point is U+FFFD and the length covers the maximal ill-formed
+// subpart (at least one byte), so each bad stretch is replaced the way Unicode recommends.
+struct Decoded {
+    char32_t codePoint;
+    std::size_t length;
+    bool valid;
+};
+
+Decoded decodeAt(std::string_view text, std::size_t position) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(position);
+    if (lead < 0x80) return {lead, 1, true};
+    std::size_t needed = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        value = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        value = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return {kReplacement, 1, false};
+    }
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < needed; ++i) {
+        const std::size_t at = position + length;
+        if (at >= text.size()) return {kReplacement, length, false};
+        const unsigned char next = byte(at);
+        const unsigned char min = i == 0 ? low : 0x80;
+        const unsigned char max = i == 0 ? high : 0xBF;
+        if (next < min || next > max) return {kReplacement, length, false};
+        value = (value << 6) | (next & 0x3F);
+        ++length;
+    }
+    return {value, length, true};
+}
+
+// Reads UTF-8 into `target`, reusing its buffer; invalid sequences become U+FFFD.
+void readUTF16(std::string_view text, icu::UnicodeString& target) {
+    if (text.size() >= static_cast<std::size_t>(INT32_MAX)) throw std::length_error("Text too long");
+    const auto capacity = static_cast<int32_t>(text.size()) + 1;  // UTF-16 never needs more units than UTF-8 bytes
+    char16_t* buffer = target.getBuffer(capacity);
+    if (!buffer) throw std::bad_alloc();
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(buffer, target.getCapacity(), &length, text.data(), static_cast<int32_t>(text.size()),
+                         kReplacement, nullptr, &status);
+    target.releaseBuffer(U_SUCCESS(status) ? length : 0);
+    if (U_FAILURE(status)) throw std::runtime_error("Text conversion failed");
+}
+
+const icu::Normalizer2& normalizer(bool compose) {
+    static const icu::Normalizer2* const nfkd = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* instance = icu::Normalizer2::getNFKDInstance(status);
+        if (U_FAILURE(status) || !instance) throw std::runtime_error("Unicode normalisation data is missing");
+        return instance;
+    }();
+    static const icu::Normalizer2* const nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
+        if (U_FAILURE(status) || !instance) throw std::runtime_error("Unicode normalisation data is missing");
+        return instance;
+    }();
+    return compose ? *nfc : *nfkd;
+}
+
+// Brings `text` into the form of `form`, using `scratch` only when it is not already there.
+void normalizeInPlace(const icu::Normalizer2& form, icu::UnicodeString& text, icu::UnicodeString& scratch) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (form.quickCheck(text, status) == UNORM_YES && U_SUCCESS(status)) return;
+    status = U_ZERO_ERROR;
+    form.normalize(text, scratch, status);
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
+    text.swap(scratch);
+}
+
+void dropNonspacingMarks(icu::UnicodeString& text) {
+    const int32_t length = text.length();
+    char16_t* buffer = text.getBuffer(length);
+    if (!buffer) throw std::bad_alloc();
+    int32_t read = 0, written = 0;
+    while (read < length) {
+        const int32_t start = read;
+        UChar32 c;
+        U16_NEXT(buffer, read, length, c);
+        if (u_charType(c) == U_NON_SPACING_MARK) continue;
+        for (int32_t i = start; i < read; ++i) buffer[written++] = buffer[i];
+    }
+    text.releaseBuffer(written);
+}
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+icu::BreakIterator& characterBreaks() {
+    // Making a break iterator loads rules; each thread keeps its own, since one is not shareable.
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !made) throw std::runtime_error("Unicode break rules are missing");
+        return made;
+    }();
+    return *iterator;
+}
+
+// Calls `boundary(offset)` for every grapheme boundary after the start, in byte offsets, until it
+// returns false.
+template <class Boundary>
+void forEachGraphemeEnd(std::string_view text, Boundary boundary) {
+    if (text.empty()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    UText local = UTEXT_INITIALIZER;
+    UText* utext = utext_openUTF8(&local, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) throw std::runtime_error("Text conversion failed");
+    icu::BreakIterator& breaks = characterBreaks();
+    breaks.setText(utext, status);
+    if (U_FAILURE(status)) {
+        utext_close(utext);
+        throw std::runtime_error("Text conversion failed");
+    }
+    for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; end = breaks.next()) {
+        if (!boundary(static_cast<std::size_t>(end))) break;
+    }
+    // Leave the shared iterator pointing at nothing that is about to go away.
+    breaks.setText(icu::UnicodeString());
+    utext_close(utext);
+}
+
+}  // namespace
+
+std::string fold(std::string_view text) {
+    if (isASCII(text)) {
+        std::string result(text);
+        for (char& c : result) c = asciiLower(c);
+        return result;
+    }
+    // Compatibility decomposition splits width variants and ligatures and detaches accents;
+    // folding removes case (ß becomes ss); the accents are then dropped and what is left is
+    // composed again (Hangul syllables, for one, must come back together).
+    thread_local icu::UnicodeString working;
+    thread_local icu::UnicodeString scratch;
+    readUTF16(text, working);
+    normalizeInPlace(normalizer(false), working, scratch);
+    working.foldCase(U_FOLD_CASE_DEFAULT);
+    normalizeInPlace(normalizer(false), working, scratch);
+    dropNonspacingMarks(working);
+    normalizeInPlace(normalizer(true), working, scratch);
+    return toUTF8(working);
+}
+
+namespace {
+
+std::string changeCase(std::string_view text, bool upper) {
+    if (isASCII(text)) {
+        std::string result(text);
+        for (char& c : result) c = upper ? asciiUpper(c) : asciiLower(c);
+        return result;
+    }
+    icu::UnicodeString working;
+    readUTF16(text, working);
+    if (upper) working.toUpper(icu::Locale::getRoot());
+    else working.toLower(icu::Locale::getRoot());
+    return toUTF8(working);
+}
+
+}  // namespace
+
+std::string lowercase(std::string_view text) { return changeCase(text, false); }
+
+std::string uppercase(std::string_view text) { return changeCase(text, true); }
+
+std::size_t graphemeCount(std::string_view text) {
+    if (isASCII(text)) {
+        // In ASCII only CR LF forms a cluster of two.
+        std::size_t count = text.size();
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i - 1] == '\r' && text[i] == '\n') --count;
+        }
+        return count;
+    }
+    std::size_t count = 0;
+    forEachGraphemeEnd(text, [&](std::size_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count) {
+    if (count == 0) return {};
+    std::size_t cut = text.size();
+    std::size_t seen = 0;
+    forEachGraphemeEnd(text, [&](std::size_t end) {
+        if (++seen < count) return true;
+        cut = end;
+        return false;
+    });
+    return std::string(text.substr(0, cut));
+}
+
+std::string validUTF8(std::string_view bytes) {
+    std::string result;
+    result.reserve(bytes.size());
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const Decoded decoded = decodeAt(bytes, position);
+        if (decoded.valid) result.append(bytes.substr(position, decoded.length));
+        else result.append(kReplacementUTF8);
+        position += decoded.length;
+    }
+    return result;
+}
+
+std::string trim(std::string_view text) {
+    std::size_t start = text.size();
+    std::size_t end = 0;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const Decoded decoded = decodeAt(text, position);
+        const bool space = decoded.valid && u_isUWhiteSpace(static_cast<UChar32>(decoded.codePoint));
+        if (!space) {
+            if (start == text.size()) start = position;
+            end = position + decoded.length;
+        }
+        position += decoded.length;
+    }
+    if (start >= end) return {};
+    return std::string(text.substr(start, end - start));
+}
+
+bool isLetter(char32_t codePoint) { return u_isalpha(static_cast<UChar32>(codePoint)); }
+
+bool isNumber(char32_t codePoint) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_N_MASK) != 0;
+}
+
+}  // namespace ondrika::Text

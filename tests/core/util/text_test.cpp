@@ -1,0 +1,175 @@
+#include "core/util/text.h"
+
+#include <gtest/gtest.h>
+
+namespace ondrika {
+namespace {
+
+TEST(TextFold, RemovesCaseDiacriticsAndWidthWithoutALocale) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"plain ASCII is lower-cased", "Will BTC Hit $100K?", "will btc hit $100k?"},
+        {"acute accent", "Café", "cafe"},
+        {"decomposed accent", "Cafe\u0301", "cafe"},
+        {"several accents", "Ångström Zürich Señor Façade", "angstrom zurich senor facade"},
+        {"full-width letters and digits", "ＡＢＣ１２３", "abc123"},
+        {"sharp s folds to ss", "Straße", "strasse"},
+        {"capital sharp s", "STRAẞE", "strasse"},
+        {"ligature", "ﬁnal", "final"},
+        {"Turkish dotted capital I, no Turkish rules", "İstanbul", "istanbul"},
+        {"dotless i stays", "ı", "ı"},
+        {"Greek with tonos", "Αθήνα", "αθηνα"},
+        {"Cyrillic", "МОСКВА", "москва"},
+        {"Hangul stays composed", "서울", "서울"},
+        {"superscript digit", "x²", "x2"},
+        {"letters without a decomposition stay", "Łódź Øre", "łodz øre"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::fold(c.text), c.folded);
+    }
+}
+
+TEST(TextFold, InvalidBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(Text::fold("A\xff" "B"), "a\uFFFD" "b");
+}
+
+TEST(TextCase, LowerAndUpperUseRootRules) {
+    EXPECT_EQ(Text::lowercase("ÉCOLE İ"), "école i̇");
+    EXPECT_EQ(Text::uppercase("straße"), "STRASSE");
+    EXPECT_EQ(Text::uppercase("abc"), "ABC");
+    EXPECT_EQ(Text::lowercase("ABC"), "abc");
+}
+
+TEST(TextGraphemes, CountsUserPerceivedCharacters) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"ASCII", "abc", 3},
+        {"CR LF is one", "a\r\nb", 3},
+        {"precomposed accent", "é", 1},
+        {"base and combining accent", "e\u0301", 1},
+        {"two combining marks", "a\u0308\u0301b", 2},
+        {"family emoji joined by ZWJ", "👨‍👩‍👧‍👦", 1},
+        {"thumb with skin tone", "👍🏽", 1},
+        {"two flags", "🇺🇸🇫🇷", 2},
+        {"Hangul jamo syllable", "\u1100\u1161\u11A8", 1},
+        {"mixed", "Hi 👋🏻!", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::graphemeCount(c.text), c.count);
+    }
+}
+
+TEST(TextGraphemes, PrefixNeverSplitsACluster) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t count;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"ASCII", "abcdef", 3, "abc"},
+        {"zero", "abc", 0, ""},
+        {"more than there is", "ab", 5, "ab"},
+        {"exactly all", "ab", 2, "ab"},
+        {"combining accent kept with its base", "e\u0301x", 1, "e\u0301"},
+        {"emoji sequence kept whole", "👨‍👩‍👧‍👦abc", 2, "👨‍👩‍👧‍👦a"},
+        {"flags", "🇺🇸🇫🇷🇩🇪", 2, "🇺🇸🇫🇷"},
+        {"CR LF", "\r\nx", 1, "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::graphemePrefix(c.text, c.count), c.prefix);
+    }
+}
+
+TEST(TextValidUTF8, ReplacesEachInvalidSequence) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"valid text unchanged", "héllo 👋", "héllo 👋"},
+        {"lone continuation byte", "a\x80" "b", "a\uFFFD" "b"},
+        {"byte never used in UTF-8", "\xff", "\uFFFD"},
+        {"truncated three-byte sequence at the end", "ab\xE2\x82", "ab\uFFFD"},
+        {"truncated sequence then ASCII", "\xE2\x82" "x", "\uFFFD" "x"},
+        {"overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"overlong three-byte", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"four-byte sequence cut short", "\xF0\x9F\x91" "!", "\uFFFD!"},
+        {"embedded NUL is valid", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::validUTF8(c.bytes), c.text);
+    }
+}
+
+TEST(TextTrim, RemovesUnicodeWhiteSpaceAndLineBreaksAtBothEnds) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* trimmed;
+    };
+    const Case cases[] = {
+        {"spaces and tabs", " \t a b \t ", "a b"},
+        {"line breaks", "\r\n\nline\n", "line"},
+        {"no-break and ideographic spaces", "\u00A0\u3000text\u2003", "text"},
+        {"line separator", "\u2028x\u2029", "x"},
+        {"inner white space kept", "a \u00A0 b", "a \u00A0 b"},
+        {"only white space", " \n\u00A0 ", ""},
+        {"empty", "", ""},
+        {"non-ASCII at the edges kept", "é x é", "é x é"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::trim(c.text), c.trimmed);
+    }
+}
+
+TEST(TextProperties, LettersAndNumbersByUnicodeCategory) {
+    struct Case {
+        const char* name;
+        char32_t codePoint;
+        bool letter;
+        bool number;
+    };
+    const Case cases[] = {
+        {"ASCII letter", U'a', true, false},
+        {"ASCII digit", U'7', false, true},
+        {"accented letter", U'é', true, false},
+        {"Cyrillic", U'ж', true, false},
+        {"CJK ideograph", U'中', true, false},
+        {"Arabic-Indic digit", U'\u0663', false, true},
+        {"full-width digit", U'\uFF15', false, true},
+        {"Roman numeral", U'\u2167', false, true},
+        {"vulgar fraction", U'\u00BD', false, true},
+        {"combining accent", U'\u0301', false, false},
+        {"space", U' ', false, false},
+        {"dollar", U'$', false, false},
+        {"emoji", U'\U0001F44B', false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::isLetter(c.codePoint), c.letter);
+        EXPECT_EQ(Text::isNumber(c.codePoint), c.number);
+    }
+}
+
+}  // namespace
+}  // namespace ondrika
