@@ -35,9 +35,16 @@ struct FakeReply {
     std::map<std::string, std::string> headers;
     std::chrono::milliseconds delay{0};  // wait before answering (also to trip an idle timeout)
 
-    static FakeReply json(std::string body, int status = 200) { return {status, std::move(body)}; }
+    static FakeReply json(std::string body, int status = 200) {
+        FakeReply reply;
+        reply.status = status;
+        reply.body = std::move(body);
+        return reply;
+    }
     static FakeReply text(std::string body, int status = 200) {
-        return {status, std::move(body), "text/plain"};
+        FakeReply reply = json(std::move(body), status);
+        reply.contentType = "text/plain";
+        return reply;
     }
 };
 

@@ -1,0 +1,117 @@
+#include "core/networking/endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/fixtures.h"
+
+namespace ondrika {
+namespace {
+
+TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
+    struct Case {
+        const char* name;
+        const char* overrides;
+        Endpoints expected;
+    };
+    const auto with = [](auto change) {
+        Endpoints endpoints;
+        change(endpoints);
+        return endpoints;
+    };
+    const Case cases[] = {
+        {"nothing overridden", "{}", Endpoints()},
+        {"one service", R"({"polymarketGamma": "http://127.0.0.1:8123"})",
+         with([](Endpoints& e) { e.polymarketGamma = "http://127.0.0.1:8123"; })},
+        {"trailing slashes are dropped", R"({"kalshiAPI": "http://127.0.0.1:9000/trade-api/v2//"})",
+         with([](Endpoints& e) { e.kalshiAPI = "http://127.0.0.1:9000/trade-api/v2"; })},
+        {"every service by its name",
+         R"({"polymarketGamma": "http://a", "polymarketData": "http://b", "polymarketClob": "http://c",
+             "polymarketWeb": "https://d", "kalshiAPI": "http://e", "kalshiWeb": "http://f",
+             "polymarketUSGateway": "http://g", "polymarketUSWeb": "http://h"})",
+         with([](Endpoints& e) {
+             e = {"http://a", "http://b", "http://c", "https://d", "http://e", "http://f", "http://g", "http://h"};
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Endpoints::withOverrides(Json::parse(c.overrides)), c.expected);
+    }
+}
+
+TEST(Endpoints, OverridesApplyOnTopOfTheGivenBase) {
+    Endpoints base;
+    base.kalshiWeb = "http://127.0.0.1:1";
+    const Endpoints result = Endpoints::withOverrides(Json::parse(R"({"polymarketWeb": "http://127.0.0.1:2"})"), base);
+    EXPECT_EQ(result.kalshiWeb, "http://127.0.0.1:1");
+    EXPECT_EQ(result.polymarketWeb, "http://127.0.0.1:2");
+}
+
+TEST(Endpoints, BadOverridesThrowNamingWhatIsWrong) {
+    struct Case {
+        const char* name;
+        const char* overrides;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"not an object", R"(["http://a"])", "JSON object"},
+        {"an unknown service", R"({"polymarketGama": "http://a"})", "polymarketGama"},
+        {"not text", R"({"kalshiAPI": 8080})", "kalshiAPI"},
+        {"another scheme", R"({"kalshiAPI": "ftp://a"})", "kalshiAPI"},
+        {"a file address", R"({"polymarketWeb": "file:///etc/passwd"})", "polymarketWeb"},
+        {"no scheme", R"({"polymarketWeb": "127.0.0.1:8000"})", "polymarketWeb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Endpoints::withOverrides(Json::parse(c.overrides));
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.mentions), std::string::npos) << error.what();
+        }
+    }
+}
+
+// Sets ONDRIKA_ENDPOINTS for one test and restores it afterwards.
+class EndpointsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* value = std::getenv("ONDRIKA_ENDPOINTS")) saved_ = value;
+    }
+    void TearDown() override {
+        if (saved_) setenv("ONDRIKA_ENDPOINTS", saved_->c_str(), 1);
+        else unsetenv("ONDRIKA_ENDPOINTS");
+    }
+    testing::TempDir folder;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(EndpointsFile, TheEnvironmentFileOverridesTheDefaults) {
+    unsetenv("ONDRIKA_ENDPOINTS");
+    EXPECT_EQ(Endpoints::fromEnvironment(), Endpoints());
+    setenv("ONDRIKA_ENDPOINTS", "", 1);
+    EXPECT_EQ(Endpoints::fromEnvironment(), Endpoints());
+
+    testing::writeFile(folder / "endpoints.json", R"({"polymarketData": "http://127.0.0.1:7000/"})");
+    setenv("ONDRIKA_ENDPOINTS", (folder / "endpoints.json").c_str(), 1);
+    Endpoints expected;
+    expected.polymarketData = "http://127.0.0.1:7000";
+    EXPECT_EQ(Endpoints::fromEnvironment(), expected);
+}
+
+TEST_F(EndpointsFile, AMissingOrBrokenFileThrows) {
+    testing::writeFile(folder / "broken.json", "{\"polymarketData\": ");
+    testing::writeFile(folder / "unknown.json", R"({"elsewhere": "http://a"})");
+    const std::string files[] = {"missing.json", "broken.json", "unknown.json"};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        setenv("ONDRIKA_ENDPOINTS", (folder / file).c_str(), 1);
+        EXPECT_THROW(Endpoints::fromEnvironment(), Error);
+    }
+}
+
+}  // namespace
+}  // namespace ondrika

@@ -1,0 +1,113 @@
+#include "support/fake_http_server.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include "core/networking/http_client.h"
+
+namespace ondrika {
+namespace {
+
+using testing::FakeHTTPServer;
+using testing::FakeReply;
+using testing::RecordedRequest;
+
+// Sends one request with any method and body, the way another client would; returns the status.
+long send(const std::string& method, const std::string& url, const std::string& body,
+          const std::vector<std::string>& headers = {}) {
+    CURL* easy = curl_easy_init();
+    curl_slist* list = nullptr;
+    for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (!body.empty()) curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+    long status = 0;
+    if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(easy);
+    return status;
+}
+
+TEST(FakeHTTPServer, RecordsWhatEachRequestCarried) {
+    FakeHTTPServer server;
+    server.setFallback([](const RecordedRequest&) { return FakeReply::json("{}"); });
+    const std::string base = server.baseURL();
+    ASSERT_EQ(base, "http://127.0.0.1:" + std::to_string(server.port()));
+
+    struct Case {
+        const char* method;
+        const char* target;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"GET", "/list?b=2&a=1&b=3&flag&q=a%26b%3Dc%2Fd%20e", ""},
+        {"HEAD", "/probe", ""},
+        {"POST", "/order", "{\"side\":\"buy\"}"},
+        {"PUT", "/item/7", "name=x"},
+        {"DELETE", "/item/7", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(send(c.method, base + c.target, c.body, {"X-Custom-Name: Value"}), 200);
+    }
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), std::size(cases));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(cases[i].method);
+        EXPECT_EQ(requests[i].method, cases[i].method);
+        EXPECT_EQ(requests[i].body, cases[i].body);
+        EXPECT_EQ(requests[i].headers.at("x-custom-name"), "Value");
+    }
+    const std::vector<std::pair<std::string, std::string>> query = {
+        {"b", "2"}, {"a", "1"}, {"b", "3"}, {"flag", ""}, {"q", "a&b=c/d e"}};
+    EXPECT_EQ(requests[0].path, "/list");
+    EXPECT_EQ(requests[0].query, query);
+    EXPECT_EQ(requests[0].queryValue("b"), "2");
+    EXPECT_EQ(requests[0].queryValues("b"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(requests[0].queryValue("missing"), std::nullopt);
+    EXPECT_EQ(server.requests("/item/7").size(), 2u);
+    EXPECT_EQ(requests[2].headers.count("remote_addr"), 0u) << "only what the client sent";
+}
+
+TEST(FakeHTTPServer, AnswersFromTheQueueThenTheHandlerThenTheFallback) {
+    FakeHTTPServer server;
+    server.enqueue("/a", FakeReply::text("first"));
+    server.enqueue("/a", FakeReply::text("second", 201));
+    server.setReply("/a", FakeReply::text("always"));
+    server.setHandler("/b", [](const RecordedRequest& request) {
+        return FakeReply::text("b:" + request.queryValue("x").value_or("-"));
+    });
+    const HTTPClient client;
+    const std::string base = server.baseURL();
+
+    EXPECT_EQ(client.data(base + "/a"), "first");
+    EXPECT_EQ(client.data(base + "/a"), "second");
+    EXPECT_EQ(client.data(base + "/a"), "always");
+    EXPECT_EQ(client.data(base + "/a"), "always");
+    EXPECT_EQ(client.data(base + "/b", {{"x", "7"}}), "b:7");
+    EXPECT_THROW(client.data(base + "/unscripted"), HTTPError);
+
+    server.setFallback([](const RecordedRequest& request) { return FakeReply::text("fallback " + request.path); });
+    EXPECT_EQ(client.data(base + "/unscripted"), "fallback /unscripted");
+    EXPECT_EQ(client.data(base + "/b"), "b:-") << "a path's handler comes before the fallback";
+}
+
+TEST(FakeHTTPServer, RequestsOneAfterAnotherPeakAtOneAndResetClearsTheRecords) {
+    FakeHTTPServer server;
+    server.setReply("/x", FakeReply::json("1"));
+    const HTTPClient client;
+    for (int i = 0; i < 3; ++i) client.data(server.baseURL() + "/x");
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(server.peakConcurrency(), 1);
+
+    server.resetRecords();
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(server.peakConcurrency(), 0);
+}
+
+}  // namespace
+}  // namespace ondrika

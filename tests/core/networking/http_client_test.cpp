@@ -1,0 +1,440 @@
+#include "core/networking/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "support/fake_http_server.h"
+#include "support/fakes.h"
+
+namespace ondrika {
+namespace {
+
+using testing::FakeHTTPServer;
+using testing::FakeReply;
+using testing::FakeSleeper;
+using namespace std::chrono_literals;
+
+// The error `call` throws, or nullopt (and a test failure) when it throws nothing of that type.
+template <class E, class Call>
+std::optional<E> thrown(Call call) {
+    try {
+        call();
+    } catch (const E& error) {
+        return error;
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << "threw another error: " << other.what();
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "threw nothing";
+    return std::nullopt;
+}
+
+FakeReply slowReply(std::string body) {
+    FakeReply reply = FakeReply::text(std::move(body));
+    reply.delay = 10s;  // cut short when the server stops
+    return reply;
+}
+
+FakeReply redirectTo(const std::string& location, int status = 302) {
+    FakeReply reply = FakeReply::text("", status);
+    reply.headers["Location"] = location;
+    return reply;
+}
+
+class HTTPClientTest : public ::testing::Test {
+protected:
+    HTTPClient client(Seconds idleTimeout = Seconds(20)) const {
+        HTTPClient::Options options;
+        options.idleTimeout = idleTimeout;
+        options.sleeper = &sleeper;
+        return HTTPClient(options);
+    }
+    std::string url(const std::string& path) const { return server.baseURL() + path; }
+
+    FakeHTTPServer server;
+    FakeSleeper sleeper;
+};
+
+TEST(HTTPClientQuery, ItemsAreSortedEncodedAndFollowTheAddressOwnItems) {
+    struct Case {
+        const char* name;
+        const char* address;
+        QueryItems query;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"all absent leaves the address unchanged", "http://h/p?a=1", {{"x", std::nullopt}}, "http://h/p?a=1"},
+        {"all absent keeps a bare question mark", "http://h/p?", {{"x", std::nullopt}}, "http://h/p?"},
+        {"no items at all", "http://h/p", {}, "http://h/p"},
+        {"absent items are dropped, the rest sorted by name",
+         "http://h/markets",
+         {{"limit", "100"}, {"closed", "true"}, {"tag", std::nullopt}},
+         "http://h/markets?closed=true&limit=100"},
+        {"items follow the address's own", "http://h/p?a=1", {{"b", "2"}}, "http://h/p?a=1&b=2"},
+        {"sorted by name", "http://h/p", {{"z", "1"}, {"a", "2"}}, "http://h/p?a=2&z=1"},
+        {"a name in both the address and the query is sent twice", "http://h/p?a=1", {{"a", "2"}},
+         "http://h/p?a=1&a=2"},
+        {"an empty value is sent with its equals sign", "http://h/p", {{"name", ""}}, "http://h/p?name="},
+        {"repeated names keep their order", "http://h/p",
+         {{"id", "3"}, {"b", "x"}, {"id", "1"}, {"id", "2"}}, "http://h/p?b=x&id=3&id=1&id=2"},
+        {"reserved characters are encoded", "http://h/p", {{"q", "a&b=c/d e+f?#"}},
+         "http://h/p?q=a%26b%3Dc%2Fd%20e%2Bf%3F%23"},
+        {"names are encoded too", "http://h/p", {{"a b&", "1"}}, "http://h/p?a%20b%26=1"},
+        {"UTF-8 is encoded byte by byte", "http://h/p", {{"q", "café ✓"}}, "http://h/p?q=caf%C3%A9%20%E2%9C%93"},
+        {"a bare question mark takes the items", "http://h/p?", {{"b", "2"}}, "http://h/p?b=2"},
+        {"the fragment stays after the query", "http://h/p#top", {{"a", "1"}}, "http://h/p?a=1#top"},
+        {"an upper-case scheme is accepted", "HTTP://h/p", {{"a", "1"}}, "HTTP://h/p?a=1"},
+        {"a trailing ampersand takes no second one", "http://h/p?a=1&", {{"b", "2"}}, "http://h/p?a=1&b=2"},
+        {"the address's own escapes are kept as given", "http://h/p?x=%2f", {{"y", "/"}}, "http://h/p?x=%2f&y=%2F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HTTPClient::buildURL(c.address, c.query), c.expected);
+    }
+}
+
+TEST_F(HTTPClientTest, TheServerReceivesTheItemsInOrderAndDecodable) {
+    server.setReply("/p", FakeReply::json("[]"));
+    client().data(url("/p?a=1"), {{"u", "café"}, {"a", "2"}, {"q", "a&b=c/d e"}, {"gone", std::nullopt}});
+
+    const auto requests = server.requests("/p");
+    ASSERT_EQ(requests.size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a", "1"}, {"a", "2"}, {"q", "a&b=c/d e"}, {"u", "café"}};
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].query, expected);
+}
+
+TEST_F(HTTPClientTest, UnusableAddressesThrowInvalidURLAndSendNothing) {
+    const std::string port = std::to_string(server.port());
+    const std::string addresses[] = {
+        "",
+        "not a url",
+        "http://",
+        "http://exa mple.com/",
+        "127.0.0.1:" + port + "/p",
+        "file:///etc/passwd",
+        "ftp://127.0.0.1:" + port + "/p",
+        "gopher://127.0.0.1:" + port + "/",
+        "mailto:someone@example.com",
+    };
+    const QueryItems queries[] = {{}, {{"absent", std::nullopt}}, {{"a", "1"}}};
+    for (const auto& address : addresses) {
+        for (const auto& query : queries) {
+            SCOPED_TRACE(address + " with " + std::to_string(query.size()) + " items");
+            const auto error = thrown<HTTPError>([&] { client().data(address, query); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), HTTPError::Kind::invalidURL);
+            EXPECT_EQ(error->body(), address);
+            EXPECT_EQ(std::string(error->what()), "Invalid URL: " + address);
+        }
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(sleeper.pauses().empty());
+}
+
+TEST_F(HTTPClientTest, StatusAndTimeoutRetriesShareOneCounter) {
+    struct Case {
+        const char* name;
+        std::vector<FakeReply> replies;
+        std::size_t requests;
+        std::vector<double> pauses;
+        std::optional<std::string> body;                      // returned
+        std::optional<std::pair<int, std::string>> badStatus;  // or thrown
+        std::optional<TransportError::Kind> transport;         // or thrown
+    };
+    const Case cases[] = {
+        {"404 throws after one request", {FakeReply::text("missing", 404)}, 1, {}, {}, {{404, "missing"}}, {}},
+        {"304 is a bad status and not retried", {FakeReply::text("", 304)}, 1, {}, {}, {{304, ""}}, {}},
+        {"204 returns its empty body", {FakeReply::text("", 204)}, 1, {}, "", {}, {}},
+        {"503 three times sends three requests and throws with the last body",
+         {FakeReply::text("one", 503), FakeReply::text("two", 503), FakeReply::text("three", 503)},
+         3, {0.6, 1.8}, {}, {{503, "three"}}, {}},
+        {"429 then 200 returns the second body after one pause",
+         {FakeReply::text("slow down", 429), FakeReply::json("ok")}, 2, {0.6}, "ok", {}, {}},
+        {"500, a time-out, then 200 returns the third body",
+         {FakeReply::text("oops", 500), slowReply("late"), FakeReply::json("third")}, 3, {0.6, 1.8}, "third", {}, {}},
+        {"a time-out on the third request is thrown",
+         {FakeReply::text("a", 500), FakeReply::text("b", 599), slowReply("late")}, 3, {0.6, 1.8}, {}, {},
+         TransportError::Kind::timedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHTTPServer fresh;
+        FakeSleeper pauses;
+        for (const auto& reply : c.replies) fresh.enqueue("/r", reply);
+        HTTPClient::Options options;
+        options.idleTimeout = Seconds(0.2);
+        options.sleeper = &pauses;
+        const HTTPClient client(options);
+        const std::string address = fresh.baseURL() + "/r";
+
+        if (c.body) {
+            EXPECT_EQ(client.data(address), *c.body);
+        } else if (c.badStatus) {
+            const auto error = thrown<HTTPError>([&] { client.data(address); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), HTTPError::Kind::badStatus);
+            EXPECT_EQ(error->status(), c.badStatus->first);
+            EXPECT_EQ(error->body(), c.badStatus->second);
+        } else {
+            const auto error = thrown<TransportError>([&] { client.data(address); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, *c.transport);
+        }
+        EXPECT_EQ(fresh.requestCount(), c.requests);
+        EXPECT_EQ(pauses.pauses(), c.pauses);
+    }
+}
+
+// A loopback port that refuses connections: bound, never listening.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot bind a loopback port");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(socket_); }
+    int port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+TEST_F(HTTPClientTest, TransportFailuresAreRetriedOnlyWhenTransient) {
+    RefusingPort refusing;
+    server.setReply("/ftp", redirectTo("ftp://127.0.0.1:" + std::to_string(server.port()) + "/x"));
+    server.setReply("/loop", redirectTo("/loop"));
+    struct Case {
+        const char* name;
+        std::string address;
+        std::size_t serverRequests;
+        std::vector<double> pauses;
+        TransportError::Kind kind;
+    };
+    const Case cases[] = {
+        {"a refused connection is tried three times", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/",
+         0, {0.6, 1.8}, TransportError::Kind::cannotConnectToHost},
+        {"a redirect to another scheme is refused at once", url("/ftp"), 1, {}, TransportError::Kind::other},
+        {"a redirect loop ends after ten redirects, not retried", url("/loop"), 11, {},
+         TransportError::Kind::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSleeper pauses;
+        HTTPClient::Options options;
+        options.sleeper = &pauses;
+        server.resetRecords();
+        const auto error = thrown<TransportError>([&] { HTTPClient(options).data(c.address); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, c.kind);
+        EXPECT_EQ(error->isTransient(), c.kind != TransportError::Kind::other);
+        EXPECT_EQ(server.requestCount(), c.serverRequests);
+        EXPECT_EQ(pauses.pauses(), c.pauses);
+    }
+}
+
+TEST_F(HTTPClientTest, CancellingDuringATransferThrowsWithoutWaitingForTheReply) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+    server.setHandler("/slow", [&](const testing::RecordedRequest&) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, 10s, [&] { return released; });
+        return FakeReply::json("too late");
+    });
+    const CancelToken cancel;
+    auto call = std::async(std::launch::async, [&] { return client().data(url("/slow"), {}, {}, cancel); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return entered; }));
+    }
+    cancel.cancel();
+
+    EXPECT_THROW(call.get(), Cancelled);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(released) << "the call waited for the reply";
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_TRUE(sleeper.pauses().empty());
+}
+
+TEST_F(HTTPClientTest, CancellingDuringAPauseThrowsWithoutAnotherRequest) {
+    server.enqueue("/r", FakeReply::text("busy", 503));
+    server.enqueue("/r", FakeReply::json("ok"));
+    const CancelToken cancel;
+    sleeper.onSleep = [&] { cancel.cancel(); };
+
+    EXPECT_THROW(client().data(url("/r"), {}, {}, cancel), Cancelled);
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(sleeper.pauses(), std::vector<double>{0.6});
+}
+
+TEST_F(HTTPClientTest, AnAlreadyCancelledCallSendsNothing) {
+    server.setReply("/r", FakeReply::json("ok"));
+    const CancelToken cancel;
+    cancel.cancel();
+    EXPECT_THROW(client().data(url("/r"), {}, {}, cancel), Cancelled);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HTTPClientTest, FixedHeadersGoWithEveryRequestAndCallersMayReplaceThem) {
+    struct Case {
+        const char* name;
+        std::string userAgent;
+        Headers headers;
+        std::map<std::string, std::string> expected;  // lower-cased name -> value
+    };
+    const Case cases[] = {
+        {"the fixed pair", "Ondrika/1.0 (macOS)", {},
+         {{"accept", "application/json"}, {"user-agent", "Ondrika/1.0 (macOS)"}}},
+        {"a caller's Accept replaces the fixed one", "Ondrika/1.0 (macOS)", {{"Accept", "application/rss+xml"}},
+         {{"accept", "application/rss+xml"}, {"user-agent", "Ondrika/1.0 (macOS)"}}},
+        {"names match in any case", "Ondrika/1.0 (macOS)", {{"user-agent", "Other/2"}, {"ACCEPT", "*/*"}},
+         {{"accept", "*/*"}, {"user-agent", "Other/2"}}},
+        {"other headers are added", "Ondrika/1.0 (macOS)", {{"X-Key", "k1"}},
+         {{"accept", "application/json"}, {"user-agent", "Ondrika/1.0 (macOS)"}, {"x-key", "k1"}}},
+        {"the user agent comes from the options", "Probe/3", {},
+         {{"accept", "application/json"}, {"user-agent", "Probe/3"}}},
+    };
+    server.setReply("/h", FakeReply::json("{}"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.resetRecords();
+        HTTPClient::Options options;
+        options.userAgent = c.userAgent;
+        HTTPClient(options).data(url("/h"), {}, c.headers);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        for (const auto& [name, value] : c.expected) {
+            ASSERT_EQ(requests[0].headers.count(name), 1u) << name;
+            EXPECT_EQ(requests[0].headers.at(name), value) << name;
+        }
+    }
+}
+
+TEST_F(HTTPClientTest, AHeaderWithALineBreakIsRefusedBeforeSending) {
+    server.setReply("/h", FakeReply::json("{}"));
+    const Headers unsafe[] = {{{"X-Key", "k\r\nX-Injected: 1"}}, {{"X-Key\n", "k"}}, {{"X: Y", "k"}}, {{"", "k"}}};
+    for (const auto& headers : unsafe) {
+        EXPECT_THROW(client().data(url("/h"), {}, headers), std::invalid_argument);
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(HTTPErrorText, DescriptionShowsTheFirst200CharactersOfTheBody) {
+    std::string combining;  // "e" + U+0301: one user-perceived character in three bytes
+    for (int i = 0; i < 300; ++i) combining += "e\xCC\x81";
+    std::string prefix200;
+    for (int i = 0; i < 200; ++i) prefix200 += "e\xCC\x81";
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"a 1,000-character body", 500, std::string(1000, 'x'), "HTTP 500: " + std::string(200, 'x')},
+        {"a short body whole", 404, "not here", "HTTP 404: not here"},
+        {"an empty body", 502, "", "HTTP 502: "},
+        {"characters, not bytes or code points", 500, combining, "HTTP 500: " + prefix200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HTTPError error = HTTPError::badStatus(c.status, c.body);
+        EXPECT_EQ(std::string(error.what()), c.description);
+        EXPECT_EQ(error.body(), c.body);
+        EXPECT_EQ(error.status(), c.status);
+    }
+}
+
+TEST_F(HTTPClientTest, BadStatusBodiesAreReadAsUTF8WithReplacementCharacters) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"valid text is kept", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"a stray byte", "ok\xFFgo", "ok\xEF\xBF\xBDgo"},
+        {"a cut-off sequence at the end", "ab\xE2\x82", "ab\xEF\xBF\xBD"},
+        {"an overlong form", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"an encoded surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue("/bad", FakeReply::text(c.bytes, 400));
+        const auto error = thrown<HTTPError>([&] { client().data(url("/bad")); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->body(), c.text);
+        EXPECT_EQ(std::string(error->what()), "HTTP 400: " + c.text);
+    }
+}
+
+TEST_F(HTTPClientTest, RedirectsAreFollowedToTheFinalReply) {
+    server.setReply("/old", redirectTo("/middle", 301));
+    server.setReply("/middle", redirectTo(url("/new"), 307));
+    server.setReply("/new", FakeReply::json("{\"moved\":true}"));
+
+    EXPECT_EQ(client().data(url("/old")), "{\"moved\":true}");
+    EXPECT_EQ(server.requests("/new").size(), 1u);
+    EXPECT_EQ(server.requestCount(), 3u);
+}
+
+TEST_F(HTTPClientTest, JsonReadsTheBodyOrThrowsDecodeError) {
+    server.setReply("/ok", FakeReply::json("{\"a\":[1,2]}"));
+    server.setReply("/html", FakeReply::text("<html>"));
+    EXPECT_EQ(client().json(url("/ok")), Json::parse("{\"a\":[1,2]}"));
+    EXPECT_THROW(client().json(url("/html")), DecodeError);
+    const auto ids = client().decode(url("/ok"), {}, [](const Json& value) { return value.at("a").size(); });
+    EXPECT_EQ(ids, 2u);
+}
+
+TEST_F(HTTPClientTest, ParallelCallsAreInFlightTogether) {
+    constexpr int kCalls = 8;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    // Each reply waits until every call has arrived, so calls that were run one after another
+    // would show a peak of one.
+    server.setHandler("/gate", [&](const testing::RecordedRequest& request) {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait_for(lock, 5s, [&] { return arrived == kCalls; });
+        return FakeReply::json(request.queryValue("n").value_or(""));
+    });
+    const HTTPClient shared = client();
+    std::vector<std::future<std::string>> calls;
+    for (int i = 0; i < kCalls; ++i) {
+        calls.push_back(std::async(std::launch::async, [&, i] {
+            return shared.data(url("/gate"), {{"n", std::to_string(i)}});
+        }));
+    }
+    for (int i = 0; i < kCalls; ++i) EXPECT_EQ(calls[i].get(), std::to_string(i));
+    EXPECT_EQ(server.peakConcurrency(), kCalls);
+}
+
+}  // namespace
+}  // namespace ondrika

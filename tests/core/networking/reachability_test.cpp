@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "core/networking/http_client.h"
+#include "support/fake_http_server.h"
+
+namespace ondrika {
+namespace {
+
+using testing::FakeHTTPServer;
+using testing::FakeReply;
+using namespace std::chrono_literals;
+
+TEST(Reachability, AnswersTrueForReplies) {
+    FakeHTTPServer server;
+    FakeReply slow = FakeReply::text("late");
+    slow.delay = 10s;  // cut short when the server stops
+    FakeReply moved = FakeReply::text("", 302);
+    moved.headers["Location"] = "/ok";
+    FakeReply movedAway = FakeReply::text("", 301);
+    movedAway.headers["Location"] = "/missing";
+    server.setReply("/ok", FakeReply::text("fine"));
+    server.setReply("/empty", FakeReply::text("", 204));
+    server.setReply("/no-head", FakeReply::text("", 405));
+    server.setReply("/missing", FakeReply::text("gone", 404));
+    server.setReply("/broken", FakeReply::text("oops", 500));
+    server.setReply("/slow", slow);
+    server.setReply("/moved", moved);
+    server.setReply("/moved-away", movedAway);
+
+    struct Case {
+        const char* name;
+        std::string url;
+        bool responds;
+        Seconds timeout = Seconds(4);
+    };
+    const Case cases[] = {
+        {"200", server.baseURL() + "/ok", true},
+        {"204", server.baseURL() + "/empty", true},
+        {"405 (HEAD not allowed) still answers", server.baseURL() + "/no-head", true},
+        {"404", server.baseURL() + "/missing", false},
+        {"500", server.baseURL() + "/broken", false},
+        {"a time-out", server.baseURL() + "/slow", false, Seconds(0.1)},
+        {"a redirect to a page that answers", server.baseURL() + "/moved", true},
+        {"a redirect to a missing page", server.baseURL() + "/moved-away", false},
+        {"a host that does not resolve", "http://nonexistent.invalid/", false},
+        {"an address that does not parse", "not a url", false},
+        {"a scheme other than http", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/ok", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Reachability::responds(c.url, c.timeout), c.responds);
+    }
+
+    const auto probes = server.requests("/ok");
+    ASSERT_FALSE(probes.empty());
+    for (const auto& probe : probes) {
+        EXPECT_EQ(probe.method, "HEAD");
+        EXPECT_EQ(probe.headers.count("accept"), 0u);
+        EXPECT_EQ(probe.headers.at("user-agent"), "Ondrika/1.0 (macOS)");
+    }
+    EXPECT_EQ(server.requests("/slow").size(), 1u) << "a probe is never retried";
+}
+
+TEST(Reachability, ACancelledProbeAnswersFalse) {
+    FakeHTTPServer server;
+    server.setReply("/ok", FakeReply::text("fine"));
+    const CancelToken cancel;
+    cancel.cancel();
+    EXPECT_FALSE(Reachability::responds(server.baseURL() + "/ok", Seconds(4), cancel));
+}
+
+}  // namespace
+}  // namespace ondrika

@@ -1,0 +1,285 @@
+#include "support/fake_http_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+
+#include <sys/socket.h>
+
+#include "core/util/encoding.h"
+
+namespace ondrika::testing {
+namespace {
+
+// Headers the server library adds to every request itself; the client never sent them.
+bool isServerAddedHeader(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string decoded(const std::string& text) { return percentDecode(text).value_or(text); }
+
+// The query of a request target in the order sent, each name and value percent-decoded
+// ("+" stays as it is); an item without "=" has an empty value.
+std::vector<std::pair<std::string, std::string>> queryItems(const std::string& target) {
+    std::vector<std::pair<std::string, std::string>> items;
+    const auto mark = target.find('?');
+    if (mark == std::string::npos) return items;
+    std::string query = target.substr(mark + 1);
+    if (const auto hash = query.find('#'); hash != std::string::npos) query.resize(hash);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        const auto end = std::min(query.find('&', start), query.size());
+        const std::string piece = query.substr(start, end - start);
+        if (!piece.empty()) {
+            const auto equals = piece.find('=');
+            if (equals == std::string::npos) items.emplace_back(decoded(piece), "");
+            else items.emplace_back(decoded(piece.substr(0, equals)), decoded(piece.substr(equals + 1)));
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+// A thread for each connection, so that any number of requests can be in flight at once (a
+// fixed pool would cap the peak a test can observe) and an idle server costs no threads.
+// Finished threads are joined as new ones start, the rest on shutdown.
+class ThreadPerConnection final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        reapFinished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back({std::thread([task = std::move(task), done] {
+                                task();
+                                *done = true;
+                            }),
+                            done});
+    }
+    void shutdown() override {
+        std::lock_guard lock(mutex_);
+        for (auto& worker : workers_) worker.thread.join();
+        workers_.clear();
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void reapFinished() {
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (*it->done) {
+                it->thread.join();
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::mutex mutex_;
+    std::vector<Worker> workers_;
+};
+
+RecordedRequest record(const httplib::Request& request) {
+    RecordedRequest recorded;
+    recorded.method = request.method;
+    recorded.path = request.path;
+    recorded.query = queryItems(request.target);
+    for (const auto& [name, value] : request.headers) {
+        if (isServerAddedHeader(name)) continue;
+        auto [entry, inserted] = recorded.headers.emplace(lowercased(name), value);
+        if (!inserted) entry->second += ", " + value;
+    }
+    recorded.body = request.body;
+    return recorded;
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::queryValue(const std::string& name) const {
+    for (const auto& [itemName, value] : query) {
+        if (itemName == name) return value;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> RecordedRequest::queryValues(const std::string& name) const {
+    std::vector<std::string> values;
+    for (const auto& [itemName, value] : query) {
+        if (itemName == name) values.push_back(value);
+    }
+    return values;
+}
+
+struct FakeHTTPServer::Impl {
+    httplib::Server server;
+    std::thread listener;
+    std::atomic<bool> listenEnded{false};
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopping;  // wakes delayed replies when the server goes away
+    bool stopped = false;
+    std::map<std::string, std::deque<FakeReply>> queues;
+    std::map<std::string, Handler> handlers;
+    Handler fallback;
+    std::vector<RecordedRequest> requests;
+    int inFlight = 0;
+    int peak = 0;
+
+    // The reply for one request: the path's queue, then its handler, then the fallback, else 404.
+    FakeReply reply(const RecordedRequest& request) {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex);
+            if (auto queue = queues.find(request.path); queue != queues.end() && !queue->second.empty()) {
+                FakeReply next = std::move(queue->second.front());
+                queue->second.pop_front();
+                return next;
+            }
+            if (auto found = handlers.find(request.path); found != handlers.end()) handler = found->second;
+            else handler = fallback;
+        }
+        if (handler) return handler(request);
+        return FakeReply::text("Not found", 404);
+    }
+
+    void serve(const httplib::Request& request, httplib::Response& response) {
+        const RecordedRequest recorded = record(request);
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(recorded);
+            peak = std::max(peak, ++inFlight);
+        }
+        struct Leave {
+            Impl& impl;
+            ~Leave() {
+                std::lock_guard lock(impl.mutex);
+                --impl.inFlight;
+            }
+        } leave{*this};
+        FakeReply answer = reply(recorded);
+        if (answer.delay.count() > 0) {
+            std::unique_lock lock(mutex);
+            stopping.wait_for(lock, answer.delay, [&] { return stopped; });
+        }
+        response.status = answer.status;
+        for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+        response.set_content(answer.body, answer.contentType);
+    }
+};
+
+FakeHTTPServer::FakeHTTPServer() : impl_(std::make_unique<Impl>()) {
+    // A client that gives up on a delayed reply closes its end before the reply is written.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto& server = impl_->server;
+    server.new_task_queue = [] { return new ThreadPerConnection(); };
+    // One request per connection: an idle kept-alive connection would hold up stopping for
+    // the whole keep-alive timeout.
+    server.set_keep_alive_max_count(1);
+    const auto serve = [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
+        impl->serve(request, response);
+    };
+    server.Get(".*", serve);  // also answers HEAD
+    server.Post(".*", serve);
+    server.Put(".*", serve);
+    server.Delete(".*", serve);
+    server.Patch(".*", serve);
+    // The library listens with a backlog of 5, which drops connections when a test opens
+    // many at once (each dropped one costs the client a second before it tries again):
+    // listen again with a larger backlog on the socket it made. No SO_REUSEPORT, so that
+    // two servers never share a port.
+    int listening = -1;
+    server.set_socket_options([&listening](int socket) { listening = socket; });
+    impl_->port = server.bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0 || listening < 0 || ::listen(listening, SOMAXCONN) != 0) {
+        throw std::runtime_error("The fake HTTP server could not listen on a loopback port");
+    }
+    impl_->listener = std::thread([impl = impl_.get()] {
+        impl->server.listen_after_bind();
+        impl->listenEnded = true;
+    });
+    while (!server.is_running()) {
+        if (impl_->listenEnded) {
+            impl_->listener.join();
+            throw std::runtime_error("The fake HTTP server could not listen");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+FakeHTTPServer::~FakeHTTPServer() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopped = true;
+    }
+    impl_->stopping.notify_all();
+    impl_->server.stop();
+    if (impl_->listener.joinable()) impl_->listener.join();
+}
+
+std::string FakeHTTPServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+int FakeHTTPServer::port() const { return impl_->port; }
+
+void FakeHTTPServer::enqueue(const std::string& path, FakeReply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->queues[path].push_back(std::move(reply));
+}
+
+void FakeHTTPServer::setReply(const std::string& path, FakeReply reply) {
+    setHandler(path, [reply](const RecordedRequest&) { return reply; });
+}
+
+void FakeHTTPServer::setHandler(const std::string& path, Handler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->handlers[path] = std::move(handler);
+}
+
+void FakeHTTPServer::setFallback(Handler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->fallback = std::move(handler);
+}
+
+std::vector<RecordedRequest> FakeHTTPServer::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+std::vector<RecordedRequest> FakeHTTPServer::requests(const std::string& path) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<RecordedRequest> matching;
+    for (const auto& request : impl_->requests) {
+        if (request.path == path) matching.push_back(request);
+    }
+    return matching;
+}
+
+std::size_t FakeHTTPServer::requestCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests.size();
+}
+
+int FakeHTTPServer::peakConcurrency() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->peak;
+}
+
+void FakeHTTPServer::resetRecords() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+    impl_->peak = impl_->inFlight;
+}
+
+}  // namespace ondrika::testing
