@@ -1,0 +1,141 @@
+#include "core/venues/polymarket_client.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/analysis/market_matcher.h"
+#include "core/venues/polymarket_records.h"
+
+namespace ondrika {
+namespace {
+
+constexpr int pageSize = 100;
+constexpr int maxTrades = 500;
+constexpr std::size_t searchResults = 20;
+
+}  // namespace
+
+const char* PolymarketClient::rawValue(MarketOrder order) {
+    switch (order) {
+        case MarketOrder::volume24h: return "volume24hr";
+        case MarketOrder::liquidity: return "liquidityNum";
+        case MarketOrder::endDate: return "endDate";
+    }
+    return "volume24hr";
+}
+
+std::optional<PolymarketClient::MarketOrder> PolymarketClient::marketOrder(std::string_view raw) {
+    for (const auto order : {MarketOrder::volume24h, MarketOrder::liquidity, MarketOrder::endDate}) {
+        if (raw == rawValue(order)) return order;
+    }
+    return std::nullopt;
+}
+
+const char* PolymarketClient::rawValue(LeaderboardPeriod period) {
+    switch (period) {
+        case LeaderboardPeriod::day: return "day";
+        case LeaderboardPeriod::week: return "week";
+        case LeaderboardPeriod::month: return "month";
+        case LeaderboardPeriod::all: return "all";
+    }
+    return "week";
+}
+
+std::optional<PolymarketClient::LeaderboardPeriod> PolymarketClient::leaderboardPeriod(std::string_view raw) {
+    for (const auto period : allPeriods) {
+        if (raw == rawValue(period)) return period;
+    }
+    return std::nullopt;
+}
+
+std::vector<Market> PolymarketClient::markets(int limit, int offset, MarketOrder order,
+                                              const std::optional<std::string>& search,
+                                              const CancelToken& cancel) const {
+    std::vector<Market> collected;
+    long long pageOffset = offset;
+    while (static_cast<long long>(collected.size()) < limit) {
+        const int asked = std::min<long long>(pageSize, limit - static_cast<long long>(collected.size()));
+        const QueryItems query = {
+            {"active", "true"},
+            {"closed", "false"},
+            {"archived", "false"},
+            {"include_tag", "true"},
+            {"limit", std::to_string(asked)},
+            {"offset", std::to_string(pageOffset)},
+            {"order", rawValue(order)},
+            {"ascending", order == MarketOrder::endDate ? "true" : "false"},
+        };
+        // A bad page throws, and the pages read so far go with `collected`.
+        const auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", query, cancel));
+        const TimePoint now = clock->now();
+        int kept = 0;
+        for (const auto& record : records) {
+            if (auto market = record.toMarket(now)) {
+                collected.push_back(std::move(*market));
+                ++kept;
+            }
+        }
+        pageOffset += pageSize;
+        // Counted after mapping: a full page of which one record did not map ends the listing.
+        if (kept < asked) break;
+    }
+
+    if (!search || search->empty()) return collected;
+    std::vector<Market> ranked;
+    for (auto& match : MarketMatcher::rank(*search, collected, searchResults, true)) ranked.push_back(std::move(match.market));
+    return ranked;
+}
+
+std::optional<Market> PolymarketClient::market(const std::string& slug, const CancelToken& cancel) const {
+    const auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", {{"slug", slug}}, cancel));
+    if (records.empty()) return std::nullopt;
+    return records.front().toMarket(clock->now());
+}
+
+std::vector<PublicTrade> PolymarketClient::trades(int limit, std::optional<double> minNotional,
+                                                  const std::optional<std::string>& wallet,
+                                                  const std::optional<std::string>& conditionID,
+                                                  const CancelToken& cancel) const {
+    QueryItems query = {{"limit", std::to_string(std::clamp(limit, 1, maxTrades))}};
+    if (minNotional) {
+        // 2^63 is the first value past the range; NaN fails both comparisons.
+        if (!(*minNotional > -9223372036854775808.0 && *minNotional < 9223372036854775808.0)) {
+            throw Error("The smallest trade size must be a finite number of dollars");
+        }
+        query.emplace_back("filterType", "CASH");
+        query.emplace_back("filterAmount", std::to_string(static_cast<std::int64_t>(std::trunc(*minNotional))));
+    }
+    query.emplace_back("user", wallet);
+    query.emplace_back("condition", conditionID);
+
+    const auto records = dataPageFromJson(http.json(dataBase() + "/trades", query, cancel), dataTradeFromJson);
+    std::vector<PublicTrade> result;
+    result.reserve(records.size());
+    for (const auto& record : records) {
+        if (auto trade = record.toTrade()) result.push_back(std::move(*trade));
+    }
+    return result;
+}
+
+std::vector<WalletPosition> PolymarketClient::positions(const std::string& wallet, int limit,
+                                                        const CancelToken& cancel) const {
+    const QueryItems query = {{"user", wallet}, {"limit", std::to_string(limit)}};
+    const auto records = dataPageFromJson(http.json(dataBase() + "/positions", query, cancel), dataPositionFromJson);
+    std::vector<WalletPosition> result;
+    result.reserve(records.size());
+    for (const auto& record : records) result.push_back(record.toPosition());
+    return result;
+}
+
+std::vector<LeaderboardEntry> PolymarketClient::leaderboard(LeaderboardPeriod period, int limit,
+                                                            const CancelToken& cancel) const {
+    const QueryItems query = {{"time_period", rawValue(period)}, {"order_by", "PNL"}, {"limit", std::to_string(limit)}};
+    const auto records = dataPageFromJson(http.json(dataBase() + "/leaderboard", query, cancel), leaderboardRowFromJson);
+    std::vector<LeaderboardEntry> result;
+    result.reserve(records.size());
+    for (const auto& record : records) result.push_back(record.toEntry());
+    return result;
+}
+
+}  // namespace ondrika

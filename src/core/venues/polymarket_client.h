@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/models/market.h"
+#include "core/models/trades.h"
+#include "core/networking/endpoints.h"
+#include "core/networking/http_client.h"
+#include "core/util/cancel.h"
+#include "core/util/clock.h"
+
+namespace ondrika {
+
+// The read-only client of Polymarket's public market-data and data services. A small value:
+// copy it freely and call it from any thread. Every request goes through `http`; every failure
+// of the HTTP client or of reading a reply (a DecodeError naming the field) reaches the caller
+// unchanged, and nothing is retried or cached here.
+class PolymarketClient {
+public:
+    // The sort key of the market list; the raw value is sent as "order".
+    enum class MarketOrder { volume24h, liquidity, endDate };
+    // The leaderboard's window; the raw value is sent as "time_period".
+    enum class LeaderboardPeriod { day, week, month, all };
+    static constexpr LeaderboardPeriod allPeriods[] = {LeaderboardPeriod::day, LeaderboardPeriod::week,
+                                                       LeaderboardPeriod::month, LeaderboardPeriod::all};
+
+    static const char* rawValue(MarketOrder order);  // "volume24hr", "liquidityNum", "endDate"
+    static std::optional<MarketOrder> marketOrder(std::string_view raw);
+    static const char* rawValue(LeaderboardPeriod period);  // "day", "week", "month", "all"
+    static std::optional<LeaderboardPeriod> leaderboardPeriod(std::string_view raw);
+
+    HTTPClient http;
+    Endpoints endpoints;
+    const Clock* clock = &SystemClock::shared();  // the time a market's game status is read at
+
+    PolymarketClient() = default;
+    explicit PolymarketClient(HTTPClient http, Endpoints endpoints = {}, const Clock& clock = SystemClock::shared())
+        : http(std::move(http)), endpoints(std::move(endpoints)), clock(&clock) {}
+
+    const std::string& gammaBase() const { return endpoints.polymarketGamma; }  // market data
+    const std::string& dataBase() const { return endpoints.polymarketData; }    // trades etc., ends in "/v2"
+    const std::string& clobBase() const { return endpoints.polymarketClob; }    // order book, price history
+
+    // Open markets in the venue's order, read in pages of 100, one after another; a page that
+    // keeps fewer markets than it asked for ends the listing. With a search text, the collected
+    // markets ranked against it instead (at most 20, best first; the text is never sent).
+    std::vector<Market> markets(int limit, int offset, MarketOrder order,
+                                const std::optional<std::string>& search = std::nullopt,
+                                const CancelToken& cancel = {}) const;
+
+    // The market with this slug, whatever its state; none when the venue does not know it.
+    std::optional<Market> market(const std::string& slug, const CancelToken& cancel = {}) const;
+
+    // The public trade feed, newest first as the venue sends it. `limit` is clamped into 1...500;
+    // `minNotional` (dollars, truncated to whole dollars) filters by cash value at the venue and
+    // must be finite and within the 64-bit integer range, else Error is thrown and nothing is sent.
+    std::vector<PublicTrade> trades(int limit, std::optional<double> minNotional = std::nullopt,
+                                    const std::optional<std::string>& wallet = std::nullopt,
+                                    const std::optional<std::string>& conditionID = std::nullopt,
+                                    const CancelToken& cancel = {}) const;
+
+    // A wallet's open positions, in the venue's order.
+    std::vector<WalletPosition> positions(const std::string& wallet, int limit, const CancelToken& cancel = {}) const;
+
+    // The profit leaderboard of one window.
+    std::vector<LeaderboardEntry> leaderboard(LeaderboardPeriod period, int limit, const CancelToken& cancel = {}) const;
+};
+
+}  // namespace ondrika

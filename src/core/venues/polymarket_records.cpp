@@ -1,0 +1,342 @@
+#include "core/venues/polymarket_records.h"
+
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include "core/util/dates.h"
+#include "core/util/text.h"
+
+namespace ondrika {
+namespace {
+
+const Json* present(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+void requireObject(const Json& json) {
+    if (!json.is_object()) throw DecodeError("", "Expected object");
+}
+
+// A price text as the venue writes it ("0.535"); only finite decimal numbers read.
+std::optional<double> priceFromText(const std::string& text) {
+    try {
+        return FlexDouble::fromJson(Json(text)).value;
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+// An image address is shown by the application, so only absolute http(s) addresses with a host
+// and nothing that a web address cannot hold are taken.
+bool isWebAddress(const std::string& text) {
+    const std::string lower = Text::lowercase(text.substr(0, 8));
+    std::size_t hostStart = 0;
+    if (lower.rfind("https://", 0) == 0) hostStart = 8;
+    else if (lower.rfind("http://", 0) == 0) hostStart = 7;
+    else return false;
+    if (text.size() <= hostStart || text[hostStart] == '/') return false;
+    for (const unsigned char c : text) {
+        if (c <= 0x20 || c >= 0x7f) return false;
+        if (std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+GammaMarketDTO::EventDTO eventFromJson(const Json& json) {
+    requireObject(json);
+    return {json::optionalString(json, "title"), json::optionalString(json, "category"),
+            json::optionalString(json, "slug"),  json::optionalBool(json, "negRiskAugmented"),
+            json::optionalBool(json, "live"),    json::optionalBool(json, "ended")};
+}
+
+GammaMarketDTO::TagDTO tagFromJson(const Json& json) {
+    requireObject(json);
+    return {json::optionalString(json, "label")};
+}
+
+// Never fails: the rate is a number, a numeric string, or absent.
+GammaMarketDTO::FeeScheduleDTO feeScheduleFromJson(const Json& json) {
+    return {json::lenientNumber(json, "rate")};
+}
+
+std::string marketID(const Json& json) {
+    if (const Json* id = present(json, "id")) {
+        if (id->is_string()) return id->get<std::string>();
+    }
+    if (const auto number = json::lenientInteger(json, "id")) return std::to_string(*number);
+    return "0";
+}
+
+// A lenient list: any failure inside it leaves the whole list absent.
+template <class Decode>
+auto lenientList(const Json& json, const char* key, Decode decode) -> std::optional<std::vector<decltype(decode(json))>> {
+    const Json* value = present(json, key);
+    if (!value || !value->is_array()) return std::nullopt;
+    try {
+        return json::list(*value, decode);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> tagCategory(const Json& json) {
+    const auto tags = lenientList(json, "tags", tagFromJson);
+    if (!tags) return std::nullopt;
+    std::string joined;
+    for (const auto& tag : *tags) {
+        if (!tag.label || tag.label->empty()) continue;
+        if (!joined.empty()) joined += ", ";
+        joined += *tag.label;
+    }
+    if (joined.empty()) return std::nullopt;
+    return joined;
+}
+
+std::optional<double> feeRateFrom(const Json& json) {
+    const auto enabled = json::lenientBool(json, "feesEnabled");
+    if (!enabled) return std::nullopt;
+    if (!*enabled) return 0.0;
+    const Json* schedule = present(json, "feeSchedule");
+    if (!schedule || !schedule->is_object()) return std::nullopt;
+    return feeScheduleFromJson(*schedule).rate;
+}
+
+// Only one text is read: an unreadable "gameStartTime" does not fall back to "eventStartTime".
+std::optional<TimePoint> startTimeFrom(const Json& json) {
+    auto text = json::lenientString(json, "gameStartTime");
+    if (!text) text = json::lenientString(json, "eventStartTime");
+    if (!text) return std::nullopt;
+    if (const auto spaced = GammaMarketDTO::parseSpaced(*text)) return spaced;
+    return DateParsing::parse(*text);
+}
+
+std::optional<double> lenientWithFallback(const Json& json, const char* first, const char* second) {
+    if (const auto value = json::lenientNumber(json, first)) return value;
+    return json::lenientNumber(json, second);
+}
+
+}  // namespace
+
+std::vector<std::string> GammaMarketDTO::stringArray(const std::optional<std::string>& text) {
+    if (!text) return {};
+    const Json parsed = Json::parse(*text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array()) return {};
+    std::vector<std::string> result;
+    result.reserve(parsed.size());
+    for (const auto& element : parsed) {
+        if (!element.is_string()) return {};
+        result.push_back(element.get<std::string>());
+    }
+    return result;
+}
+
+std::vector<double> GammaMarketDTO::numberArray(const std::optional<std::string>& text) {
+    std::vector<double> result;
+    for (const auto& item : stringArray(text)) {
+        if (const auto number = priceFromText(item)) result.push_back(*number);
+    }
+    return result;
+}
+
+std::optional<TimePoint> GammaMarketDTO::parseSpaced(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd HH:mm:ssx", -1, US_INV), icu::Locale("en_US_POSIX"),
+                                 status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone(icu::UnicodeString("UTC", -1, US_INV)));
+    format.setTimeZone(*utc);
+    format.setLenient(false);
+    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::ParsePosition position(0);
+    const UDate date = format.parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double, std::milli>(date)));
+}
+
+GammaMarketDTO gammaMarketFromJson(const Json& json) {
+    requireObject(json);
+    GammaMarketDTO dto;
+    dto.id = marketID(json);
+    dto.closed = json::lenientBool(json, "closed");
+    dto.active = json::lenientBool(json, "active");
+    dto.negRisk = json::lenientBool(json, "negRisk");
+    dto.question = json::requireString(json, "question");
+    dto.conditionId = json::optionalString(json, "conditionId");
+    dto.slug = json::optionalString(json, "slug");
+    dto.description = json::optionalString(json, "description");
+    dto.category = json::optionalString(json, "category");
+    if (!dto.category) dto.category = tagCategory(json);
+    dto.endDate = json::optionalString(json, "endDate");
+    dto.image = json::optionalString(json, "image");
+    dto.outcomes = json::optionalString(json, "outcomes");
+    dto.outcomePrices = json::optionalString(json, "outcomePrices");
+    dto.clobTokenIds = json::optionalString(json, "clobTokenIds");
+    dto.volume = lenientWithFallback(json, "volumeNum", "volume");
+    dto.volume24hr = json::lenientNumber(json, "volume24hr");
+    dto.liquidity = lenientWithFallback(json, "liquidityNum", "liquidity");
+    dto.bestBid = json::lenientNumber(json, "bestBid");
+    dto.bestAsk = json::lenientNumber(json, "bestAsk");
+    dto.oneDayPriceChange = json::lenientNumber(json, "oneDayPriceChange");
+    dto.events = lenientList(json, "events", eventFromJson);
+    dto.takerFeeRate = feeRateFrom(json);
+    dto.groupItemTitle = json::lenientString(json, "groupItemTitle");
+    dto.gameStart = startTimeFrom(json);
+    return dto;
+}
+
+std::vector<GammaMarketDTO> gammaMarketsFromJson(const Json& json) { return json::list(json, gammaMarketFromJson); }
+
+GammaEventDTO gammaEventFromJson(const Json& json) {
+    requireObject(json);
+    GammaEventDTO event{json::optionalString(json, "title"), json::optionalString(json, "slug"),
+                        json::optionalBool(json, "negRiskAugmented"), std::nullopt};
+    if (present(json, "markets")) event.markets = json::requireList(json, "markets", gammaMarketFromJson);
+    return event;
+}
+
+std::optional<GameStatus> GammaMarketDTO::gameStatus(TimePoint now) const {
+    if (!gameStart) return std::nullopt;
+    const EventDTO* first = events && !events->empty() ? &events->front() : nullptr;
+    if (first && first->ended.value_or(false)) return GameStatus::ended;
+    if (first && first->live.value_or(false)) return GameStatus::live;
+    if (*gameStart > now) return GameStatus::upcoming;
+    return std::nullopt;
+}
+
+std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
+    const auto names = stringArray(outcomes);
+    const auto prices = numberArray(outcomePrices);
+    const auto tokens = stringArray(clobTokenIds);
+    if (names.empty() || names.size() != prices.size()) return std::nullopt;
+
+    const EventDTO* first = events && !events->empty() ? &events->front() : nullptr;
+    Market market;
+    market.venue = Venue::polymarket;
+    market.venueID = id;
+    market.conditionID = conditionId;
+    market.slug = slug;
+    market.question = question;
+    market.details = description.value_or("");
+    market.category = category ? category : (first ? first->category : std::nullopt);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        market.outcomes.push_back(
+            {names[i], prices[i], i < tokens.size() ? std::optional<std::string>(tokens[i]) : std::nullopt});
+    }
+    market.volumeTotal = volume.value_or(0);
+    market.volume24h = volume24hr.value_or(0);
+    market.liquidity = liquidity.value_or(0);
+    market.bestBid = bestBid;
+    market.bestAsk = bestAsk;
+    market.priceChange24h = oneDayPriceChange;
+    if (endDate) market.endDate = DateParsing::parse(*endDate);
+    if (image && isWebAddress(*image)) market.imageURL = image;
+    market.takerFeeRate = takerFeeRate;
+    market.eventTitle = first ? first->title : std::nullopt;
+    if (groupItemTitle && !groupItemTitle->empty()) market.groupLabel = groupItemTitle;
+    market.eventSlug = first ? first->slug : std::nullopt;
+    market.exclusive = negRisk;
+    if (negRisk.value_or(false)) market.exhaustive = first ? !first->negRiskAugmented.value_or(false) : true;
+    market.gameStartTime = gameStart;
+    market.gameStatus = gameStatus(now);
+    return market;
+}
+
+DataTradeDTO dataTradeFromJson(const Json& json) {
+    requireObject(json);
+    DataTradeDTO dto;
+    dto.proxy_wallet = json::requireString(json, "proxy_wallet");
+    dto.side = json::requireString(json, "side");
+    dto.token_id = json::requireString(json, "token_id");
+    dto.condition_id = json::requireString(json, "condition_id");
+    dto.size = json::requireNumber(json, "size");
+    dto.price = json::requireNumber(json, "price");
+    dto.timestamp = json::requireNumber(json, "timestamp");
+    dto.title = json::optionalString(json, "title");
+    dto.slug = json::optionalString(json, "slug");
+    dto.outcome = json::optionalString(json, "outcome");
+    dto.name = json::optionalString(json, "name");
+    dto.pseudonym = json::optionalString(json, "pseudonym");
+    dto.transaction_hash = json::optionalString(json, "transaction_hash");
+    return dto;
+}
+
+DataPositionDTO dataPositionFromJson(const Json& json) {
+    requireObject(json);
+    DataPositionDTO dto;
+    dto.proxy_wallet = json::requireString(json, "proxy_wallet");
+    dto.token_id = json::requireString(json, "token_id");
+    dto.condition_id = json::requireString(json, "condition_id");
+    dto.current_size = json::optionalNumber(json, "current_size");
+    dto.avg_price = json::optionalNumber(json, "avg_price");
+    dto.current_price = json::optionalNumber(json, "current_price");
+    dto.current_value = json::optionalNumber(json, "current_value");
+    dto.total_pnl = json::optionalNumber(json, "total_pnl");
+    dto.percent_pnl = json::optionalNumber(json, "percent_pnl");
+    dto.title = json::optionalString(json, "title");
+    dto.slug = json::optionalString(json, "slug");
+    dto.outcome = json::optionalString(json, "outcome");
+    return dto;
+}
+
+LeaderboardDTO leaderboardRowFromJson(const Json& json) {
+    requireObject(json);
+    LeaderboardDTO dto;
+    dto.rank = json::requireInteger(json, "rank");
+    dto.user_id = json::requireString(json, "user_id");
+    dto.pnl = json::requireNumber(json, "pnl");
+    dto.volume = json::optionalNumber(json, "volume");
+    dto.user_name = json::optionalString(json, "user_name");
+    return dto;
+}
+
+std::optional<PublicTrade> DataTradeDTO::toTrade() const {
+    const std::string upper = Text::uppercase(side);
+    std::optional<TradeSide> tradeSide;
+    if (upper == "BUY") tradeSide = TradeSide::buy;
+    else if (upper == "SELL") tradeSide = TradeSide::sell;
+    else return std::nullopt;
+
+    PublicTrade trade;
+    trade.venue = Venue::polymarket;
+    trade.wallet = proxy_wallet;
+    if (name && !name->empty()) trade.traderName = name;
+    else if (pseudonym && !pseudonym->empty()) trade.traderName = pseudonym;
+    trade.side = *tradeSide;
+    trade.tokenID = token_id;
+    trade.conditionID = condition_id;
+    trade.outcome = outcome.value_or("?");
+    trade.marketTitle = title.value_or("Unknown market");
+    trade.marketSlug = slug;
+    trade.size = size;
+    trade.price = price;
+    trade.timestamp = fromSecondsSinceEpoch(timestamp);
+    trade.transactionHash = transaction_hash;
+    return trade;
+}
+
+WalletPosition DataPositionDTO::toPosition() const {
+    return {proxy_wallet,
+            token_id,
+            condition_id,
+            title.value_or("Unknown market"),
+            slug,
+            outcome.value_or("?"),
+            current_size.value_or(0),
+            avg_price.value_or(0),
+            current_price.value_or(0),
+            current_value.value_or(0),
+            total_pnl.value_or(0),
+            percent_pnl.value_or(0)};
+}
+
+LeaderboardEntry LeaderboardDTO::toEntry() const {
+    return {rank, user_id, user_name ? *user_name : walletLabel(user_id), pnl, volume.value_or(0)};
+}
+
+}  // namespace ondrika

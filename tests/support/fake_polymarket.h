@@ -1,0 +1,80 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/networking/endpoints.h"
+#include "core/util/json.h"
+#include "core/venues/polymarket_client.h"
+#include "support/fake_http_server.h"
+#include "support/fakes.h"
+
+namespace ondrika::testing {
+
+// One market object as the market-data service writes it: outcome names, prices and token ids
+// are JSON text inside strings, and volumes come as strings.
+struct FakeMarket {
+    std::string id;
+    std::string question;
+    std::vector<std::string> outcomes = {"Yes", "No"};
+    std::vector<std::string> prices = {"0.5", "0.5"};
+    std::vector<std::string> tokens;
+    bool closed = false;
+    std::optional<std::string> slug;
+    std::optional<std::string> conditionId;
+
+    Json toJson() const;
+};
+
+// One public trade as the data service writes it.
+Json fakeTrade(const std::string& wallet, const std::string& side, const std::string& tokenID, double size,
+               double price, double timestamp, const std::string& outcome = "Yes",
+               const std::string& conditionID = "0xcond");
+
+// A loopback stand-in for Polymarket's public services, answering every request the core sends:
+//  - market data "/markets": a listing ("limit", "offset"; closed markets left out), one market
+//    by "slug", or markets by "clob_token_ids" items, open or closed by "closed";
+//    "/markets/keyset": closed markets in pages with "after_cursor" / "next_cursor";
+//  - data "/v2/trades" ("limit", "user", "condition", "filterType"=CASH with "filterAmount"),
+//    "/v2/positions" ("user", "limit"), "/v2/leaderboard" ("limit");
+//  - order book "/prices-history" ("market").
+// Replies come from the catalogue set below. `server()` records every request and can queue
+// other replies (errors, broken bodies) in front of the catalogue for any path.
+class FakePolymarket {
+public:
+    FakePolymarket();
+
+    // Market data, data (ending in "/v2") and order book, all at this server.
+    Endpoints endpoints() const;
+    // A client on these endpoints whose retry pauses return at once.
+    PolymarketClient client() const;
+    FakeHTTPServer& server() { return server_; }
+    const FakeSleeper& sleeper() const { return sleeper_; }
+
+    void setMarkets(std::vector<Json> markets);
+    void setTrades(std::vector<Json> trades);
+    void setPositions(std::vector<Json> positions);
+    void setLeaderboard(std::vector<Json> rows);
+    void setPriceHistory(const std::string& tokenID, Json points);
+
+private:
+    Json catalogueListing(const RecordedRequest& request) const;
+    Json keysetPage(const RecordedRequest& request) const;
+    Json tradesPage(const RecordedRequest& request) const;
+    Json positionsPage(const RecordedRequest& request) const;
+    Json leaderboardPage(const RecordedRequest& request) const;
+
+    mutable std::mutex mutex_;
+    std::vector<Json> markets_;
+    std::vector<Json> trades_;
+    std::vector<Json> positions_;
+    std::vector<Json> leaderboard_;
+    std::map<std::string, Json> histories_;
+    FakeSleeper sleeper_;
+    FakeHTTPServer server_;
+};
+
+}  // namespace ondrika::testing
