@@ -1,0 +1,103 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/util/json.h"
+#include "support/fake_http_server.h"
+
+namespace ondrika::testing {
+
+// A loopback stand-in for the Kalshi public API, over FakeHTTPServer. It serves a small
+// catalogue of market, series, event and milestone objects under "/trade-api/v2":
+//   /markets             filtered by series_ticker, event_ticker, tickers and status, paged
+//                        with limit (default 100) and a cursor ("" on the last page; one it
+//                        did not issue gets 400)
+//   /markets/<ticker>    {"market": ...} or 404
+//   /series/<ticker>     {"series": ...} or 404
+//   /events              open events filtered by series_ticker, with limit
+//   /events/<ticker>     {"event": ..., "markets": [...]} or 404
+//   /milestones          the milestones set for related_event_ticker ([] when none)
+// Objects are served as given, so a fixture may hold a malformed one. Chosen requests can be
+// answered otherwise (a failure, a broken body), and every endpoint counts its own peak of
+// requests in flight and records when each request started and ended.
+class FakeKalshi {
+public:
+    enum class Endpoint { marketPages, market, series, events, event, milestones, other };
+    using Matcher = std::function<bool(const RecordedRequest&)>;
+
+    // One request as the fake handled it: when its handler started and finished.
+    struct Span {
+        RecordedRequest request;
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::time_point end;
+    };
+
+    FakeKalshi();
+    ~FakeKalshi();
+    FakeKalshi(const FakeKalshi&) = delete;
+    FakeKalshi& operator=(const FakeKalshi&) = delete;
+
+    // "http://127.0.0.1:<port>/trade-api/v2", the client's API root.
+    std::string baseURL() const;
+    FakeHTTPServer& server() { return server_; }
+
+    // The catalogue. Markets belong to the series named by the first piece of "event_ticker";
+    // an event to the series of its "series_ticker", else of its "event_ticker".
+    void addMarket(Json market);
+    void addSeries(Json series);
+    void addEvent(Json event);
+    void setMilestones(const std::string& relatedEventTicker, Json milestones);
+    // A fixture of tests/fixtures: {"markets": [...], "series": [...], "events": [...],
+    // "milestones": {"<event ticker>": [...]}}, every key optional.
+    void loadFixture(const std::string& relativePath);
+
+    // The first rule whose matcher accepts a request answers it in place of the catalogue.
+    void answer(Matcher matcher, FakeReply reply);
+    // Shorthand: answer with this status and a small JSON error body.
+    void fail(Matcher matcher, int status = 404);
+    // Every request waits this long before it is answered, so that requests overlap.
+    void setLatency(std::chrono::milliseconds latency);
+    // Requests that match wait `latency` instead.
+    void setLatency(Matcher matcher, std::chrono::milliseconds latency);
+
+    // Matchers.
+    static Matcher any();
+    static Matcher on(Endpoint endpoint);
+    static Matcher seriesPage(const std::string& seriesTicker);  // /markets?series_ticker=
+    static Matcher generalPage();                                // /markets without a series
+    static Matcher milestonesOf(const std::string& eventTicker);
+    static Matcher seriesDetails(const std::string& seriesTicker);
+    static Matcher eventsOf(const std::string& seriesTicker);
+
+    static Endpoint endpointOf(const RecordedRequest& request);
+
+    std::vector<RecordedRequest> requests(Endpoint endpoint) const;
+    std::vector<Span> spans(Endpoint endpoint) const;
+    int peakInFlight(Endpoint endpoint) const;
+    void resetRecords();
+
+private:
+    FakeReply handle(const RecordedRequest& request);
+    FakeReply serveCatalogue(const RecordedRequest& request, Endpoint endpoint, const std::string& rest);
+
+    FakeHTTPServer server_;
+    mutable std::mutex mutex_;
+    std::vector<Json> markets_;
+    std::vector<Json> series_;
+    std::vector<Json> events_;
+    std::map<std::string, Json> milestones_;
+    std::vector<std::pair<Matcher, FakeReply>> rules_;
+    std::vector<std::pair<Matcher, std::chrono::milliseconds>> latencies_;
+    std::chrono::milliseconds latency_{0};
+    std::map<Endpoint, int> inFlight_;
+    std::map<Endpoint, int> peak_;
+    std::vector<std::pair<Endpoint, Span>> spans_;
+};
+
+}  // namespace ondrika::testing
