@@ -1,5 +1,7 @@
 #include "core/engine/engine_params.h"
 
+#include "core/storage/local_store.h"
+
 namespace ondrika {
 namespace {
 
@@ -99,5 +101,12 @@ EngineParams engineParamsFromJson(const Json& json) {
     });
     return params;
 }
+
+EngineParams loadEngineParams(const LocalStore& store) {
+    auto loaded = store.load(kEngineParamsKey, engineParamsFromJson);
+    return loaded.value ? std::move(*loaded.value) : EngineParams::shipped();
+}
+
+void saveEngineParams(LocalStore& store, const EngineParams& params) { store.save(kEngineParamsKey, toJson(params)); }
 
 }  // namespace ondrika

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/ai/ai_decisions.h"
+#include "core/ai/ai_judgement.h"
+#include "core/ai/ai_tier.h"
+#include "core/analysis/edge_engine.h"
+#include "core/engine/engine_params.h"
+#include "core/models/market.h"
 #include "core/util/json.h"
 
 namespace ondrika {
@@ -33,5 +39,19 @@ Json toJson(const FairStep& step);
 Json toJson(const FairEstimate& estimate);
 FairStep fairStepFromJson(const Json& json);          // throws DecodeError naming the key
 FairEstimate fairEstimateFromJson(const Json& json);  // throws DecodeError naming the key
+
+namespace FairValue {
+
+// The engine's fair probability for every outcome of `market`, as an audited chain of steps:
+// market price, calibration, large-trader flow (two outcomes), the AI's evidence (typed
+// `decisions` when present, else the `judgement`), then the rules check of the market's details.
+// Every stage records its step; a forecasting stage changes the prices only when its signal is
+// validated in `params` or `experimental` is on. Reads only the outcomes and details of the market
+// and daysToResolution and whaleNetFlow of the signals. Never fails.
+FairEstimate estimate(const Market& market, const EdgeEngine::Signals& signals,
+                      const std::optional<AIJudgement>& judgement, std::optional<AITier> aiTier,
+                      const std::optional<AIDecisions>& decisions, const EngineParams& params, bool experimental);
+
+}  // namespace FairValue
 
 }  // namespace ondrika

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/storage/local_store.h"
+#include "support/fixtures.h"
+
 namespace ondrika {
 namespace {
 
@@ -137,6 +140,36 @@ TEST(EngineParams, DocumentThatIsNotAnObjectFailsWhole) {
         SCOPED_TRACE(document);
         EXPECT_THROW(engineParamsFromJson(json::parse(document)), DecodeError);
     }
+}
+
+TEST(EngineParams, StoredDocumentLoadsOrFallsBackToShipped) {
+    struct Case {
+        const char* name;
+        const char* fileText;  // nullptr: no file
+        std::string version;
+    };
+    const Case cases[] = {
+        {"no document", nullptr, "2026-12-03"},
+        {"an array at the top level", R"([{"version":"x"}])", "2026-12-03"},
+        {"not JSON at all", "{version", "2026-12-03"},
+        {"a document with its own version", R"({"version":"x","minEdge":"bad"})", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        if (c.fileText) testing::writeFile(folder / "engine-params.json", c.fileText);
+        LocalStore store(folder.path());
+        const EngineParams loaded = loadEngineParams(store);
+        EXPECT_EQ(loaded.version, c.version);
+        EXPECT_EQ(loaded.minEdge, EngineParams::shipped().minEdge);
+    }
+
+    testing::TempDir folder;
+    LocalStore store(folder.path());
+    EngineParams params;
+    params.aiLean = {true, "Proven on 60 resolved analyses on this computer (beat the market price by 0.0100 Brier)."};
+    saveEngineParams(store, params);
+    EXPECT_EQ(loadEngineParams(store), params);
 }
 
 }  // namespace
