@@ -51,6 +51,11 @@ inline AIJudgement judgementWith(std::vector<AIJudgement::Claim> claims,
     return judgement;
 }
 
+// A pick of outcome `index` with its edge, expected value and Kelly fraction worked out.
+inline EdgeEngine::Pick pickOf(std::int64_t index, const char* name, double price, double fair) {
+    return {index, name, price, fair, fair - price, fair / price - 1, (fair - price) / (1 - price), 70};
+}
+
 inline AIDecisions decisionsWith(double more, double same, double less, AITier tier = AITier::standard) {
     AIDecisions decisions;
     decisions.news = AIDecisions::News{more, same, less};

@@ -16,6 +16,7 @@ using testing::analysedAt;
 using testing::claim;
 using testing::decisionsWith;
 using testing::judgementWith;
+using testing::pickOf;
 using testing::reportFor;
 using testing::source;
 using testing::twoWayMarket;
@@ -28,10 +29,6 @@ const char* const kNoSignal =
     " No signal in the app has yet been proven to beat the market, so the price is the best guide.";
 
 FairStep newsStep(double lead) { return {"News evidence (AI decision)", lead, false, "Doz: ..."}; }
-
-EdgeEngine::Pick pickOf(std::int64_t index, const char* name, double price, double fair) {
-    return {index, name, price, fair, fair - price, fair / price - 1, (fair - price) / (1 - price), 70};
-}
 
 struct Row {
     const char* name;
