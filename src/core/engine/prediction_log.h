@@ -15,6 +15,7 @@ namespace ondrika {
 
 class LocalStore;
 struct AnalysisReport;
+struct EngineParams;
 
 // One logged analysis of a gradable market: what was said at the time, graded in place once the
 // market settles. The lead is the market's first outcome.
@@ -43,6 +44,12 @@ struct LoggedPrediction {
 
     bool isPending() const { return !leadWon.has_value(); }
 
+    // The row of a finished analysis; `engineFairNoAI` is the caller's fair lead probability with
+    // every AI input removed. Never fails: a missing input becomes an absent field, 0, the market
+    // price or empty text. `clock` dates the verdict and bet call as Verdict::of and BetCall::of do.
+    static LoggedPrediction fromReport(const AnalysisReport& report, double engineFairNoAI,
+                                       const Clock& clock = SystemClock::shared());
+
     friend bool operator==(const LoggedPrediction&, const LoggedPrediction&) = default;
 };
 
@@ -56,6 +63,12 @@ namespace PredictionLog {
 
 inline constexpr const char* storeKey = "prediction-log";
 inline constexpr std::size_t maxRows = 5000;
+
+// Logs a finished analysis when its market is gradable (else leaves the log alone and returns
+// false): the fair value without AI is priced again from the market and signals alone, with these
+// parameters and the experimental-signals setting, and the row is appended as below.
+bool record(std::vector<LoggedPrediction>& log, const AnalysisReport& report, const EngineParams& params,
+            bool experimental, const Clock& clock = SystemClock::shared());
 
 // Adds a row at the end. A pending row with the same lead key logged on the same calendar day (in
 // the current time zone) is replaced; graded rows always stay. The oldest rows go beyond 5000.
