@@ -41,7 +41,8 @@ FakeReply jsonReply(const Json& body) { return FakeReply::json(body.dump()); }
 
 }  // namespace
 
-Json FakeMarket::toJson() const {
+Json fakeMarket(const std::string& id, const std::string& question, const std::vector<std::string>& outcomes,
+                const std::vector<std::string>& prices, const std::vector<std::string>& tokens, bool closed) {
     Json market = {
         {"id", id},
         {"question", question},
@@ -54,8 +55,6 @@ Json FakeMarket::toJson() const {
         {"liquidityNum", "500"},
     };
     if (!tokens.empty()) market["clobTokenIds"] = embedded(tokens);
-    if (slug) market["slug"] = *slug;
-    if (conditionId) market["conditionId"] = *conditionId;
     return market;
 }
 

@@ -15,19 +15,11 @@
 namespace ondrika::testing {
 
 // One market object as the market-data service writes it: outcome names, prices and token ids
-// are JSON text inside strings, and volumes come as strings.
-struct FakeMarket {
-    std::string id;
-    std::string question;
-    std::vector<std::string> outcomes = {"Yes", "No"};
-    std::vector<std::string> prices = {"0.5", "0.5"};
-    std::vector<std::string> tokens;
-    bool closed = false;
-    std::optional<std::string> slug;
-    std::optional<std::string> conditionId;
-
-    Json toJson() const;
-};
+// are JSON text inside strings, and volumes come as strings. Tests add or change keys as needed.
+Json fakeMarket(const std::string& id, const std::string& question,
+                const std::vector<std::string>& outcomes = {"Yes", "No"},
+                const std::vector<std::string>& prices = {"0.5", "0.5"},
+                const std::vector<std::string>& tokens = {}, bool closed = false);
 
 // One public trade as the data service writes it.
 Json fakeTrade(const std::string& wallet, const std::string& side, const std::string& tokenID, double size,

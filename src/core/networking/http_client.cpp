@@ -1,8 +1,6 @@
 #include "core/networking/http_client.h"
 
 #include <curl/curl.h>
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
@@ -15,71 +13,10 @@
 #include <stdexcept>
 
 #include "core/util/encoding.h"
+#include "core/util/text.h"
 
 namespace ondrika {
 namespace {
-
-// ---- Text of a reply ----------------------------------------------------------------------------
-
-// The bytes read as UTF-8; each maximal invalid subsequence becomes one U+FFFD.
-std::string sanitisedUTF8(std::string_view bytes) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead == 0xE0) length = 3, low = 0xA0;
-        else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
-        else if (lead == 0xED) length = 3, high = 0x9F;
-        else if (lead >= 0xEE && lead <= 0xEF) length = 3;
-        else if (lead == 0xF0) length = 4, low = 0x90;
-        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-        else if (lead == 0xF4) length = 4, high = 0x8F;
-        int valid = length > 0 ? 1 : 0;
-        while (valid > 0 && valid < length && i + valid < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + valid]);
-            const bool fits = valid == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-            if (!fits) break;
-            ++valid;
-        }
-        if (length > 0 && valid == length) {
-            text.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            text.append(kReplacement);
-            i += std::max(valid, 1);
-        }
-    }
-    return text;
-}
-
-// The first `count` user-perceived characters of valid UTF-8 text.
-std::string graphemePrefix(const std::string& text, std::size_t count) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return text;
-    characters->setText(unicode);
-    int32_t end = characters->first();
-    for (std::size_t taken = 0; taken < count; ++taken) {
-        const int32_t next = characters->next();
-        if (next == icu::BreakIterator::DONE) return text;
-        end = next;
-    }
-    std::string prefix;
-    unicode.tempSubString(0, end).toUTF8String(prefix);
-    return prefix;
-}
 
 // ---- libcurl process state ----------------------------------------------------------------------
 
@@ -355,7 +292,7 @@ HTTPError::HTTPError(Kind kind, int status, std::string body, const std::string&
     : Error(description), kind_(kind), status_(status), body_(std::move(body)) {}
 
 HTTPError HTTPError::badStatus(int status, std::string body) {
-    const std::string description = "HTTP " + std::to_string(status) + ": " + graphemePrefix(body, 200);
+    const std::string description = "HTTP " + std::to_string(status) + ": " + Text::graphemePrefix(body, 200);
     return HTTPError(Kind::badStatus, status, std::move(body), description);
 }
 
@@ -424,7 +361,7 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
             sleeper.sleep(retryPause(attempt), cancel);
             continue;
         }
-        throw HTTPError::badStatus(static_cast<int>(reply.status), sanitisedUTF8(reply.body));
+        throw HTTPError::badStatus(static_cast<int>(reply.status), Text::validUTF8(reply.body));
     }
 }
 
@@ -438,7 +375,8 @@ bool Reachability::responds(const std::string& url, Seconds timeout, const Cance
     try {
         const std::string address = HTTPClient::buildURL(url, {});
         // A HEAD request asks for no particular kind of reply: curl's own Accept is removed.
-        const HeaderList headers = headerList({{"User-Agent", HTTPClient::Options{}.userAgent}, {"Accept", std::nullopt}});
+        const HeaderList headers =
+            headerList({{"User-Agent", HTTPClient::Options{}.userAgent}, {"Accept", std::nullopt}});
         Reception reception;
         // Its own handle outside the shared cache: a fresh connection, no stored state.
         EasyHandle easy = makeHandle(address, headers, reception);

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "support/fixtures.h"
+#include "support/scoped_env.h"
 
 namespace ondrika {
 namespace {
@@ -73,42 +72,31 @@ TEST(Endpoints, BadOverridesThrowNamingWhatIsWrong) {
     }
 }
 
-// Sets ONDRIKA_ENDPOINTS for one test and restores it afterwards.
-class EndpointsFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* value = std::getenv("ONDRIKA_ENDPOINTS")) saved_ = value;
+TEST(EndpointsFile, TheEnvironmentFileOverridesTheDefaults) {
+    const testing::TempDir folder;
+    {
+        const testing::ScopedEnv unset("ONDRIKA_ENDPOINTS", nullptr);
+        EXPECT_EQ(Endpoints::fromEnvironment(), Endpoints());
     }
-    void TearDown() override {
-        if (saved_) setenv("ONDRIKA_ENDPOINTS", saved_->c_str(), 1);
-        else unsetenv("ONDRIKA_ENDPOINTS");
+    {
+        const testing::ScopedEnv empty("ONDRIKA_ENDPOINTS", "");
+        EXPECT_EQ(Endpoints::fromEnvironment(), Endpoints());
     }
-    testing::TempDir folder;
-
-private:
-    std::optional<std::string> saved_;
-};
-
-TEST_F(EndpointsFile, TheEnvironmentFileOverridesTheDefaults) {
-    unsetenv("ONDRIKA_ENDPOINTS");
-    EXPECT_EQ(Endpoints::fromEnvironment(), Endpoints());
-    setenv("ONDRIKA_ENDPOINTS", "", 1);
-    EXPECT_EQ(Endpoints::fromEnvironment(), Endpoints());
-
     testing::writeFile(folder / "endpoints.json", R"({"polymarketData": "http://127.0.0.1:7000/"})");
-    setenv("ONDRIKA_ENDPOINTS", (folder / "endpoints.json").c_str(), 1);
+    const testing::ScopedEnv file("ONDRIKA_ENDPOINTS", (folder / "endpoints.json").c_str());
     Endpoints expected;
     expected.polymarketData = "http://127.0.0.1:7000";
     EXPECT_EQ(Endpoints::fromEnvironment(), expected);
 }
 
-TEST_F(EndpointsFile, AMissingOrBrokenFileThrows) {
+TEST(EndpointsFile, AMissingOrBrokenFileThrows) {
+    const testing::TempDir folder;
     testing::writeFile(folder / "broken.json", "{\"polymarketData\": ");
     testing::writeFile(folder / "unknown.json", R"({"elsewhere": "http://a"})");
     const std::string files[] = {"missing.json", "broken.json", "unknown.json"};
     for (const auto& file : files) {
         SCOPED_TRACE(file);
-        setenv("ONDRIKA_ENDPOINTS", (folder / file).c_str(), 1);
+        const testing::ScopedEnv variable("ONDRIKA_ENDPOINTS", (folder / file).c_str());
         EXPECT_THROW(Endpoints::fromEnvironment(), Error);
     }
 }

@@ -23,7 +23,8 @@ long send(const std::string& method, const std::string& url, const std::string& 
     if (method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (!body.empty()) curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+    const auto discard = [](char*, size_t size, size_t count, void*) { return size * count; };
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +discard);
     long status = 0;
     if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(list);

@@ -49,6 +49,41 @@ FakeReply redirectTo(const std::string& location, int status = 302) {
     return reply;
 }
 
+// Where server handlers wait until the test lets them go (at most ten seconds). Handlers hold
+// it by shared pointer, so it outlives a test body that ends while one is still waiting.
+class Gate {
+public:
+    // Waits until the gate is opened, or until `opensAt` requests have arrived.
+    void pass(int opensAt = 0) {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        if (opensAt > 0 && arrived_ >= opensAt) open_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, 10s, [&] { return open_; });
+        ++passed_;
+    }
+    bool awaitArrivals(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return arrived_ >= count; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    int passed() const {
+        std::lock_guard lock(mutex_);
+        return passed_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    int passed_ = 0;
+    bool open_ = false;
+};
+
 class HTTPClientTest : public ::testing::Test {
 protected:
     HTTPClient client(Seconds idleTimeout = Seconds(20)) const {
@@ -251,31 +286,19 @@ TEST_F(HTTPClientTest, TransportFailuresAreRetriedOnlyWhenTransient) {
 }
 
 TEST_F(HTTPClientTest, CancellingDuringATransferThrowsWithoutWaitingForTheReply) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, released = false;
-    server.setHandler("/slow", [&](const testing::RecordedRequest&) {
-        std::unique_lock lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for(lock, 10s, [&] { return released; });
+    const auto gate = std::make_shared<Gate>();
+    server.setHandler("/slow", [gate](const testing::RecordedRequest&) {
+        gate->pass();
         return FakeReply::json("too late");
     });
     const CancelToken cancel;
     auto call = std::async(std::launch::async, [&] { return client().data(url("/slow"), {}, {}, cancel); });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return entered; }));
-    }
+    ASSERT_TRUE(gate->awaitArrivals(1));
     cancel.cancel();
 
     EXPECT_THROW(call.get(), Cancelled);
-    {
-        std::lock_guard lock(mutex);
-        EXPECT_FALSE(released) << "the call waited for the reply";
-        released = true;
-    }
-    changed.notify_all();
+    EXPECT_EQ(gate->passed(), 0) << "the call waited for the reply";
+    gate->open();
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_TRUE(sleeper.pauses().empty());
 }
@@ -413,16 +436,11 @@ TEST_F(HTTPClientTest, JsonReadsTheBodyOrThrowsDecodeError) {
 
 TEST_F(HTTPClientTest, ParallelCallsAreInFlightTogether) {
     constexpr int kCalls = 8;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int arrived = 0;
     // Each reply waits until every call has arrived, so calls that were run one after another
     // would show a peak of one.
-    server.setHandler("/gate", [&](const testing::RecordedRequest& request) {
-        std::unique_lock lock(mutex);
-        ++arrived;
-        changed.notify_all();
-        changed.wait_for(lock, 5s, [&] { return arrived == kCalls; });
+    const auto gate = std::make_shared<Gate>();
+    server.setHandler("/gate", [gate](const testing::RecordedRequest& request) {
+        gate->pass(kCalls);
         return FakeReply::json(request.queryValue("n").value_or(""));
     });
     const HTTPClient shared = client();

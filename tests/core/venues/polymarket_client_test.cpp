@@ -11,7 +11,7 @@
 namespace ondrika {
 namespace {
 
-using testing::FakeMarket;
+using testing::fakeMarket;
 using testing::FakePolymarket;
 using testing::FakeReply;
 using Items = std::vector<std::pair<std::string, std::string>>;
@@ -19,7 +19,7 @@ using Items = std::vector<std::pair<std::string, std::string>>;
 std::vector<Json> catalogue(int count, const std::string& prefix = "Market") {
     std::vector<Json> markets;
     for (int i = 0; i < count; ++i) {
-        markets.push_back(FakeMarket{std::to_string(i), prefix + " number " + std::to_string(i)}.toJson());
+        markets.push_back(fakeMarket(std::to_string(i), prefix + " number " + std::to_string(i)));
     }
     return markets;
 }
@@ -112,8 +112,8 @@ TEST(PolymarketMarkets, NoLimitSendsNothing) {
 TEST(PolymarketMarkets, SearchRanksTheCollectedMarketsWithoutTellingTheVenue) {
     FakePolymarket venue;
     auto markets = catalogue(30, "Will bitcoin reach level");
-    markets.push_back(FakeMarket{"btc", "Will Bitcoin hit $100k by March 31?"}.toJson());
-    markets.push_back(FakeMarket{"fed", "Fed decision in March?"}.toJson());
+    markets.push_back(fakeMarket("btc", "Will Bitcoin hit $100k by March 31?"));
+    markets.push_back(fakeMarket("fed", "Fed decision in March?"));
     venue.setMarkets(markets);
     const auto client = venue.client();
 
@@ -168,14 +168,13 @@ TEST(PolymarketMarkets, AnErrorStatusReachesTheCaller) {
 
 TEST(PolymarketMarket, SlugLooksUpAnyMarketWithOnlyTheSlug) {
     FakePolymarket venue;
-    FakeMarket open{"1", "Open market?"};
-    open.slug = "open-market";
-    FakeMarket closed{"2", "Closed market?", {"Yes", "No"}, {"1", "0"}};
-    closed.slug = "closed-market";
-    closed.closed = true;
-    FakeMarket odd{"3", "Odd slug?"};
-    odd.slug = "a&b=c d/é";
-    venue.setMarkets({open.toJson(), closed.toJson(), odd.toJson()});
+    Json open = fakeMarket("1", "Open market?");
+    open["slug"] = "open-market";
+    Json closed = fakeMarket("2", "Closed market?", {"Yes", "No"}, {"1", "0"}, {}, true);
+    closed["slug"] = "closed-market";
+    Json odd = fakeMarket("3", "Odd slug?");
+    odd["slug"] = "a&b=c d/é";
+    venue.setMarkets({open, closed, odd});
     const auto client = venue.client();
 
     EXPECT_EQ(client.market("closed-market")->venueID, "2");
@@ -190,9 +189,9 @@ TEST(PolymarketMarket, SlugLooksUpAnyMarketWithOnlyTheSlug) {
 
 TEST(PolymarketMarket, AFirstRecordThatDoesNotMapIsNone) {
     FakePolymarket venue;
-    FakeMarket broken{"1", "Broken?", {"Yes", "No"}, {"0.5"}};
-    broken.slug = "broken";
-    venue.setMarkets({broken.toJson()});
+    Json broken = fakeMarket("1", "Broken?", {"Yes", "No"}, {"0.5"});
+    broken["slug"] = "broken";
+    venue.setMarkets({broken});
     EXPECT_FALSE(venue.client().market("broken").has_value());
 }
 

@@ -7,7 +7,7 @@
 namespace ondrika {
 namespace {
 
-using testing::FakeMarket;
+using testing::fakeMarket;
 using testing::FakePolymarket;
 using testing::FakeReply;
 
@@ -76,7 +76,7 @@ TEST(WhaleWindow, MergeRules) {
          {trade("0xa", TradeSide::buy, "t", 1, 0.5, 10), trade("0xa", TradeSide::sell, "t", 2, 0.5, 10)}, {1, 2}},
         {"other tokens stay apart", {trade("0xa", TradeSide::buy, "t1", 1, 0.5, 10), trade("0xa", TradeSide::buy, "t2", 2, 0.5, 10)}, {1, 2}},
         {"other wallets stay apart", {trade("0xa", TradeSide::buy, "t", 1, 0.5, 10), trade("0xb", TradeSide::buy, "t", 2, 0.5, 10)}, {1, 2}},
-        {"input order does not matter", {trade("0xa", TradeSide::buy, "t", 4, 0.5, 100), trade("0xa", TradeSide::buy, "t", 1, 0.5, 0)}, {5}},
+        {"input order does not matter", {trade("0xa", TradeSide::buy, "t", 4, 0.5, 50), trade("0xa", TradeSide::buy, "t", 1, 0.5, 0)}, {5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +102,7 @@ TEST(WhaleWindow, NewestFirstAndCapped) {
     EXPECT_EQ(wallets, (std::vector<std::string>{"0xb", "0xc", "0xa"}));
     EXPECT_TRUE(window.capped);
 
-    const WhaleTracker::FeedWindow empty = WhaleTracker::window({}, 500);
+    const WhaleTracker::FeedWindow empty = WhaleTracker::window(std::vector<PublicTrade>{}, 500);
     EXPECT_EQ(empty, WhaleTracker::FeedWindow{});
 
     std::vector<PublicTrade> many(500, trade("0xa", TradeSide::buy, "t", 1, 0.99, 5));
@@ -130,11 +130,7 @@ TEST(WhaleWindow, FeedReadsTheCashFilteredTradesOnce) {
     EXPECT_FALSE(window.capped);
 }
 
-std::string marketsReply(const std::vector<FakeMarket>& markets) {
-    Json reply = Json::array();
-    for (const auto& market : markets) reply.push_back(market.toJson());
-    return reply.dump();
-}
+std::string marketsReply(const std::vector<Json>& markets) { return Json(markets).dump(); }
 
 TEST(WhaleOutcomesNow, ParsingPairsPricesWithTokens) {
     struct Case {
@@ -143,18 +139,18 @@ TEST(WhaleOutcomesNow, ParsingPairsPricesWithTokens) {
         std::map<std::string, WhaleTracker::OutcomeNow> result;
     };
     const Case cases[] = {
-        {"a settled closed market", marketsReply({{"1", "Q", {"Yes", "No"}, {"1", "0"}, {"a", "b"}, true}}),
+        {"a settled closed market", marketsReply({fakeMarket("1", "Q", {"Yes", "No"}, {"1", "0"}, {"a", "b"}, true)}),
          {{"a", {1, true}}, {"b", {0, true}}}},
-        {"a closed market at even prices is not settled", marketsReply({{"1", "Q", {"Yes", "No"}, {"0.5", "0.5"}, {"a", "b"}, true}}),
+        {"a closed market at even prices is not settled", marketsReply({fakeMarket("1", "Q", {"Yes", "No"}, {"0.5", "0.5"}, {"a", "b"}, true)}),
          {{"a", {0.5, false}}, {"b", {0.5, false}}}},
-        {"an open market never is", marketsReply({{"1", "Q", {"Yes", "No"}, {"1", "0"}, {"a", "b"}, false}}),
+        {"an open market never is", marketsReply({fakeMarket("1", "Q", {"Yes", "No"}, {"1", "0"}, {"a", "b"}, false)}),
          {{"a", {1, false}}, {"b", {0, false}}}},
-        {"two winners is not settled", marketsReply({{"1", "Q", {"A", "B"}, {"1", "1"}, {"a", "b"}, true}}),
+        {"two winners is not settled", marketsReply({fakeMarket("1", "Q", {"A", "B"}, {"1", "1"}, {"a", "b"}, true)}),
          {{"a", {1, false}}, {"b", {1, false}}}},
-        {"prices and tokens that do not pair are skipped", marketsReply({{"1", "Q", {"Yes", "No"}, {"1"}, {"a", "b"}, true}}), {}},
-        {"an unreadable price drops out before pairing", marketsReply({{"1", "Q", {"Yes", "No"}, {"x", "0.4"}, {"a"}, false}}),
+        {"prices and tokens that do not pair are skipped", marketsReply({fakeMarket("1", "Q", {"Yes", "No"}, {"1"}, {"a", "b"}, true)}), {}},
+        {"an unreadable price drops out before pairing", marketsReply({fakeMarket("1", "Q", {"Yes", "No"}, {"x", "0.4"}, {"a"}, false)}),
          {{"a", {0.4, false}}}},
-        {"a later market overwrites", marketsReply({{"1", "Q", {"Yes"}, {"0.2"}, {"a"}}, {"2", "Q", {"Yes"}, {"0.3"}, {"a"}}}),
+        {"a later market overwrites", marketsReply({fakeMarket("1", "Q", {"Yes"}, {"0.2"}, {"a"}), fakeMarket("2", "Q", {"Yes"}, {"0.3"}, {"a"})}),
          {{"a", {0.3, false}}}},
         {"not JSON", "<html>", {}},
         {"not a list", R"({"a": 1})", {}},
@@ -175,10 +171,10 @@ TEST(WhaleOutcomesNow, FortyFiveIdsGoInThreeChunksOpenThenClosed) {
     for (int i = 0; i < 45; ++i) {
         const std::string id = "tok" + std::to_string(i);
         ids.push_back(id);
-        markets.push_back(FakeMarket{std::to_string(i), "Q", {"Yes"}, {"0.25"}, {id}}.toJson());
+        markets.push_back(fakeMarket(std::to_string(i), "Q", {"Yes"}, {"0.25"}, {id}));
     }
     // tok0 is in an open and a closed market: the open one's answer comes first and wins.
-    markets.push_back(FakeMarket{"99", "Q", {"Yes"}, {"1"}, {"tok0"}, true}.toJson());
+    markets.push_back(fakeMarket("99", "Q", {"Yes"}, {"1"}, {"tok0"}, true));
     venue.setMarkets(markets);
     ids.push_back("tok3");  // a duplicate
     ids.push_back("");      // an empty id
@@ -208,7 +204,7 @@ TEST(WhaleOutcomesNow, FortyFiveIdsGoInThreeChunksOpenThenClosed) {
 TEST(WhaleOutcomesNow, TokenIdsTravelEncodedAndFailedRequestsAreSkipped) {
     FakePolymarket venue;
     const std::string odd = "a&closed=true#frag b/é";
-    venue.setMarkets({FakeMarket{"1", "Q", {"Yes"}, {"0.4"}, {odd}}.toJson(), FakeMarket{"2", "Q", {"Yes"}, {"1"}, {"plain"}, true}.toJson()});
+    venue.setMarkets({fakeMarket("1", "Q", {"Yes"}, {"0.4"}, {odd}), fakeMarket("2", "Q", {"Yes"}, {"1"}, {"plain"}, true)});
     // The first request (open markets) fails outright; the closed one still runs.
     venue.server().enqueue("/markets", FakeReply::json("{}", 404));
 
