@@ -17,7 +17,6 @@
 namespace ondrika {
 namespace {
 
-using testing::FakeMarket;
 using testing::FakePolymarket;
 using testing::FakeReply;
 
@@ -28,13 +27,9 @@ const TimePoint ranAt = fromSecondsSinceEpoch(1'800'000'000);
 void addMarkets(FakePolymarket& venue, int count) {
     std::vector<Json> markets;
     for (int i = 0; i < count; ++i) {
-        FakeMarket market;
-        market.id = std::to_string(i);
-        market.question = "Market " + std::to_string(i);
-        market.prices = i % 2 == 0 ? std::vector<std::string>{"1", "0"} : std::vector<std::string>{"0", "1"};
-        market.tokens = {"m" + std::to_string(i), "n" + std::to_string(i)};
-        market.closed = true;
-        markets.push_back(market.toJson());
+        const auto prices = i % 2 == 0 ? std::vector<std::string>{"1", "0"} : std::vector<std::string>{"0", "1"};
+        markets.push_back(testing::fakeMarket(std::to_string(i), "Market " + std::to_string(i), {"Yes", "No"}, prices,
+                                              {"m" + std::to_string(i), "n" + std::to_string(i)}, true));
         Json points = Json::array();
         const double end = 1'700'000'000.0 + 3600.0 * i;
         for (int p = 0; p <= 60; ++p) points.push_back({{"t", end - 21600.0 * (60 - p)}, {"p", 0.3 + 0.005 * p}});

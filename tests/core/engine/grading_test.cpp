@@ -18,7 +18,6 @@ namespace ondrika {
 namespace {
 
 using testing::FakeKalshi;
-using testing::FakeMarket;
 using testing::FakePolymarket;
 using testing::FakeReply;
 
@@ -123,13 +122,8 @@ KalshiClient kalshiClient(const FakeKalshi& venue, const testing::FakeSleeper& s
 std::vector<Json> settledPolymarket(int count) {
     std::vector<Json> markets;
     for (int i = 0; i < count; ++i) {
-        FakeMarket market;
-        market.id = std::to_string(i);
-        market.question = "Q" + std::to_string(i);
-        market.prices = {"1", "0"};
-        market.tokens = {"yes" + std::to_string(i), "no" + std::to_string(i)};
-        market.closed = true;
-        markets.push_back(market.toJson());
+        markets.push_back(testing::fakeMarket(std::to_string(i), "Q" + std::to_string(i), {"Yes", "No"}, {"1", "0"},
+                                              {"yes" + std::to_string(i), "no" + std::to_string(i)}, true));
     }
     return markets;
 }

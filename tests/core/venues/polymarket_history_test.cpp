@@ -10,7 +10,6 @@
 namespace ondrika {
 namespace {
 
-using testing::FakeMarket;
 using testing::FakePolymarket;
 using testing::FakeReply;
 
