@@ -94,7 +94,13 @@ FakeKalshi::FakeKalshi() {
     server_.setFallback([this](const RecordedRequest& request) { return handle(request); });
 }
 
-FakeKalshi::~FakeKalshi() = default;
+FakeKalshi::~FakeKalshi() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    stopping_.notify_all();
+}
 
 std::string FakeKalshi::baseURL() const { return server_.baseURL() + root; }
 
@@ -254,7 +260,11 @@ FakeReply FakeKalshi::handle(const RecordedRequest& request) {
             }
         }
     }
-    if (latency.count() > 0) std::this_thread::sleep_for(latency);
+    if (latency.count() > 0) {
+        // Held replies end early when the fake goes away, so a cancelled client never waits on it.
+        std::unique_lock lock(mutex_);
+        stopping_.wait_for(lock, latency, [&] { return stopped_; });
+    }
     FakeReply reply = ruled ? *ruled
                       : endpoint == Endpoint::other
                           ? notFound()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,8 +87,9 @@ private:
     FakeReply handle(const RecordedRequest& request);
     FakeReply serveCatalogue(const RecordedRequest& request, Endpoint endpoint, const std::string& rest);
 
-    FakeHTTPServer server_;
     mutable std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
     std::vector<Json> markets_;
     std::vector<Json> series_;
     std::vector<Json> events_;
@@ -98,6 +100,8 @@ private:
     std::map<Endpoint, int> inFlight_;
     std::map<Endpoint, int> peak_;
     std::vector<std::pair<Endpoint, Span>> spans_;
+    // Last, so it stops (and its handler threads end) before the state they read goes away.
+    FakeHTTPServer server_;
 };
 
 }  // namespace ondrika::testing

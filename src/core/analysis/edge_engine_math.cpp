@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/analysis/edge_engine.h"
+#include "core/venues/kalshi_fees.h"
 
 namespace ondrika::EdgeEngine {
 namespace {
@@ -55,10 +56,8 @@ double timeFactor(const std::optional<double>& days) {
 double takerFee(double price, double rate) { return rate * price * (1 - price); }
 
 double kalshiTakerFee(double price, double rate) {
-    if (!(rate > 0) || !inUnitInterval(price)) return 0;
-    // The allowance keeps a whole number of cents that floating point lands a hair above (0.07 at
-    // 0.5 gives 175.00000000000003) from rounding up a further cent.
-    return std::ceil(rate * 100 * price * (1 - price) * 100 - 0.0000001) / 100 / 100;
+    // One contract's share of a 100-contract order's fee, which Kalshi rounds up to the cent.
+    return KalshiFees::fee(price, 100, rate) / 100;
 }
 
 std::optional<Pick> bestPick(const Market& market, const std::vector<double>& fairByOutcome, const Signals& signals,
