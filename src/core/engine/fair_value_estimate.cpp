@@ -117,7 +117,11 @@ Warnings aiJudgement(std::vector<double>& p, std::vector<FairStep>& steps, const
                                                                                          : 0.5;
         std::vector<double> q = p;
         q[leanIndex] = std::min(p[leanIndex] + weight * params.aiLeanSteps[*stepIndex], 0.99);
-        const double others = sum(q) - q[leanIndex];
+        // Summed outcome by outcome: taking q[lean] back off the total would lose a small remainder.
+        double others = 0;
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            if (i != leanIndex) others += q[i];
+        }
         if (others > 0) {
             const double scale = (1 - q[leanIndex]) / others;
             for (std::size_t i = 0; i < q.size(); ++i) {

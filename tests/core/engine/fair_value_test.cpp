@@ -330,6 +330,14 @@ TEST(FairValue, JudgementLean) {
     EXPECT_NEAR(step->lead, 0.66 * 5 / 7, 1e-12);
     EXPECT_EQ(step->note, "Strong lean to No, 2 verified quote(s)");
 
+    // The others share what the lean leaves, however small they are: 1e-20 added to 0.99 and taken
+    // off again is 0, which would leave them unscaled and the probabilities summing to 0.99.
+    const auto tiny = FairValue::estimate(market({1e-20, 1}), {}, lean(2, Strength::strong), AITier::pro,
+                                          std::nullopt, params, false);
+    ASSERT_EQ(tiny.probabilities.size(), 2u);
+    EXPECT_NEAR(tiny.probabilities[1], 0.99, 1e-12);
+    EXPECT_NEAR(tiny.probabilities[0], 0.01, 1e-12);
+
     struct Case {
         const char* name;
         AIJudgement judgement;
