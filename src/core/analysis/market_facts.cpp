@@ -134,6 +134,8 @@ SpotPrice spotPriceFromJson(const Json& json) {
 }
 
 MarketFacts marketFactsFromJson(const Json& json) {
+    // Every key is optional, so without this a stored number or text would read as empty facts.
+    if (!json.is_object()) throw DecodeError("", "Expected object");
     return MarketFacts{
         .openedAt = json::optionalDate(json, "openedAt"),
         .startsAt = json::optionalDate(json, "startsAt"),

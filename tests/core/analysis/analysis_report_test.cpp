@@ -128,6 +128,8 @@ TEST(AnalysisReportJson, DecodeFailuresNameTheKey) {
         {"spot without time", [](Json& j) { j["facts"]["spot"].erase("at"); }, "facts.spot.at", "Missing key"},
         {"unknown game state", [](Json& j) { j["facts"]["game"] = "halftime"; }, "facts.game",
          "Unknown value halftime"},
+        {"facts that are not an object", [](Json& j) { j["facts"] = "none"; }, "facts", "Expected object"},
+        {"facts as a list", [](Json& j) { j["facts"] = Json::array(); }, "facts", "Expected object"},
         {"sources not a list", [](Json& j) { j["sources"] = Json::object(); }, "sources", "Expected array"},
     };
     for (const auto& c : cases) {
