@@ -99,8 +99,8 @@ std::vector<PublicTrade> PolymarketClient::trades(int limit, std::optional<doubl
                                                   const CancelToken& cancel) const {
     QueryItems query = {{"limit", std::to_string(std::clamp(limit, 1, maxTrades))}};
     if (minNotional) {
-        // 2^63 is the first value past the range; NaN fails both comparisons.
-        if (!(*minNotional > -9223372036854775808.0 && *minNotional < 9223372036854775808.0)) {
+        // The range is -2^63 up to, not including, 2^63; NaN fails both comparisons.
+        if (!(*minNotional >= -9223372036854775808.0 && *minNotional < 9223372036854775808.0)) {
             throw Error("The smallest trade size must be a finite number of dollars");
         }
         query.emplace_back("filterType", "CASH");

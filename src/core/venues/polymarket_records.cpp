@@ -156,7 +156,9 @@ std::optional<TimePoint> GammaMarketDTO::parseSpaced(std::string_view text) {
     icu::ParsePosition position(0);
     const UDate date = format.parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double, std::milli>(date)));
+    // Through the clamping conversion: a far year ("9999-12-31 00:00:00+00") lies past the clock's
+    // reach and must not wrap round to a date in the past.
+    return fromSecondsSinceEpoch(date / 1000);
 }
 
 GammaMarketDTO gammaMarketFromJson(const Json& json) {

@@ -213,6 +213,8 @@ TEST(PolymarketTrades, QueryItemsFollowTheArguments) {
          {{"filterAmount", "999"}, {"filterType", "CASH"}, {"limit", "100"}}},
         {"a whole minimum", 100, 1000.0, std::nullopt, std::nullopt,
          {{"filterAmount", "1000"}, {"filterType", "CASH"}, {"limit", "100"}}},
+        {"the lowest minimum the integer range holds", 100, -9223372036854775808.0, std::nullopt, std::nullopt,
+         {{"filterAmount", "-9223372036854775808"}, {"filterType", "CASH"}, {"limit", "100"}}},
         {"wallet and market", 50, std::nullopt, std::string("0xAbC"), std::string("0xcond"),
          {{"condition", "0xcond"}, {"limit", "50"}, {"user", "0xAbC"}}},
         {"everything", 100, 1000.0, std::string("0xabc"), std::string("0xcond"),
@@ -229,7 +231,7 @@ TEST(PolymarketTrades, QueryItemsFollowTheArguments) {
 }
 
 TEST(PolymarketTrades, AMinimumOutsideTheIntegerRangeSendsNothing) {
-    for (const double minimum : {std::nan(""), std::numeric_limits<double>::infinity(), -1e300, 1e19}) {
+    for (const double minimum : {std::nan(""), std::numeric_limits<double>::infinity(), -1e300, 1e19, 9223372036854775808.0}) {
         SCOPED_TRACE(minimum);
         FakePolymarket venue;
         EXPECT_THROW(venue.client().trades(10, minimum), Error);

@@ -293,6 +293,7 @@ TEST(GammaMarketRecord, SpacedTimesReadOnlyInTheirOwnForm) {
         {"2026-03-01T18:30:00Z", std::nullopt},
         {"2026-03-01 18:30:00", std::nullopt},
         {"2026-03-01 18:30:00+00 extra", std::nullopt},
+        {"9999-12-31 23:59:59+00", TimePoint::max()},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
