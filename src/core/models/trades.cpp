@@ -45,8 +45,10 @@ std::string PublicTrade::id() const {
 std::string TrackedWallet::id() const { return Text::lowercase(address); }
 
 std::string walletLabel(const std::string& address) {
-    if (address.size() <= 10) return address;
-    return address.substr(0, 6) + "\u2026" + address.substr(address.size() - 4);
+    // Counted in user-perceived characters, so a name from a venue is never cut inside one.
+    const std::size_t count = Text::graphemeCount(address);
+    if (count <= 10) return address;
+    return Text::graphemePrefix(address, 6) + "\u2026" + address.substr(Text::graphemePrefix(address, count - 4).size());
 }
 
 Json toJson(const PublicTrade& trade) {

@@ -67,6 +67,11 @@ TEST(WalletRecords, IdsAndLabels) {
 
     EXPECT_EQ(walletLabel("0x12345678"), "0x12345678");
     EXPECT_EQ(walletLabel("0x1234567890abcdef"), "0x1234\u2026cdef");
+    // Characters, not bytes: ten accented letters stay whole, and a longer name is cut between them.
+    EXPECT_EQ(walletLabel("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"),
+              "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9");
+    EXPECT_EQ(walletLabel("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9abcde\u00e8\u00e8\u00e8\u00e8"),
+              "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u2026\u00e8\u00e8\u00e8\u00e8");
 }
 
 TEST(TradeRecordsJson, RoundTrip) {
