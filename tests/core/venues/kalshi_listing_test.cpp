@@ -318,6 +318,29 @@ TEST_F(KalshiListing, DeduplicatesSortsStablyAndCapsEachSeries) {
     }
 }
 
+TEST_F(KalshiListing, SiblingsIncludeMarketsPastTheLimitOrTheCap) {
+    // By dollar volume: Bitcoin, New England, Buffalo, ... The Buffalo side is left out either
+    // way, yet it still names the second outcome of the New England market.
+    fake.loadFixture("kalshi/listing.json");
+    struct Case {
+        const char* name;
+        int limit, perSeries;
+    };
+    const Case cases[] = {{"the other side falls past the limit", 2, 12},
+                          {"the other side falls past the series cap", 200, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto markets = list(c.limit, c.perSeries);
+        const auto listed = tickers(markets);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "KXNFLGAME-25DEC14BUFNE-BUF"), 0);
+        const auto home = std::find(listed.begin(), listed.end(), "KXNFLGAME-25DEC14BUFNE-NE");
+        ASSERT_NE(home, listed.end());
+        const Market& market = markets[static_cast<std::size_t>(home - listed.begin())];
+        EXPECT_EQ(market.question, "Buffalo at New England: will New England win?");
+        EXPECT_EQ(market.outcomes[1].name, "Buffalo");
+    }
+}
+
 TEST_F(KalshiListing, FailedSeriesAndEventRequestsLeaveMarketsPlain) {
     fake.loadFixture("kalshi/listing.json");
     fake.fail(FakeKalshi::on(Endpoint::series), 404);
