@@ -249,6 +249,19 @@ TEST(BacktestRunner, CancellingStopsTheReadsInFlight) {
     EXPECT_EQ(recorder.reports.back().text, "Reading price history 25/100") << "no scoring after a cancel";
 }
 
+TEST(BacktestRunner, CancellingWhileCollectingReadsNoFurtherPage) {
+    FakePolymarket venue;
+    addMarkets(venue, 330);
+    CancelToken cancel;
+    testing::FakeClock clock(ranAt);
+    const auto cancelAtSecondPage = [&](const std::string& text, double) {
+        if (text == "Collecting resolved markets (100)") cancel.cancel();
+    };
+    EXPECT_THROW(runner(venue, 6000, clock).run(cancelAtSecondPage, cancel), Cancelled);
+    EXPECT_EQ(venue.server().requests("/markets/keyset").size(), 1u);
+    EXPECT_EQ(venue.server().requests("/prices-history").size(), 0u);
+}
+
 TEST(CalibrationUpdate, AConclusiveRunRewritesOnlyTheCalibration) {
     EngineParams params = EngineParams::shipped();
     params.minEdge = 0.05;
