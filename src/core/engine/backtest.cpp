@@ -65,8 +65,11 @@ std::vector<Sample> samples(const std::vector<PricePoint>& history, bool yes,
     if (history.empty()) return result;
     const PricePoint& last = history.back();
     for (const std::int64_t horizon : horizons) {
-        const TimePoint cutoff =
-            last.t - std::chrono::duration_cast<TimePoint::duration>(Seconds(double(horizon) * secondsPerDay));
+        const auto span = std::chrono::duration_cast<TimePoint::duration>(Seconds(double(horizon) * secondsPerDay));
+        // A history ending at the clock's earliest time (a garbled reply) has no point that far
+        // back; subtracting would wrap round to a time after every point.
+        if (span > TimePoint::duration::zero() && last.t < TimePoint::min() + span) continue;
+        const TimePoint cutoff = last.t - span;
         const auto chosen = std::find_if(history.rbegin(), history.rend(),
                                          [&](const PricePoint& point) { return point.t <= cutoff; });
         if (chosen == history.rend()) continue;

@@ -25,8 +25,9 @@ BacktestRun BacktestRunner::run(const Progress& progress, const CancelToken& can
     std::optional<std::string> cursor;
     for (;;) {
         if (progress) {
+            // A budget of no markets still reads one page; its fraction stays 0 rather than 0/0.
             progress("Collecting resolved markets (" + std::to_string(markets.size()) + ")",
-                     double(markets.size()) * 0.2 / double(maxMarkets));
+                     maxMarkets > 0 ? double(markets.size()) * 0.2 / double(maxMarkets) : 0.0);
         }
         auto page = PolymarketHistory::resolvedMarkets(polymarket, cursor, pageSize, minVolume, cancel);
         markets.insert(markets.end(), page.markets.begin(), page.markets.end());

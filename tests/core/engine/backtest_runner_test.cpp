@@ -115,16 +115,30 @@ TEST(BacktestRunner, StopsPagingAtTheBudgetAndCutsTheLastPage) {
 }
 
 TEST(BacktestRunner, NoMarketsScoreNothingAndAreInconclusive) {
-    FakePolymarket venue;
-    testing::FakeClock clock(ranAt);
-    Recorder recorder;
-    const BacktestRun run = runner(venue, 6000, clock).run(recorder.progress());
-    expectReports(recorder.reports, {{"Collecting resolved markets (0)", 0}, {"Scoring", 1.0}});
-    EXPECT_EQ(run.result.samples, 0);
-    EXPECT_TRUE(std::isnan(run.result.marketBrier));
-    EXPECT_EQ(run.inconclusive,
-              "Only 0 unseen samples, fewer than the 300 needed to judge the calibration. The calibration in force "
-              "is kept.");
+    struct Case {
+        const char* name;
+        int marketsOnOffer;
+        std::int64_t budget;
+    };
+    // A budget of none still reads one page, and its collecting fraction is 0, not 0/0.
+    const Case cases[] = {{"none settled", 0, 6000}, {"a budget of none", 30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePolymarket venue;
+        addMarkets(venue, c.marketsOnOffer);
+        testing::FakeClock clock(ranAt);
+        Recorder recorder;
+        const BacktestRun run = runner(venue, c.budget, clock).run(recorder.progress());
+        expectReports(recorder.reports, {{"Collecting resolved markets (0)", 0}, {"Scoring", 1.0}});
+        EXPECT_EQ(run.result.markets, 0);
+        EXPECT_EQ(run.result.samples, 0);
+        EXPECT_TRUE(std::isnan(run.result.marketBrier));
+        EXPECT_EQ(run.inconclusive,
+                  "Only 0 unseen samples, fewer than the 300 needed to judge the calibration. The calibration in "
+                  "force is kept.");
+        EXPECT_EQ(venue.server().requests("/markets/keyset").size(), 1u);
+        EXPECT_EQ(venue.server().requests("/prices-history").size(), 0u);
+    }
 }
 
 TEST(BacktestRunner, NeverHasMoreThanEightHistoryReadsInFlight) {
@@ -233,6 +247,19 @@ TEST(BacktestRunner, CancellingStopsTheReadsInFlight) {
     EXPECT_LE(started.load(), 25 + 8);
     ASSERT_FALSE(recorder.reports.empty());
     EXPECT_EQ(recorder.reports.back().text, "Reading price history 25/100") << "no scoring after a cancel";
+}
+
+TEST(BacktestRunner, CancellingWhileCollectingReadsNoFurtherPage) {
+    FakePolymarket venue;
+    addMarkets(venue, 330);
+    CancelToken cancel;
+    testing::FakeClock clock(ranAt);
+    const auto cancelAtSecondPage = [&](const std::string& text, double) {
+        if (text == "Collecting resolved markets (100)") cancel.cancel();
+    };
+    EXPECT_THROW(runner(venue, 6000, clock).run(cancelAtSecondPage, cancel), Cancelled);
+    EXPECT_EQ(venue.server().requests("/markets/keyset").size(), 1u);
+    EXPECT_EQ(venue.server().requests("/prices-history").size(), 0u);
 }
 
 TEST(CalibrationUpdate, AConclusiveRunRewritesOnlyTheCalibration) {

@@ -127,6 +127,8 @@ TEST(SamplesOfOneMarket, PricesOutsideTheOpenBandGiveNoSample) {
     }
     EXPECT_TRUE(Backtest::samples({}, true, {1}).empty());
     EXPECT_TRUE(Backtest::samples({{day(0), 0.5}}, true, {}).empty());
+    // Times of a garbled reply sit at the clock's earliest end: nothing lies a day before them.
+    EXPECT_TRUE(Backtest::samples({{TimePoint::min(), 0.5}, {TimePoint::min(), 0.5}}, true, {1}).empty());
 }
 
 TEST(CalibrationTable, FixedBandsWithEmptyBandsLeftOut) {
