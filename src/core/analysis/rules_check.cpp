@@ -99,13 +99,6 @@ std::string prepared(const std::string& rules) {
     return text;
 }
 
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool endsSentence(char c) { return c == '.' || c == '!' || c == '?'; }
 
 std::optional<int> integer(const std::optional<std::string>& group) {
@@ -149,7 +142,7 @@ std::string RulesCheck::sentence(std::size_t start, std::size_t end, std::string
     std::size_t to = end;
     while (to < text.size() && !endsSentence(text[to])) ++to;
     if (to < text.size()) ++to;  // the mark belongs to the sentence
-    const std::string_view found = trimSpacesAndTabs(text.substr(from, to - from));
+    const std::string_view found = Text::trimSpacesAndTabs(text.substr(from, to - from));
     if (Text::graphemeCount(found) <= 240) return std::string(found);
     return Text::graphemePrefix(found, 237) + "\u2026";
 }
@@ -157,7 +150,7 @@ std::string RulesCheck::sentence(std::size_t start, std::size_t end, std::string
 RulesCheck RulesCheck::run(const std::optional<std::string>& rules) {
     RulesCheck check;
     const std::string text = prepared(rules.value_or(""));
-    if (trimSpacesAndTabs(text).empty()) return check;
+    if (Text::trimSpacesAndTabs(text).empty()) return check;
     const Patterns& compiled = patterns();
 
     for (std::size_t row = 0; row < compiled.traps.size(); ++row) {

@@ -10,6 +10,7 @@
 #include "core/analysis/verdict_support.h"
 #include "core/engine/tolerance.h"
 #include "core/util/date_text.h"
+#include "core/util/text.h"
 
 namespace ondrika {
 namespace {
@@ -42,7 +43,7 @@ std::optional<Verdict> gameState(const AnalysisReport& report, const Clock& cloc
         reason +=
             " The price now moves with the game, so news from before the start doesn't apply. Only trade on what "
             "you're watching.";
-        verdict = make(Verdict::Kind::thinEvidence, "This game is live.", VerdictSupport::trimBlanks(reason));
+        verdict = make(Verdict::Kind::thinEvidence, "This game is live.", std::string(Text::trimSpacesAndTabs(reason)));
     } else if (*facts.game == MarketFacts::GameState::finished) {
         verdict = make(Verdict::Kind::thinEvidence, "This game has finished.",
                        "The market is waiting to settle. The price reflects the result, not the news.");

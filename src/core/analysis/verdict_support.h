@@ -15,12 +15,4 @@ inline std::string firstName(const Market& market) {
 // The first outcome's price, or 0 without outcomes.
 inline double firstPrice(const Market& market) { return market.outcomes.empty() ? 0 : market.outcomes.front().price; }
 
-// Spaces and tabs trimmed from both ends.
-inline std::string trimBlanks(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
 }  // namespace ondrika::VerdictSupport

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/util/text.h"
+
 namespace ondrika {
 namespace {
 
@@ -129,14 +131,6 @@ std::string reasonOf(const GError* error) {
     throw KeychainError(what + " (" + (reason.empty() ? "the keyring refused it" : reason) + ").");
 }
 
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string validText(const char* bytes, gsize length) {
-    gchar* repaired = g_utf8_make_valid(bytes, static_cast<gssize>(length));
-    std::string text(repaired);
-    g_free(repaired);
-    return text;
-}
-
 }  // namespace
 
 std::optional<std::string> Keychain::get(const std::string& account) const {
@@ -150,7 +144,7 @@ std::optional<std::string> Keychain::get(const std::string& account) const {
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     if (!bytes) return std::nullopt;
-    return validText(bytes, length);
+    return Text::validUTF8(std::string_view(bytes, length));
 }
 
 void Keychain::set(const std::string& account, const std::optional<std::string>& value) {

@@ -25,6 +25,9 @@ std::string validUTF8(std::string_view bytes);
 // Trims Unicode white space (and line breaks) at both ends.
 std::string trim(std::string_view text);
 
+// Trims only spaces and tabs at both ends (line breaks stay).
+std::string_view trimSpacesAndTabs(std::string_view text);
+
 // Unicode letter and number tests on one code point.
 bool isLetter(char32_t codePoint);
 bool isNumber(char32_t codePoint);

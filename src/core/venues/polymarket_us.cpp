@@ -40,13 +40,6 @@ std::string trimEdgeMarks(std::string word) {
     return word;
 }
 
-std::string trimSpacesAndTabs(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::string searchWords(std::string_view text) {
@@ -93,7 +86,7 @@ std::optional<std::string> webURL(const std::optional<std::string>& eventSlug,
 
 std::string question(const std::string& base, const std::optional<std::string>& label) {
     if (!label) return base;
-    const std::string trimmed = trimSpacesAndTabs(*label);
+    const std::string trimmed(Text::trimSpacesAndTabs(*label));
     if (trimmed.empty() || Text::lowercase(trimmed) == Text::lowercase(base)) return base;
     return base + " \u2014 " + trimmed;
 }
