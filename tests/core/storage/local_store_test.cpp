@@ -1,6 +1,9 @@
 #include "core/storage/local_store.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -197,12 +200,45 @@ TEST(LocalStore, ATargetThatCannotBeReplacedFailsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"notes.json", "other.json"}));
 }
 
-TEST(LocalStore, AFolderWithoutWritePermissionFailsAndKeepsThePreviousFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the superuser";
+// As the superuser, permissions do not bind, but a read-only mount does: the scenario runs in a
+// child with its own mount namespace and a tmpfs that is remounted read-only after the first save.
+// The child's exit status says which check failed; 77 means the sandbox allows no such mount.
+int readOnlyMountScenario(const fs::path& folder) {
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    fs::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "mode=0700") != 0) return 77;
+    LocalStore store(folder);
+    store.save("notes", toJson(sample));
+    const std::string before = readFile(folder / "notes.json");
+    if (::mount("none", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 77;
+    Note changed = sample;
+    changed.title = "changed";
+    try {
+        store.save("notes", toJson(changed));
+        return 1;  // reported success
+    } catch (const StoreError&) {
     }
+    if (readFile(folder / "notes.json") != before) return 2;
+    if (namesIn(folder) != std::vector<std::string>{"notes.json"}) return 3;
+    if (!store.load("notes", noteFromJson).value || store.load("notes", noteFromJson).value->title != sample.title) return 4;
+    return 0;
+}
+
+TEST(LocalStore, AFolderWithoutWritePermissionFailsAndKeepsThePreviousFile) {
     TempDir dir;
     const fs::path folder = dir / "data";
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(readOnlyMountScenario(folder));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private read-only mount is allowed here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: save reported success, 2: file changed, 3: stray files, 4: load lost it";
+        return;
+    }
     LocalStore store(folder);
     store.save("notes", toJson(sample));
     const std::string before = readFile(folder / "notes.json");
