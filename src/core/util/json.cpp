@@ -21,7 +21,11 @@ std::optional<double> numberFromText(const std::string& text) {
         if (!allowed) return std::nullopt;
     }
     const char* begin = text.data();
-    if (*begin == '+') ++begin;
+    // One leading plus is allowed, but not a second sign after it ("+-1").
+    if (*begin == '+') {
+        ++begin;
+        if (begin != text.data() + text.size() && *begin == '-') return std::nullopt;
+    }
     double value = 0;
     const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;

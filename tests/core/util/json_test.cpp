@@ -42,6 +42,7 @@ TEST(FlexDouble, AnythingElseFails) {
         {"object", Json::object()}, {"list", Json::array({1})}, {"padded number", " 0.5"},
         {"trailing text", "0.5x"},  {"hex", "0x10"},            {"infinity", "inf"},
         {"not a number", "nan"},    {"two points", "1.2.3"},    {"overflow", "1e999"},
+        {"two signs", "+-1"},       {"a bare sign", "+"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
