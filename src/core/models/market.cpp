@@ -127,6 +127,8 @@ std::optional<std::string> Market::webURL(const Endpoints& endpoints) const {
             return endpoints.kalshiWeb + "/markets/" + Text::lowercase(venueID);
         case Venue::polymarket:
             if (!slug) return std::nullopt;
+            // Encoded as one path segment: a slug with a space still links, one with "/" or "?"
+            // cannot reach another page.
             return endpoints.polymarketWeb + "/market/" + percentEncodePathSegment(*slug);
         case Venue::polymarketUS:
             return PolymarketUS::webURL(eventSlug, slug, league, question, endpoints);

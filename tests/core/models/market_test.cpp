@@ -131,6 +131,9 @@ TEST(Market, WebLinksByVenue) {
     EXPECT_EQ(polymarket.webURL(web), "https://pm.example/market/will-it-rain");
     polymarket.slug = "";
     EXPECT_EQ(polymarket.webURL(web), "https://pm.example/market/");
+    polymarket.slug = "a b/../c?d";
+    EXPECT_EQ(polymarket.webURL(web), "https://pm.example/market/a%20b%2F..%2Fc%3Fd")
+        << "a slug is one path segment: it can neither be refused by the parser nor bend the path";
 
     Market us = makeMarket();
     us.venue = Venue::polymarketUS;
