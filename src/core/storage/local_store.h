@@ -59,6 +59,9 @@ public:
     template <class Decode>
     auto load(const std::string& key, Decode decode) const -> Loaded<decltype(decode(std::declval<const Json&>()))> {
         Loaded<decltype(decode(std::declval<const Json&>()))> result;
+        // Held through the decoding too, so that a save in between cannot have its fresh
+        // document taken for the damaged one this load found.
+        std::lock_guard lock(mutex_);
         const Loaded<Json> raw = loadJson(key);
         result.state = raw.state;
         if (!raw.value) return result;
