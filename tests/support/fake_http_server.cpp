@@ -176,6 +176,22 @@ struct FakeHTTPServer::Impl {
         }
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+        if (answer.pacing.count() > 0) {
+            auto body = std::make_shared<std::string>(std::move(answer.body));
+            response.set_chunked_content_provider(
+                answer.contentType, [this, body, pacing = answer.pacing](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    {
+                        std::unique_lock lock(mutex);
+                        if (stopping.wait_for(lock, pacing, [&] { return stopped; })) return false;
+                    }
+                    return sink.write(body->data() + offset, 1);
+                });
+            return;
+        }
         response.set_content(answer.body, answer.contentType);
     }
 };

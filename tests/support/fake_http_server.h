@@ -34,6 +34,9 @@ struct FakeReply {
     std::string contentType = "application/json";
     std::map<std::string, std::string> headers;
     std::chrono::milliseconds delay{0};  // wait before answering (also to trip an idle timeout)
+    // More than 0: the body goes out a byte at a time, this far apart. The server compresses text
+    // for a client that accepts it, all at once, so pace a type it leaves alone (octet-stream).
+    std::chrono::milliseconds pacing{0};
 
     static FakeReply json(std::string body, int status = 200) {
         FakeReply reply;

@@ -43,6 +43,15 @@ FakeReply slowReply(std::string body) {
     return reply;
 }
 
+// A reply whose body arrives a byte at a time, each well within the tests' idle timeout of
+// 0.2 s but all of it taking longer than that.
+FakeReply tricklingReply(std::string body) {
+    FakeReply reply = FakeReply::text(std::move(body));
+    reply.pacing = 60ms;
+    reply.contentType = "application/octet-stream";  // text would be compressed and sent in one piece
+    return reply;
+}
+
 FakeReply redirectTo(const std::string& location, int status = 302) {
     FakeReply reply = FakeReply::text("", status);
     reply.headers["Location"] = location;
@@ -197,6 +206,8 @@ TEST_F(HTTPClientTest, StatusAndTimeoutRetriesShareOneCounter) {
          {FakeReply::text("slow down", 429), FakeReply::json("ok")}, 2, {0.6}, "ok", {}, {}},
         {"500, a time-out, then 200 returns the third body",
          {FakeReply::text("oops", 500), slowReply("late"), FakeReply::json("third")}, 3, {0.6, 1.8}, "third", {}, {}},
+        {"a reply that keeps arriving outlasts the idle timeout", {tricklingReply("steady")}, 1, {}, "steady", {},
+         {}},
         {"a time-out on the third request is thrown",
          {FakeReply::text("a", 500), FakeReply::text("b", 599), slowReply("late")}, 3, {0.6, 1.8}, {}, {},
          TransportError::Kind::timedOut},
