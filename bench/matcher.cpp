@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/analysis/market_matcher.h"
+#include "core/matching/market_matcher.h"
 
 namespace {
 

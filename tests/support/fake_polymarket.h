@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/networking/endpoints.h"
+#include "core/models/endpoints.h"
 #include "core/util/json.h"
 #include "core/venues/polymarket_client.h"
 #include "support/fake_http_server.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ai/source.h"
-#include "core/analysis/edge_engine.h"
-#include "core/analysis/market_facts.h"
+#include "core/engine/edge_engine.h"
+#include "core/evidence/source.h"
+#include "core/facts/market_facts.h"
 #include "core/models/market.h"
 #include "core/news/news_item.h"
 #include "core/util/clock.h"

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ai/ai_decisions.h"
-#include "core/ai/ai_judgement.h"
-#include "core/ai/source.h"
-#include "core/analysis/edge_engine.h"
 #include "core/analysis/fresh_news.h"
-#include "core/analysis/market_facts.h"
+#include "core/engine/edge_engine.h"
 #include "core/engine/fair_value.h"
+#include "core/evidence/ai_decisions.h"
+#include "core/evidence/ai_judgement.h"
+#include "core/evidence/source.h"
+#include "core/facts/market_facts.h"
 #include "core/models/market.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"

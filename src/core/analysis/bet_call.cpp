@@ -7,8 +7,8 @@
 
 #include "core/analysis/analysis_report.h"
 #include "core/analysis/verdict.h"
-#include "core/engine/tolerance.h"
 #include "core/util/text.h"
+#include "core/util/tolerance.h"
 
 namespace ondrika {
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "core/analysis/fresh_news.h"
-#include "core/engine/tolerance.h"
+#include "core/util/tolerance.h"
 
 namespace ondrika {
 namespace {

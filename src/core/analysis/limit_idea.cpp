@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/analysis/verdict.h"
-#include "core/engine/tolerance.h"
+#include "core/util/tolerance.h"
 
 namespace ondrika {
 

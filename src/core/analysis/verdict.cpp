@@ -8,9 +8,9 @@
 #include "core/analysis/analysis_report.h"
 #include "core/analysis/limit_idea.h"
 #include "core/analysis/verdict_support.h"
-#include "core/engine/tolerance.h"
 #include "core/util/date_text.h"
 #include "core/util/text.h"
+#include "core/util/tolerance.h"
 
 namespace ondrika {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ai/ai_judgement.h"
+#include "core/evidence/ai_judgement.h"
 #include "core/models/market.h"
 #include "core/util/clock.h"
 

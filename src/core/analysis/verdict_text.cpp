@@ -6,11 +6,11 @@
 #include <fmt/printf.h>
 
 #include "core/analysis/analysis_report.h"
-#include "core/analysis/edge_engine.h"
 #include "core/analysis/verdict.h"
 #include "core/analysis/verdict_support.h"
-#include "core/engine/tolerance.h"
+#include "core/engine/edge_engine.h"
 #include "core/util/date_text.h"
+#include "core/util/tolerance.h"
 
 namespace ondrika {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/analysis/edge_engine.h"
+#include "core/engine/edge_engine.h"
 
 namespace ondrika::EdgeEngine {
 

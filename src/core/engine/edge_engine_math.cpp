@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/analysis/edge_engine.h"
+#include "core/engine/edge_engine.h"
 #include "core/venues/kalshi_fees.h"
 
 namespace ondrika::EdgeEngine {

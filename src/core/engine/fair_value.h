@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ai/ai_decisions.h"
-#include "core/ai/ai_judgement.h"
-#include "core/ai/ai_tier.h"
-#include "core/analysis/edge_engine.h"
+#include "core/engine/edge_engine.h"
 #include "core/engine/engine_params.h"
+#include "core/evidence/ai_decisions.h"
+#include "core/evidence/ai_judgement.h"
+#include "core/evidence/ai_tier.h"
 #include "core/models/market.h"
 #include "core/util/json.h"
 

@@ -4,9 +4,9 @@
 
 #include <fmt/printf.h>
 
-#include "core/analysis/rules_check.h"
 #include "core/engine/fair_value.h"
-#include "core/engine/tolerance.h"
+#include "core/facts/rules_check.h"
+#include "core/util/tolerance.h"
 
 namespace ondrika::FairValue {
 namespace {

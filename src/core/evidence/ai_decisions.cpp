@@ -1,4 +1,4 @@
-#include "core/ai/ai_decisions.h"
+#include "core/evidence/ai_decisions.h"
 
 #include <algorithm>
 

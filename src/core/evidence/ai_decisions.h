@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/ai/ai_tier.h"
+#include "core/evidence/ai_tier.h"
 #include "core/util/json.h"
 
 namespace ondrika {

@@ -1,4 +1,4 @@
-#include "core/ai/ai_error.h"
+#include "core/evidence/ai_error.h"
 
 #include "core/util/text.h"
 

@@ -1,4 +1,4 @@
-#include "core/ai/ai_judgement.h"
+#include "core/evidence/ai_judgement.h"
 
 #include "core/util/json_records.h"
 

@@ -1,4 +1,4 @@
-#include "core/ai/ai_tier.h"
+#include "core/evidence/ai_tier.h"
 
 #include "core/util/json_records.h"
 

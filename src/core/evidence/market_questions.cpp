@@ -1,4 +1,4 @@
-#include "core/ai/market_questions.h"
+#include "core/evidence/market_questions.h"
 
 #include <cmath>
 

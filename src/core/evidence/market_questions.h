@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ai/ai_decisions.h"
-#include "core/ai/ai_tier.h"
+#include "core/evidence/ai_decisions.h"
+#include "core/evidence/ai_tier.h"
 #include "core/models/market.h"
 
 namespace ondrika {

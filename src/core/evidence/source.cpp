@@ -1,4 +1,4 @@
-#include "core/ai/source.h"
+#include "core/evidence/source.h"
 
 #include "core/util/json_records.h"
 

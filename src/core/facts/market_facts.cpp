@@ -1,4 +1,4 @@
-#include "core/analysis/market_facts.h"
+#include "core/facts/market_facts.h"
 
 #include <charconv>
 #include <climits>

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/analysis/market_facts.h"
+#include "core/facts/market_facts.h"
 
 namespace ondrika {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/analysis/rules_check.h"
+#include "core/facts/rules_check.h"
 
 #include <algorithm>
 #include <array>

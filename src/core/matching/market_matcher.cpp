@@ -1,4 +1,4 @@
-#include "core/analysis/market_matcher.h"
+#include "core/matching/market_matcher.h"
 
 #include <algorithm>
 #include <array>

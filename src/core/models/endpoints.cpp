@@ -1,4 +1,4 @@
-#include "core/networking/endpoints.h"
+#include "core/models/endpoints.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "core/models/polymarket_us_links.h"
 #include "core/util/encoding.h"
 #include "core/util/text.h"
-#include "core/venues/polymarket_us.h"
 
 namespace ondrika {
 namespace {

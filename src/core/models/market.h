@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/networking/endpoints.h"
+#include "core/models/endpoints.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
 

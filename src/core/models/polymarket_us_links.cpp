@@ -1,4 +1,4 @@
-#include "core/venues/polymarket_us.h"
+#include "core/models/polymarket_us_links.h"
 
 #include <array>
 #include <set>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/networking/endpoints.h"
+#include "core/models/endpoints.h"
 
 namespace ondrika::PolymarketUS {
 

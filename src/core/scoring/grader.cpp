@@ -1,4 +1,4 @@
-#include "core/engine/grader.h"
+#include "core/scoring/grader.h"
 
 #include <optional>
 

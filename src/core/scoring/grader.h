@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/resolution.h"
 #include "core/models/market.h"
+#include "core/scoring/resolution.h"
 #include "core/util/cancel.h"
 
 namespace ondrika {

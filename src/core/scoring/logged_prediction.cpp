@@ -6,8 +6,8 @@
 #include "core/analysis/verdict.h"
 #include "core/engine/engine_params.h"
 #include "core/engine/fair_value.h"
-#include "core/engine/grader.h"
-#include "core/engine/prediction_log.h"
+#include "core/scoring/grader.h"
+#include "core/scoring/prediction_log.h"
 
 namespace ondrika {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/engine/prediction_log.h"
+#include "core/scoring/prediction_log.h"
 
 #include <algorithm>
 #include <set>

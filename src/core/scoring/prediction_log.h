@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ai/ai_decisions.h"
+#include "core/evidence/ai_decisions.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
 

@@ -1,4 +1,4 @@
-#include "core/engine/resolution.h"
+#include "core/scoring/resolution.h"
 
 #include <algorithm>
 #include <exception>

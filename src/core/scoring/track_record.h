@@ -6,7 +6,7 @@
 
 #include "core/engine/backtest.h"
 #include "core/engine/engine_params.h"
-#include "core/engine/prediction_log.h"
+#include "core/scoring/prediction_log.h"
 #include "core/util/json.h"
 
 namespace ondrika {

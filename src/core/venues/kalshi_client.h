@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/models/endpoints.h"
 #include "core/models/market.h"
-#include "core/networking/endpoints.h"
 #include "core/networking/http_client.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/analysis/market_matcher.h"
+#include "core/matching/market_matcher.h"
 #include "core/venues/polymarket_records.h"
 
 namespace ondrika {

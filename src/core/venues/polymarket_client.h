@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/models/endpoints.h"
 #include "core/models/market.h"
 #include "core/models/trades.h"
-#include "core/networking/endpoints.h"
 #include "core/networking/http_client.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"

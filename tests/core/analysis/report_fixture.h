@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "core/analysis/analysis_report.h"
-#include "core/util/dates.h"
+#include "support/time_at.h"
 
 namespace ondrika::testing {
-
-inline TimePoint at(const char* iso) { return *DateParsing::parse(iso); }
 
 // When every fixture report was made.
 inline TimePoint analysedAt() { return at("2026-12-13T15:45:00Z"); }

@@ -3,11 +3,10 @@
 #include <string>
 
 #include "core/analysis/analysis_report.h"
-#include "core/util/dates.h"
+#include "support/facts_samples.h"
+#include "support/time_at.h"
 
 namespace ondrika::testing {
-
-inline TimePoint at(const std::string& iso) { return *DateParsing::parse(iso); }
 
 // A report with every field, and every optional field of every nested record, present.
 inline AnalysisReport fullReport() {
@@ -70,24 +69,7 @@ inline AnalysisReport fullReport() {
                                  .publishedAt = at("2026-03-01T09:30:00Z"), .priceThen = 0.45, .priceNow = 0.42,
                                  .pointsUp = false};
     report.articlesRead = 1;
-    report.facts = MarketFacts{
-        .openedAt = at("2026-01-10T00:00:00Z"),
-        .startsAt = at("2026-03-19T18:00:00Z"),
-        .game = MarketFacts::GameState::upcoming,
-        .score = "0-0",
-        .move24h = -0.03,
-        .move7d = 0.05,
-        .spot = SpotPrice{.asset = "BTC", .name = "Bitcoin", .price = 64000, .source = "Coinbase",
-                          .at = at("2026-03-01T11:59:00Z"), .strike = 70000, .volatility = 0.55,
-                          .volatilityDays = 30, .roughYes = 0.22, .roughKind = "lognormal", .wanted = "Binance"},
-        .high24h = 0.47,
-        .low24h = 0.41,
-        .dayStart = at("2026-02-28T12:10:00Z"),
-        .burstFrom = 0.46,
-        .burstTo = 0.42,
-        .burstStart = at("2026-03-01T08:00:00Z"),
-        .burstEnd = at("2026-03-01T10:00:00Z"),
-    };
+    report.facts = fullFacts();
     return report;
 }
 

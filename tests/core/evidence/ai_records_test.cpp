@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/ai/ai_error.h"
-#include "core/ai/ai_judgement.h"
-#include "core/ai/market_questions.h"
+#include "core/evidence/ai_error.h"
+#include "core/evidence/ai_judgement.h"
+#include "core/evidence/market_questions.h"
 #include "support/decode_failure.h"
 
 namespace ondrika {

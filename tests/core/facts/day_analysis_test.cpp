@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/analysis/market_facts.h"
-#include "report_samples.h"
+#include "core/facts/market_facts.h"
+#include "support/time_at.h"
 
 namespace ondrika {
 namespace {

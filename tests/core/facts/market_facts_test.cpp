@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "core/analysis/market_facts.h"
-#include "report_samples.h"
+#include "core/facts/market_facts.h"
+#include "support/facts_samples.h"
+#include "support/time_at.h"
 
 namespace ondrika {
 namespace {
 
 using testing::at;
 
-MarketFacts everyField() { return *testing::fullReport().facts; }
+MarketFacts everyField() { return testing::fullFacts(); }
 
 TEST(MarketFactsJson, AnEmptyRecordIsAnEmptyObjectAndBack) {
     EXPECT_EQ(toJson(MarketFacts{}), Json::object());

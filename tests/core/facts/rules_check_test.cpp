@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/analysis/rules_check.h"
+#include "core/facts/rules_check.h"
 #include "core/util/text.h"
-#include "report_samples.h"
+#include "support/time_at.h"
 
 namespace ondrika {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-#include "core/analysis/market_matcher.h"
+#include "core/matching/market_matcher.h"
 #include "support/fixtures.h"
 
 namespace ondrika {

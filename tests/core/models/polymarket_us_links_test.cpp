@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/venues/polymarket_us.h"
+#include "core/models/polymarket_us_links.h"
 
 namespace ondrika {
 namespace {

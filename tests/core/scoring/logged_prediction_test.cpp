@@ -8,7 +8,7 @@
 #include "core/analysis/verdict.h"
 #include "core/engine/engine_params.h"
 #include "core/engine/fair_value.h"
-#include "core/engine/prediction_log.h"
+#include "core/scoring/prediction_log.h"
 #include "support/fakes.h"
 #include "support/locale_pin.h"
 

@@ -1,4 +1,4 @@
-#include "core/engine/track_record.h"
+#include "core/scoring/track_record.h"
 
 #include <cmath>
 #include <string>
