@@ -26,7 +26,9 @@ std::string fixtureText(const std::string& relativePath) {
     return readFile(std::filesystem::path(ONDRIKA_FIXTURES_DIR) / relativePath);
 }
 
-Json fixtureJson(const std::string& relativePath) { return json::parse(fixtureText(relativePath)); }
+Json fixtureJson(const std::string& relativePath) { return fixtureDocument(relativePath).root().toJson(); }
+
+JsonDocument fixtureDocument(const std::string& relativePath) { return json::parse(fixtureText(relativePath)); }
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ondrika-test-XXXXXX").string();

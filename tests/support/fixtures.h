@@ -9,7 +9,9 @@ namespace ondrika::testing {
 
 // The text of tests/fixtures/<relativePath>; fails the test (throws) when it is missing.
 std::string fixtureText(const std::string& relativePath);
+// The fixture as a value to build test data from, and as a document for the record readers.
 Json fixtureJson(const std::string& relativePath);
+JsonDocument fixtureDocument(const std::string& relativePath);
 
 // A fresh empty folder under the system temporary folder, removed with everything in it when
 // the value goes away.

@@ -27,23 +27,24 @@ bool isWebAddress(const std::string& text) {
 
 }  // namespace
 
-Endpoints Endpoints::withOverrides(const Json& overrides, Endpoints base) {
-    if (!overrides.is_object()) throw Error("The endpoints file must hold a JSON object");
+Endpoints Endpoints::withOverrides(JsonView overrides, Endpoints base) {
+    if (!overrides.isObject()) throw Error("The endpoints file must hold a JSON object");
     const auto table = members();
-    for (const auto& [name, value] : overrides.items()) {
+    for (const auto& [key, value] : overrides.members()) {
+        const std::string name(key);
         const auto member = table.find(name);
         if (member == table.end()) throw Error("Unknown service in the endpoints file: " + name);
-        if (!value.is_string() || !isWebAddress(value.get<std::string>())) {
+        if (!value.isString() || !isWebAddress(std::string(value.string()))) {
             throw Error("The endpoint " + name + " must be an http or https address");
         }
-        std::string address = value.get<std::string>();
+        std::string address(value.string());
         while (address.size() > 1 && address.back() == '/') address.pop_back();
         base.*(member->second) = address;
     }
     return base;
 }
 
-Endpoints Endpoints::withOverrides(const Json& overrides) { return withOverrides(overrides, Endpoints()); }
+Endpoints Endpoints::withOverrides(JsonView overrides) { return withOverrides(overrides, Endpoints()); }
 
 Endpoints Endpoints::fromEnvironment() {
     const char* path = std::getenv("ONDRIKA_ENDPOINTS");

@@ -365,7 +365,7 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
     }
 }
 
-Json HTTPClient::json(const std::string& url, const QueryItems& query, const CancelToken& cancel) const {
+JsonDocument HTTPClient::json(const std::string& url, const QueryItems& query, const CancelToken& cancel) const {
     return ondrika::json::parse(data(url, query, {}, cancel));
 }
 

@@ -81,7 +81,7 @@ public:
                      const CancelToken& cancel = {}) const;
 
     // data() read as JSON; a body that is not JSON throws DecodeError.
-    Json json(const std::string& url, const QueryItems& query = {}, const CancelToken& cancel = {}) const;
+    JsonDocument json(const std::string& url, const QueryItems& query = {}, const CancelToken& cancel = {}) const;
 
     // json() handed to a record reader, e.g. client.decode(url, query, marketsFromJson).
     template <class Decode>

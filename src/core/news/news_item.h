@@ -26,7 +26,7 @@ struct NewsItem {
 // "title" and "link" are required; "source" and "published" may be missing or null and are left
 // out when absent.
 Json toJson(const NewsItem& item);
-NewsItem newsItemFromJson(const Json& json);  // throws DecodeError naming the key
+NewsItem newsItemFromJson(JsonView json);  // throws DecodeError naming the key
 
 std::size_t hashValue(const NewsItem& item);
 

@@ -78,11 +78,7 @@ ReadResult readWhole(const fs::path& path, std::string& text) {
     return ReadResult::ok;
 }
 
-std::optional<Json> parseDocument(const std::string& text) {
-    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
+std::optional<JsonDocument> parseDocument(const std::string& text) { return json::tryParse(text); }
 
 // True when `path` is a regular file whose bytes are not a JSON document.
 bool isDamagedFile(const fs::path& path) {
@@ -158,10 +154,10 @@ std::filesystem::path LocalStore::fileFor(const std::string& key) const {
     return directory_ / (key + ".json");
 }
 
-Loaded<Json> LocalStore::loadJson(const std::string& key) const {
+Loaded<JsonDocument> LocalStore::loadJson(const std::string& key) const {
     const fs::path file = fileFor(key);
     std::lock_guard lock(mutex_);
-    Loaded<Json> result;
+    Loaded<JsonDocument> result;
     std::string text;
     switch (readWhole(file, text)) {
         case ReadResult::missing:

@@ -35,14 +35,14 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Endpoints::withOverrides(Json::parse(c.overrides)), c.expected);
+        EXPECT_EQ(Endpoints::withOverrides(json::parse(c.overrides)), c.expected);
     }
 }
 
 TEST(Endpoints, OverridesApplyOnTopOfTheGivenBase) {
     Endpoints base;
     base.kalshiWeb = "http://127.0.0.1:1";
-    const Endpoints result = Endpoints::withOverrides(Json::parse(R"({"polymarketWeb": "http://127.0.0.1:2"})"), base);
+    const Endpoints result = Endpoints::withOverrides(json::parse(R"({"polymarketWeb": "http://127.0.0.1:2"})"), base);
     EXPECT_EQ(result.kalshiWeb, "http://127.0.0.1:1");
     EXPECT_EQ(result.polymarketWeb, "http://127.0.0.1:2");
 }
@@ -64,7 +64,7 @@ TEST(Endpoints, BadOverridesThrowNamingWhatIsWrong) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            Endpoints::withOverrides(Json::parse(c.overrides));
+            Endpoints::withOverrides(json::parse(c.overrides));
             ADD_FAILURE() << "accepted";
         } catch (const Error& error) {
             EXPECT_NE(std::string(error.what()).find(c.mentions), std::string::npos) << error.what();

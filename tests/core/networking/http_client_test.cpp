@@ -439,9 +439,9 @@ TEST_F(HTTPClientTest, RedirectsAreFollowedToTheFinalReply) {
 TEST_F(HTTPClientTest, JsonReadsTheBodyOrThrowsDecodeError) {
     server.setReply("/ok", FakeReply::json("{\"a\":[1,2]}"));
     server.setReply("/html", FakeReply::text("<html>"));
-    EXPECT_EQ(client().json(url("/ok")), Json::parse("{\"a\":[1,2]}"));
+    EXPECT_EQ(client().json(url("/ok")).root().toJson(), Json::parse("{\"a\":[1,2]}"));
     EXPECT_THROW(client().json(url("/html")), DecodeError);
-    const auto ids = client().decode(url("/ok"), {}, [](const Json& value) { return value.at("a").size(); });
+    const auto ids = client().decode(url("/ok"), {}, [](JsonView value) { return json::require(value, "a").size(); });
     EXPECT_EQ(ids, 2u);
 }
 

@@ -43,8 +43,8 @@ Json toJson(const Note& note) {
     return object;
 }
 
-Note noteFromJson(const Json& object) {
-    if (!object.is_object()) throw DecodeError("", "Expected object");
+Note noteFromJson(JsonView object) {
+    if (!object.isObject()) throw DecodeError("", "Expected object");
     return {json::requireString(object, "title"), json::requireDate(object, "written"),
             json::optionalNumber(object, "score")};
 }
@@ -119,7 +119,7 @@ TEST(LocalStore, ASavedDocumentReadsBackEqualButForTheDateFraction) {
 
     const auto raw = store.loadJson("notes");
     ASSERT_TRUE(raw.value);
-    EXPECT_EQ(*raw.value, toJson(expected));
+    EXPECT_EQ(raw.value->root().toJson(), toJson(expected));
 }
 
 TEST(LocalStore, WritesPrettySortedTextWithATrailingNewline) {
@@ -143,7 +143,7 @@ TEST(LocalStore, TextThatIsNotUTF8IsSavedWithReplacementCharacters) {
     store.save("notes", Json{{"title", std::string("caf\xE9 \xFF!")}});
     const auto loaded = store.loadJson("notes");
     ASSERT_EQ(loaded.state, DocumentState::present);
-    EXPECT_EQ((*loaded.value)["title"], "caf\uFFFD \uFFFD!");
+    EXPECT_EQ(json::requireString(*loaded.value, "title"), "caf\uFFFD \uFFFD!");
 }
 
 TEST(LocalStore, ANumberThatIsNotFiniteIsRefusedAndThePreviousDocumentSurvives) {
@@ -333,8 +333,8 @@ TEST(LocalStore, ConcurrentSavesNeverLeaveAHalfWrittenFile) {
     std::thread reader([&] {
         while (!done) {
             const std::string text = readFile(dir / "shared.json");
-            const Json value = Json::parse(text, nullptr, false);
-            if (value.is_discarded() || value["items"].size() != 2000) ++bad;
+            const auto value = json::tryParse(text);
+            if (!value || json::require(*value, "items").size() != 2000) ++bad;
         }
     });
     std::vector<std::thread> writers;
@@ -350,7 +350,7 @@ TEST(LocalStore, ConcurrentSavesNeverLeaveAHalfWrittenFile) {
     EXPECT_EQ(bad, 0);
     const auto last = store.loadJson("shared");
     ASSERT_EQ(last.state, DocumentState::present);
-    EXPECT_EQ((*last.value)["round"], 24);
+    EXPECT_EQ(json::requireInteger(*last.value, "round"), 24);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.json"});
 }
 
