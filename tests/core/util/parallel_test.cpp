@@ -104,24 +104,22 @@ TEST(ParallelMap, FirstFailureCancelsTheSiblingsAndIsRethrown) {
 }
 
 TEST(ParallelMap, NoItemStartsAfterAFailureOrACancelEvenWhenTheWorkIgnoresItsToken) {
-    // Work that never looks at its token (a computation, say) relies on the workers to stop
-    // taking items. Item 0 stops the run; the items already taken wait for that, so the rest can
-    // only start after it.
+    // Work that never stops on its token (a computation, say) relies on the workers to stop
+    // taking items. Item 0 stops the run; the items already taken wait until their token says
+    // so, and every item notes whether it began after that.
     enum class Stop { failure, callerCancel };
     for (const Stop stop : {Stop::failure, Stop::callerCancel}) {
         SCOPED_TRACE(stop == Stop::failure ? "a failure" : "the caller cancels");
         const std::size_t limit = 3;
         const CancelToken caller;
-        std::atomic<bool> stopped{false};
         std::atomic<int> startedAfterStop{0};
         try {
-            parallelMap(range(60), limit, caller, [&](const int& i, const CancelToken&) -> int {
-                if (stopped) ++startedAfterStop;
+            parallelMap(range(60), limit, caller, [&](const int& i, const CancelToken& token) -> int {
+                if (token.isCancelled()) ++startedAfterStop;
                 if (i != 0) {
-                    spinUntil([&] { return stopped.load(); });
+                    spinUntil([&] { return token.isCancelled(); });
                     return i;
                 }
-                stopped = true;
                 if (stop == Stop::failure) throw std::runtime_error("item 0 failed");
                 caller.cancel();
                 return i;
@@ -132,7 +130,7 @@ TEST(ParallelMap, NoItemStartsAfterAFailureOrACancelEvenWhenTheWorkIgnoresItsTok
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(stop, Stop::failure) << error.what();
         }
-        // A worker may have taken its first item just as the stop came, but no more than that.
+        // A worker may have taken an item just as the stop came, but no more than that.
         EXPECT_LE(startedAfterStop.load(), static_cast<int>(limit) - 1);
     }
 }
