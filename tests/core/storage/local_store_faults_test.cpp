@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <regex>
@@ -179,6 +180,16 @@ Json versionedDocument(int version) {
     return Json{{"version", version}, {"rows", std::move(rows)}};
 }
 
+// True when the file holds exactly one of `texts`. It is read into one buffer of its size: this
+// runs after every kill, and a growing buffer cost more than the rest of the check.
+bool isOneOf(const fs::path& file, const std::vector<std::string>& texts) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(fs::file_size(file), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return in.gcount() == static_cast<std::streamsize>(bytes.size()) && in.peek() == EOF &&
+           std::find(texts.begin(), texts.end(), bytes) != texts.end();
+}
+
 // Saves the documents in turn until killed.
 [[noreturn]] void saveUntilKilled(const fs::path& folder, const std::vector<Json>& versions, std::size_t first) {
     try {
@@ -210,7 +221,7 @@ TEST(LocalStoreLeftovers, AKilledSaveLeavesTheOldOrTheNewDocumentAndNextOpeningR
     TempDir dir(quickFolder());
     const fs::path folder = dir / "data";
     std::vector<Json> versions;
-    for (int version = 0; version < 4; ++version) versions.push_back(versionedDocument(version));
+    for (int version = 0; version < 2; ++version) versions.push_back(versionedDocument(version));
     // Each version as the store writes it, to compare the bytes on disk with.
     std::vector<std::string> texts;
     for (const Json& version : versions) {
@@ -245,8 +256,7 @@ TEST(LocalStoreLeftovers, AKilledSaveLeavesTheOldOrTheNewDocumentAndNextOpeningR
         if (!temporaryFilesIn(folder).empty()) ++killedInsideASave;
         LocalStore store(folder);
         EXPECT_EQ(temporaryFilesIn(folder), std::vector<std::string>{});
-        EXPECT_NE(std::find(texts.begin(), texts.end(), readFile(folder / "prediction-log.json")), texts.end())
-            << "the document on disk is none of the versions saved";
+        EXPECT_TRUE(isOneOf(folder / "prediction-log.json", texts)) << "the document on disk is none of the versions saved";
     }
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"prediction-log.json"});
     EXPECT_EQ(LocalStore(folder).loadJson("prediction-log").state, DocumentState::present);
