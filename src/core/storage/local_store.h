@@ -44,7 +44,8 @@ struct Loaded {
 class LocalStore {
 public:
     // `directory` as given; otherwise defaultDirectory(). The folder is created if missing; a
-    // failure here surfaces on the first save.
+    // failure here surfaces on the first save. Temporary files left by saves that can no longer
+    // finish (their process was killed) are removed; one that a save is still writing stays.
     explicit LocalStore(std::optional<std::filesystem::path> directory = std::nullopt);
 
     const std::filesystem::path& directory() const { return directory_; }
