@@ -166,7 +166,7 @@ TEST(LocalStoreLeftovers, SavesGoOnWhileOtherStoresOpenOnTheSameFolder) {
     saver.join();
 
     EXPECT_EQ(failures, 0) << "after " << opened << " stores were opened";
-    EXPECT_EQ((*store.loadJson("shared").value)["round"], 99);
+    EXPECT_EQ(json::requireInteger(*store.loadJson("shared").value, "round"), 99);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.json"});
 }
 
