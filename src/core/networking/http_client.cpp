@@ -146,6 +146,17 @@ TransportError transportError(CURLcode code, CURL* easy, const Reception& recept
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
         return {Kind::connectionLost, "The network connection was lost"};
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return {Kind::cannotParseResponse, "The server's reply could not be read"};
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+        // Bytes that are not HTTP arrive as an "HTTP/0.9" reply, which curl refuses; a redirect
+        // to a scheme that is not allowed has a status of its own.
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 0) return {Kind::badServerResponse, "The server did not answer in HTTP"};
+        break;
+    }
     default:
         break;
     }
@@ -274,6 +285,60 @@ Reply get(const std::string& url, const HeaderList& headers, Seconds idleTimeout
     return reply;
 }
 
+// Methods are tokens of capital letters; anything else could rewrite the request line.
+void checkMethod(const std::string& method) {
+    const bool token = !method.empty() && method.size() <= 16 &&
+                       std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!token) throw std::invalid_argument("Invalid HTTP method");
+}
+
+// Exactly the caller's headers: the ones curl would add on its own are switched off unless given.
+HeaderList exactHeaders(const Headers& given) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> headers;
+    for (const auto& [name, value] : given) {
+        checkHeader(name, value);
+        headers.emplace_back(name, value);
+    }
+    for (const char* added : {"Accept", "Content-Type", "Expect"}) {
+        const bool present = std::any_of(given.begin(), given.end(),
+                                         [&](const auto& header) { return sameHeaderName(header.first, added); });
+        if (!present) headers.emplace_back(added, std::nullopt);
+    }
+    return headerList(headers);
+}
+
+Reply sendOnce(const HTTPRequest& request, const std::string& address, const HeaderList& headers,
+               const CancelToken& cancel) {
+    Reception reception;
+    EasyHandle easy = makeHandle(address, headers, reception);
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_SHARE, SharedCache::handle());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.idleTimeout));
+    if (request.freshConnection) {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    }
+    if (request.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (request.body || request.method != "GET") {
+        // Every method but GET and HEAD states its length, also when it sends nothing. curl reads
+        // the bytes from the request itself during the transfer.
+        static const char nothing[] = "";
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body ? request.body->size() : 0));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body ? request.body->data() : nothing);
+    }
+    if (request.method != "GET" && request.method != "POST" && request.method != "HEAD") {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    const CURLcode code = perform(h, reception, cancel, request.idleTimeout);
+    if (code != CURLE_OK) throw transportError(code, h, reception);
+    Reply reply;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.body = std::move(reception.body);
+    return reply;
+}
+
 // The pause before the second request, then before the third.
 Seconds retryPause(int attempt) { return Seconds(attempt == 0 ? 0.6 : 1.8); }
 constexpr int kLastAttempt = 2;
@@ -363,6 +428,14 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
         }
         throw HTTPError::badStatus(static_cast<int>(reply.status), Text::validUTF8(reply.body));
     }
+}
+
+HTTPResponse HTTPClient::send(const HTTPRequest& request, const CancelToken& cancel) const {
+    checkMethod(request.method);
+    const std::string address = buildURL(request.url, {});
+    const HeaderList headers = exactHeaders(request.headers);
+    Reply reply = sendOnce(request, address, headers, cancel);
+    return {static_cast<int>(reply.status), std::move(reply.body)};
 }
 
 JsonDocument HTTPClient::json(const std::string& url, const QueryItems& query, const CancelToken& cancel) const {

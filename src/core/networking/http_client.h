@@ -43,11 +43,16 @@ public:
         cannotFindHost,
         secureConnectionFailed,
         notConnectedToInternet,
+        badServerResponse,    // the reply was not HTTP at all
+        cannotParseResponse,  // an HTTP reply that could not be read (broken status line or headers)
         other,
     };
     TransportError(Kind kind, const std::string& message) : Error(message), kind(kind) {}
-    // The failures worth another attempt: everything but `other`.
-    bool isTransient() const { return kind != Kind::other; }
+    // The failures worth another attempt: the seven connection failures above. A reply that came
+    // back unreadable is not tried again, nor is `other`.
+    bool isTransient() const {
+        return kind != Kind::other && kind != Kind::badServerResponse && kind != Kind::cannotParseResponse;
+    }
     Kind kind;
 };
 
@@ -55,6 +60,25 @@ public:
 // (a list of token ids is sent as one item per id).
 using QueryItems = std::vector<std::pair<std::string, std::optional<std::string>>>;
 using Headers = std::map<std::string, std::string>;
+
+// One request sent exactly as given, for the clients whose services set their own rules (the
+// exchange, the chain, the AI back-ends). Only the caller's headers go out: the client adds no
+// Accept, User-Agent, Content-Type or Expect of its own (Host and Content-Length stay).
+struct HTTPRequest {
+    std::string method = "GET";  // upper-case letters only
+    std::string url;
+    Headers headers;
+    std::optional<std::string> body;
+    Seconds idleTimeout{20};
+    // A connection of its own, closed afterwards: a request that must never be sent twice cannot
+    // meet a kept-alive connection the server has just dropped (which curl would quietly retry).
+    bool freshConnection = false;
+};
+
+struct HTTPResponse {
+    int status = 0;
+    std::string body;  // as received
+};
 
 // The one GET path of the core's reads. Immutable and shareable: copies use the same
 // process-wide connection cache, and any number of calls may run at once.
@@ -88,6 +112,12 @@ public:
     auto decode(const std::string& url, const QueryItems& query, Decode decode, const CancelToken& cancel = {}) const {
         return decode(json(url, query, cancel));
     }
+
+    // Sends `request` once and returns its reply whatever the status. Nothing is retried. The
+    // http(s)-only rule, the header checks, the idle timeout and cancellation are as for data();
+    // a reply that is not HTTP, or cannot be read, throws TransportError badServerResponse or
+    // cannotParseResponse.
+    HTTPResponse send(const HTTPRequest& request, const CancelToken& cancel = {}) const;
 
     // The full address that data() would request (exposed for tests and logging of links).
     static std::string buildURL(const std::string& url, const QueryItems& query);
