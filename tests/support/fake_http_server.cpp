@@ -237,6 +237,10 @@ FakeHTTPServer::FakeHTTPServer(KeepAlive keepAlive) : impl_(std::make_unique<Imp
     // The library closes a connection after a few requests by default; a real server keeps it
     // for many more.
     server.set_keep_alive_max_count(keepAlive == KeepAlive::on ? 100000 : 1);
+    // Replies go out at once, as real servers send them: the library writes the headers and
+    // the body apart, and with Nagle's rule the body would wait for the client's delayed
+    // acknowledgement (some 40 ms) on a kept-alive connection.
+    server.set_tcp_nodelay(true);
     const auto serve = [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
         impl->serve(request, response);
     };
