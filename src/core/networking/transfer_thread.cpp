@@ -260,7 +260,9 @@ private:
                 Job* job = nullptr;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
                 const CURLcode result = message->data.result;
-                if (job) complete(find(job), result);
+                const auto running = std::find_if(running_.begin(), running_.end(),
+                                                  [&](const auto& each) { return each.get() == job; });
+                if (running != running_.end()) complete(*running, result);
             }
             if (performed != CURLM_OK) {
                 // The loop itself broke (out of memory): nothing running can finish.
@@ -297,10 +299,6 @@ private:
         } catch (const std::bad_alloc&) {
             complete(job, CURLE_OUT_OF_MEMORY);
         }
-    }
-
-    const std::shared_ptr<Job>& find(const Job* job) const {
-        return *std::find_if(running_.begin(), running_.end(), [&](const auto& each) { return each.get() == job; });
     }
 
     // Takes `job` off the loop, keeps what the caller needs of its handle, and wakes the caller.
