@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "core/util/web_address.h"
+
 namespace ondrika {
 namespace {
 
@@ -19,10 +21,6 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"polymarketUSGateway", &Endpoints::polymarketUSGateway},
         {"polymarketUSWeb", &Endpoints::polymarketUSWeb},
     };
-}
-
-bool isWebAddress(const std::string& text) {
-    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
 }
 
 }  // namespace

@@ -1,225 +1,18 @@
 #include "core/networking/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cmath>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 
+#include "core/networking/transfer_thread.h"
 #include "core/util/encoding.h"
 #include "core/util/text.h"
+#include "core/util/web_address.h"
 
 namespace ondrika {
 namespace {
 
-// ---- libcurl process state ----------------------------------------------------------------------
-
-// Global initialisation and the one connection, DNS and TLS-session cache that every client call
-// shares. Made once and kept for the life of the process (handles may outlive static destructors).
-class SharedCache {
-public:
-    static CURLSH* handle() {
-        static SharedCache* const cache = new SharedCache();
-        return cache->share_;
-    }
-
-private:
-    SharedCache() {
-        ensureGlobalInit();
-        share_ = curl_share_init();
-        if (!share_) throw std::runtime_error("Cannot create the shared connection cache");
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    }
-
-public:
-    static void ensureGlobalInit() {
-        static const bool initialised = [] {
-            if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-                throw std::runtime_error("Cannot initialise the HTTP library");
-            }
-            return true;
-        }();
-        (void)initialised;
-    }
-
-private:
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].lock();
-    }
-    static void unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].unlock();
-    }
-
-    static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
-    std::array<std::mutex, kLocks> mutexes_;
-    CURLSH* share_ = nullptr;
-};
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
-
-struct URLDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-// What arrived of one reply; `bytes` counts headers and body, for the idle timer.
-struct Reception {
-    std::string body;
-    std::size_t bytes = 0;
-    std::array<char, CURL_ERROR_SIZE> error{};
-};
-
-std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* reception = static_cast<Reception*>(user);
-    reception->body.append(data, size * count);
-    reception->bytes += size * count;
-    return size * count;
-}
-
-std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user) {
-    static_cast<Reception*>(user)->bytes += size * count;
-    return size * count;
-}
-
-long milliseconds(Seconds duration) {
-    return std::max(1L, static_cast<long>(std::ceil(duration.count() * 1000)));
-}
-
-// A fresh handle for `url` with the rules every request shares: http(s) only (redirects too),
-// at most 10 redirects, no signals, the body and headers into `reception`.
-EasyHandle makeHandle(const std::string& url, const HeaderList& headers, Reception& reception) {
-    SharedCache::ensureGlobalInit();
-    EasyHandle easy(curl_easy_init());
-    if (!easy) throw TransportError(TransportError::Kind::other, "Cannot start an HTTP request");
-    CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &receiveBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reception);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &receiveHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &reception);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reception.error.data());
-    return easy;
-}
-
-TransportError transportError(CURLcode code, CURL* easy, const Reception& reception) {
-    using Kind = TransportError::Kind;
-    long osError = 0;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return {Kind::timedOut, "The request timed out"};
-    case CURLE_COULDNT_CONNECT:
-        if (osError == ENETUNREACH || osError == ENETDOWN) {
-            return {Kind::notConnectedToInternet, "The computer is not connected to the internet"};
-        }
-        return {Kind::cannotConnectToHost, "Could not connect to the server"};
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return {Kind::cannotFindHost, "The server's host name could not be found"};
-    case CURLE_SSL_CONNECT_ERROR:
-        return {Kind::secureConnectionFailed, "A secure connection to the server could not be made"};
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        return {Kind::connectionLost, "The network connection was lost"};
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_BAD_CONTENT_ENCODING:
-        return {Kind::cannotParseResponse, "The server's reply could not be read"};
-    case CURLE_UNSUPPORTED_PROTOCOL: {
-        // Bytes that are not HTTP arrive as an "HTTP/0.9" reply, which curl refuses; a redirect
-        // to a scheme that is not allowed has a status of its own.
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status == 0) return {Kind::badServerResponse, "The server did not answer in HTTP"};
-        break;
-    }
-    default:
-        break;
-    }
-    const std::string detail = reception.error[0] ? reception.error.data() : curl_easy_strerror(code);
-    return {Kind::other, "The request failed: " + detail};
-}
-
-// Runs one transfer to its end on its own multi handle, so that a cancellation can wake the
-// wait at once. With `idleTimeout`, a transfer that receives nothing for that long ends with
-// CURLE_OPERATION_TIMEDOUT (curl's own low-speed check only counts whole seconds).
-CURLcode perform(CURL* easy, const Reception& reception, const CancelToken& cancel,
-                 std::optional<Seconds> idleTimeout) {
-    cancel.throwIfCancelled();
-    std::shared_ptr<CURLM> multi(curl_multi_init(), curl_multi_cleanup);
-    if (!multi) throw TransportError(TransportError::Kind::other, "Cannot start an HTTP request");
-    if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
-        throw TransportError(TransportError::Kind::other, "Cannot start an HTTP request");
-    }
-    struct Detach {
-        CURLM* multi;
-        CURL* easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi.get(), easy};
-    // The callback keeps the multi handle alive should it run while this call is returning.
-    const auto registration = cancel.onCancel([multi] { curl_multi_wakeup(multi.get()); });
-
-    using Clock = std::chrono::steady_clock;
-    auto lastActivity = Clock::now();
-    std::size_t bytesSeen = 0;
-    curl_off_t requestSentAt = 0;
-    for (;;) {
-        if (cancel.isCancelled()) throw Cancelled();
-        int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            throw TransportError(TransportError::Kind::other, "The HTTP transfer failed");
-        }
-        if (running == 0) break;
-        int waitMs = 1000;
-        if (idleTimeout) {
-            const auto now = Clock::now();
-            curl_off_t pretransfer = 0;
-            curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-            // A new connection ready to send, or bytes received, count as activity.
-            if (reception.bytes != bytesSeen || pretransfer != requestSentAt) {
-                bytesSeen = reception.bytes;
-                requestSentAt = pretransfer;
-                lastActivity = now;
-            }
-            const Seconds idle = now - lastActivity;
-            if (idle >= *idleTimeout) return CURLE_OPERATION_TIMEDOUT;
-            waitMs = static_cast<int>(std::min<long>(waitMs, milliseconds(*idleTimeout - idle)));
-        }
-        if (curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr) != CURLM_OK) {
-            throw TransportError(TransportError::Kind::other, "The HTTP transfer failed");
-        }
-    }
-    if (cancel.isCancelled()) throw Cancelled();
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
-    }
-    return CURLE_GOT_NOTHING;
-}
+using HeaderLines = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 bool sameHeaderName(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
@@ -237,24 +30,8 @@ void checkHeader(const std::string& name, const std::string& value) {
     }
 }
 
-// One line per header; an empty value is written "Name;" (curl's form for sending it empty),
-// and a null value "Name:" removes a header curl would add itself.
-HeaderList headerList(const std::vector<std::pair<std::string, std::optional<std::string>>>& headers) {
-    curl_slist* list = nullptr;
-    for (const auto& [name, value] : headers) {
-        const std::string line = !value ? name + ":" : value->empty() ? name + ";" : name + ": " + *value;
-        curl_slist* extended = curl_slist_append(list, line.c_str());
-        if (!extended) {
-            curl_slist_free_all(list);
-            throw std::bad_alloc();
-        }
-        list = extended;
-    }
-    return HeaderList(list);
-}
-
-HeaderList requestHeaders(const std::string& userAgent, const Headers& extra) {
-    std::vector<std::pair<std::string, std::optional<std::string>>> headers = {
+HeaderLines requestHeaders(const std::string& userAgent, const Headers& extra) {
+    HeaderLines headers = {
         {"Accept", "application/json"},
         {"User-Agent", userAgent},
     };
@@ -263,91 +40,12 @@ HeaderList requestHeaders(const std::string& userAgent, const Headers& extra) {
         std::erase_if(headers, [&](const auto& header) { return sameHeaderName(header.first, name); });
         headers.emplace_back(name, value);
     }
-    return headerList(headers);
-}
-
-struct Reply {
-    long status = 0;
-    std::string body;
-};
-
-Reply get(const std::string& url, const HeaderList& headers, Seconds idleTimeout, const CancelToken& cancel) {
-    Reception reception;
-    EasyHandle easy = makeHandle(url, headers, reception);
-    curl_easy_setopt(easy.get(), CURLOPT_SHARE, SharedCache::handle());
-    curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, milliseconds(idleTimeout));
-    const CURLcode code = perform(easy.get(), reception, cancel, idleTimeout);
-    if (code != CURLE_OK) throw transportError(code, easy.get(), reception);
-    Reply reply;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &reply.status);
-    reply.body = std::move(reception.body);
-    return reply;
-}
-
-// Methods are tokens of capital letters; anything else could rewrite the request line.
-void checkMethod(const std::string& method) {
-    const bool token = !method.empty() && method.size() <= 16 &&
-                       std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    if (!token) throw std::invalid_argument("Invalid HTTP method");
-}
-
-// Exactly the caller's headers: the ones curl would add on its own are switched off unless given.
-HeaderList exactHeaders(const Headers& given) {
-    std::vector<std::pair<std::string, std::optional<std::string>>> headers;
-    for (const auto& [name, value] : given) {
-        checkHeader(name, value);
-        headers.emplace_back(name, value);
-    }
-    for (const char* added : {"Accept", "Content-Type", "Expect"}) {
-        const bool present = std::any_of(given.begin(), given.end(),
-                                         [&](const auto& header) { return sameHeaderName(header.first, added); });
-        if (!present) headers.emplace_back(added, std::nullopt);
-    }
-    return headerList(headers);
-}
-
-Reply sendOnce(const HTTPRequest& request, const std::string& address, const HeaderList& headers,
-               const CancelToken& cancel) {
-    Reception reception;
-    EasyHandle easy = makeHandle(address, headers, reception);
-    CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_SHARE, SharedCache::handle());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.idleTimeout));
-    if (request.freshConnection) {
-        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    }
-    if (request.method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (request.body || request.method != "GET") {
-        // Every method but GET and HEAD states its length, also when it sends nothing. curl reads
-        // the bytes from the request itself during the transfer.
-        static const char nothing[] = "";
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body ? request.body->size() : 0));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body ? request.body->data() : nothing);
-    }
-    if (request.method != "GET" && request.method != "POST" && request.method != "HEAD") {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    const CURLcode code = perform(h, reception, cancel, request.idleTimeout);
-    if (code != CURLE_OK) throw transportError(code, h, reception);
-    Reply reply;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
-    reply.body = std::move(reception.body);
-    return reply;
+    return headers;
 }
 
 // The pause before the second request, then before the third.
 Seconds retryPause(int attempt) { return Seconds(attempt == 0 ? 0.6 : 1.8); }
 constexpr int kLastAttempt = 2;
-
-std::string curlString(char* text) {
-    std::string result = text ? text : "";
-    curl_free(text);
-    return result;
-}
 
 }  // namespace
 
@@ -372,16 +70,14 @@ HTTPClient::HTTPClient() = default;
 
 HTTPClient::HTTPClient(Options options) : options_(std::move(options)) {}
 
+HTTPClient HTTPClient::withMaxBodyBytes(std::size_t limit) const {
+    Options options = options_;
+    options.maxBodyBytes = limit;
+    return HTTPClient(std::move(options));
+}
+
 std::string HTTPClient::buildURL(const std::string& url, const QueryItems& query) {
-    SharedCache::ensureGlobalInit();
-    std::unique_ptr<CURLU, URLDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        throw HTTPError::invalidURL(url);
-    }
-    char* schemeText = nullptr;
-    curl_url_get(parsed.get(), CURLUPART_SCHEME, &schemeText, 0);
-    const std::string scheme = curlString(schemeText);
-    if (scheme != "http" && scheme != "https") throw HTTPError::invalidURL(url);
+    if (!isWebAddress(url)) throw HTTPError::invalidURL(url);
 
     std::vector<std::pair<std::string, std::string>> items;
     for (const auto& [name, value] : query) {
@@ -394,9 +90,9 @@ std::string HTTPClient::buildURL(const std::string& url, const QueryItems& query
         if (!added.empty()) added += '&';
         added += percentEncodeQueryValue(name) + "=" + percentEncodeQueryValue(value);
     }
-    // Spliced into the caller's text rather than rebuilt by curl, which would rewrite the
-    // escapes in lower case; the text parsed above, so its first '#' starts the fragment and
-    // a '?' before that starts the query.
+    // Spliced into the caller's text rather than rebuilt by a URL library, which would rewrite
+    // the escapes in lower case; the text is a web address, so its first '#' starts the fragment
+    // and a '?' before that starts the query.
     const auto hash = std::min(url.find('#'), url.size());
     const std::string head = url.substr(0, hash);
     const std::string fragment = url.substr(hash);
@@ -408,13 +104,16 @@ std::string HTTPClient::buildURL(const std::string& url, const QueryItems& query
 
 std::string HTTPClient::data(const std::string& url, const QueryItems& query, const Headers& headers,
                              const CancelToken& cancel) const {
-    const std::string address = buildURL(url, query);
-    const HeaderList headerLines = requestHeaders(options_.userAgent, headers);
+    TransferRequest request;
+    request.url = buildURL(url, query);
+    request.headers = requestHeaders(options_.userAgent, headers);
+    request.idleTimeout = options_.idleTimeout;
+    request.maxBodyBytes = options_.maxBodyBytes;
     const Sleeper& sleeper = options_.sleeper ? *options_.sleeper : RealSleeper::shared();
     for (int attempt = 0;; ++attempt) {
-        Reply reply;
+        TransferReply reply;
         try {
-            reply = get(address, headerLines, options_.idleTimeout, cancel);
+            reply = TransferThread::perform(request, cancel);
         } catch (const TransportError& error) {
             if (!error.isTransient() || attempt == kLastAttempt) throw;
             sleeper.sleep(retryPause(attempt), cancel);
@@ -431,10 +130,28 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
 }
 
 HTTPResponse HTTPClient::send(const HTTPRequest& request, const CancelToken& cancel) const {
-    checkMethod(request.method);
-    const std::string address = buildURL(request.url, {});
-    const HeaderList headers = exactHeaders(request.headers);
-    Reply reply = sendOnce(request, address, headers, cancel);
+    const bool token = !request.method.empty() && request.method.size() <= 16 &&
+                       std::all_of(request.method.begin(), request.method.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!token) throw std::invalid_argument("Invalid HTTP method");
+    TransferRequest transfer;
+    transfer.url = buildURL(request.url, {});
+    transfer.method = request.method;
+    transfer.body = request.body;
+    // Only the caller's headers: curl's own Accept, Content-Type and Expect are removed unless given.
+    for (const auto& [name, value] : request.headers) {
+        checkHeader(name, value);
+        transfer.headers.emplace_back(name, value);
+    }
+    for (const char* added : {"Accept", "Content-Type", "Expect"}) {
+        const bool given = std::any_of(request.headers.begin(), request.headers.end(),
+                                       [&](const auto& header) { return sameHeaderName(header.first, added); });
+        if (!given) transfer.headers.emplace_back(added, std::nullopt);
+    }
+    transfer.idleTimeout = request.idleTimeout;
+    transfer.maxBodyBytes = options_.maxBodyBytes;
+    transfer.ephemeral = request.freshConnection;
+    transfer.acceptCompressed = false;
+    TransferReply reply = TransferThread::perform(transfer, cancel);
     return {static_cast<int>(reply.status), std::move(reply.body)};
 }
 
@@ -446,19 +163,15 @@ JsonDocument HTTPClient::json(const std::string& url, const QueryItems& query, c
 
 bool Reachability::responds(const std::string& url, Seconds timeout, const CancelToken& cancel) {
     try {
-        const std::string address = HTTPClient::buildURL(url, {});
-        // A HEAD request asks for no particular kind of reply: curl's own Accept is removed.
-        const HeaderList headers =
-            headerList({{"User-Agent", HTTPClient::Options{}.userAgent}, {"Accept", std::nullopt}});
-        Reception reception;
-        // Its own handle outside the shared cache: a fresh connection, no stored state.
-        EasyHandle easy = makeHandle(address, headers, reception);
-        curl_easy_setopt(easy.get(), CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, milliseconds(timeout));
-        curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, milliseconds(timeout));
-        if (perform(easy.get(), reception, cancel, std::nullopt) != CURLE_OK) return false;
-        long status = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        TransferRequest request;
+        request.url = HTTPClient::buildURL(url, {});
+        request.method = "HEAD";
+        // A probe asks for no particular kind of reply: curl's own Accept is removed.
+        request.headers = {{"User-Agent", HTTPClient::Options{}.userAgent}, {"Accept", std::nullopt}};
+        request.totalTimeout = timeout;
+        request.ephemeral = true;
+        request.acceptCompressed = false;
+        const long status = TransferThread::perform(request, cancel).status;
         return (status > 0 && status < 400) || status == 405;
     } catch (const std::exception&) {
         return false;

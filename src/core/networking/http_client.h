@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,13 +46,15 @@ public:
         notConnectedToInternet,
         badServerResponse,    // the reply was not HTTP at all
         cannotParseResponse,  // an HTTP reply that could not be read (broken status line or headers)
+        replyTooLarge,        // the body passed the call's limit; the transfer was stopped
         other,
     };
     TransportError(Kind kind, const std::string& message) : Error(message), kind(kind) {}
     // The failures worth another attempt: the seven connection failures above. A reply that came
-    // back unreadable is not tried again, nor is `other`.
+    // back unreadable or too large is not tried again, nor is `other`.
     bool isTransient() const {
-        return kind != Kind::other && kind != Kind::badServerResponse && kind != Kind::cannotParseResponse;
+        return kind != Kind::other && kind != Kind::badServerResponse && kind != Kind::cannotParseResponse &&
+               kind != Kind::replyTooLarge;
     }
     Kind kind;
 };
@@ -80,25 +83,35 @@ struct HTTPResponse {
     std::string body;  // as received
 };
 
-// The one GET path of the core's reads. Immutable and shareable: copies use the same
-// process-wide connection cache, and any number of calls may run at once.
+// The one GET path of the core's reads. Immutable and shareable: every call, from any thread, runs
+// on the one transfer thread of the process, which keeps connections alive for reuse (HTTP/2
+// streams share one), so any number of calls may run at once.
 //  - Only http and https addresses are accepted; anything else throws HTTPError::invalidURL.
 //  - Headers Accept: application/json and User-Agent: Ondrika/1.0 (macOS); `headers` may replace them.
 //  - The given items are sorted by name (stably) and follow the address's own query items.
 //  - The timeout is an idle timeout: no bytes for `idleTimeout` seconds fails with timedOut.
 //  - 429, 5xx and transient transport failures are retried: at most three requests, after pauses
 //    of 0.6 s and 1.8 s through the sleeper, one attempt counter shared by both kinds.
+//  - A reply body larger than `maxBodyBytes` stops the transfer and throws TransportError
+//    replyTooLarge, without a retry.
 //  - Cancellation during a transfer or a pause throws Cancelled at once, with no retry.
 class HTTPClient {
 public:
+    static constexpr std::size_t kDefaultMaxBodyBytes = 64 * 1024 * 1024;
+
     struct Options {
         Seconds idleTimeout{20};
         const Sleeper* sleeper = nullptr;  // nullptr: RealSleeper::shared()
         std::string userAgent = "Ondrika/1.0 (macOS)";
+        std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     };
 
     HTTPClient();
     explicit HTTPClient(Options options);
+
+    // This client with another body limit, for one call that expects a larger (or smaller) reply:
+    // client.withMaxBodyBytes(256 * 1024 * 1024).data(url).
+    HTTPClient withMaxBodyBytes(std::size_t limit) const;
 
     // The reply body of a 2xx status.
     std::string data(const std::string& url, const QueryItems& query = {}, const Headers& headers = {},

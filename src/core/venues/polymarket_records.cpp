@@ -10,28 +10,13 @@
 
 #include "core/util/dates.h"
 #include "core/util/text.h"
+#include "core/util/web_address.h"
 
 namespace ondrika {
 namespace {
 
 void requireObject(JsonView json) {
     if (!json.isObject()) throw DecodeError("", "Expected object");
-}
-
-// An image address is shown by the application, so only absolute http(s) addresses with a host
-// and nothing that a web address cannot hold are taken.
-bool isWebAddress(const std::string& text) {
-    const std::string lower = Text::lowercase(text.substr(0, 8));
-    std::size_t hostStart = 0;
-    if (lower.rfind("https://", 0) == 0) hostStart = 8;
-    else if (lower.rfind("http://", 0) == 0) hostStart = 7;
-    else return false;
-    if (text.size() <= hostStart || text[hostStart] == '/') return false;
-    for (const unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7f) return false;
-        if (std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) return false;
-    }
-    return true;
 }
 
 GammaMarketDTO::EventDTO eventFromJson(JsonView json) {
@@ -262,6 +247,7 @@ std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
     market.bestAsk = bestAsk;
     market.priceChange24h = oneDayPriceChange;
     if (endDate) market.endDate = DateParsing::parse(*endDate);
+    // The application shows the image: only a web address (no file, no script) is kept.
     if (image && isWebAddress(*image)) market.imageURL = image;
     market.takerFeeRate = takerFeeRate;
     market.eventTitle = first ? first->title : std::nullopt;

@@ -60,6 +60,8 @@ TEST(Endpoints, BadOverridesThrowNamingWhatIsWrong) {
         {"another scheme", R"({"kalshiAPI": "ftp://a"})", "kalshiAPI"},
         {"a file address", R"({"polymarketWeb": "file:///etc/passwd"})", "polymarketWeb"},
         {"no scheme", R"({"polymarketWeb": "127.0.0.1:8000"})", "polymarketWeb"},
+        {"no host", R"({"kalshiWeb": "https://"})", "kalshiWeb"},
+        {"a space in the host", R"({"kalshiAPI": "http://127.0.0.1 :9000"})", "kalshiAPI"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
