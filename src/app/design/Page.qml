@@ -27,8 +27,12 @@ Flickable {
     Component.onCompleted: adoptTrailing()
 
     function adoptTrailing() {
-        if (trailing)
-            trailing.parent = trailingSlot
+        if (!trailing)
+            return
+        trailing.parent = trailingSlot
+        // Layouts place the slot on whole points; its right and bottom edges are the ones that count.
+        trailing.x = Qt.binding(() => trailingSlot.width - trailing.width)
+        trailing.y = Qt.binding(() => trailingSlot.height - trailing.height)
     }
 
     T.ScrollBar.vertical: T.ScrollBar {

@@ -70,7 +70,20 @@ void LoadedScreen::load(const QByteArray* qml, const QUrl& source, const QVarian
     state_->root->setParentItem(state_->window.contentItem());
     if (state_->root->width() <= 0) state_->root->setWidth(state_->window.width());
     if (state_->root->height() <= 0) state_->root->setHeight(state_->window.height());
-    state_->stepper.step(AnimationStepper::frame);
+    step(AnimationStepper::frame);
+}
+
+namespace {
+void polishTree(QQuickItem& item) {
+    item.ensurePolished();
+    for (auto* child : item.childItems()) polishTree(*child);
+}
+}  // namespace
+
+// A window that is never shown is never polished: layouts (which place their items when
+// polished) would keep their first arrangement. A few passes settle nested layouts.
+void LoadedScreen::polish() const {
+    for (int pass = 0; pass < 3; ++pass) polishTree(*state_->window.contentItem());
 }
 
 QQuickItem& LoadedScreen::root() const {
@@ -118,10 +131,12 @@ QObject& LoadedScreen::singleton(const char* name) const {
 
 void LoadedScreen::step(std::chrono::milliseconds duration) const {
     state_->stepper.step(duration);
+    polish();
 }
 
 void LoadedScreen::settle() const {
     state_->stepper.settle();
+    polish();
 }
 
 void LoadedScreen::hover(const QQuickItem& item) const {
@@ -129,6 +144,7 @@ void LoadedScreen::hover(const QQuickItem& item) const {
 }
 
 void LoadedScreen::hover(QPointF windowPosition) const {
+    polish();
     QTest::mouseMove(&state_->window, windowPosition.toPoint());
     step(AnimationStepper::frame);
 }
@@ -146,6 +162,7 @@ void LoadedScreen::press(const QQuickItem& item) const {
 }
 
 void LoadedScreen::release(const QQuickItem& item) const {
+    polish();
     QTest::mouseRelease(&state_->window, Qt::LeftButton, {}, windowCentre(item).toPoint());
     step(AnimationStepper::frame);
 }
@@ -165,12 +182,18 @@ QStringList LoadedScreen::takeWarnings() {
     return taken;
 }
 
-QList<QQuickItem*> itemsNamed(const QQuickItem& root, const QString& objectName) {
+QList<QQuickItem*> itemsBelow(const QQuickItem& root) {
     QList<QQuickItem*> found;
     for (auto* child : root.childItems()) {
-        if (child->objectName() == objectName) found.append(child);
-        found.append(itemsNamed(*child, objectName));
+        found.append(child);
+        found.append(itemsBelow(*child));
     }
+    return found;
+}
+
+QList<QQuickItem*> itemsNamed(const QQuickItem& root, const QString& objectName) {
+    QList<QQuickItem*> found = itemsBelow(root);
+    found.removeIf([&](const QQuickItem* item) { return item->objectName() != objectName; });
     return found;
 }
 

@@ -24,7 +24,8 @@ namespace ondrika::testing {
 
 // One component loaded into an off-screen window for a screen test: a fresh QML engine with the
 // design kit, stepped animations (nothing moves until the test steps), QTest mouse and key events,
-// and renders through shot. Every QML warning fails the test unless the test takes it.
+// and renders through shot. Layouts are brought up to date after every step, as a shown window
+// would before its next frame. Every QML warning fails the test unless the test takes it.
 class LoadedScreen {
 public:
     LoadedScreen(const QUrl& source, QSize size, const QVariantMap& properties = {});
@@ -62,10 +63,12 @@ public:
 private:
     struct State;
     void load(const QByteArray* qml, const QUrl& source, const QVariantMap& properties);
+    void polish() const;
     std::unique_ptr<State> state_;
 };
 
-// Every item below `root` (in the item tree) with this objectName, in tree order.
+// Every item below `root` in the item tree, in tree order; those with this objectName.
+QList<QQuickItem*> itemsBelow(const QQuickItem& root);
 QList<QQuickItem*> itemsNamed(const QQuickItem& root, const QString& objectName);
 // The item's position in window coordinates.
 QPointF windowCentre(const QQuickItem& item);
