@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build test bench clean
+.PHONY: deps layers configure build test screens bench clean
 
 deps:
 	./scripts/install-deps
@@ -23,6 +23,11 @@ build: configure
 
 test: layers build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Every registered screen (the design kit's gallery, and the application's screens as they come)
+# rendered off screen to $(BUILD_DIR)/screens/<name>.png.
+screens: build
+	QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=memory $(BUILD_DIR)/tests/app/ondrika-screens $(BUILD_DIR)/screens
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRIKA_BUILD_TESTS=OFF -DONDRIKA_BUILD_BENCH=ON
