@@ -11,8 +11,9 @@ namespace ondrika {
 // show an animation's end state, or any moment of it, without waiting. One at a time.
 class AnimationStepper {
 public:
-    // A fixed instant, so that renders of continuous effects come out the same every time.
-    static constexpr double defaultClockStart = 760'000'000.0;
+    // A fixed instant, so that renders of continuous effects come out the same every time; after
+    // a render's settle the sweep bands cross the left part of the window, where they show.
+    static constexpr double defaultClockStart = 760'000'000.57;
     static constexpr std::chrono::milliseconds frame{16};
 
     explicit AnimationStepper(double clockStart = defaultClockStart);

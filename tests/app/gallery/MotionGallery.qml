@@ -57,7 +57,7 @@ Item {
                 Rectangle {
                     width: 240
                     height: 60
-                    radius: 14
+                    radius: 8   // the clip is square: a ghost of its own will clip the band to its corners
                     color: Colors.raised
                     clip: true
 
