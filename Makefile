@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build test sanitize bench clean
+.PHONY: deps layers configure build test sanitize screens bench clean
 
 deps:
 	./scripts/install-deps
@@ -37,6 +37,11 @@ sanitize: layers deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DONDRIKA_SANITIZE=address,undefined
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Every registered screen (the design kit's gallery, and the application's screens as they come)
+# rendered off screen to $(BUILD_DIR)/screens/<name>.png.
+screens: build
+	QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=memory $(BUILD_DIR)/tests/app/ondrika-screens $(BUILD_DIR)/screens
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRIKA_BUILD_TESTS=OFF -DONDRIKA_BUILD_BENCH=ON
