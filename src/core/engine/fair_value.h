@@ -42,6 +42,18 @@ FairEstimate fairEstimateFromJson(JsonView json);  // throws DecodeError naming 
 
 namespace FairValue {
 
+// The smallest change of the first outcome's probability that a forecasting stage counts as moving
+// the price; a stage that proposes less changes nothing even when its signal is validated.
+inline constexpr double minMove = 0.001;
+
+// Whether a change of the first outcome's probability reaches minMove (a computed 0.001 counts).
+bool moves(double change);
+
+// The first outcome's probability that step `index` of a trail started from: the lead of the last
+// applied step before it, since every applied step leaves the prices with its lead first. None when
+// no step before it was applied.
+std::optional<double> startingLead(const std::vector<FairStep>& steps, std::size_t index);
+
 // The engine's fair probability for every outcome of `market`, as an audited chain of steps:
 // market price, calibration, large-trader flow (two outcomes), the AI's evidence (typed
 // `decisions` when present, else the `judgement`), then the rules check of the market's details.

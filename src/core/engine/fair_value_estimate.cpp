@@ -60,7 +60,7 @@ void whaleFlow(std::vector<double>& p, std::vector<FairStep>& steps, const Marke
     // A scale of 0 with no flow is 0/0; that is no nudge rather than a NaN in a stored report.
     const double nudge = std::isnan(ratio) ? 0 : params.whaleMaxNudge * std::tanh(ratio);
     const double proposed = clampProbability(p[0] + nudge);
-    const bool applied = allowed(params.whaleFlow, experimental) && Tolerance::atLeast(std::abs(nudge), 0.001);
+    const bool applied = allowed(params.whaleFlow, experimental) && moves(nudge);
     if (applied) p = {proposed, 1 - proposed};
     steps.push_back({"Large-trader flow", proposed, applied,
                      fmt::sprintf("Net %s$%.0f on %s", flow >= 0 ? "+" : "-", std::abs(flow), market.outcomes[0].name)});
@@ -76,7 +76,7 @@ Warnings typedDecisions(std::vector<double>& p, std::vector<FairStep>& steps, co
         const double step = params.aiLeanSteps.empty() ? 0.04 : params.aiLeanSteps.back();
         const double nudge = relevance * (news.more - news.less) * step;
         const double proposed = clampProbability(p[0] + nudge);
-        const bool applied = Tolerance::atLeast(std::abs(nudge), 0.001) && allowed(params.aiLean, experimental) && trusted;
+        const bool applied = moves(nudge) && allowed(params.aiLean, experimental) && trusted;
         if (applied) p = {proposed, 1 - proposed};
         steps.push_back({"News evidence (AI decision)", proposed, applied,
                          fmt::sprintf("%s: more likely %.0f%% · same %.0f%% · less likely %.0f%% · sources relevant %.0f%%",
@@ -150,6 +150,15 @@ Warnings aiJudgement(std::vector<double>& p, std::vector<FairStep>& steps, const
 }
 
 }  // namespace
+
+bool moves(double change) { return Tolerance::atLeast(std::abs(change), minMove); }
+
+std::optional<double> startingLead(const std::vector<FairStep>& steps, std::size_t index) {
+    for (std::size_t i = std::min(index, steps.size()); i-- > 0;) {
+        if (steps[i].applied) return steps[i].lead;
+    }
+    return std::nullopt;
+}
 
 FairEstimate estimate(const Market& market, const EdgeEngine::Signals& signals,
                       const std::optional<AIJudgement>& judgement, std::optional<AITier> aiTier,

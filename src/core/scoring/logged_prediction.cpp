@@ -12,12 +12,18 @@
 namespace ondrika {
 namespace {
 
-// The lead a fair-value stage proposed, whether or not it was applied.
-std::optional<double> face(const FairEstimate& fair, std::string_view labelStart) {
-    for (const FairStep& step : fair.steps) {
-        if (step.label.starts_with(labelStart)) return step.lead;
+// The lead the first fair-value stage of this label proposed, whether or not it was applied, and
+// the lead it started from.
+struct Face {
+    std::optional<double> proposed;
+    std::optional<double> from;
+};
+
+Face face(const FairEstimate& fair, std::string_view labelStart) {
+    for (std::size_t i = 0; i < fair.steps.size(); ++i) {
+        if (fair.steps[i].label.starts_with(labelStart)) return {fair.steps[i].lead, FairValue::startingLead(fair.steps, i)};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -48,8 +54,12 @@ LoggedPrediction LoggedPrediction::fromReport(const AnalysisReport& report, doub
         row.pickOutcomeIndex = report.pick->outcomeIndex;
         row.pickPrice = report.pick->price;
     }
-    row.newsFace = face(report.fair, "News evidence");
-    row.whaleFace = face(report.fair, "Large-trader");
+    const Face news = face(report.fair, "News evidence");
+    row.newsFace = news.proposed;
+    row.newsFrom = news.from;
+    const Face whale = face(report.fair, "Large-trader");
+    row.whaleFace = whale.proposed;
+    row.whaleFrom = whale.from;
     row.verdict = VerdictKindInfo::rawValue(Verdict::of(report, clock).kind);
     if (market.outcomes.size() == 2) {
         if (const auto call = BetCall::of(report, clock)) {

@@ -33,6 +33,8 @@ Json toJson(const LoggedPrediction& row) {
     json::put(json, "callCost", row.callCost);
     json::putOptional(json, "leadWon", row.leadWon);
     json::putDate(json, "resolvedCheckedAt", row.resolvedCheckedAt);
+    json::put(json, "newsFrom", row.newsFrom);
+    json::put(json, "whaleFrom", row.whaleFrom);
     return json;
 }
 
@@ -61,6 +63,8 @@ LoggedPrediction loggedPredictionFromJson(JsonView json) {
         .callCost = json::optionalNumber(json, "callCost"),
         .leadWon = json::optionalBool(json, "leadWon"),
         .resolvedCheckedAt = json::optionalDate(json, "resolvedCheckedAt"),
+        .newsFrom = json::optionalNumber(json, "newsFrom"),
+        .whaleFrom = json::optionalNumber(json, "whaleFrom"),
     };
 }
 

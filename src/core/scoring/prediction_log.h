@@ -41,6 +41,10 @@ struct LoggedPrediction {
     std::optional<double> callCost;
     std::optional<bool> leadWon;  // absent while pending
     std::optional<TimePoint> resolvedCheckedAt;
+    // The lead probability the news and large-trader flow steps started from, the price each face
+    // is graded against. Absent in rows logged before they were kept, which grade nothing.
+    std::optional<double> newsFrom;
+    std::optional<double> whaleFrom;
 
     bool isPending() const { return !leadWon.has_value(); }
 

@@ -9,6 +9,8 @@
 
 #include <fmt/printf.h>
 
+#include "core/engine/fair_value.h"
+
 namespace ondrika {
 namespace {
 
@@ -60,11 +62,19 @@ Bets bets(const std::vector<const LoggedPrediction*>& rows, Side side, Cost cost
     return result;
 }
 
-template <class Face>
-SignalGrade gradeOf(const std::vector<const LoggedPrediction*>& rows, Face face) {
+// A row counts toward a signal's grade only when the signal's step moved the price, and its face is
+// compared with the price that step started from: the normalised (and perhaps calibrated) price,
+// not the raw market price, which would credit the signal with the normalisation. A row without
+// the starting price cannot show that the step moved anything and counts nowhere.
+SignalGrade gradeOf(const std::vector<const LoggedPrediction*>& rows, std::optional<double> LoggedPrediction::*face,
+                    std::optional<double> LoggedPrediction::*from) {
     std::vector<SignalGrade::Triple> triples;
     for (const LoggedPrediction* row : rows) {
-        if (const std::optional<double> proposed = face(*row)) triples.push_back({row->marketPrice, *proposed, *row->leadWon});
+        const std::optional<double>& proposed = row->*face;
+        const std::optional<double>& start = row->*from;
+        if (proposed && start && FairValue::moves(*proposed - *start)) {
+            triples.push_back({*start, *proposed, *row->leadWon});
+        }
     }
     return SignalGrade::grade(triples);
 }
@@ -154,8 +164,8 @@ TrackRecord TrackRecord::compute(const std::vector<LoggedPrediction>& log) {
     }
     record.newsBuckets = Backtest::buckets(newsSamples);
 
-    record.news = gradeOf(rows, [](const LoggedPrediction& row) { return row.newsFace; });
-    record.whales = gradeOf(rows, [](const LoggedPrediction& row) { return row.whaleFace; });
+    record.news = gradeOf(rows, &LoggedPrediction::newsFace, &LoggedPrediction::newsFrom);
+    record.whales = gradeOf(rows, &LoggedPrediction::whaleFace, &LoggedPrediction::whaleFrom);
     return record;
 }
 

@@ -14,14 +14,14 @@ namespace ondrika {
 // Whether a forecasting signal's proposed prices beat the market price on graded markets by a
 // margin unlikely to be luck.
 struct SignalGrade {
-    std::int64_t n = 0;      // graded markets on which the signal proposed a price
-    double marketBrier = 0;  // the market price's Brier score on those markets
+    std::int64_t n = 0;      // graded markets on which the signal's step moved the price
+    double marketBrier = 0;  // Brier score of the prices those steps started from
     double signalBrier = 0;  // the proposed price's Brier score on the same markets
     double lowerBound = 0;   // one-sided 95 % lower bound of the mean Brier gain over the market
 
     static constexpr std::int64_t minSamples = 50;
 
-    // One graded market: the market price, the signal's price, whether the lead won.
+    // One graded market: the price the step started from, the signal's price, whether the lead won.
     struct Triple {
         double market = 0;
         double signal = 0;

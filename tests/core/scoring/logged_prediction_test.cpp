@@ -76,27 +76,46 @@ TEST(LoggedPredictionFromReport, TheLeadKeyPriceAndFairValue) {
 }
 
 TEST(LoggedPredictionFromReport, SignalFacesComeFromTheFirstMatchingStep) {
+    struct Face {
+        std::optional<double> proposed;
+        std::optional<double> from;  // the lead of the last applied step before it
+    };
     struct Case {
         const char* name;
         std::vector<FairStep> steps;
-        std::optional<double> news;
-        std::optional<double> whale;
+        Face news;
+        Face whale;
     };
     const Case cases[] = {
-        {"none", {{"Market price", 0.4, true, {}}}, std::nullopt, std::nullopt},
+        {"none", {{"Market price", 0.4, true, {}}}, {}, {}},
         {"the first of two news steps, applied or not",
-         {{"News evidence (AI decision)", 0.47, false, {}}, {"News evidence (AI decision)", 0.52, true, {}}}, 0.47,
-         std::nullopt},
-        {"the judgement step gives no face", {{"News & rules evidence (AI)", 0.47, true, {}}}, std::nullopt,
-         std::nullopt},
-        {"large-trader flow", {{"Large-trader flow", 0.43, false, {}}}, std::nullopt, 0.43},
+         {{"Market price", 0.4, true, {}},
+          {"News evidence (AI decision)", 0.47, false, {}},
+          {"News evidence (AI decision)", 0.52, true, {}}},
+         {0.47, 0.4},
+         {}},
+        {"the judgement step gives no face", {{"News & rules evidence (AI)", 0.47, true, {}}}, {}, {}},
+        {"large-trader flow after a calibration that was not applied",
+         {{"Market price", 0.4, true, {}}, {"Calibration", 0.38, false, {}}, {"Large-trader flow", 0.43, false, {}}},
+         {},
+         {0.43, 0.4}},
+        {"news after an applied flow step starts from the flow's price",
+         {{"Market price", 0.4, true, {}},
+          {"Calibration", 0.41, true, {}},
+          {"Large-trader flow", 0.43, true, {}},
+          {"News evidence (AI decision)", 0.45, false, {}}},
+         {0.45, 0.43},
+         {0.43, 0.41}},
+        {"a trail without an applied step before the face", {{"Large-trader flow", 0.43, false, {}}}, {}, {0.43, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FairEstimate fair{{0.4, 0.6}, c.steps, 1, {}};
         const LoggedPrediction row = LoggedPrediction::fromReport(report(polymarketBinary(), fair), 0.4);
-        EXPECT_EQ(row.newsFace, c.news);
-        EXPECT_EQ(row.whaleFace, c.whale);
+        EXPECT_EQ(row.newsFace, c.news.proposed);
+        EXPECT_EQ(row.newsFrom, c.news.from);
+        EXPECT_EQ(row.whaleFace, c.whale.proposed);
+        EXPECT_EQ(row.whaleFrom, c.whale.from);
     }
 }
 

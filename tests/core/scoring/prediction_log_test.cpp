@@ -121,6 +121,8 @@ TEST(LoggedPredictionJson, RoundTripsEveryField) {
     full.callCost = 0.62;
     full.leadWon = false;
     full.resolvedCheckedAt = at("2026-12-09T08:00:00Z");
+    full.newsFrom = 0.42;
+    full.whaleFrom = 0.4;
     EXPECT_EQ(loggedPredictionFromJson(JsonDocument(toJson(full))), full);
 
     const auto bare = row("t", "2026-12-03T12:00:00Z");

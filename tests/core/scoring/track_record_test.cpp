@@ -213,9 +213,42 @@ std::vector<LoggedPrediction> logWithFaces(std::size_t markets, std::optional<do
         auto row = graded("m" + std::to_string(i), 0.5, true, int(i));
         row.newsFace = news;
         row.whaleFace = whale;
+        // Both steps start from the market price 0.5.
+        if (news) row.newsFrom = 0.5;
+        if (whale) row.whaleFrom = 0.5;
         log.push_back(row);
     }
     return log;
+}
+
+TEST(SignalGrade, CountsOnlyRowsWhoseStepMovedThePriceAgainstThePriceItStartedFrom) {
+    struct Case {
+        const char* name;
+        std::optional<double> face;
+        std::optional<double> from;
+        std::int64_t n;
+        double marketBrier;  // of the starting price, the lead having won
+    };
+    const Case cases[] = {
+        {"a step that moved the price", 0.6, 0.45, 1, 0.3025},
+        {"a move of a computed 0.001 counts", 0.141, 0.14, 1, 0.7396},  // 0.141 - 0.14 = 0.000999...
+        {"a step that moved less than 0.001", 0.4505, 0.45, 0, 0},
+        {"a step that proposed its starting price", 0.45, 0.45, 0, 0},
+        {"a row logged without its starting price", 0.6, std::nullopt, 0, 0},
+        {"no face", std::nullopt, 0.45, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = graded("m", 0.5, true);
+        row.whaleFace = c.face;
+        row.whaleFrom = c.from;
+        row.newsFace = c.face;
+        row.newsFrom = c.from;
+        const TrackRecord record = TrackRecord::compute({row});
+        EXPECT_EQ(record.whales.n, c.n);
+        EXPECT_DOUBLE_EQ(record.whales.marketBrier, c.marketBrier) << "against the start, not the market's 0.5";
+        EXPECT_EQ(record.news, record.whales);
+    }
 }
 
 TEST(SignalPromotion, ASignalIsPromotedFromItsFiftiethGradedMarket) {
