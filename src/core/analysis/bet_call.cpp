@@ -171,12 +171,9 @@ std::optional<BetCall> BetCall::of(const AnalysisReport& report, const Clock& cl
         call.risks.push_back(fmt::sprintf("Small payout: you win %.0f¢ for every %s risked.", (1 - call.entry) * 100,
                                           Verdict::cents(call.entry)));
     }
-    if (market.endDate) {
-        const double seconds = Seconds(*market.endDate - report.createdAt).count();
-        if (seconds > 5184000) {
-            call.risks.push_back("It settles in " + std::to_string(static_cast<std::int64_t>(seconds / 86400)) +
-                                 " days, so your money is tied up until then.");
-        }
+    if (const auto seconds = market.timeToResolution(report.createdAt); seconds && *seconds > 5184000) {
+        call.risks.push_back("It settles in " + std::to_string(static_cast<std::int64_t>(*seconds / 86400)) +
+                             " days, so your money is tied up until then.");
     }
 
     int score = 0;

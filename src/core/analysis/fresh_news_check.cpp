@@ -26,7 +26,7 @@ std::optional<FreshNews> FreshNews::check(const std::vector<NewsItem>& headlines
                                           double priceNow, TimePoint now,
                                           const std::optional<std::set<std::string>>& onlyLinks,
                                           const std::optional<std::map<std::string, bool>>& directions) {
-    const TimePoint dayAgo = now - std::chrono::seconds(86400);
+    const TimePoint dayAgo = shifted(now, -std::chrono::seconds(86400));
     const NewsItem* newest = nullptr;
     for (const auto& item : headlines) {
         if (!item.published || !(*item.published > dayAgo && *item.published < now)) continue;

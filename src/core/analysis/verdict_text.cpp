@@ -92,7 +92,7 @@ std::optional<Verdict::Move> Verdict::sharpMove(const AnalysisReport& report) {
     const auto& facts = report.facts;
     const double d = facts && facts->move24h ? *facts->move24h : report.signals.momentum;
     if (Tolerance::atLeast(std::abs(d), 0.1)) {
-        return Move{d, report.createdAt - std::chrono::seconds(86400),
+        return Move{d, shifted(report.createdAt, -std::chrono::seconds(86400)),
                     n0 + " went from " + pct(c - d) + " to " + pct(c) + " in the last day.", false};
     }
     if (!facts || !facts->burstFrom || !facts->burstTo || !facts->burstStart || !facts->burstEnd) return std::nullopt;
@@ -113,7 +113,7 @@ std::optional<Verdict::Move> Verdict::sharpMove(const AnalysisReport& report) {
 }
 
 std::string Verdict::moveNews(const AnalysisReport& report, const Move& move) {
-    const TimePoint from = move.start - std::chrono::seconds(3600);
+    const TimePoint from = shifted(move.start, -std::chrono::seconds(3600));
     std::int64_t near = 0;
     std::optional<TimePoint> newest;
     for (const auto& source : report.sources) {

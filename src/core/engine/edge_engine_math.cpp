@@ -19,7 +19,7 @@ Signals signals(const Market& market, double whaleNetFlow, TimePoint now) {
     }
     result.turnover = market.liquidity > 0 ? market.volume24h / market.liquidity : 0;
     result.momentum = market.priceChange24h.value_or(0);
-    if (market.endDate) result.daysToResolution = Seconds(*market.endDate - now).count() / 86400;
+    if (const auto seconds = market.timeToResolution(now)) result.daysToResolution = *seconds / 86400;
     result.whaleNetFlow = whaleNetFlow;
     return result;
 }

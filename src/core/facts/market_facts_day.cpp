@@ -42,7 +42,7 @@ void offer(std::optional<Move>& candidate, const Move& move) {
 void MarketFacts::applyDay(const std::vector<PricePoint>& history, double priceNow, TimePoint now) {
     std::vector<PricePoint> points;
     for (const PricePoint& point : history) {
-        if (point.t >= now - kDay && point.t <= now) points.push_back(point);
+        if (point.t >= shifted(now, -kDay) && point.t <= now) points.push_back(point);
     }
     std::stable_sort(points.begin(), points.end(), [](const PricePoint& a, const PricePoint& b) { return a.t < b.t; });
     if (priceNow > 0) points.push_back({now, priceNow});

@@ -208,7 +208,7 @@ std::optional<RulesCheck::Note> RulesCheck::startConflict(const std::optional<st
     // ET, EST and EDT all mean New York wall time, whichever the text says.
     const auto stated = ZonedTime::instant(kNewYork, *year, *month, *day, hour24, minutes);
     if (!stated) return std::nullopt;
-    const double apart = std::abs(std::chrono::duration<double>(*startsAt - *stated).count());
+    const double apart = std::abs(secondsBetween(*stated, *startsAt));
     if (apart <= 7200) return std::nullopt;
 
     const std::string following = Text::lowercase(Text::graphemePrefix(std::string_view(text).substr(match->end), 80));

@@ -112,7 +112,7 @@ std::optional<double> Market::spread() const {
 
 std::optional<double> Market::timeToResolution(TimePoint now) const {
     if (!endDate) return std::nullopt;
-    return std::chrono::duration<double>(*endDate - now).count();
+    return secondsBetween(now, *endDate);
 }
 
 std::optional<std::string> Market::webURL(const Endpoints& endpoints) const {

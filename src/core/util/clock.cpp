@@ -41,4 +41,20 @@ TimePoint fromSecondsSinceEpoch(double seconds) {
     return TimePoint(TimePoint::duration(std::llround(ticks)));
 }
 
+double secondsBetween(TimePoint from, TimePoint to) {
+    TimePoint::rep ticks = 0;
+    if (!__builtin_sub_overflow(to.time_since_epoch().count(), from.time_since_epoch().count(), &ticks)) {
+        return std::chrono::duration<double>(TimePoint::duration(ticks)).count();
+    }
+    return secondsSinceEpoch(to) - secondsSinceEpoch(from);
+}
+
+TimePoint shifted(TimePoint time, TimePoint::duration offset) {
+    TimePoint::rep ticks = 0;
+    if (!__builtin_add_overflow(time.time_since_epoch().count(), offset.count(), &ticks)) {
+        return TimePoint(TimePoint::duration(ticks));
+    }
+    return offset.count() < 0 ? TimePoint::min() : TimePoint::max();
+}
+
 }  // namespace ondrika

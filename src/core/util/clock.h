@@ -40,4 +40,15 @@ public:
 double secondsSinceEpoch(TimePoint time);
 TimePoint fromSecondsSinceEpoch(double seconds);
 
+// Time arithmetic on dates read from outside. The clock counts nanoseconds in 64 bits, so a date
+// beyond about 1677...2262 is read as the clock's first or last instant ("0001-01-01" meaning
+// "unset", "9999-12-31" meaning "never"), and the plain difference of two such TimePoints
+// overflows. Every difference of dates that may come from outside goes through these.
+
+// Seconds from `from` to `to`, negative when `to` is earlier. Exact to the nanosecond where the
+// plain difference fits; beyond that, the difference of the two as doubles.
+double secondsBetween(TimePoint from, TimePoint to);
+// `time` moved by `offset`, held at the clock's first or last instant instead of overflowing.
+TimePoint shifted(TimePoint time, TimePoint::duration offset);
+
 }  // namespace ondrika

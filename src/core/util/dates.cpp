@@ -151,9 +151,12 @@ std::string formatISO8601(TimePoint time) {
 }
 
 std::string formatISO8601Milliseconds(TimePoint time) {
-    const auto secondsPart = floor<std::chrono::seconds>(time);
-    const auto millis = duration_cast<milliseconds>(time - secondsPart).count();
-    return formatSeconds(secondsPart) + fmt::format(".{:03d}Z", millis);
+    // The fraction is taken from the count itself: `time - floor(time)` would overflow at the
+    // clock's first instant, whose whole second lies just outside the clock's range.
+    auto fraction = time.time_since_epoch() % std::chrono::seconds(1);
+    if (fraction < fraction.zero()) fraction += std::chrono::seconds(1);
+    const auto millis = duration_cast<milliseconds>(fraction).count();
+    return formatSeconds(floor<std::chrono::seconds>(time)) + fmt::format(".{:03d}Z", millis);
 }
 
 }  // namespace ondrika::DateParsing
