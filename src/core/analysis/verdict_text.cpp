@@ -91,7 +91,7 @@ std::optional<Verdict::Move> Verdict::sharpMove(const AnalysisReport& report) {
     const std::string n0 = firstName(report.market);
     const auto& facts = report.facts;
     const double d = facts && facts->move24h ? *facts->move24h : report.signals.momentum;
-    if (Tolerance::atLeast(std::abs(d), 0.1)) {
+    if (MarketFacts::sharpDayChange(d)) {
         return Move{d, shifted(report.createdAt, -std::chrono::seconds(86400)),
                     n0 + " went from " + pct(c - d) + " to " + pct(c) + " in the last day.", false};
     }
@@ -101,7 +101,7 @@ std::optional<Verdict::Move> Verdict::sharpMove(const AnalysisReport& report) {
     const TimePoint s = *facts->burstStart;
     const TimePoint e = *facts->burstEnd;
     // The price must still sit on the burst's side of its start, keeping at least 60 % of it.
-    if (!(std::abs(t - f) >= 0.079999999 && (c - f) * (t - f) > 0 && 0.6 * std::abs(t - f) <= std::abs(c - f))) {
+    if (!(MarketFacts::sharpBurst(t - f) && (c - f) * (t - f) > 0 && 0.6 * std::abs(t - f) <= std::abs(c - f))) {
         return std::nullopt;
     }
     const std::string when = DateText::sameDay(s, e)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/util/json_records.h"
+#include "core/util/tolerance.h"
 
 namespace ondrika {
 namespace {
@@ -53,10 +54,14 @@ std::optional<double> MarketFacts::burst() const {
     return *burstTo - *burstFrom;
 }
 
+bool MarketFacts::sharpDayChange(double change) { return Tolerance::atLeast(std::abs(change), 0.1); }
+
+bool MarketFacts::sharpBurst(double change) { return Tolerance::atLeast(std::abs(change), 0.08); }
+
 bool MarketFacts::sharpMove() const {
-    if (move24h && std::abs(*move24h) >= 0.1) return true;
-    if (high24h && low24h && *high24h - *low24h >= 0.099999999) return true;
-    if (burstFrom && burstTo && std::abs(*burstTo - *burstFrom) >= 0.079999999) return true;
+    if (move24h && sharpDayChange(*move24h)) return true;
+    if (high24h && low24h && *high24h >= *low24h && sharpDayChange(*high24h - *low24h)) return true;
+    if (burstFrom && burstTo && sharpBurst(*burstTo - *burstFrom)) return true;
     return false;
 }
 

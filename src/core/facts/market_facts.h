@@ -53,8 +53,12 @@ struct MarketFacts {
     // burstTo - burstFrom when both are present; positive for an upward burst.
     std::optional<double> burst() const;
     bool live() const { return game == GameState::live; }
-    // A move of 0.1 over the day, a day range of 0.1 or a burst of 0.08 (the last two less 1e-9).
+    // A move of 0.1 over the day, a day range of 0.1 or a burst of 0.08.
     bool sharpMove() const;
+    // The sharp-move thresholds, shared with the verdict's description of a move. A change within
+    // 1e-9 below the threshold reaches it, so a computed 0.6 - 0.5 is a move of 0.1.
+    static bool sharpDayChange(double change);  // |change| of at least 0.1: a day's move or range
+    static bool sharpBurst(double change);      // |change| of at least 0.08: a burst within hours
     // The score with a trailing series length put in words: "2-1|Bo5" gives "2-1, best of 5".
     std::optional<std::string> scoreText() const;
 

@@ -206,6 +206,18 @@ TEST(VerdictText, SharpMoves) {
     }
 }
 
+TEST(VerdictText, TheVerdictAndTheNewsFocusAgreeOnWhatIsSharp) {
+    // The facts' own test (which widens the news search) and the verdict's must never disagree.
+    const double days[] = {0.6 - 0.5, 0.4 - 0.5, 0.1, 0.7 - 0.6, 0.0999, -0.0999};
+    for (const double day : days) {
+        SCOPED_TRACE(day);
+        AnalysisReport report = reportFor(twoWayMarket(0.6, 0.4));
+        report.facts = MarketFacts{};
+        report.facts->move24h = day;
+        EXPECT_EQ(report.facts->sharpMove(), Verdict::sharpMove(report).has_value());
+    }
+}
+
 TEST(VerdictText, WhatTheNewsSaysAboutAMove) {
     testing::PinnedLocale pin;
     const Verdict::Move dayFall{-0.12, analysedAt() - 24h, "", false};

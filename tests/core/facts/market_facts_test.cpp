@@ -64,10 +64,14 @@ TEST(MarketFacts, SharpMove) {
         {"nothing known", MarketFacts{}, false},
         {"a fall of exactly 0.1", facts(-0.1, {}, {}, {}, {}), true},
         {"a move just under 0.1", facts(0.0999, {}, {}, {}, {}), false},
+        {"a day's move computed as 0.6 - 0.5 (0.0999... in binary)", facts(0.6 - 0.5, {}, {}, {}, {}), true},
+        {"a fall computed as 0.4 - 0.5", facts(0.4 - 0.5, {}, {}, {}, {}), true},
         {"a range of 0.6 to 0.5 (0.0999... in binary)", facts({}, 0.6, 0.5, {}, {}), true},
         {"a range of 0.09", facts({}, 0.59, 0.5, {}, {}), false},
         {"a burst from 0.40 to 0.32", facts({}, {}, {}, 0.40, 0.32), true},
         {"a burst of 0.07", facts({}, {}, {}, 0.40, 0.47), false},
+        {"a burst of 0.08 computed from 0.55 to 0.47", facts({}, {}, {}, 0.55, 0.47), true},
+        {"a range read upside down", facts({}, 0.5, 0.6, {}, {}), false},
         {"half a burst", facts({}, {}, {}, 0.40, {}), false},
     };
     for (const auto& c : cases) {
