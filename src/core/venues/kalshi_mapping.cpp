@@ -141,7 +141,9 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
     market.outcomes = {Outcome{yesName, p, std::nullopt}, Outcome{noName, 1 - p, std::nullopt}};
     market.volumeTotal = volume.value_or(0);
     market.volume24h = volume24h.value_or(0);
-    market.liquidity = liquidity ? *liquidity : topOfBookDollars().value_or(0);
+    // The venue has deprecated its liquidity figure and sends "0.0000" for every market: the dollars
+    // resting at the top of the book stand in for a figure that is absent or zero.
+    market.liquidity = liquidity && *liquidity > 0 ? *liquidity : topOfBookDollars().value_or(0);
     if (yesBid && *yesBid > 0) market.bestBid = yesBid;
     if (yesAsk && *yesAsk > 0 && *yesAsk < 1) market.bestAsk = yesAsk;
     if (lastPrice && previousPrice && *lastPrice > 0 && *previousPrice > 0)

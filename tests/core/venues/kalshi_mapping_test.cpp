@@ -2,6 +2,7 @@
 
 #include "core/util/dates.h"
 #include "core/venues/kalshi_client.h"
+#include "support/fixtures.h"
 
 namespace ondrika {
 namespace {
@@ -137,6 +138,33 @@ TEST(KalshiMapping, FillsTheMarketFields) {
     EXPECT_EQ(market->imageURL, std::nullopt);
 }
 
+TEST(KalshiMapping, AReplyAsTheVenueSendsItTodayTakesItsLiquidityFromTheBook) {
+    // Fixed-point strings throughout, no cent or integer fields, and the deprecated liquidity
+    // figure at "0.0000" on every market.
+    const KalshiPage page = kalshiPageFromJson(testing::fixtureDocument("kalshi/markets_2026.json"));
+    ASSERT_EQ(page.markets.size(), 2u);
+    EXPECT_EQ(page.markets[0].liquidity, 0);
+
+    const auto bitcoin = page.markets[0].toMarket(std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(bitcoin);
+    EXPECT_EQ(bitcoin->question, "Bitcoin price on Mar 14, 2026 at 5pm EDT? — $85,000 or above");
+    EXPECT_DOUBLE_EQ(bitcoin->outcomes[0].price, 0.42);
+    EXPECT_EQ(bitcoin->bestBid, 0.41);
+    EXPECT_EQ(bitcoin->bestAsk, 0.43);
+    EXPECT_EQ(bitcoin->volumeTotal, 125340);
+    EXPECT_EQ(bitcoin->volume24h, 8120);
+    EXPECT_DOUBLE_EQ(bitcoin->liquidity, 0.41 * 1500 + 0.43 * 2200);
+    ASSERT_TRUE(bitcoin->priceChange24h);
+    EXPECT_NEAR(*bitcoin->priceChange24h, 0.03, 1e-12);
+    EXPECT_EQ(bitcoin->endDate, DateParsing::parse("2026-03-14T22:00:00Z"));
+
+    // Nothing resting at the bid: the ask alone.
+    const auto weather = page.markets[1].toMarket(std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(weather);
+    EXPECT_DOUBLE_EQ(weather->outcomes[0].price, 0.08);
+    EXPECT_DOUBLE_EQ(weather->liquidity, 0.09 * 300);
+}
+
 TEST(KalshiMapping, OptionalFieldsFallBack) {
     struct Case {
         const char* name;
@@ -172,6 +200,12 @@ TEST(KalshiMapping, OptionalFieldsFallBack) {
              EXPECT_EQ(m.outcomes[1].price, 0.5);
              EXPECT_EQ(m.liquidity, 0);
          }},
+        {"a liquidity of 0 (the deprecated figure) leaves it to the book",
+         [](KalshiMarketDTO& m) {
+             m.liquidity = 0;
+             m.yesBidSize = 100;
+         },
+         std::nullopt, [](const Market& m) { EXPECT_DOUBLE_EQ(m.liquidity, 40); }},
         {"liquidity given wins over the book",
          [](KalshiMarketDTO& m) {
              m.liquidity = 1500;
