@@ -1,6 +1,7 @@
 #include "core/venues/polymarket_records.h"
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include <unicode/locid.h>
@@ -314,6 +315,8 @@ std::optional<PublicTrade> DataTradeDTO::toTrade() const {
     if (upper == "BUY") tradeSide = TradeSide::buy;
     else if (upper == "SELL") tradeSide = TradeSide::sell;
     else return std::nullopt;
+    // No trade anyone made: one such row would make its market's large-trader flow infinite.
+    if (!(price >= 0 && price <= 1) || !(std::isfinite(size) && size > 0)) return std::nullopt;
 
     PublicTrade trade;
     trade.venue = Venue::polymarket;

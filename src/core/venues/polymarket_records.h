@@ -112,7 +112,8 @@ struct DataTradeDTO {
     std::optional<std::string> pseudonym;
     std::optional<std::string> transaction_hash;
 
-    // None when the side is neither buy nor sell (in any letter case).
+    // None when the side is neither buy nor sell (in any letter case), the price lies outside
+    // 0...1, or the size is not a finite number above 0.
     std::optional<PublicTrade> toTrade() const;
 };
 

@@ -1,6 +1,8 @@
 #include "core/whales/whale_tracker.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -153,10 +155,15 @@ double WhaleTracker::netFlow(const std::vector<PublicTrade>& trades, const std::
     const std::string lead = Text::lowercase(*leadOutcome);
     double flow = 0;
     for (const auto& trade : trades) {
+        const double notional = trade.notional();
+        if (!std::isfinite(notional)) continue;  // no real trade; decoding drops such rows already
         const bool toward = (Text::lowercase(trade.outcome) == lead) == (trade.side == TradeSide::buy);
-        flow += toward ? trade.notional() : -trade.notional();
+        flow += toward ? notional : -notional;
     }
-    return flow;
+    // The flow goes into stored reports, which refuse numbers that are not finite; beyond the
+    // largest double it stays there (the engine only reads its sign and size through tanh).
+    constexpr double largest = std::numeric_limits<double>::max();
+    return std::isnan(flow) ? 0 : std::clamp(flow, -largest, largest);
 }
 
 std::vector<PublicTrade> WhaleTracker::newTrades(const TrackedWallet& wallet, const CancelToken& cancel) const {

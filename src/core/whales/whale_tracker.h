@@ -76,7 +76,8 @@ public:
     static std::vector<LeaderboardEntry> plausibleLeaders(const std::vector<LeaderboardEntry>& rows);
     // The trader's name unless it is blank or just the wallet address; else the shortened wallet.
     static std::string displayName(const std::optional<std::string>& name, const std::string& wallet);
-    // Signed dollars toward `leadOutcome` (names compared in lower case); 0 without one.
+    // Signed dollars toward `leadOutcome` (names compared in lower case); 0 without one. Always
+    // finite: trades of no finite value are skipped and the sum stops at the largest double.
     static double netFlow(const std::vector<PublicTrade>& trades, const std::optional<std::string>& leadOutcome);
 };
 

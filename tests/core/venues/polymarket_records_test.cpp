@@ -401,6 +401,14 @@ TEST(DataTradeRecord, SideAndNamesMapOntoThePublicTrade) {
         {"an empty name gives way to the pseudonym", {{"name", ""}, {"pseudonym", "Calm-Fox"}}, TradeSide::buy, "Calm-Fox"},
         {"no name gives way to the pseudonym", {{"pseudonym", "Calm-Fox"}}, TradeSide::buy, "Calm-Fox"},
         {"empty name and pseudonym give none", {{"name", ""}, {"pseudonym", ""}}, TradeSide::buy, std::nullopt},
+        {"a price of 0 is a price", {{"price", 0}}, TradeSide::buy, std::nullopt},
+        {"a price of 1 is a price", {{"price", 1}}, TradeSide::buy, std::nullopt},
+        {"a price above 1 is dropped", {{"price", 1.5}}, std::nullopt, std::nullopt},
+        {"a huge price is dropped", {{"price", 1e300}}, std::nullopt, std::nullopt},
+        {"a price below 0 is dropped", {{"price", -0.2}}, std::nullopt, std::nullopt},
+        {"a size of 0 is dropped", {{"size", 0}}, std::nullopt, std::nullopt},
+        {"a size below 0 is dropped", {{"size", -10}}, std::nullopt, std::nullopt},
+        {"a huge but finite size is a size", {{"size", 1e300}}, TradeSide::buy, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/whales/whale_tracker.h"
@@ -281,6 +284,27 @@ TEST(WhaleFlow, NetFlowTowardTheLeadOutcome) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(WhaleTracker::netFlow(c.trades, c.lead), c.flow, 1e-9);
     }
+}
+
+TEST(WhaleFlow, TheFlowOfAFeedWithAbsurdTradesStaysFinite) {
+    // Decoding drops the trade at a price of 1e300 (its notional alone is past any double); the
+    // two huge but real buys add up past the largest double, where the flow stops.
+    FakePolymarket venue;
+    venue.setTrades({testing::fakeTrade("0xa", "BUY", "t", 10, 1e300, 100), testing::fakeTrade("0xb", "BUY", "t", 1e308, 0.9, 200),
+                     testing::fakeTrade("0xc", "BUY", "t", 1e308, 0.9, 300), testing::fakeTrade("0xd", "BUY", "t", 100, 0.5, 400)});
+    const auto trades = venue.client().trades(100, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_EQ(trades.size(), 3u);
+    const double flow = WhaleTracker::netFlow(trades, std::string("Yes"));
+    EXPECT_TRUE(std::isfinite(flow));
+    EXPECT_EQ(flow, std::numeric_limits<double>::max());
+
+    auto sold = trades;
+    for (auto& trade : sold) trade.side = TradeSide::sell;
+    EXPECT_EQ(WhaleTracker::netFlow(sold, std::string("Yes")), -std::numeric_limits<double>::max());
+
+    auto absurd = trade("0xe", TradeSide::buy, "t", 1e300, 1e300, 1);
+    EXPECT_EQ(WhaleTracker::netFlow({absurd, trade("0xf", TradeSide::buy, "t", 100, 0.5, 2)}, std::string("Yes")), 50)
+        << "a trade of no finite value handed in directly counts for nothing";
 }
 
 TEST(WhaleFlow, AlreadyLost) {
