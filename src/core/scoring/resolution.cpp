@@ -4,7 +4,6 @@
 #include <exception>
 #include <set>
 
-#include "core/util/encoding.h"
 #include "core/util/text.h"
 #include "core/venues/kalshi_client.h"
 #include "core/venues/polymarket_client.h"
@@ -39,10 +38,7 @@ Winners resolutions(const PolymarketClient& client, const std::vector<std::strin
     const std::set<std::string> distinct(tokenIDs.begin(), tokenIDs.end());
     Winners result;
     for (const auto& batch : batches(distinct, polymarketBatch)) {
-        // The items go in the address itself, in this order (a query map would be sorted by name).
-        std::string url = client.gammaBase() + "/markets?closed=true&limit=100";
-        for (const std::string& id : batch) url += "&clob_token_ids=" + percentEncodeQueryValue(id);
-        merge(result, parseWinners(client.http.data(url, {}, {}, cancel)));
+        merge(result, parseWinners(client.http.data(client.marketsOfTokensURL(true, batch), {}, {}, cancel)));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/matching/market_matcher.h"
+#include "core/util/encoding.h"
 #include "core/venues/polymarket_records.h"
 
 namespace ondrika {
@@ -136,6 +137,12 @@ std::vector<LeaderboardEntry> PolymarketClient::leaderboard(LeaderboardPeriod pe
     result.reserve(records.size());
     for (const auto& record : records) result.push_back(record.toEntry());
     return result;
+}
+
+std::string PolymarketClient::marketsOfTokensURL(bool closed, const std::vector<std::string>& tokenIDs) const {
+    std::string url = gammaBase() + "/markets?closed=" + (closed ? "true" : "false") + "&limit=100";
+    for (const std::string& id : tokenIDs) url += "&clob_token_ids=" + percentEncodeQueryValue(id);
+    return url;
 }
 
 }  // namespace ondrika

@@ -67,6 +67,11 @@ public:
 
     // The profit leaderboard of one window.
     std::vector<LeaderboardEntry> leaderboard(LeaderboardPeriod period, int limit, const CancelToken& cancel = {}) const;
+
+    // The market-data address of the (open or closed) markets that hold these outcome tokens, at
+    // most 100: "closed", "limit", then one "clob_token_ids" item per id in the order given, each
+    // id percent-encoded. Written out whole, since the HTTP client would sort the items by name.
+    std::string marketsOfTokensURL(bool closed, const std::vector<std::string>& tokenIDs) const;
 };
 
 }  // namespace ondrika

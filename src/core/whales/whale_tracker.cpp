@@ -86,13 +86,11 @@ std::map<std::string, WhaleTracker::OutcomeNow> WhaleTracker::outcomesNow(const 
     std::map<std::string, OutcomeNow> result;
     for (std::size_t start = 0; start < ids.size(); start += idsPerRequest) {
         const std::size_t end = std::min(ids.size(), start + idsPerRequest);
-        for (const char* closed : {"false", "true"}) {
-            // One "clob_token_ids" item per id; the HTTP client percent-encodes every value.
-            QueryItems query = {{"closed", closed}, {"limit", "100"}};
-            for (std::size_t i = start; i < end; ++i) query.emplace_back("clob_token_ids", ids[i]);
+        const std::vector<std::string> chunk(ids.begin() + std::ptrdiff_t(start), ids.begin() + std::ptrdiff_t(end));
+        for (const bool closed : {false, true}) {
             std::string body;
             try {
-                body = polymarket.http.data(polymarket.gammaBase() + "/markets", query, {}, cancel);
+                body = polymarket.http.data(polymarket.marketsOfTokensURL(closed, chunk), {}, {}, cancel);
             } catch (const Cancelled&) {
                 throw;
             } catch (const std::exception&) {

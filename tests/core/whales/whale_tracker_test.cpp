@@ -193,6 +193,13 @@ TEST(WhaleOutcomesNow, FortyFiveIdsGoInThreeChunksOpenThenClosed) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i].queryValue("closed"), i % 2 == 0 ? "false" : "true");
         EXPECT_EQ(requests[i].queryValue("limit"), "100");
+        // In this order: "closed", "limit", then the ids.
+        ASSERT_GE(requests[i].query.size(), 3u);
+        EXPECT_EQ(requests[i].query[0].first, "closed");
+        EXPECT_EQ(requests[i].query[1].first, "limit");
+        for (std::size_t item = 2; item < requests[i].query.size(); ++item) {
+            EXPECT_EQ(requests[i].query[item].first, "clob_token_ids");
+        }
         const auto tokens = requests[i].queryValues("clob_token_ids");
         chunkSizes.push_back(tokens.size());
         asked.insert(tokens.begin(), tokens.end());
