@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "core/util/regex.h"
 #include "core/util/text.h"
@@ -125,31 +124,16 @@ const std::unordered_map<std::string_view, std::string_view>& synonyms() {
     return table;
 }
 
-// Walks the code points of UTF-8 text (invalid bytes read as U+FFFD).
-template <class Visit>
-void eachCodePoint(std::string_view text, Visit visit) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        const int32_t start = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0) c = 0xFFFD;
-        visit(static_cast<char32_t>(c), static_cast<std::size_t>(start), static_cast<std::size_t>(offset));
-    }
-}
-
 uint32_t categoryMask(char32_t c) { return U_GET_GC_MASK(static_cast<UChar32>(c)); }
 
 // The words of a folded text, before synonyms and filtering. A combining mark stays with its word.
 std::vector<std::string> pieces(std::string_view folded) {
     std::vector<std::string> result;
     std::string piece;
-    eachCodePoint(folded, [&](char32_t c, std::size_t start, std::size_t end) {
-        const uint32_t mask = categoryMask(c);
+    Text::forEachCodePoint(folded, [&](const Text::CodePoint& c) {
+        const uint32_t mask = categoryMask(c.value);
         if ((mask & (U_GC_L_MASK | U_GC_N_MASK)) || ((mask & U_GC_M_MASK) && !piece.empty())) {
-            piece.append(folded.substr(start, end - start));
+            piece.append(folded.substr(c.start, c.end - c.start));
         } else if (!piece.empty()) {
             result.push_back(std::move(piece));
             piece.clear();
@@ -163,8 +147,8 @@ std::vector<std::string> pieces(std::string_view folded) {
 bool keepsWord(std::string_view word) {
     std::size_t characters = 0;
     bool nonNumber = false;
-    eachCodePoint(word, [&](char32_t c, std::size_t, std::size_t) {
-        const uint32_t mask = categoryMask(c);
+    Text::forEachCodePoint(word, [&](const Text::CodePoint& c) {
+        const uint32_t mask = categoryMask(c.value);
         if (mask & U_GC_M_MASK) return;
         ++characters;
         if (!(mask & U_GC_N_MASK)) nonNumber = true;
@@ -187,8 +171,10 @@ std::set<std::string> tokensOfFolded(std::string folded) {
 std::string normalizedOfFolded(std::string_view folded) {
     std::string result;
     result.reserve(folded.size());
-    eachCodePoint(folded, [&](char32_t c, std::size_t start, std::size_t end) {
-        if (categoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) result.append(folded.substr(start, end - start));
+    Text::forEachCodePoint(folded, [&](const Text::CodePoint& c) {
+        if (categoryMask(c.value) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) {
+            result.append(folded.substr(c.start, c.end - c.start));
+        }
     });
     return result;
 }

@@ -29,52 +29,6 @@ bool isASCII(std::string_view text) {
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// One step of UTF-8 decoding at `position`. A well-formed sequence gives its code point and
-// length; otherwise the code point is U+FFFD and the length covers the maximal ill-formed
-// subpart (at least one byte), so each bad stretch is replaced the way Unicode recommends.
-struct Decoded {
-    char32_t codePoint;
-    std::size_t length;
-    bool valid;
-};
-
-Decoded decodeAt(std::string_view text, std::size_t position) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(position);
-    if (lead < 0x80) return {lead, 1, true};
-    std::size_t needed = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        needed = 1;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        needed = 2;
-        value = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        needed = 3;
-        value = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return {kReplacement, 1, false};
-    }
-    std::size_t length = 1;
-    for (std::size_t i = 0; i < needed; ++i) {
-        const std::size_t at = position + length;
-        if (at >= text.size()) return {kReplacement, length, false};
-        const unsigned char next = byte(at);
-        const unsigned char min = i == 0 ? low : 0x80;
-        const unsigned char max = i == 0 ? high : 0xBF;
-        if (next < min || next > max) return {kReplacement, length, false};
-        value = (value << 6) | (next & 0x3F);
-        ++length;
-    }
-    return {value, length, true};
-}
-
 // Reads UTF-8 into `target`, reusing its buffer; invalid sequences become U+FFFD.
 void readUTF16(std::string_view text, icu::UnicodeString& target) {
     if (text.size() >= static_cast<std::size_t>(INT32_MAX)) throw std::length_error("Text too long");
@@ -246,31 +200,33 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
 std::string validUTF8(std::string_view bytes) {
     std::string result;
     result.reserve(bytes.size());
-    std::size_t position = 0;
-    while (position < bytes.size()) {
-        const Decoded decoded = decodeAt(bytes, position);
-        if (decoded.valid) result.append(bytes.substr(position, decoded.length));
+    forEachCodePoint(bytes, [&](const CodePoint& c) {
+        if (c.valid) result.append(bytes.substr(c.start, c.end - c.start));
         else result.append(kReplacementUTF8);
-        position += decoded.length;
-    }
+    });
     return result;
 }
 
-std::string trim(std::string_view text) {
+namespace {
+
+// `text` without the code points at either end for which `blank` holds (never an ill-formed one).
+template <class Blank>
+std::string_view trimmed(std::string_view text, Blank blank) {
     std::size_t start = text.size();
     std::size_t end = 0;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const Decoded decoded = decodeAt(text, position);
-        const bool space = decoded.valid && u_isUWhiteSpace(static_cast<UChar32>(decoded.codePoint));
-        if (!space) {
-            if (start == text.size()) start = position;
-            end = position + decoded.length;
-        }
-        position += decoded.length;
-    }
+    forEachCodePoint(text, [&](const CodePoint& c) {
+        if (c.valid && blank(static_cast<UChar32>(c.value))) return;
+        if (start == text.size()) start = c.start;
+        end = c.end;
+    });
     if (start >= end) return {};
-    return std::string(text.substr(start, end - start));
+    return text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::string trim(std::string_view text) {
+    return std::string(trimmed(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; }));
 }
 
 bool isLetter(char32_t codePoint) { return u_isalpha(static_cast<UChar32>(codePoint)); }
@@ -280,10 +236,7 @@ bool isNumber(char32_t codePoint) {
 }
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
+    return trimmed(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
 }
 
 }  // namespace ondrika::Text

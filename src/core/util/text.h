@@ -1,10 +1,36 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <unicode/utf8.h>
+
 namespace ondrika::Text {
+
+// One step of a walk through UTF-8 text: a code point and its byte offsets. An ill-formed stretch
+// (the maximal subpart that Unicode recommends replacing as one) comes as U+FFFD, not valid.
+struct CodePoint {
+    char32_t value;
+    std::size_t start;
+    std::size_t end;
+    bool valid;
+};
+
+// The one walk through UTF-8 text, on ICU's U8_NEXT: `visit(CodePoint)` for each code point in order.
+template <class Visit>
+void forEachCodePoint(std::string_view text, Visit visit) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const std::size_t length = text.size();
+    std::size_t offset = 0;
+    while (offset < length) {
+        const std::size_t start = offset;
+        UChar32 c = 0;
+        U8_NEXT(bytes, offset, length, c);
+        visit(CodePoint{c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), start, offset, c >= 0});
+    }
+}
 
 // Case, diacritic and width folding without a locale, then lower case:
 // "Café" -> "cafe", "ＡＢＣ" -> "abc", "Straße" -> "strasse".
@@ -25,7 +51,8 @@ std::string validUTF8(std::string_view bytes);
 // Trims Unicode white space (and line breaks) at both ends.
 std::string trim(std::string_view text);
 
-// Trims only spaces and tabs at both ends (line breaks stay).
+// Trims only spaces and tabs at both ends: the tab and every Unicode space separator (the space,
+// no-break and ideographic spaces ...); line breaks stay.
 std::string_view trimSpacesAndTabs(std::string_view text);
 
 // Unicode letter and number tests on one code point.

@@ -6,7 +6,6 @@
 
 #include <fmt/printf.h>
 #include <unicode/timezone.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "core/util/dates.h"
@@ -61,21 +60,6 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
 
-// Spaces and tabs off both ends; line breaks stay.
-std::string trimSpaces(std::string_view text) {
-    const icu::UnicodeString value = unicode(text);
-    const auto isSpace = [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; };
-    int32_t begin = 0;
-    int32_t end = value.length();
-    while (begin < end && isSpace(value.char32At(begin))) begin = value.moveIndex32(begin, 1);
-    while (end > begin) {
-        const int32_t previous = value.moveIndex32(end, -1);
-        if (!isSpace(value.char32At(previous))) break;
-        end = previous;
-    }
-    return utf8(value.tempSubStringBetween(begin, end));
-}
-
 std::optional<int> twoDigits(const icu::UnicodeString& text, int32_t at) {
     const UChar first = text.charAt(at);
     const UChar second = text.charAt(at + 1);
@@ -101,7 +85,7 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
     if (!price) return std::nullopt;
     const double p = *price;
 
-    const std::string sub = trimSpaces(subtitle.value_or(""));
+    const std::string sub(Text::trimSpacesAndTabs(subtitle.value_or("")));
     const std::string plain = sub.empty() || containsIgnoringCase(title, sub) ? title : title + " — " + sub;
 
     Market market;
@@ -121,8 +105,8 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
         for (const auto& sibling : siblings) {
             if (sibling.ticker != ticker) others.push_back(&sibling);
         }
-        const std::string otherSub =
-            others.size() == 1 ? trimSpaces(others.front()->subtitle.value_or("")) : std::string();
+        const std::string otherSub(
+            others.size() == 1 ? Text::trimSpacesAndTabs(others.front()->subtitle.value_or("")) : std::string_view());
         market.eventTitle = eventTitle;
         if (sub.empty()) {
             market.question = eventTitle + ": " + title;

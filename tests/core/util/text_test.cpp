@@ -142,6 +142,30 @@ TEST(TextTrim, RemovesUnicodeWhiteSpaceAndLineBreaksAtBothEnds) {
     }
 }
 
+TEST(TextTrim, SpacesAndTabsAreEveryUnicodeSpaceButNoLineBreak) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string trimmed;
+    };
+    const Case cases[] = {
+        {"spaces and tabs", " \t a\tb \t ", "a\tb"},
+        {"no-break, em and ideographic spaces", "\u00A0\u2003text\u3000", "text"},
+        {"narrow no-break and thin spaces", "\u202F\u2009x\u2009", "x"},
+        {"line breaks stay", "\n a \r\n", "\n a \r\n"},
+        {"line and paragraph separators stay", "\u2028x\u2029", "\u2028x\u2029"},
+        {"a zero-width space is no space separator", "\u200Bx", "\u200Bx"},
+        {"inner spaces kept", "a \u00A0 b", "a \u00A0 b"},
+        {"only spaces", " \u00A0\t", ""},
+        {"bytes that are not UTF-8 stay", "\xA0 x \xC2", "\xA0 x \xC2"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::trimSpacesAndTabs(c.text), c.trimmed);
+    }
+}
+
 TEST(TextProperties, LettersAndNumbersByUnicodeCategory) {
     struct Case {
         const char* name;
