@@ -63,9 +63,20 @@ int makeFolder(const fs::path& folder) {
 
 enum class ReadResult { ok, missing, failed };
 
-ReadResult readWhole(const fs::path& path, std::string& text) {
+LocalStore::FileStamp stampOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+            static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+}
+
+// Reads the whole file; `stamp` gets the file that was read.
+ReadResult readWhole(const fs::path& path, std::string& text, LocalStore::FileStamp* stamp = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::missing : ReadResult::failed;
+    if (stamp) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0) *stamp = stampOf(info);
+    }
     text.clear();
     char buffer[65536];
     for (;;) {
@@ -83,15 +94,6 @@ ReadResult readWhole(const fs::path& path, std::string& text) {
 }
 
 std::optional<JsonDocument> parseDocument(const std::string& text) { return json::tryParse(text); }
-
-// True when `path` is a regular file whose bytes are not a JSON document.
-bool isDamagedFile(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::string text;
-    if (readWhole(path, text) != ReadResult::ok) return true;
-    return !parseDocument(text).has_value();
-}
 
 std::string utcStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -233,8 +235,10 @@ Loaded<JsonDocument> LocalStore::loadJson(const std::string& key) const {
     std::lock_guard lock(mutex_);
     Loaded<JsonDocument> result;
     std::string text;
-    switch (readWhole(file, text)) {
+    FileStamp stamp;
+    switch (readWhole(file, text, &stamp)) {
         case ReadResult::missing:
+            verdicts_.erase(key);  // a file that turns up later is looked at when it is saved over
             return result;
         case ReadResult::failed:
             break;
@@ -242,18 +246,28 @@ Loaded<JsonDocument> LocalStore::loadJson(const std::string& key) const {
             result.value = parseDocument(text);
             break;
     }
-    if (result.value) {
-        result.state = DocumentState::present;
-    } else {
-        result.state = DocumentState::damaged;
-        damagedKeys_.insert(key);
-    }
+    result.state = result.value ? DocumentState::present : DocumentState::damaged;
+    // An unreadable file has no stamp; the save over it reads it again and finds it damaged.
+    verdicts_[key] = {stamp, !result.value};
     return result;
 }
 
 void LocalStore::markDamaged(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    damagedKeys_.insert(key);
+    verdicts_[key].damaged = true;
+}
+
+bool LocalStore::isDamaged(const std::string& key, const fs::path& file) const {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const FileStamp stamp = stampOf(info);
+    if (const auto known = verdicts_.find(key); known != verdicts_.end() && known->second.file == stamp) {
+        return known->second.damaged;
+    }
+    std::string text;
+    const bool damaged = readWhole(file, text) != ReadResult::ok || !parseDocument(text).has_value();
+    verdicts_[key] = {stamp, damaged};
+    return damaged;
 }
 
 void LocalStore::save(const std::string& key, const Json& document) {
@@ -287,17 +301,17 @@ void LocalStore::save(const std::string& key, const Json& document) {
     if (!error && ::fsync(fd) != 0) error = errno;
     if (error) discard("writing failed", error);
 
-    if (damagedKeys_.count(key) || isDamagedFile(file)) {
-        struct stat info {};
-        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            if (const int keepError = keepDamaged(file)) {
-                discard("the unreadable file " + file.string() + " could not be kept aside", keepError);
-            }
+    if (isDamaged(key, file)) {
+        if (const int keepError = keepDamaged(file)) {
+            discard("the unreadable file " + file.string() + " could not be kept aside", keepError);
         }
-        damagedKeys_.erase(key);
     }
 
     if (::rename(temporary.c_str(), file.c_str()) != 0) discard("the file " + file.string() + " could not be replaced", errno);
+    // The store's own sound document, as it now stands (the rename has changed its change time).
+    struct stat written {};
+    if (::fstat(fd, &written) == 0) verdicts_[key] = {stampOf(written), false};
+    else verdicts_.erase(key);
     ::close(fd);  // the fsync has already reported any failure to write
     // The new document is in place; syncing the folder only makes the rename durable sooner.
     syncFolder(directory_);

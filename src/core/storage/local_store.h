@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "core/util/error.h"
@@ -40,7 +41,10 @@ struct Loaded {
 // Documents are written pretty-printed with sorted keys, atomically (temporary file, fsync,
 // rename), one operation at a time. A file that cannot be read as its record is "damaged": the
 // load says so, and before the first save over it the old file is kept beside it as
-// <key>.json.damaged-<UTC time>, so nothing the user had is lost silently.
+// <key>.json.damaged-<UTC time>, so nothing the user had is lost silently. Whether a key's file is
+// damaged is decided once per file, by a load or by the first save that finds it; later saves over
+// the store's own document never read it back (a file that another program put there since is
+// looked at again).
 class LocalStore {
 public:
     // `directory` as given; otherwise defaultDirectory(). The folder is created if missing; a
@@ -82,12 +86,30 @@ public:
     // The path of <key>.json; keys are lower-case words joined by hyphens, anything else is refused.
     std::filesystem::path fileFor(const std::string& key) const;
 
+    // Which file a key's verdict is about: a file replaced or rewritten since is another file.
+    struct FileStamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t changedSeconds = 0;
+        std::int64_t changedNanoseconds = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+
 private:
+    struct Verdict {
+        FileStamp file;
+        bool damaged = false;
+    };
+
     void markDamaged(const std::string& key) const;
+    // Whether the regular file at `file` (if any) is damaged: the verdict of the key when it is
+    // about this very file, else read and parsed now.
+    bool isDamaged(const std::string& key, const std::filesystem::path& file) const;
 
     std::filesystem::path directory_;
     mutable std::recursive_mutex mutex_;
-    mutable std::set<std::string> damagedKeys_;
+    mutable std::map<std::string, Verdict> verdicts_;
 };
 
 }  // namespace ondrika

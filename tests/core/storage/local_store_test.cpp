@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -285,6 +286,55 @@ TEST(LocalStore, DamagedCopiesNeverOverwriteEachOther) {
     for (const auto& copy : copies) kept.push_back(readFile(copy));
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"first {", "second {", "third {"}));
+}
+
+// Bytes this process has read through read() and its kind so far, or none without the kernel's
+// accounting of it.
+std::optional<std::uint64_t> bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") return value;
+    }
+    return std::nullopt;
+}
+
+TEST(LocalStore, SavingAgainDoesNotReadThePreviousDocumentBack) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    Json rows = Json::array();
+    for (int i = 0; i < 20000; ++i) rows.push_back(Json{{"row", i}, {"text", std::string(100, 'x')}});
+    const Json log{{"rows", rows}};
+    store.save("big-log", log);  // the first save decides about the file it finds (none)
+    const std::uintmax_t size = fs::file_size(dir / "big-log.json");
+    ASSERT_GT(size, 2'000'000u);
+
+    const auto before = bytesReadSoFar();
+    if (!before) GTEST_SKIP() << "no per-process read accounting here";
+    for (int i = 0; i < 3; ++i) store.save("big-log", log);
+    EXPECT_LT(*bytesReadSoFar() - *before, size / 4) << "each save read its own previous document again";
+
+    // A load decides too: the save after it reads nothing back either.
+    LocalStore reopened(dir.path());
+    ASSERT_EQ(reopened.loadJson("big-log").state, DocumentState::present);
+    const auto afterLoad = bytesReadSoFar();
+    reopened.save("big-log", log);
+    EXPECT_LT(*bytesReadSoFar() - *afterLoad, size / 4);
+}
+
+TEST(LocalStore, AFileChangedBehindTheStoresBackIsLookedAtAgain) {
+    TempDir dir;
+    LocalStore store(dir.path());
+    store.save("notes", toJson(sample));
+    ASSERT_TRUE(store.load("notes", noteFromJson).value);
+    // Another program overwrites the document the store knows as sound, in place or anew.
+    writeFile(dir / "notes.json", "{ broken");
+    store.save("notes", toJson(sample));
+    const auto copies = damagedCopies(dir.path(), "notes");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(copies[0]), "{ broken");
+    EXPECT_EQ(store.load("notes", noteFromJson).value, sample);
 }
 
 TEST(LocalStore, MakesItsFoldersOwnerOnlyAndItsFilesOwnerReadWrite) {
