@@ -209,7 +209,7 @@ Result evaluate(std::vector<Sample> samples, std::int64_t markets, double minImp
 
 namespace {
 
-// A number that is not finite is left out; it reads back as NaN.
+// A Brier score of no samples (not a number) is left out; it reads back as NaN.
 void putIfFinite(Json& object, std::string_view key, double value) {
     if (std::isfinite(value)) json::put(object, key, value);
 }
@@ -247,10 +247,10 @@ Json toJson(const Result& result) {
     putIfFinite(object, "marketBrier", result.marketBrier);
     putIfFinite(object, "engineBrier", result.engineBrier);
     putIfFinite(object, "improvement", result.improvement);
-    putIfFinite(object, "ciLow", result.ciLow);
-    putIfFinite(object, "ciHigh", result.ciHigh);
-    putIfFinite(object, "fittedK", result.fittedK);
-    putIfFinite(object, "fittedBias", result.fittedBias);
+    json::put(object, "ciLow", result.ciLow);
+    json::put(object, "ciHigh", result.ciHigh);
+    json::put(object, "fittedK", result.fittedK);
+    json::put(object, "fittedBias", result.fittedBias);
     Json buckets = Json::array();
     for (const Bucket& bucket : result.buckets) buckets.push_back(toJson(bucket));
     object["buckets"] = std::move(buckets);
@@ -260,8 +260,8 @@ Json toJson(const Result& result) {
     for (const auto& group : result.groups) groups.push_back(toJson(group));
     object["groups"] = std::move(groups);
     putIfFinite(object, "groupedBrier", result.groupedBrier);
-    putIfFinite(object, "groupedCILow", result.groupedCILow);
-    putIfFinite(object, "groupedCIHigh", result.groupedCIHigh);
+    json::put(object, "groupedCILow", result.groupedCILow);
+    json::put(object, "groupedCIHigh", result.groupedCIHigh);
     object["groupedValidated"] = result.groupedValidated;
     return object;
 }
@@ -284,17 +284,17 @@ Result resultFromJson(JsonView json) {
     result.marketBrier = numberOrNaN(json, "marketBrier");
     result.engineBrier = numberOrNaN(json, "engineBrier");
     result.improvement = numberOrNaN(json, "improvement");
-    result.ciLow = numberOrNaN(json, "ciLow");
-    result.ciHigh = numberOrNaN(json, "ciHigh");
-    result.fittedK = numberOrNaN(json, "fittedK");
-    result.fittedBias = numberOrNaN(json, "fittedBias");
+    result.ciLow = json::requireNumber(json, "ciLow");
+    result.ciHigh = json::requireNumber(json, "ciHigh");
+    result.fittedK = json::requireNumber(json, "fittedK");
+    result.fittedBias = json::requireNumber(json, "fittedBias");
     result.buckets = json::requireList(json, "buckets", bucketFromJson);
     result.validated = json::requireBool(json, "validated");
     result.ranAt = json::requireDate(json, "ranAt");
     result.groups = json::requireList(json, "groups", calibrationGroupFromJson);
     result.groupedBrier = numberOrNaN(json, "groupedBrier");
-    result.groupedCILow = numberOrNaN(json, "groupedCILow");
-    result.groupedCIHigh = numberOrNaN(json, "groupedCIHigh");
+    result.groupedCILow = json::requireNumber(json, "groupedCILow");
+    result.groupedCIHigh = json::requireNumber(json, "groupedCIHigh");
     result.groupedValidated = json::requireBool(json, "groupedValidated");
     return result;
 }

@@ -112,9 +112,10 @@ Interval bootstrapCI(const std::vector<double>& gains);
 // Fits on the oldest 70 % of the samples, scores the newest 30 % and validates both calibrations.
 Result evaluate(std::vector<Sample> samples, std::int64_t markets, double minImprovement, TimePoint now);
 
-// Stored as "engine-backtest". A number that is not finite (a Brier score of no samples) is left
-// out on writing and reads back as NaN, so such a result can still be stored; every other key is
-// required.
+// Stored as "engine-backtest". The four Brier figures ("marketBrier", "engineBrier",
+// "improvement", "groupedBrier") are not a number after a run without samples: such a value is left
+// out on writing and a missing one reads back as NaN, so the result can still be stored. Every
+// other key is required (and a number there that is not finite is refused on writing).
 Json toJson(const Sample& sample);
 Json toJson(const Bucket& bucket);
 Json toJson(const Result& result);

@@ -282,8 +282,10 @@ TEST(StoredResult, RoundTripsAndWritesNonFiniteNumbersAsAbsent) {
 
 TEST(StoredResult, ReadingRequiresTheOtherKeys) {
     const Json document = Backtest::toJson(Backtest::evaluate({}, 0, 0.0005, day(1)));
-    for (const char* key : {"markets", "samples", "testSamples", "buckets", "validated", "ranAt", "groups",
-                            "groupedValidated"}) {
+    // Only the four Brier figures may be missing: they are the only numbers a run can leave
+    // undefined (a run without samples). The intervals and the fit always have a value.
+    for (const char* key : {"markets", "samples", "testSamples", "ciLow", "ciHigh", "fittedK", "fittedBias", "buckets",
+                            "validated", "ranAt", "groups", "groupedCILow", "groupedCIHigh", "groupedValidated"}) {
         SCOPED_TRACE(key);
         Json broken = document;
         broken.erase(key);
