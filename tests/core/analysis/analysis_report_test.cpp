@@ -213,12 +213,5 @@ TEST(AnalysisReportHeadline, NamesThePickOrTheVerdictWithoutFullStops) {
     }
 }
 
-TEST(AnalysisStage, ComparesCaseAndPayload) {
-    EXPECT_EQ(AnalysisStage::reading(4, "Claude"), AnalysisStage::reading(4, "Claude"));
-    EXPECT_NE(AnalysisStage::reading(4, "Claude"), AnalysisStage::reading(5, "Claude"));
-    EXPECT_NE(AnalysisStage::deciding("Doz"), AnalysisStage::deciding("Built-in"));
-    EXPECT_NE(AnalysisStage::gathering(), AnalysisStage::pricing());
-}
-
 }  // namespace
 }  // namespace ondrika

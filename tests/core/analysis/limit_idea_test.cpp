@@ -58,15 +58,29 @@ TEST(LimitIdea, WhenAPatientOrderIsWorthIt) {
 }
 
 TEST(LimitIdea, SavingUnderACentGivesNone) {
-    // Ask 0.46 with a 2% taker fee against a limit at 0.45: the saving is 0.46 + fee - 0.45.
-    Market market = quoted(0.44, 0.46, Venue::polymarket, 0.02);
-    const auto idea = LimitIdea::make(market, 0);
-    ASSERT_TRUE(idea);
-    EXPECT_NEAR(idea->saving, 0.01 + 0.46 * 0.02 * 0.54, 1e-12);
-    // The second side's cost is one minus the bid, 0.56; a limit at 0.55 saves only a cent.
-    const auto second = LimitIdea::make(quoted(0.44, 0.46), 1);
-    ASSERT_TRUE(second) << "a saving of a cent computed as 0.56 - 0.55 still counts";
-    EXPECT_NEAR(second->saving, 0.01, 1e-9);
+    struct Case {
+        const char* name;
+        Market market;
+        std::int64_t side;
+        std::optional<double> saving;  // none: no idea
+    };
+    const Case cases[] = {
+        // Ask 0.46 with a 2% taker fee against a limit at 0.45.
+        {"a cent plus the fee saved", quoted(0.44, 0.46, Venue::polymarket, 0.02), 0, 0.01 + 0.46 * 0.02 * 0.54},
+        // The second side costs one minus the bid, 0.56, against a limit at 0.55.
+        {"a cent computed as 0.56 - 0.55 still counts", quoted(0.44, 0.46), 1, 0.01},
+        // A bid in tenths of a cent: the limit rounds up to 0.46, only 0.006 under the ask.
+        {"a limit rounded up to within a cent of the ask", quoted(0.446, 0.466), 0, std::nullopt},
+        // The limit is held at 0.99, 0.006 under the ask.
+        {"a limit held at 0.99", quoted(0.976, 0.996), 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto idea = LimitIdea::make(c.market, c.side);
+        ASSERT_EQ(idea.has_value(), c.saving.has_value());
+        if (!idea) continue;
+        EXPECT_NEAR(idea->saving, *c.saving, 1e-9);
+    }
 }
 
 TEST(LimitIdea, JsonRoundTrip) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/matching/market_matcher.h"
+#include "core/util/regex.h"
 #include "support/fixtures.h"
 
 namespace ondrika {
@@ -260,19 +261,166 @@ TEST(MarketMatcherRank, LimitsAndTies) {
     EXPECT_EQ(MM::rank("bitcoin moon", markets, 1, true).front().market.venueID, "0");
 }
 
-TEST(MarketMatcherRank, AnIndexRanksLikeThePlainList) {
-    const Json fixture = testing::fixtureJson("polymarket/ranking.json");
-    std::vector<Market> markets;
-    for (const auto& item : fixture["markets"]) markets.push_back(marketAsking(item["question"], item["id"]));
-    const MM::Index index(markets);
-    ASSERT_EQ(index.size(), markets.size());
-    for (const auto& question : fixture["questions"]) {
-        for (const bool useNumbers : {true, false}) {
-            const std::string query = question["query"];
-            SCOPED_TRACE(query);
-            EXPECT_EQ(MM::rank(query, index, 30, useNumbers), MM::rank(query, markets, 30, useNumbers));
+// The ranking written out from its rules, one market at a time with the public text helpers, for
+// comparison with the index: score every market that shares a word, then a stable sort.
+class BruteForceRanker {
+public:
+    explicit BruteForceRanker(std::vector<Market> markets) : markets_(std::move(markets)) {
+        for (const Market& market : markets_) features_.push_back(featuresOf(market.question, true));
+    }
+
+    std::vector<MM::Match> rank(const std::string& query, std::size_t limit, bool useNumbers) const {
+        const Features q = featuresOf(query, useNumbers);
+        if (q.tokens.empty() && (!useNumbers || MM::numbers(query).empty())) return {};
+        std::vector<MM::Match> matches;
+        for (std::size_t i = 0; i < markets_.size(); ++i) {
+            const Features& m = features_[i];
+            if (m.tokens.empty()) continue;
+            const double c = double(std::count_if(m.tokens.begin(), m.tokens.end(),
+                                                  [&](const std::string& word) { return q.tokens.count(word) > 0; }));
+            if (c == 0) continue;
+            const double tm = double(m.tokens.size());
+            const double tq = double(q.tokens.size());
+            double score = q.tokens.size() <= 12 ? 0.5 * c / tm + 0.5 * c / tq : 0.8 * c / tm + 0.2 * c / tq;
+            if (q.split.thresholds.empty()) {
+                if (m.lineMarket && !q.lineMarket) score -= 0.08;
+                if (!m.split.thresholds.empty()) score -= 0.05;
+            } else if (!m.split.thresholds.empty()) {
+                const std::size_t k = shared(q.split.thresholds, m.split.thresholds);
+                if (k > 0) score += double(k) / double(q.split.thresholds.size() + m.split.thresholds.size());
+                else score -= 0.8;
+            }
+            if (m.normalized == q.normalized) score += 1;
+            if (!q.months.empty()) {
+                if (m.months.empty()) score -= 0.1;
+                else if (shared(q.months, m.months) == 0) score -= 0.3;
+            }
+            if (!q.split.years.empty() && !m.split.years.empty()) {
+                score += shared(q.split.years, m.split.years) == 0 ? -0.4 : 0.05;
+            }
+            if (!q.days.empty()) {
+                if (m.days.empty()) score -= 0.05;
+                else if (shared(q.days, m.days) == 0) score -= 0.15;
+                else score += 0.15;
+            }
+            matches.push_back({markets_[i], score});
+        }
+        std::stable_sort(matches.begin(), matches.end(),
+                         [](const MM::Match& a, const MM::Match& b) { return a.score > b.score; });
+        if (matches.size() > limit) matches.resize(limit);
+        return matches;
+    }
+
+private:
+    struct Features {
+        std::set<std::string> tokens;
+        MM::NumberSplit split;  // of the numbers outside written dates
+        std::set<int> months;
+        std::set<int> days;
+        std::string normalized;
+        bool lineMarket = false;
+    };
+
+    static Features featuresOf(const std::string& text, bool withNumbers) {
+        static const Regex writtenDays(MM::dayPattern);
+        static const Regex lineMarket(R"((?i)(\bo/u\b|over/under|\bspread\b|handicap|\btotal (points|goals|maps)\b))");
+        Features features;
+        features.tokens = MM::tokens(text);
+        if (withNumbers) features.split = MM::split(MM::numbers(writtenDays.replaceAll(text, " ")));
+        features.months = MM::months(text);
+        features.days = MM::days(text);
+        features.normalized = MM::normalized(text);
+        features.lineMarket = lineMarket.search(text);
+        return features;
+    }
+
+    template <class T>
+    static std::size_t shared(const std::set<T>& a, const std::set<T>& b) {
+        return std::size_t(std::count_if(a.begin(), a.end(), [&](const T& value) { return b.count(value) > 0; }));
+    }
+
+    std::vector<Market> markets_;
+    std::vector<Features> features_;
+};
+
+// Questions built from a small grammar of the markets people trade, with repeated words, levels,
+// dates, years, line markets and near twins, so that scores tie and every adjustment is reached.
+class QuestionMaker {
+public:
+    explicit QuestionMaker(std::uint32_t seed) : state_(seed) {}
+
+    std::string next() {
+        static const char* const coins[] = {"Bitcoin", "BTC", "Ethereum", "ETH", "Solana", "Dogecoin", "XRP"};
+        static const char* const amounts[] = {"$100k", "$120k", "$90,000", "$1.5M", "$5,000", "$300", "$1", "100k"};
+        static const char* const months[] = {"March", "Mar", "June", "July", "Sept", "December", "May"};
+        static const char* const days[] = {"1", "5", "14", "25", "30", "31"};
+        static const char* const years[] = {"2024", "2026", "2028"};
+        static const char* const teams[] = {"Lakers", "Celtics", "Eagles", "Chiefs", "Real Madrid", "Arsenal"};
+        static const char* const people[] = {"the Republican candidate", "the Democrat candidate", "Gavin Newsom",
+                                             "JD Vance"};
+        const std::string coin = pick(coins), amount = pick(amounts), month = pick(months), day = pick(days),
+                          year = pick(years), team = pick(teams), other = pick(teams), person = pick(people);
+        switch (below(12)) {
+            case 0: return "Will " + coin + " hit " + amount + " by " + month + " " + day + "?";
+            case 1: return "Will " + coin + " reach " + amount + " in " + year + "?";
+            case 2: return "Will " + coin + " dip to " + amount + " by " + month + " " + day + ", " + year + "?";
+            case 3: return team + " vs. " + other + ": O/U " + day + ".5 Total Points";
+            case 4: return team + " vs. " + other;
+            case 5: return std::string("Fed ") + (below(2) ? "cuts" : "hikes") + " rates by 25 bps after the " + month +
+                           " " + year + " meeting?";
+            case 6: return "Will " + person + " win the " + year + " presidential election?";
+            case 7: return "Will it snow in New York on " + month + " " + day + "?";
+            case 8: return coin + " above " + amount + " on the " + day + "th of " + month + "?";
+            case 9: return "Highest temperature in NYC on " + month + " " + day + "–" + pick(days) + "?";
+            case 10: return "Will " + team + " win the " + year + " final? Spread " + team + " -3.5";
+            default: return "Will " + coin + " be above " + amount + " at 3:00 PM ET on " + month + " " + day + "?";
         }
     }
+
+private:
+    std::uint32_t below(std::uint32_t n) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % n;
+    }
+    template <std::size_t N>
+    std::string pick(const char* const (&items)[N]) {
+        return items[below(N)];
+    }
+    std::uint32_t state_;
+};
+
+TEST(MarketMatcherRank, TheIndexRanksAsTheRulesSayOverAGeneratedCatalogue) {
+    QuestionMaker maker(20261203);
+    std::vector<Market> markets;
+    for (int i = 0; i < 400; ++i) markets.push_back(marketAsking(maker.next(), std::to_string(i)));
+    const MM::Index index(markets);
+    const BruteForceRanker reference(markets);
+
+    std::vector<std::string> queries;
+    for (int i = 0; i < 40; ++i) queries.push_back(maker.next());
+    for (int i = 0; i < 10; ++i) queries.push_back(markets[std::size_t(i) * 37].question);  // exact questions
+    for (const auto& question : testing::fixtureJson("polymarket/ranking.json")["questions"]) {
+        queries.push_back(question["query"]);
+    }
+    queries.insert(queries.end(), {"btc", "lakers celtics total points", "2028", "march 5", "", "the will be"});
+
+    std::size_t compared = 0;
+    for (const std::string& query : queries) {
+        for (const bool useNumbers : {true, false}) {
+            for (const std::size_t limit : {std::size_t(1), std::size_t(30), std::size_t(1000)}) {
+                SCOPED_TRACE(query + (useNumbers ? " (numbers)" : "") + " limit " + std::to_string(limit));
+                const auto expected = reference.rank(query, limit, useNumbers);
+                const auto ranked = MM::rank(query, index, limit, useNumbers);
+                ASSERT_EQ(ranked.size(), expected.size());
+                for (std::size_t i = 0; i < ranked.size(); ++i) {
+                    EXPECT_EQ(ranked[i].market.venueID, expected[i].market.venueID) << "at " << i;
+                    EXPECT_NEAR(ranked[i].score, expected[i].score, 1e-12) << "at " << i;
+                }
+                compared += expected.size();
+            }
+        }
+    }
+    EXPECT_GT(compared, 10'000u) << "the catalogue should give the queries plenty to rank";
     EXPECT_TRUE(MM::rank("bitcoin", MM::Index(), 5, true).empty());
 }
 

@@ -44,12 +44,14 @@ TEST(Keychain, ABusWithoutASecretServiceIsReportedAsNoKeyring) {
 
     Keychain keychain;
     EXPECT_EQ(keychain.get(KeychainAccount::dozAPIKey), std::nullopt);
+    // A secret that occurs nowhere else: not in the account name, not in any message.
+    const std::string secret = "doz-7Qv2Zr9Wm4Tx";
     try {
-        keychain.set(KeychainAccount::dozAPIKey, "key");
+        keychain.set(KeychainAccount::dozAPIKey, secret);
         ADD_FAILURE() << "a write succeeded without a keyring";
     } catch (const KeychainError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("No system keyring is available", 0), 0u) << error.what();
-        EXPECT_EQ(std::string(error.what()).find("key\""), std::string::npos) << "names no secret";
+        EXPECT_EQ(std::string(error.what()).find("7Qv2Zr9Wm4Tx"), std::string::npos) << "names the secret";
     }
 }
 

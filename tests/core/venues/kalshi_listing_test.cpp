@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -112,6 +113,41 @@ TEST_F(KalshiListing, ACancelledListingStopsWithoutRequests) {
     cancel.cancel();
     EXPECT_THROW(client->markets(200, std::nullopt, 12, cancel), Cancelled);
     EXPECT_EQ(fake.server().requestCount(), 0u);
+}
+
+TEST_F(KalshiListing, CancellingWhileRequestsAreInFlightStopsTheListingAtOnce) {
+    fake.loadFixture("kalshi/listing.json");
+    // Every market page is held for a minute (or until the fake goes away): only cancelling can
+    // end the listing before a reply comes.
+    fake.setLatency(FakeKalshi::on(Endpoint::marketPages), std::chrono::minutes(1));
+    CancelToken cancel;
+    std::exception_ptr failure;
+    std::thread listing([&] {
+        try {
+            client->markets(200, std::nullopt, 12, cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fake.peakInFlight(Endpoint::marketPages) < 1 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(fake.peakInFlight(Endpoint::marketPages), 1) << "no request reached the fake";
+    cancel.cancel();
+    listing.join();
+
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), Cancelled);
+    EXPECT_TRUE(fake.spans(Endpoint::marketPages).empty()) << "the listing waited for a reply";
+    // Nothing past the first batch of eight was asked for.
+    const auto& featured = KalshiClient::featuredSeries();
+    const std::set<std::string> firstBatch(featured.begin(), featured.begin() + 8);
+    for (const auto& request : fake.requests(Endpoint::marketPages)) {
+        EXPECT_TRUE(firstBatch.count(request.queryValue("series_ticker").value_or(""))) << request.path;
+    }
+    EXPECT_TRUE(fake.requests(Endpoint::series).empty());
+    EXPECT_TRUE(fake.requests(Endpoint::events).empty());
 }
 
 TEST_F(KalshiListing, SendsTheFixedRequestPlan) {
