@@ -89,7 +89,7 @@ Endpoints FakePolymarket::endpoints() const {
 
 PolymarketClient FakePolymarket::client() const {
     HTTPClient::Options options;
-    options.sleeper = &sleeper_;
+    options.sleeper = sleeper_;
     return PolymarketClient(HTTPClient(options), endpoints());
 }
 

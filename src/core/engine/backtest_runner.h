@@ -8,6 +8,7 @@
 #include "core/engine/backtest.h"
 #include "core/engine/engine_params.h"
 #include "core/util/cancel.h"
+#include "core/util/borrowed.h"
 #include "core/util/clock.h"
 #include "core/venues/polymarket_client.h"
 
@@ -33,7 +34,7 @@ struct BacktestRunner {
 
     PolymarketClient polymarket;
     std::int64_t maxMarkets = 6000;
-    const Clock* clock = &SystemClock::shared();
+    Borrowed<Clock> clock = SystemClock::shared();  // must outlive the runner and its copies
 
     static constexpr std::size_t maxReadsInFlight = 8;
 

@@ -109,7 +109,7 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
     request.headers = requestHeaders(options_.userAgent, headers);
     request.idleTimeout = options_.idleTimeout;
     request.maxBodyBytes = options_.maxBodyBytes;
-    const Sleeper& sleeper = options_.sleeper ? *options_.sleeper : RealSleeper::shared();
+    const Sleeper& sleeper = *options_.sleeper;
     for (int attempt = 0;; ++attempt) {
         TransferReply reply;
         try {

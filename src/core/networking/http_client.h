@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 #include "core/util/error.h"
@@ -101,7 +102,7 @@ public:
 
     struct Options {
         Seconds idleTimeout{20};
-        const Sleeper* sleeper = nullptr;  // nullptr: RealSleeper::shared()
+        Borrowed<Sleeper> sleeper = RealSleeper::shared();  // must outlive the client and its copies
         std::string userAgent = "Ondrika/1.0 (macOS)";
         std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     };

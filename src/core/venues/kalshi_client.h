@@ -10,6 +10,7 @@
 #include "core/models/endpoints.h"
 #include "core/models/market.h"
 #include "core/networking/http_client.h"
+#include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 #include "core/venues/kalshi_records.h"
@@ -25,13 +26,14 @@ public:
         std::optional<std::string> cursor;
     };
 
+    // `clock` must outlive the client and every copy of it (SystemClock::shared() does).
     explicit KalshiClient(HTTPClient http = HTTPClient(), const Endpoints& endpoints = Endpoints(),
-                          const Clock& clock = SystemClock::shared());
+                          Borrowed<Clock> clock = SystemClock::shared());
 
     HTTPClient http;
     // The API root, ".../trade-api/v2"; every request is this plus a path.
     std::string base;
-    const Clock* clock;
+    Borrowed<Clock> clock;
 
     // Series requested first, in this order, before one general page of open markets.
     static const std::vector<std::string>& featuredSeries();

@@ -54,8 +54,8 @@ std::vector<KalshiEventInfo> eventsFromJson(JsonView json) {
 
 }  // namespace
 
-KalshiClient::KalshiClient(HTTPClient http, const Endpoints& endpoints, const Clock& clock)
-    : http(std::move(http)), base(endpoints.kalshiAPI), clock(&clock) {}
+KalshiClient::KalshiClient(HTTPClient http, const Endpoints& endpoints, Borrowed<Clock> clock)
+    : http(std::move(http)), base(endpoints.kalshiAPI), clock(clock) {}
 
 const std::vector<std::string>& KalshiClient::featuredSeries() {
     static const std::vector<std::string> series = {

@@ -9,6 +9,7 @@
 #include "core/models/market.h"
 #include "core/models/trades.h"
 #include "core/networking/http_client.h"
+#include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 
@@ -34,11 +35,12 @@ public:
 
     HTTPClient http;
     Endpoints endpoints;
-    const Clock* clock = &SystemClock::shared();  // the time a market's game status is read at
+    Borrowed<Clock> clock = SystemClock::shared();  // the time a market's game status is read at
 
     PolymarketClient() = default;
-    explicit PolymarketClient(HTTPClient http, Endpoints endpoints = {}, const Clock& clock = SystemClock::shared())
-        : http(std::move(http)), endpoints(std::move(endpoints)), clock(&clock) {}
+    // `clock` must outlive the client and every copy of it (SystemClock::shared() does).
+    explicit PolymarketClient(HTTPClient http, Endpoints endpoints = {}, Borrowed<Clock> clock = SystemClock::shared())
+        : http(std::move(http)), endpoints(std::move(endpoints)), clock(clock) {}
 
     const std::string& gammaBase() const { return endpoints.polymarketGamma; }  // market data
     const std::string& dataBase() const { return endpoints.polymarketData; }    // trades etc., ends in "/v2"

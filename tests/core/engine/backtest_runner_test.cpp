@@ -58,7 +58,7 @@ struct Recorder {
 
 BacktestRunner runner(const FakePolymarket& venue, std::int64_t budget, const Clock& clock) {
     BacktestRunner runner{venue.client(), budget};
-    runner.clock = &clock;
+    runner.clock = clock;
     return runner;
 }
 

@@ -98,7 +98,7 @@ protected:
     HTTPClient client(Seconds idleTimeout = Seconds(20)) const {
         HTTPClient::Options options;
         options.idleTimeout = idleTimeout;
-        options.sleeper = &sleeper;
+        options.sleeper = sleeper;
         return HTTPClient(options);
     }
     std::string url(const std::string& path) const { return server.baseURL() + path; }
@@ -222,7 +222,7 @@ TEST_F(HTTPClientTest, StatusAndTimeoutRetriesShareOneCounter) {
         for (const auto& reply : c.replies) fresh.enqueue("/r", reply);
         HTTPClient::Options options;
         options.idleTimeout = Seconds(0.2);
-        options.sleeper = &pauses;
+        options.sleeper = pauses;
         const HTTPClient client(options);
         const std::string address = fresh.baseURL() + "/r";
 
@@ -288,7 +288,7 @@ TEST_F(HTTPClientTest, TransportFailuresAreRetriedOnlyWhenTransient) {
         SCOPED_TRACE(c.name);
         FakeSleeper pauses;
         HTTPClient::Options options;
-        options.sleeper = &pauses;
+        options.sleeper = pauses;
         server.resetRecords();
         const auto error = thrown<TransportError>([&] { HTTPClient(options).data(c.address); });
         ASSERT_TRUE(error);
@@ -572,7 +572,7 @@ TEST_F(HTTPClientTest, AReplyLargerThanTheLimitStopsTheCallWithoutARetry) {
         FakeSleeper pauses;
         fresh.setReply("/big", c.reply);
         HTTPClient::Options options;
-        options.sleeper = &pauses;
+        options.sleeper = pauses;
         options.maxBodyBytes = c.limit;
         const HTTPClient limited(options);
         if (c.tooLarge) {

@@ -20,7 +20,7 @@ class HTTPSendTest : public ::testing::Test {
 protected:
     HTTPClient client() const {
         HTTPClient::Options options;
-        options.sleeper = &sleeper;
+        options.sleeper = sleeper;
         return HTTPClient(options);
     }
     HTTPRequest request(const std::string& method, const std::string& path) const {
@@ -171,7 +171,7 @@ TEST(HTTPSendLostAnswers, EachLostAnswerIsOneRequestAndItsOwnKind) {
 TEST(HTTPSendLostAnswers, TheRetriedReadPathDoesNotRetryAnUnreadableReply) {
     FakeSleeper sleeper;
     HTTPClient::Options options;
-    options.sleeper = &sleeper;
+    options.sleeper = sleeper;
     RawSocketServer server(RawSocketServer::notHTTP());
     EXPECT_THROW(HTTPClient(options).data(server.baseURL() + "/markets"), TransportError);
     EXPECT_EQ(server.connectionCount(), 1u);

@@ -114,7 +114,7 @@ TEST(KalshiWinners, FinalizedOrSettledYesOrNoInAnyCase) {
 
 KalshiClient kalshiClient(const FakeKalshi& venue, const testing::FakeSleeper& sleeper) {
     HTTPClient::Options options;
-    options.sleeper = &sleeper;
+    options.sleeper = sleeper;
     Endpoints endpoints;
     endpoints.kalshiAPI = venue.baseURL();
     return KalshiClient(HTTPClient(options), endpoints);

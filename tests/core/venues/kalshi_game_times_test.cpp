@@ -42,7 +42,7 @@ class KalshiGameTimes : public ::testing::Test {
 protected:
     KalshiGameTimes() {
         HTTPClient::Options options;
-        options.sleeper = &sleeper;
+        options.sleeper = sleeper;
         Endpoints endpoints;
         endpoints.kalshiAPI = fake.baseURL();
         client = std::make_unique<KalshiClient>(HTTPClient(options), endpoints);

@@ -47,7 +47,7 @@ class KalshiListing : public ::testing::Test {
 protected:
     KalshiListing() : clock(now) {
         HTTPClient::Options options;
-        options.sleeper = &sleeper;
+        options.sleeper = sleeper;
         Endpoints endpoints;
         endpoints.kalshiAPI = fake.baseURL();
         client = std::make_unique<KalshiClient>(HTTPClient(options), endpoints, clock);
@@ -293,7 +293,7 @@ TEST_F(KalshiListing, AnyPageThatAnswersKeepsTheListingAlive) {
         Endpoints endpoints;
         endpoints.kalshiAPI = local.baseURL();
         HTTPClient::Options options;
-        options.sleeper = &sleeper;
+        options.sleeper = sleeper;
         const KalshiClient kalshi(HTTPClient(options), endpoints, clock);
         EXPECT_EQ(tickers(kalshi.markets(200, std::nullopt, 12).markets), c.expected);
         if (c.expected.empty()) {
