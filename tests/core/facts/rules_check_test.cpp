@@ -166,6 +166,9 @@ TEST(RulesCheckStart, TwoHourRule) {
         {"a minute more than two hours earlier", rules, at("2025-03-08T22:29:00Z"), "5:29 pm ET on 8 Mar"},
         {"the same time", rules, at("2025-03-09T00:30:00Z"), nullptr},
         {"no listed start", rules, std::nullopt, nullptr},
+        // A venue's unset start lands on the clock's first instant, 1677-09-21 00:12:43 UTC, which
+        // New York's local mean time (-4:56:02) puts on the evening before.
+        {"a venue's unset start, far outside the clock", rules, at("0001-01-01T00:00:00Z"), "7:16 pm ET on 20 Sept"},
         {"no rules", std::nullopt, at("2025-03-09T03:00:00Z"), nullptr},
         {"no stated start", std::string("Starts soon."), at("2025-03-09T03:00:00Z"), nullptr},
         {"hour above 12", std::string("starts at March 8, 2025 13:00 PM ET"), at("2025-03-01T00:00:00Z"), nullptr},
