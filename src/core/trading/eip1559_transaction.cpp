@@ -8,10 +8,9 @@ namespace ondrika {
 namespace {
 
 Bytes typed(const std::vector<RLPItem>& items) {
-    Bytes encoded{0x02};
-    const Bytes list = RLP::encode(RLPItem::list(items));
-    encoded.insert(encoded.end(), list.begin(), list.end());
-    return encoded;
+    Bytes list = RLP::encode(RLPItem::list(items));
+    list.insert(list.begin(), 0x02);
+    return list;
 }
 
 }  // namespace

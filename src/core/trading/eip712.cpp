@@ -1,6 +1,9 @@
 #include "core/trading/eip712.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/trading/eth_encoding.h"
 #include "core/trading/keccak.h"
@@ -8,6 +11,56 @@
 
 namespace ondrika {
 namespace {
+
+// Hashes that every order and attestation repeats: the Keccak-256 of a type string, and a domain's
+// whole hash. Kept per thread, a few hundred at most (they come from the code's own structs).
+class Memo {
+public:
+    template <class Make>
+    const Bytes& get(const std::string& key, Make make) {
+        if (const auto found = hashes_.find(key); found != hashes_.end()) return found->second;
+        if (hashes_.size() >= 256) hashes_.clear();
+        return hashes_.emplace(key, make()).first->second;
+    }
+    static Memo& forThisThread() {
+        thread_local Memo memo;
+        return memo;
+    }
+
+private:
+    std::unordered_map<std::string, Bytes> hashes_;
+};
+
+// A key that tells every domain apart: each field's name, type, kind and content, length-prefixed.
+std::string domainKey(const EIP712Value& domain) {
+    std::string key = "domain";
+    const auto add = [&key](std::string_view part) { key.append(std::to_string(part.size())).append(":").append(part); };
+    for (const auto& field : domain.fields) {
+        add(field.name);
+        add(field.type);
+        key.push_back(static_cast<char>('0' + static_cast<int>(field.value.kind)));
+        add(field.value.text);
+        add(std::string_view(reinterpret_cast<const char*>(field.value.bytes.data()), field.value.bytes.size()));
+    }
+    return key;
+}
+
+bool isFlatDomain(const EIP712Value& value) {
+    return value.type == "EIP712Domain" &&
+           std::none_of(value.fields.begin(), value.fields.end(),
+                        [](const EIP712Field& field) { return field.value.kind == EIP712Value::Kind::structure; });
+}
+
+Bytes computeHashStruct(const EIP712Value& value) {
+    const std::string type = EIP712::encodeType(value);
+    Bytes encoded = Memo::forThisThread().get("type" + type, [&] { return Keccak::hash(type); });
+    encoded.reserve(32 * (value.fields.size() + 1));
+    for (const auto& field : value.fields) {
+        const Bytes word = EIP712::encodeValue(field.value);
+        encoded.insert(encoded.end(), word.begin(), word.end());
+    }
+    return Keccak::hash(encoded);
+}
 
 void collectTypes(const EIP712Value& value, std::map<std::string, std::string>& found) {
     for (const auto& field : value.fields) {
@@ -120,19 +173,20 @@ Bytes encodeValue(const EIP712Value& value) {
 
 Bytes hashStruct(const EIP712Value& value) {
     if (value.kind != EIP712Value::Kind::structure) return {};
-    Bytes encoded = Keccak::hash(encodeType(value));
-    encoded.reserve(32 * (value.fields.size() + 1));
-    for (const auto& field : value.fields) {
-        const Bytes word = encodeValue(field.value);
-        encoded.insert(encoded.end(), word.begin(), word.end());
-    }
-    return Keccak::hash(encoded);
+    // A domain that failed to hash throws before anything is kept.
+    if (isFlatDomain(value)) return Memo::forThisThread().get(domainKey(value), [&] { return computeHashStruct(value); });
+    return computeHashStruct(value);
 }
 
 Bytes digest(const EIP712Value& domain, const EIP712Value& message) {
-    Bytes preimage{0x19, 0x01};
-    const Bytes domainHash = hashStruct(domain);
-    const Bytes messageHash = hashStruct(message);
+    return digestOf(hashStruct(domain), hashStruct(message));
+}
+
+Bytes digestOf(const Bytes& domainHash, const Bytes& messageHash) {
+    Bytes preimage;
+    preimage.reserve(2 + domainHash.size() + messageHash.size());
+    preimage.push_back(0x19);
+    preimage.push_back(0x01);
     preimage.insert(preimage.end(), domainHash.begin(), domainHash.end());
     preimage.insert(preimage.end(), messageHash.begin(), messageHash.end());
     return Keccak::hash(preimage);

@@ -61,6 +61,8 @@ Bytes encodeValue(const EIP712Value& value);
 Bytes hashStruct(const EIP712Value& value);
 // Keccak-256 of 0x19 0x01, hashStruct(domain) and hashStruct(message): what the wallet signs.
 Bytes digest(const EIP712Value& domain, const EIP712Value& message);
+// The same from the two hashes (both forms end here).
+Bytes digestOf(const Bytes& domainHash, const Bytes& messageHash);
 
 }  // namespace EIP712
 

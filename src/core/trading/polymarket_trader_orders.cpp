@@ -9,6 +9,7 @@
 #include "core/trading/polymarket_trader.h"
 #include "core/trading/polymarket_wallets.h"
 #include "core/trading/trading_error.h"
+#include "core/util/text.h"
 
 namespace ondrika {
 namespace {
@@ -188,7 +189,12 @@ OrderResult PolymarketTrader::post(const SignedOrder& order, const CancelToken& 
     result.errorMsg = json::lenientString(parsed, "errorMsg").value_or("");
     result.makingAmount = amountText("makingAmount");
     result.takingAmount = amountText("takingAmount");
-    if (!result.success) throw TradingError::exchange(!result.errorMsg.empty() ? result.errorMsg : message(reply));
+    if (!result.success) {
+        // An empty message would tell the user nothing: then the reply itself is the message.
+        std::string text = !result.errorMsg.empty() ? result.errorMsg : message(reply);
+        if (text.empty()) text = Text::validUTF8(std::string_view(reply).substr(0, 300));
+        throw TradingError::exchange(std::move(text));
+    }
     return result;
 }
 

@@ -66,7 +66,9 @@ const char* const orderContentsType =
     "uint8 side,uint8 signatureType,uint256 timestamp,bytes32 metadata,bytes32 builder)";
 
 std::string create2(std::string_view deployer, const Bytes& salt, const Bytes& bytecodeHash) {
-    Bytes preimage{0xff};
+    Bytes preimage;
+    preimage.reserve(1 + 20 + salt.size() + bytecodeHash.size());
+    preimage.push_back(0xff);
     append(preimage, bytesOf(deployer));
     append(preimage, salt);
     append(preimage, bytecodeHash);

@@ -22,9 +22,8 @@ namespace RLP {
 
 Bytes header(std::size_t length, std::uint8_t offset) {
     if (length <= 55) return {static_cast<std::uint8_t>(offset + length)};
-    const Bytes size = Quantity::minimal(static_cast<std::uint64_t>(length));
-    Bytes prefix{static_cast<std::uint8_t>(offset + 55 + size.size())};
-    prefix.insert(prefix.end(), size.begin(), size.end());
+    Bytes prefix = Quantity::minimal(static_cast<std::uint64_t>(length));
+    prefix.insert(prefix.begin(), static_cast<std::uint8_t>(offset + 55 + prefix.size()));
     return prefix;
 }
 

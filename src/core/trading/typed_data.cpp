@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/trading/abi.h"
+#include "core/trading/eip712.h"
 #include "core/trading/eth_encoding.h"
 #include "core/trading/keccak.h"
 #include "core/trading/trading_error.h"
@@ -37,11 +38,6 @@ void collect(const std::string& type, const std::string& top, const TypedTypes& 
 }
 
 [[noreturn]] void mismatch(const std::string& type) { throw TradingError::badNumber(type + " value"); }
-
-// Hashes a struct given as an object value, or as the top-level values map.
-Bytes hashMembers(const std::string& type, const TypedValues& values, const TypedTypes& types) {
-    return TypedData::hashStruct(type, values, types);
-}
 
 TypedValues membersOf(const TypedValue& object) {
     TypedValues values;
@@ -136,11 +132,7 @@ Bytes TypedData::digest() const {
     TypedTypes all = types;
     all["EIP712Domain"] = domainFields(domain);
     const Bytes domainHash = hashStruct("EIP712Domain", domain, all);
-    const Bytes messageHash = hashStruct(primaryType, message, all);
-    Bytes preimage{0x19, 0x01};
-    preimage.insert(preimage.end(), domainHash.begin(), domainHash.end());
-    preimage.insert(preimage.end(), messageHash.begin(), messageHash.end());
-    return Keccak::hash(preimage);
+    return EIP712::digestOf(domainHash, hashStruct(primaryType, message, all));
 }
 
 Bytes TypedData::hashStruct(const std::string& type, const TypedValues& values, const TypedTypes& types) {
@@ -177,7 +169,7 @@ Bytes TypedData::encodeField(const std::string& type, const TypedValue& value, c
     }
     if (types.count(type)) {
         if (value.kind != TypedValue::Kind::object) throw TradingError::badNumber(type);
-        return hashMembers(type, membersOf(value), types);
+        return hashStruct(type, membersOf(value), types);
     }
     using Kind = TypedValue::Kind;
     if (type == "bool" && value.kind == Kind::boolean) return UInt256Bytes::from(value.flag ? 1 : 0);

@@ -6,7 +6,7 @@
 #include "core/trading/trading_error.h"
 #include "support/decode_failure.h"
 #include "support/fixtures.h"
-#include "vectors.h"
+#include "helpers.h"
 
 namespace ondrika {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/trading/typed_data.h"
 #include "support/decode_failure.h"
 #include "support/fixtures.h"
-#include "vectors.h"
+#include "helpers.h"
 
 namespace ondrika {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/trading/keccak.h"
 #include "core/trading/trading_error.h"
 #include "support/fixtures.h"
-#include "vectors.h"
+#include "helpers.h"
 
 namespace ondrika {
 namespace {

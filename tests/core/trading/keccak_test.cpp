@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "support/fixtures.h"
-#include "vectors.h"
+#include "helpers.h"
 
 namespace ondrika {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/trading/trading_error.h"
 #include "core/util/text.h"
 #include "support/fixtures.h"
-#include "vectors.h"
+#include "helpers.h"
 
 namespace ondrika {
 namespace {
