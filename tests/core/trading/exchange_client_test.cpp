@@ -79,6 +79,17 @@ TEST_F(ExchangeClientTest, DerivesExistingCredentialsWithAnL1SignatureThatRecove
     EXPECT_EQ(seen[0].headers, expected) << "exactly the four L1 headers";
     EXPECT_TRUE(clob.server().requests("/auth/api-key").empty());
     EXPECT_TRUE(clob.refusals().empty());
+
+    // Signing is deterministic: within one second the headers repeat exactly.
+    const PolymarketTrader client = trader(std::nullopt);
+    EXPECT_EQ(client.l1Headers(0), client.l1Headers(0));
+    EXPECT_EQ(client.l1Headers(7).at("POLY_NONCE"), "7");
+}
+
+TEST_F(ExchangeClientTest, AnAccountTradesFromItsFunderAsGivenOrFromTheKeysAddress) {
+    EXPECT_EQ(trader(std::nullopt).account.funder, testWallet().address());
+    const std::string lower = "0x" + std::string(40, 'a');
+    EXPECT_EQ(trader(std::nullopt, SignatureType::polyProxy, lower).account.funder, lower);
 }
 
 TEST_F(ExchangeClientTest, CreatesCredentialsWhenNoneCanBeDerived) {
@@ -476,6 +487,37 @@ TEST_F(ExchangeClientTest, ALostAnswerIsOnePostAndItsOwnKind) {
         ASSERT_EQ(server.requests().size(), 1u);
         EXPECT_EQ(server.connectionCount(), 1u);
         EXPECT_EQ(server.requests()[0].rfind("POST /order HTTP/1.1\r\n", 0), 0u);
+    }
+}
+
+TEST_F(ExchangeClientTest, NoReplyBytesEscapeAsAnythingButTheDocumentedErrors) {
+    const std::string replies[] = {
+        "", "{", "null", "[]", "\"text\"", "{\"success\":true,\"makingAmount\":{\"a\":1}}", "\xff\xfe\x00\x01",
+        std::string(50000, '['), "{\"balance\":1e999}", "{\"asks\":[{\"price\":\"1e999\"}],\"tick_size\":\"nan\"}",
+        "{\"error\":null}", std::string(100000, 'x'),
+    };
+    const PolymarketTrader client = connected();
+    const auto survive = [this](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const TradingError& error) {
+            expectNoSecretsIn(error.what());
+        } catch (const DecodeError&) {
+        }
+    };
+    for (const auto& body : replies) {
+        SCOPED_TRACE(body.substr(0, 20));
+        {
+            const FakeReply reply = FakeReply::json(body);
+            clob.server().enqueue("/book", reply);
+            survive([&] { client.book(tokenID); });
+            clob.server().enqueue("/balance-allowance", reply);
+            survive([&] { client.collateralBalance(); });
+            clob.server().enqueue("/order", reply);
+            survive([&] { client.marketBuy(tokenID, 10, 0.6, false); });
+            clob.server().enqueue("/auth/api-key", reply);
+            survive([&] { client.credentialsRequest("POST", "/auth/api-key"); });
+        }
     }
 }
 
