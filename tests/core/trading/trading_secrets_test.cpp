@@ -18,7 +18,7 @@ TEST(TradingSecrets, KeepsTheKeyAndTheCredentialsUnderTheirAccounts) {
 
     const EthWallet fresh = EthWallet::random();
     TradingSecrets::storeWallet(keychain, fresh);
-    EXPECT_EQ(keychain.get(KeychainAccount::polymarketKey), fresh.exportPrivateKeyHex());
+    EXPECT_TRUE(keychain.get(KeychainAccount::polymarketKey) == fresh.exportPrivateKeyHex()) << "the key, as hex";
     EXPECT_EQ(TradingSecrets::wallet(keychain)->address(), fresh.address());
 
     const ClobCredentials credentials{"key", "c2VjcmV0", "pass"};
