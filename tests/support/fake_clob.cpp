@@ -144,7 +144,7 @@ std::pair<std::string, std::string> ClobChecks::exchangeFor(const std::string& t
 }
 
 FakeClob::FakeClob()
-    : issued_(clobCredentialsFromJson(fixtureJson("clob/api_key.json"))),
+    : issued_(clobCredentialsFromJson(fixtureDocument("clob/api_key.json"))),
       balanceReply_(fixtureReply("balance_allowance.json")),
       orderReply_(fixtureReply("order_matched.json")) {
     server_.setHandler("/auth/derive-api-key", [this](const RecordedRequest& r) { return deriveOrCreate(r, false); });
@@ -231,7 +231,7 @@ FakeReply FakeClob::order(const RecordedRequest& request) {
     }
     reply = authenticated(request, reply);
     if (reply.status == 401) return reply;
-    const Json body = Json::parse(request.body, nullptr, false);
+    const Json body = json::tryParse(request.body).value_or(JsonDocument()).root().toJson();
     if (!body.is_object() || !body.contains("order")) return refuse("order body", 400, R"({"error":"invalid order"})");
     const Json& order = body["order"];
     Json bookJson;

@@ -18,7 +18,7 @@ FakePolygonNode::FakePolygonNode() : addresses_(std::make_shared<std::vector<std
 }
 
 FakeReply FakePolygonNode::answer(const RecordedRequest& request) {
-    const Json body = Json::parse(request.body, nullptr, false);
+    const Json body = json::tryParse(request.body).value_or(JsonDocument()).root().toJson();
     const std::string method = body.is_object() ? body.value("method", "") : "";
     std::lock_guard lock(mutex_);
     requests_.push_back(body);

@@ -13,7 +13,7 @@ Json toJson(const OrderResult& result) {
     return json;
 }
 
-OrderResult orderResultFromJson(const Json& json) {
+OrderResult orderResultFromJson(JsonView json) {
     return {json::requireBool(json, "success"),       json::requireString(json, "orderID"),
             json::requireString(json, "status"),      json::requireString(json, "errorMsg"),
             json::requireString(json, "makingAmount"), json::requireString(json, "takingAmount")};

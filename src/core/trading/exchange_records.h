@@ -21,7 +21,7 @@ struct OrderResult {
 
 // All six keys, all required.
 Json toJson(const OrderResult& result);
-OrderResult orderResultFromJson(const Json& json);
+OrderResult orderResultFromJson(JsonView json);
 
 // What one token's order book says about trading it.
 struct BookInfo {

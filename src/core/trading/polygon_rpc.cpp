@@ -7,8 +7,8 @@
 #include "core/trading/quantity.h"
 #include "core/trading/redeem_error.h"
 #include "core/trading/trading_error.h"
-#include "core/util/json_records.h"
 #include "core/util/text.h"
+#include "core/util/web_address.h"
 
 namespace ondrika {
 namespace {
@@ -53,18 +53,14 @@ PolygonRPC::Transport PolygonRPC::httpTransport(HTTPClient http, Seconds timeout
 PolygonRPC::PolygonRPC(std::string_view text, Transport transport) {
     const std::string url(Text::trimSpacesAndTabs(text));
     if (url.rfind("https://", 0) != 0) throw TradingError::notConfigured(kNotHTTPS);
-    try {
-        HTTPClient::buildURL(url, {});
-    } catch (const HTTPError&) {
-        throw TradingError::notConfigured(kNotHTTPS);
-    }
+    if (!isWebAddress(url)) throw TradingError::notConfigured(kNotHTTPS);
     host_ = hostOf(url);
     if (host_.empty()) throw TradingError::notConfigured(kNotHTTPS);
     url_ = url;
     transport_ = transport ? std::move(transport) : httpTransport();
 }
 
-Json PolygonRPC::reply(const std::string& method, const Json& params, const CancelToken& cancel) const {
+JsonDocument PolygonRPC::reply(const std::string& method, const Json& params, const CancelToken& cancel) const {
     Json body = Json::object();
     body["jsonrpc"] = "2.0";
     body["id"] = 1;
@@ -72,26 +68,21 @@ Json PolygonRPC::reply(const std::string& method, const Json& params, const Canc
     body["params"] = params;
     const std::string text = transport_(url_, body.dump(), cancel);
 
-    Json parsed;
-    try {
-        parsed = json::parse(text);
-    } catch (const DecodeError&) {
-        throw RedeemError::rpc("Unreadable reply from " + host_);
-    }
-    if (!parsed.is_object()) throw RedeemError::rpc("Unreadable reply from " + host_);
-    json::optionalNested(parsed, "error", [](const Json& error) {
-        if (!error.is_object()) return 0;
-        std::string message = json::lenientString(error, "message").value_or("error");
-        if (const auto data = json::lenientString(error, "data")) message += " (" + *data + ")";
+    std::optional<JsonDocument> parsed = json::tryParse(text);
+    if (!parsed || !parsed->root().isObject()) throw RedeemError::rpc("Unreadable reply from " + host_);
+    if (const auto error = json::find(*parsed, "error"); error && error->isObject()) {
+        std::string message = json::lenientString(*error, "message").value_or("error");
+        if (const auto data = json::lenientString(*error, "data")) message += " (" + *data + ")";
         throw RedeemError::rpc(message);
-    });
-    if (!parsed.contains("result")) throw RedeemError::rpc("No result from " + host_);
-    return parsed;
+    }
+    // A null result is a result (a receipt not mined yet); no member at all is not.
+    if (!parsed->root().member("result")) throw RedeemError::rpc("No result from " + host_);
+    return std::move(*parsed);
 }
 
 Json PolygonRPC::request(const std::string& method, const Json& params, const CancelToken& cancel) const {
-    const Json parsed = reply(method, params, cancel);
-    return json::optionalNested(parsed, "result", [](const Json& result) { return result; }).value_or(Json());
+    const JsonDocument parsed = reply(method, params, cancel);
+    return parsed.root().member("result")->toJson();
 }
 
 std::string PolygonRPC::string(const std::string& method, const Json& params, const CancelToken& cancel) const {
@@ -149,11 +140,9 @@ PolygonRPC::Fees PolygonRPC::fees(const CancelToken& cancel) const {
                                gwei(tipCeiling) + " gwei, so nothing was signed. Try again later.");
     }
 
-    const Json block = reply("eth_getBlockByNumber", Json::array({"latest", false}), cancel);
-    const auto baseText = json::optionalNested(block, "result", [](const Json& result) {
-        return result.is_object() ? json::lenientString(result, "baseFeePerGas") : std::nullopt;
-    });
-    const std::string text = baseText ? baseText->value_or("") : "";
+    const JsonDocument block = reply("eth_getBlockByNumber", Json::array({"latest", false}), cancel);
+    const auto result = json::find(block, "result");
+    const std::string text = result ? json::lenientString(*result, "baseFeePerGas").value_or("") : "";
     if (text.rfind("0x", 0) != 0 || !Quantity::asDouble(text)) throw RedeemError::rpc("No base fee from " + host_);
     if (text == "0x") return {tip, tip};
     const auto base = Quantity::parse(text);
@@ -173,12 +162,10 @@ std::string PolygonRPC::sendRaw(const Bytes& transaction, const CancelToken& can
 }
 
 std::optional<bool> PolygonRPC::receiptStatus(const std::string& hash, const CancelToken& cancel) const {
-    const Json parsed = reply("eth_getTransactionReceipt", Json::array({hash}), cancel);
-    return json::optionalNested(parsed, "result", [](const Json& receipt) -> std::optional<bool> {
-               if (!receipt.is_object()) return std::nullopt;
-               return json::lenientString(receipt, "status") == "0x1";
-           })
-        .value_or(std::nullopt);
+    const JsonDocument parsed = reply("eth_getTransactionReceipt", Json::array({hash}), cancel);
+    const auto receipt = json::find(parsed, "result");
+    if (!receipt || !receipt->isObject()) return std::nullopt;
+    return json::lenientString(*receipt, "status") == "0x1";
 }
 
 Json PolygonRPC::callObject(const std::optional<std::string>& from, const std::string& to, const Bytes& data) {

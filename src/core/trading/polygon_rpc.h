@@ -82,7 +82,8 @@ public:
     static Json callObject(const std::optional<std::string>& from, const std::string& to, const Bytes& data);
 
 private:
-    Json reply(const std::string& method, const Json& params, const CancelToken& cancel) const;
+    // The parsed reply, checked to be an object without an error and with a result.
+    JsonDocument reply(const std::string& method, const Json& params, const CancelToken& cancel) const;
     std::string url_;
     std::string host_;
     Transport transport_;

@@ -81,7 +81,7 @@ ClobCredentials PolymarketTrader::credentialsRequest(const std::string& method, 
     for (auto& [name, value] : l1Headers(0)) request.headers.emplace(name, std::move(value));
     const HTTPResponse response = http.send(request, cancel);
     if (response.status == 200) {
-        const Json reply = json::parse(response.body);
+        const JsonDocument reply = json::parse(response.body);
         const auto apiKey = json::lenientString(reply, "apiKey");
         const auto secret = json::lenientString(reply, "secret");
         const auto passphrase = json::lenientString(reply, "passphrase");
@@ -158,11 +158,9 @@ std::string PolymarketTrader::l2Request(const std::string& method, const std::st
 }
 
 std::string PolymarketTrader::message(std::string_view body) {
-    try {
-        const Json reply = json::parse(body);
-        if (auto error = json::lenientString(reply, "error")) return *error;
-        if (auto error = json::lenientString(reply, "errorMsg")) return *error;
-    } catch (const DecodeError&) {
+    if (const auto reply = json::tryParse(body)) {
+        if (auto error = json::lenientString(*reply, "error")) return *error;
+        if (auto error = json::lenientString(*reply, "errorMsg")) return *error;
     }
     return Text::validUTF8(body.substr(0, 300));
 }

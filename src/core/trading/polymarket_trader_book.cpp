@@ -1,7 +1,9 @@
 #include "core/trading/polymarket_trader.h"
+
+#include <algorithm>
+
 #include "core/trading/trading_error.h"
 #include "core/util/encoding.h"
-#include "core/util/json_records.h"
 
 namespace ondrika {
 namespace {
@@ -10,23 +12,22 @@ namespace {
 constexpr Seconds kBookTimeout{60};
 
 double balanceOf(const std::string& reply) {
-    const Json parsed = json::parse(reply);
+    const JsonDocument parsed = json::parse(reply);
     return json::lenientNumber(parsed, "balance").value_or(0) / 1'000'000;
 }
 
 // The best price of one side: the lowest ask or the highest bid among entries priced as numeric text.
-std::optional<double> bestPrice(const Json& book, const char* key, bool lowest) {
-    const auto prices = json::optionalNested(book, key, [](const Json& levels) {
-        return json::lossyList(levels, [](const Json& level) {
-            if (!json::lenientString(level, "price")) throw DecodeError("price", "Expected numeric text");
-            const auto price = json::lenientNumber(level, "price");
-            if (!price) throw DecodeError("price", "Expected numeric text");
-            return *price;
-        });
+std::optional<double> bestPrice(JsonView book, const char* key, bool lowest) {
+    const auto levels = json::find(book, key);
+    if (!levels) return std::nullopt;
+    const auto prices = json::lossyList(*levels, [](JsonView level) {
+        const auto text = json::lenientString(level, "price");
+        const auto price = text ? json::numberFromText(*text) : std::nullopt;
+        if (!price) throw DecodeError("price", "Expected numeric text");
+        return *price;
     });
-    if (!prices || prices->empty()) return std::nullopt;
-    return lowest ? *std::min_element(prices->begin(), prices->end())
-                  : *std::max_element(prices->begin(), prices->end());
+    if (prices.empty()) return std::nullopt;
+    return lowest ? *std::min_element(prices.begin(), prices.end()) : *std::max_element(prices.begin(), prices.end());
 }
 
 }  // namespace
@@ -70,10 +71,11 @@ BookInfo PolymarketTrader::book(const std::string& tokenID, const HTTPClient& ht
     if (response.status < 200 || response.status > 299) {
         throw TradingError::exchange("HTTP " + std::to_string(response.status) + ": " + message(response.body));
     }
-    const Json reply = json::parse(response.body);
+    const JsonDocument document = json::parse(response.body);
+    const JsonView reply = document.root();
     // The venue's error object would otherwise read as a default book: tick 0.01, not neg-risk,
     // not V2, and the order would be signed for whatever exchange that implies.
-    if (!reply.is_object() || reply.contains("error")) throw TradingError::exchange(message(response.body));
+    if (!reply.isObject() || reply.member("error")) throw TradingError::exchange(message(response.body));
 
     BookInfo info;
     info.tickSize = json::lenientNumber(reply, "tick_size").value_or(0.01);

@@ -1,3 +1,5 @@
+#include "core/trading/polymarket_trader.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -6,7 +8,6 @@
 
 #include "core/trading/eip712.h"
 #include "core/trading/eth_encoding.h"
-#include "core/trading/polymarket_trader.h"
 #include "core/trading/polymarket_wallets.h"
 #include "core/trading/trading_error.h"
 #include "core/util/text.h"
@@ -172,12 +173,10 @@ OrderResult PolymarketTrader::post(const SignedOrder& order, const CancelToken& 
     const std::string body = orderBody(order, owner, "FAK").dump();
     const std::string reply = l2Request("POST", "/order", "", body, cancel);
 
-    Json parsed = Json::object();
-    try {
-        parsed = json::parse(reply);
-    } catch (const DecodeError&) {
-    }
-    const auto amountText = [&parsed](const char* key) -> std::string {
+    // A reply that is not JSON reads as an empty object.
+    const std::optional<JsonDocument> document = json::tryParse(reply);
+    const JsonView parsed = document ? document->root() : JsonView();
+    const auto amountText = [parsed](const char* key) -> std::string {
         if (auto text = json::lenientString(parsed, key)) return *text;
         if (auto number = json::lenientNumber(parsed, key)) return fmt::format("{}", *number);
         return {};

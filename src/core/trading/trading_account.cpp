@@ -13,7 +13,7 @@ Json toJson(const ClobCredentials& credentials) {
     return json;
 }
 
-ClobCredentials clobCredentialsFromJson(const Json& json) {
+ClobCredentials clobCredentialsFromJson(JsonView json) {
     return {json::requireString(json, "apiKey"), json::requireString(json, "secret"),
             json::requireString(json, "passphrase")};
 }

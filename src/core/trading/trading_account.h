@@ -30,6 +30,6 @@ struct ClobCredentials {
 
 // Exactly "apiKey", "secret" and "passphrase", each a required string: the keyring item's text.
 Json toJson(const ClobCredentials& credentials);
-ClobCredentials clobCredentialsFromJson(const Json& json);  // throws DecodeError naming the key
+ClobCredentials clobCredentialsFromJson(JsonView json);  // throws DecodeError naming the key
 
 }  // namespace ondrika

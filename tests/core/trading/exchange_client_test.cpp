@@ -314,7 +314,7 @@ TEST_F(ExchangeClientTest, PostsAMarketBuyTheExchangeAcceptsAsSigned) {
     const auto posted = clob.server().requests("/order");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].method, "POST");
-    const Json body = Json::parse(posted[0].body);
+    const Json body = testing::jsonOf(posted[0].body);
     EXPECT_EQ(body.dump(), posted[0].body) << "compact, with every object's keys sorted";
     EXPECT_EQ(body["orderType"], "FAK");
     EXPECT_EQ(body["owner"], clob.issued().apiKey);
@@ -328,7 +328,7 @@ TEST_F(ExchangeClientTest, PostsAMarketBuyTheExchangeAcceptsAsSigned) {
     EXPECT_EQ(order["signatureType"], 0);
     EXPECT_EQ(order["timestamp"], "1747834912000");
     EXPECT_EQ(order["expiration"], "0");
-    EXPECT_TRUE(order["salt"].is_number_unsigned());
+    EXPECT_TRUE(order["salt"].is_number_integer());
     EXPECT_GE(order["salt"].get<std::uint64_t>(), 1u);
     EXPECT_LT(order["salt"].get<std::uint64_t>(), std::uint64_t{1} << 52);
     EXPECT_EQ(orderSigner(order, standardExchange, "2"), testWallet().address());
@@ -366,7 +366,7 @@ TEST_F(ExchangeClientTest, SignsForTheContractOfTheMarketAndTheKindOfAccount) {
         EXPECT_NO_THROW(connected(c.type, c.funder).marketSell(tokenID, 18.1818, 0.47, false));
         const auto posted = clob.server().requests("/order");
         ASSERT_EQ(posted.size(), 1u);
-        const Json order = Json::parse(posted[0].body)["order"];
+        const Json order = testing::jsonOf(posted[0].body)["order"];
         const std::string maker = c.funder.value_or(signer);
         EXPECT_EQ(order["maker"], maker);
         const bool deposit = c.type == SignatureType::depositWallet;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "helpers.h"
+
 #include "core/trading/exchange_records.h"
 #include "core/trading/polymarket_trader.h"
 #include "core/trading/signature_type.h"
@@ -193,8 +195,8 @@ TEST(ExchangeRules, AReplysErrorTextComesFromItsFieldsOrItsFirstBytes) {
 
 TEST(ExchangeRules, RecordsAndErrorsCarryTheirTexts) {
     const OrderResult result{true, "0xabc", "matched", "", "10", "18.1818"};
-    EXPECT_EQ(orderResultFromJson(toJson(result)), result);
-    EXPECT_EQ(testing::decodeFailure([] { orderResultFromJson(Json::parse(R"({"success":true})")); })->path(),
+    EXPECT_EQ(orderResultFromJson(JsonDocument(toJson(result))), result);
+    EXPECT_EQ(testing::decodeFailure([] { orderResultFromJson(json::parse(R"({"success":true})")); })->path(),
               "orderID");
 
     EXPECT_STREQ(TradingError::badAddress("0x12").what(), "Invalid address: 0x12");

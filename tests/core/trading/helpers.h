@@ -33,4 +33,7 @@ inline Bytes hexBytes(const std::string& text) {
 
 inline std::string hexText(const Bytes& bytes) { return Hex::encode(bytes); }
 
+// JSON text as a value to compare with, read through the JSON kit.
+inline Json jsonOf(std::string_view text) { return json::parse(text).root().toJson(); }
+
 }  // namespace ondrika::testing

@@ -42,7 +42,7 @@ TEST(PolygonRPC, SendsOneJSONRPCRequestToItsAddress) {
 
     const auto requests = node.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], Json::parse(R"({"jsonrpc":"2.0","id":1,"method":"eth_chainId","params":[]})"));
+    EXPECT_EQ(requests[0], testing::jsonOf(R"({"jsonrpc":"2.0","id":1,"method":"eth_chainId","params":[]})"));
     EXPECT_EQ(node.addressesUsed(), std::vector<std::string>{FakePolygonNode::address});
     const auto seen = node.server().requests("/");
     ASSERT_EQ(seen.size(), 1u);
@@ -134,7 +134,7 @@ TEST(PolygonRPC, CallsContractsAndReadsAccountsWithTheRightParameters) {
     node.setResult("eth_call", "0x0000ff");
     EXPECT_EQ(rpc.call(std::nullopt, contract, {0x12, 0xAB}), (Bytes{0x00, 0x00, 0xff}));
     EXPECT_EQ(node.requests().back()["params"],
-              Json::parse(R"([{"to":")" + contract + R"(","data":"0x12ab"},"latest"])"));
+              testing::jsonOf(R"([{"to":")" + contract + R"(","data":"0x12ab"},"latest"])"));
     node.setResult("eth_call", "0xzz");
     EXPECT_EQ(rpcFailure([&] { rpc.call(wallet, contract, {}); }), RedeemError::rpc("Unexpected eth_call value"));
     EXPECT_EQ(node.requests().back()["params"][0]["from"], wallet);

@@ -23,8 +23,8 @@ TEST(TradingSecrets, KeepsTheKeyAndTheCredentialsUnderTheirAccounts) {
 
     const ClobCredentials credentials{"key", "c2VjcmV0", "pass"};
     TradingSecrets::storeCredentials(keychain, credentials);
-    EXPECT_EQ(Json::parse(*keychain.get(KeychainAccount::polymarketClob)),
-              Json::parse(R"({"apiKey":"key","secret":"c2VjcmV0","passphrase":"pass"})"));
+    EXPECT_EQ(testing::jsonOf(*keychain.get(KeychainAccount::polymarketClob)),
+              testing::jsonOf(R"({"apiKey":"key","secret":"c2VjcmV0","passphrase":"pass"})"));
     EXPECT_EQ(TradingSecrets::credentials(keychain), credentials);
 
     TradingSecrets::forget(keychain);
