@@ -22,6 +22,8 @@ struct Endpoints {
     // Polymarket US
     std::string polymarketUSGateway = "https://gateway.polymarket.us";
     std::string polymarketUSWeb = "https://polymarket.us";
+    // Polygon JSON-RPC 2.0 (chain 137): the public endpoint the "Polygon RPC address" setting starts from
+    std::string polygonRPC = "https://polygon-rpc.com";
 
     friend bool operator==(const Endpoints&, const Endpoints&) = default;
 

@@ -23,6 +23,8 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
         {"nothing overridden", "{}", Endpoints()},
         {"one service", R"({"polymarketGamma": "http://127.0.0.1:8123"})",
          with([](Endpoints& e) { e.polymarketGamma = "http://127.0.0.1:8123"; })},
+        {"the Polygon node", R"({"polygonRPC": "http://127.0.0.1:8545"})",
+         with([](Endpoints& e) { e.polygonRPC = "http://127.0.0.1:8545"; })},
         {"trailing slashes are dropped", R"({"kalshiAPI": "http://127.0.0.1:9000/trade-api/v2//"})",
          with([](Endpoints& e) { e.kalshiAPI = "http://127.0.0.1:9000/trade-api/v2"; })},
         {"every service by its name",
