@@ -18,6 +18,9 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"kalshiWeb", &Endpoints::kalshiWeb},
         {"polymarketUSGateway", &Endpoints::polymarketUSGateway},
         {"polymarketUSWeb", &Endpoints::polymarketUSWeb},
+        {"newsSearch", &Endpoints::newsSearch},
+        {"articleSearch", &Endpoints::articleSearch},
+        {"localArticlePages", &Endpoints::localArticlePages},
     };
 }
 

@@ -1,6 +1,8 @@
 #include "core/networking/http_client.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/networking/network_address.h"
 #include "core/util/encoding.h"
 #include "core/util/text.h"
 
@@ -84,14 +87,21 @@ struct URLDeleter {
 struct Reception {
     std::string body;
     std::size_t bytes = 0;
+    std::optional<std::size_t> maxBody;
+    bool overCap = false;  // the body passed maxBody and the transfer was stopped
     std::array<char, CURL_ERROR_SIZE> error{};
 };
 
 std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* reception = static_cast<Reception*>(user);
-    reception->body.append(data, size * count);
-    reception->bytes += size * count;
-    return size * count;
+    const std::size_t length = size * count;
+    if (reception->maxBody && length > *reception->maxBody - std::min(*reception->maxBody, reception->body.size())) {
+        reception->overCap = true;
+        return 0;  // anything but `length` makes curl stop the transfer
+    }
+    reception->body.append(data, length);
+    reception->bytes += length;
+    return length;
 }
 
 std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user) {
@@ -102,6 +112,35 @@ std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user
 long milliseconds(Seconds duration) {
     return std::max(1L, static_cast<long>(std::ceil(duration.count() * 1000)));
 }
+
+// The public-addresses rule, checked on the address of every connection curl opens.
+struct AddressGuard {
+    std::vector<NetworkAddress::Peer> allowed;  // local peers that stay reachable
+    bool refused = false;
+};
+
+bool allowedPeer(const AddressGuard& guard, const curl_sockaddr& address) {
+    const std::size_t needed = address.family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (address.addrlen < needed) return false;
+    if (NetworkAddress::isPublic(address.addr)) return true;
+    const auto peer = NetworkAddress::peer(address.addr);
+    if (!peer) return false;
+    return std::any_of(guard.allowed.begin(), guard.allowed.end(), [&](const NetworkAddress::Peer& allowed) {
+        return allowed.address == peer->address && allowed.port == peer->port;
+    });
+}
+
+curl_socket_t openCheckedSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto* guard = static_cast<AddressGuard*>(user);
+    if (purpose != CURLSOCKTYPE_IPCXN || !allowedPeer(*guard, *address)) {
+        guard->refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The literal host and port of an allowed base address; nullopt when it names no literal address.
+std::optional<NetworkAddress::Peer> literalPeer(const std::string& base);
 
 // A fresh handle for `url` with the rules every request shares: http(s) only (redirects too),
 // at most 10 redirects, no signals, the body and headers into `reception`.
@@ -146,6 +185,10 @@ TransportError transportError(CURLcode code, CURL* easy, const Reception& recept
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
         return {Kind::connectionLost, "The network connection was lost"};
+    case CURLE_WEIRD_SERVER_REPLY:
+        return {Kind::badServerResponse, "The server's reply was not a valid HTTP reply"};
+    case CURLE_BAD_CONTENT_ENCODING:
+        return {Kind::cannotParseResponse, "The server's reply could not be decoded"};
     default:
         break;
     }
@@ -260,16 +303,62 @@ struct Reply {
     std::string body;
 };
 
-Reply get(const std::string& url, const HeaderList& headers, Seconds idleTimeout, const CancelToken& cancel) {
+// What one transfer sends beyond its address and headers.
+struct Sending {
+    const std::string* method = nullptr;  // GET when absent
+    const std::string* body = nullptr;
+};
+
+TransportError failure(CURLcode code, CURL* easy, const Reception& reception, const AddressGuard& guard) {
+    using Kind = TransportError::Kind;
+    if (reception.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+        return {Kind::badServerResponse, "The server's reply is larger than allowed"};
+    }
+    if (guard.refused && code == CURLE_COULDNT_CONNECT) {
+        return {Kind::refusedAddress, "The address leads to this computer or a local network, which is not read"};
+    }
+    return transportError(code, easy, reception);
+}
+
+void setMethod(CURL* easy, const Sending& sending) {
+    const std::string method = sending.method ? *sending.method : "GET";
+    if (sending.body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sending.body->size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, sending.body->c_str());
+    }
+    if (method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (method != "GET" || sending.body) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+}
+
+Reply transfer(const std::string& url, const HeaderList& headers, Seconds idleTimeout,
+               const HTTPClient::Options& options, const Sending& sending, const CancelToken& cancel) {
     Reception reception;
+    reception.maxBody = options.maxBodyBytes;
+    AddressGuard guard;
     EasyHandle easy = makeHandle(url, headers, reception);
-    curl_easy_setopt(easy.get(), CURLOPT_SHARE, SharedCache::handle());
-    curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, milliseconds(idleTimeout));
-    const CURLcode code = perform(easy.get(), reception, cancel, idleTimeout);
-    if (code != CURLE_OK) throw transportError(code, easy.get(), reception);
+    CURL* h = easy.get();
+    // A shared connection opened earlier would skip the address check, so checked transfers
+    // always open their own.
+    if (!options.ephemeral && !options.publicAddressesOnly) curl_easy_setopt(h, CURLOPT_SHARE, SharedCache::handle());
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(idleTimeout));
+    if (options.totalTimeout) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds(*options.totalTimeout));
+    if (options.maxBodyBytes) {
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*options.maxBodyBytes));
+    }
+    if (options.publicAddressesOnly) {
+        for (const auto& origin : options.allowedLocalOrigins) {
+            if (auto peer = literalPeer(origin)) guard.allowed.push_back(std::move(*peer));
+        }
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &openCheckedSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &guard);
+    }
+    setMethod(h, sending);
+    const CURLcode code = perform(h, reception, cancel, idleTimeout);
+    if (code != CURLE_OK) throw failure(code, h, reception, guard);
     Reply reply;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(reception.body);
     return reply;
 }
@@ -284,9 +373,42 @@ std::string curlString(char* text) {
     return result;
 }
 
+std::optional<NetworkAddress::Peer> literalPeer(const std::string& base) {
+    SharedCache::ensureGlobalInit();
+    std::unique_ptr<CURLU, URLDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    char* hostText = nullptr;
+    char* portText = nullptr;
+    curl_url_get(parsed.get(), CURLUPART_HOST, &hostText, 0);
+    curl_url_get(parsed.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT);
+    std::string host = curlString(hostText);
+    const std::string port = curlString(portText);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (!NetworkAddress::isPublic(host).has_value() || port.empty()) return std::nullopt;
+    return NetworkAddress::Peer{host, std::stoi(port)};
+}
+
 }  // namespace
 
-// ---- HTTPError ----------------------------------------------------------------------------------
+// ---- Errors -------------------------------------------------------------------------------------
+
+bool TransportError::isTransient() const {
+    switch (kind) {
+    case Kind::timedOut:
+    case Kind::connectionLost:
+    case Kind::cannotConnectToHost:
+    case Kind::cannotFindHost:
+    case Kind::secureConnectionFailed:
+    case Kind::notConnectedToInternet:
+        return true;
+    case Kind::badServerResponse:
+    case Kind::cannotParseResponse:
+    case Kind::refusedAddress:
+    case Kind::other:
+        return false;
+    }
+    return false;
+}
 
 HTTPError::HTTPError(Kind kind, int status, std::string body, const std::string& description)
     : Error(description), kind_(kind), status_(status), body_(std::move(body)) {}
@@ -349,7 +471,7 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
     for (int attempt = 0;; ++attempt) {
         Reply reply;
         try {
-            reply = get(address, headerLines, options_.idleTimeout, cancel);
+            reply = transfer(address, headerLines, options_.idleTimeout, options_, {}, cancel);
         } catch (const TransportError& error) {
             if (!error.isTransient() || attempt == kLastAttempt) throw;
             sleeper.sleep(retryPause(attempt), cancel);
@@ -363,6 +485,15 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
         }
         throw HTTPError::badStatus(static_cast<int>(reply.status), Text::validUTF8(reply.body));
     }
+}
+
+HTTPResponse HTTPClient::send(const HTTPRequest& request, const CancelToken& cancel) const {
+    const std::string address = buildURL(request.url, {});
+    const HeaderList headerLines = requestHeaders(options_.userAgent, request.headers);
+    const Sending sending{&request.method, request.body ? &*request.body : nullptr};
+    Reply reply = transfer(address, headerLines, request.idleTimeout.value_or(options_.idleTimeout), options_,
+                           sending, cancel);
+    return HTTPResponse{static_cast<int>(reply.status), std::move(reply.body)};
 }
 
 Json HTTPClient::json(const std::string& url, const QueryItems& query, const CancelToken& cancel) const {

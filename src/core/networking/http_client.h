@@ -43,11 +43,14 @@ public:
         cannotFindHost,
         secureConnectionFailed,
         notConnectedToInternet,
+        badServerResponse,    // not an HTTP reply, or one the caller's limits refuse (too large)
+        cannotParseResponse,  // an HTTP reply whose body cannot be decoded (a broken compression)
+        refusedAddress,       // the address leads to this computer or a local network
         other,
     };
     TransportError(Kind kind, const std::string& message) : Error(message), kind(kind) {}
-    // The failures worth another attempt: everything but `other`.
-    bool isTransient() const { return kind != Kind::other; }
+    // The failures worth another attempt: the connection ones, not a bad or refused reply.
+    bool isTransient() const;
     Kind kind;
 };
 
@@ -55,6 +58,20 @@ public:
 // (a list of token ids is sent as one item per id).
 using QueryItems = std::vector<std::pair<std::string, std::optional<std::string>>>;
 using Headers = std::map<std::string, std::string>;
+
+// One request of send(): any method, an optional body, and an idle timeout of its own.
+struct HTTPRequest {
+    std::string method = "GET";
+    std::string url;  // sent as it is (no query items are added)
+    Headers headers;
+    std::optional<std::string> body;
+    std::optional<Seconds> idleTimeout;  // the client's own when absent
+};
+
+struct HTTPResponse {
+    int status = 0;
+    std::string body;  // the bytes as they arrived (not repaired as UTF-8)
+};
 
 // The one GET path of the core's reads. Immutable and shareable: copies use the same
 // process-wide connection cache, and any number of calls may run at once.
@@ -71,6 +88,22 @@ public:
         Seconds idleTimeout{20};
         const Sleeper* sleeper = nullptr;  // nullptr: RealSleeper::shared()
         std::string userAgent = "Ondrika/1.0 (macOS)";
+        // A limit on each whole transfer, redirects included; none when absent.
+        std::optional<Seconds> totalTimeout;
+        // A body longer than this stops the transfer at once (a declared length past it stops it
+        // before the body) and fails with TransportError::badServerResponse.
+        std::optional<std::size_t> maxBodyBytes;
+        // Every request on a connection of its own, outside the process-wide cache, so nothing
+        // of one request is kept for the next. (No request ever keeps or sends cookies.)
+        bool ephemeral = false;
+        // Connect only to public internet addresses. The address each connection really goes
+        // to is checked after name resolution, on every redirect, and a loopback, private,
+        // link-local or otherwise local one fails with TransportError::refusedAddress. No proxy
+        // is used, since a proxy would connect on the client's behalf unchecked.
+        bool publicAddressesOnly = false;
+        // With publicAddressesOnly: base addresses ("http://127.0.0.1:8123") whose literal host
+        // and port stay reachable; the one seam tests have for serving pages from loopback.
+        std::vector<std::string> allowedLocalOrigins;
     };
 
     HTTPClient();
@@ -79,6 +112,10 @@ public:
     // The reply body of a 2xx status.
     std::string data(const std::string& url, const QueryItems& query = {}, const Headers& headers = {},
                      const CancelToken& cancel = {}) const;
+
+    // One request, never retried, whatever its status: the status and body of any HTTP reply.
+    // Throws HTTPError::invalidURL, TransportError and Cancelled as data() does.
+    HTTPResponse send(const HTTPRequest& request, const CancelToken& cancel = {}) const;
 
     // data() read as JSON; a body that is not JSON throws DecodeError.
     Json json(const std::string& url, const QueryItems& query = {}, const CancelToken& cancel = {}) const;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/facts/market_facts.h"
+#include "core/models/market.h"
+#include "core/news/headline_filters.h"
+#include "core/news/news_item.h"
+#include "core/news/news_service.h"
+#include "core/util/cancel.h"
+#include "core/util/clock.h"
+
+// The headlines that matter for one market, for the evidence an analysis reads.
+//  - A calm market costs one search: the last seven days, filtered.
+//  - A sharply moved market also searches the last two days and, one after the other, the last
+//    day for its names alone and for its names with the words of sudden news (injuries, rate
+//    moves, crypto sell-offs, resignations ...), all three at once; then, for a market about
+//    people, the person who keeps turning up in those headlines. Most of the list goes to the
+//    last day (the first headlines after a price burst first), then the last two days, then the
+//    rest of the week.
+// Time windows are measured from `now`; the clock is never read. Searches that fail only shrink
+// the result: nothing here fails except by cancellation.
+namespace ondrika::NewsFocus {
+
+constexpr std::size_t searchItems = 40;  // items kept of each search
+
+// The chosen headlines, most important first, at most `limit`. `move24h` (price points, 0.1 is
+// ten) overrides the facts' own 24-hour move. Throws only Cancelled.
+std::vector<NewsItem> headlines(const Market& market, const NewsService& news, std::size_t limit,
+                                std::optional<double> move24h, const std::optional<MarketFacts>& facts,
+                                TimePoint now, const CancelToken& cancel = {});
+
+// A 24-hour move of at least 0.1 either way (`move24h`, else the facts'), or MarketFacts::sharpMove.
+bool sharplyMoved(std::optional<double> move24h, const std::optional<MarketFacts>& facts);
+
+// The search text: the first word of each side for a two-sided market ("Lakers Celtics"), the
+// rate decision with a named month for a Fed market, else NewsService::query of the question.
+std::string query(const Market& market);
+// One RSS search with `query` unchanged, its first 40 items; none when the request fails.
+std::optional<std::vector<NewsItem>> search(const std::string& query, const NewsService& news,
+                                            const CancelToken& cancel = {});
+// The two last-day searches one after the other, their items joined; none only when both failed.
+std::optional<std::vector<NewsItem>> lastDay(const Market& market, const NewsService& news,
+                                             const CancelToken& cancel = {});
+// "<names> when:1d" and "<names> (<sudden-news words>) when:1d".
+std::array<std::string, 2> lastDayQueries(const Market& market);
+// Up to three capitalised words of the question that are no stop, month or generic words.
+std::string entityQuery(const Market& market);
+
+}  // namespace ondrika::NewsFocus
