@@ -124,23 +124,6 @@ std::vector<std::string> sideWords(const std::string& name, const LeagueTable* t
     return words;
 }
 
-// Words no person name is made of in a market's headlines: generic words, league cities and
-// nicknames.
-const WordSet& notNames() {
-    static const WordSet words = [] {
-        WordSet set(NewsService::generic().begin(), NewsService::generic().end());
-        for (const auto* table : {&nba(), &nfl()}) {
-            for (const auto& [key, nickname] : *table) {
-                for (const auto& text : {key, nickname}) {
-                    for (const auto& word : NewsFocus::words(text)) set.insert(Text::fold(word));
-                }
-            }
-        }
-        return set;
-    }();
-    return words;
-}
-
 }  // namespace
 
 std::vector<std::string> words(std::string_view text) {
@@ -156,6 +139,21 @@ std::vector<std::string> words(std::string_view text) {
     }
     if (!word.empty()) result.push_back(Text::utf8(word));
     return result;
+}
+
+const std::set<std::string, std::less<>>& nameStopWords() {
+    static const WordSet words = [] {
+        WordSet set(NewsService::generic().begin(), NewsService::generic().end());
+        for (const auto* table : {&nba(), &nfl()}) {
+            for (const auto& [key, nickname] : *table) {
+                for (const auto& text : {key, nickname}) {
+                    for (const auto& word : NewsFocus::words(text)) set.insert(Text::fold(word));
+                }
+            }
+        }
+        return set;
+    }();
+    return words;
 }
 
 bool isMonthWord(std::string_view word) {
@@ -281,7 +279,7 @@ std::vector<std::string> coNames(const std::vector<NewsItem>& items, const Marke
     for (const auto& item : items) {
         const std::string title = bareHeadline(item.title);
         foldedTitles.push_back(Text::fold(title));
-        for (const auto& name : NameTagger::personNames(title, notNames())) {
+        for (const auto& name : NameTagger::personNames(title, nameStopWords())) {
             for (const auto& piece : spaceSeparated(name)) {
                 std::string word = piece;
                 for (auto at = word.find("\u2019"); at != std::string::npos; at = word.find("\u2019", at)) {

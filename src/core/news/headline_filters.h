@@ -64,6 +64,10 @@ bool aboutFedDecision(std::string_view title, std::string_view outlet);
 // part of what the market itself names, most frequent first (ties in code-point order).
 std::vector<std::string> coNames(const std::vector<NewsItem>& items, const Market& market);
 
+// The folded words no person name in a market's headlines is made of, for the name tagger:
+// NewsService::generic() and the words of the league tables' cities and nicknames.
+const std::set<std::string, std::less<>>& nameStopWords();
+
 // Whether folded `text` mentions `word` (folded here) as a whole word: not next to a letter a-z
 // or a digit. "lakers" is in "go lakers!" but not in "lakersnation".
 bool mentions(std::string_view text, std::string_view word);

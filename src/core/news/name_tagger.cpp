@@ -56,7 +56,7 @@ const WordSet& organisationWords() {
         "administration", "agency", "airlines", "airport", "army", "assembly", "association", "bank", "banks",
         "board", "capital", "center", "centre", "church", "city", "club", "co", "college", "commission",
         "committee", "company", "congress", "corp", "corporation", "council", "county", "court", "department",
-        "energy", "exchange", "fc", "federal", "federation", "foundation", "fund", "government", "group",
+        "energy", "exchange", "fc", "fed", "federal", "federation", "foundation", "fund", "government", "group",
         "holdings", "hospital", "house", "inc", "institute", "international", "journal", "kingdom", "labs",
         "league", "llc", "ltd", "markets", "media", "ministry", "motors", "national", "navy", "network", "news",
         "office", "parliament", "partners", "party", "pharma", "police", "post", "republic", "reserve",
@@ -66,9 +66,9 @@ const WordSet& organisationWords() {
     return words;
 }
 
-// A single capitalised word right after these is a place: "talks in Doha".
+// A single capitalised word right after these is a place: "talks in Doha", "Bank of Zorvia".
 const WordSet& placePrepositions() {
-    static const WordSet words = {"in", "at", "from", "near"};
+    static const WordSet words = {"in", "at", "from", "near", "of"};
     return words;
 }
 
@@ -76,7 +76,7 @@ bool isApostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
 
 // Characters in a separator that end a clause: the next word is capitalised anyway.
 bool endsClause(char32_t c) {
-    return c == U':' || c == U'|' || c == U';' || c == U'?' || c == U'!' || c == U'.' || c == U'"' ||
+    return c == U'|' || c == U';' || c == U'?' || c == U'!' || c == U'.' || c == U'"' ||
            c == U'\u201C' || c == U'\u201D' || c == U'\u2018' || c == U'\u2014' || c == U'\u2013';
 }
 

@@ -12,9 +12,9 @@
 //  - words in capitals (NBA, CEO), stop words, months and weekdays, titles (Sen., President),
 //    common places and nationalities, and the caller's `notNames` never belong to a name and
 //    break a run; a run holding an organisation word (Bank, Party, Court ...) is no person;
-//  - the first word of the headline, or of a clause after ":", "|" or a dash, is capitalised
-//    anyway, so a run starting there counts only with two or more words, and a single word right
-//    after "in", "at" or "from" is taken for a place;
+//  - the first word of the headline, or of a sentence, a quotation or a part after "|" or a
+//    dash, is capitalised anyway, so a run starting there counts only with two or more words;
+//    a single word right after "in", "at", "from", "near" or "of" is taken for a place;
 //  - a headline in title case (every word of four or more letters capitalised) tells nothing
 //    and gives no names.
 // It misses some names and takes an odd word for one now and then; callers use the names only

@@ -144,9 +144,10 @@ std::vector<NewsItem> parse(std::string_view feed) {
         replay(document, reader, [](const pugi::xml_node&) { return true; });
         return reader.take();
     }
-    // Reading broke off at result.offset: an item counts only when its end tag came before that.
+    // Reading broke off at result.offset (at a feed's last character when the feed ended with
+    // elements still open): an item counts only when its end tag was read by then.
     const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
-    const auto finished = closedItems(feed.substr(0, std::min(offset, feed.size())));
+    const auto finished = closedItems(feed.substr(0, std::min(offset + 1, feed.size())));
     replay(document, reader, [&](const pugi::xml_node& node) {
         return std::string_view(node.name()) != "item" || finished.count(node.offset_debug()) > 0;
     });
