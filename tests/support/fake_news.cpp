@@ -56,6 +56,22 @@ NewsItem headline(const std::string& text, const std::string& outlet, std::optio
     return NewsItem{.title = text + " - " + outlet, .link = address, .source = outlet, .published = published};
 }
 
+Market newsMarket(const std::string& question, std::vector<std::string> outcomes, const std::string& details,
+                  std::optional<std::string> eventTitle) {
+    Market market;
+    market.question = question;
+    market.details = details;
+    market.eventTitle = std::move(eventTitle);
+    for (auto& name : outcomes) market.outcomes.push_back(Outcome{std::move(name), 0.5, std::nullopt});
+    return market;
+}
+
+std::vector<std::string> bareTitles(const std::vector<NewsItem>& items) {
+    std::vector<std::string> titles;
+    for (const auto& item : items) titles.push_back(bareHeadline(item.title));
+    return titles;
+}
+
 FakeNewsSearch::FakeNewsSearch() {
     server_.setHandler("/rss/search", [this](const RecordedRequest& request) {
         const std::string query = request.queryValue("q").value_or("");

@@ -28,6 +28,13 @@ std::string rssFeed(const std::vector<NewsItem>& items);
 NewsItem headline(const std::string& text, const std::string& outlet, std::optional<TimePoint> published,
                   const std::string& link = "");
 
+// A market for news tests: the question, its outcomes' names, its rules text and event title.
+Market newsMarket(const std::string& question, std::vector<std::string> outcomes = {"Yes", "No"},
+                  const std::string& details = "", std::optional<std::string> eventTitle = std::nullopt);
+
+// The titles of items without their outlets.
+std::vector<std::string> bareTitles(const std::vector<NewsItem>& items);
+
 // A loopback news search: "/rss/search" answers each "q" with the feed set for it, an empty feed
 // for any other query, or a 503 for a query set to fail. Records every query it was asked.
 class FakeNewsSearch {

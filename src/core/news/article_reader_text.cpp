@@ -1,5 +1,6 @@
 // The text side of the article reader: search terms from a question, and excerpts from pages.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 
@@ -12,11 +13,12 @@
 namespace ondrika {
 namespace {
 
-// Page text comes from outside and a page may hold 3 MB. The patterns below are linear on any
-// page, but one search step may cross most of a large page (the stretch after its last
-// paragraph), so they get far more time than the wrapper's default; a page whose markup makes
-// the paragraph search quadratic (thousands of unclosed paragraphs) still stops at the limit.
-constexpr int kPageTimeLimit = 20000;
+// Pages come from outside and may hold 3 MB. The paragraph pattern is linear on sound markup, but
+// one search step may cross a whole page (a paragraph of 2.9 MB needs about 500 units of ICU's
+// limit), so it gets five times the wrapper's default. The limit counts match steps, not time, so
+// the same pages fit on any machine; markup that makes the search quadratic (thousands of
+// unclosed paragraphs) stops there, a few hundred milliseconds in.
+constexpr int kPageTimeLimit = 1000;
 
 const std::set<std::string, std::less<>>& searchStopWords() {
     static const std::set<std::string, std::less<>> words = {
@@ -96,17 +98,14 @@ std::string ArticleReader::searchTerms(std::string_view question) {
 
 std::string ArticleReader::excerpt(std::string_view html, const std::set<std::string>& keywords,
                                    std::size_t maxChars) {
-    static const Regex paragraph("(?is)<p[^>]*>(.*?)</p>", Regex::none, kPageTimeLimit);
+    // "(?is)<p[^>]*>(.*?)</p>" with the two letters' cases spelt out: the same matches, without
+    // ICU folding the case of every character of the page.
+    static const Regex paragraph("(?s)<[pP][^>]*>(.*?)</[pP]>", Regex::none, kPageTimeLimit);
     std::vector<std::string> kept;
     std::size_t total = 0;
     try {
         paragraph.each(html, [&](const RegexMatch& match) {
-            std::string text;
-            try {
-                text = clean(match.group(1).value_or(""));
-            } catch (const RegexError&) {
-                return true;  // a paragraph too unwieldy to clean is passed over
-            }
+            std::string text = clean(match.group(1).value_or(""));
             const std::size_t length = Text::graphemeCount(text);
             if (length < 60) return true;
             if (!keywords.empty() && !sharesAny(keywords, MarketMatcher::tokens(text))) return true;
@@ -123,31 +122,59 @@ std::string ArticleReader::excerpt(std::string_view html, const std::set<std::st
     return joined;
 }
 
+// clean() runs once per paragraph of a page, thousands of times on a large one, so its three
+// patterns are written out as scans that find exactly what the patterns would:
+//   "<[^>]+>" (removed), "&#(x?)([0-9a-fA-F]+);" (replaced) and "\s+" (one space).
 std::string ArticleReader::clean(std::string_view html) {
-    static const Regex tag("<[^>]+>", Regex::none, kPageTimeLimit);
-    static const Regex numeric("&#(x?)([0-9a-fA-F]+);", Regex::none, kPageTimeLimit);
-    static const Regex space("\\s+", Regex::none, kPageTimeLimit);
+    // Tags: from "<" to the next ">", with at least one character between.
+    std::string text;
+    text.reserve(html.size());
+    for (std::size_t at = 0; at < html.size();) {
+        const std::size_t close = html[at] == '<' && at + 1 < html.size() && html[at + 1] != '>'
+                                      ? html.find('>', at + 1)
+                                      : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            text += html[at++];
+        } else {
+            at = close + 1;
+        }
+    }
 
-    std::string text = tag.replaceAll(html, "");
     for (const auto& [entity, replacement] : kNamedEntities) replaceAll(text, entity, replacement);
 
+    // Numeric references: "&#", an optional small "x", hex digits, ";".
     std::string decoded;
-    std::size_t copied = 0;
-    numeric.each(text, [&](const RegexMatch& match) {
-        decoded.append(text, copied, match.start - copied);
-        const bool hex = !match.group(1).value_or("").empty();
-        if (const auto character = referencedCharacter(match.group(2).value_or(""), hex)) {
-            decoded += Text::utf8(std::u32string(1, *character));
+    decoded.reserve(text.size());
+    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 2, "&#") == 0) {
+            const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
+            const std::size_t digitsStart = at + 2 + (hex ? 1 : 0);
+            std::size_t digitsEnd = digitsStart;
+            while (digitsEnd < text.size() && hexDigit(text[digitsEnd])) ++digitsEnd;
+            if (digitsEnd > digitsStart && digitsEnd < text.size() && text[digitsEnd] == ';') {
+                if (const auto c = referencedCharacter(text.substr(digitsStart, digitsEnd - digitsStart), hex)) {
+                    decoded += Text::utf8(std::u32string(1, *c));
+                }
+                at = digitsEnd + 1;
+                continue;
+            }
         }
-        copied = match.end;
-        return true;
-    });
-    decoded.append(text, copied);
+        decoded += text[at++];
+    }
 
-    const std::string spaced = space.replaceAll(decoded, " ");
-    const auto first = spaced.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return spaced.substr(first, spaced.find_last_not_of(' ') - first + 1);
+    // White space: tab, line feed, form feed, carriage return and the Unicode separators.
+    std::u32string spaced;
+    bool inSpace = false;
+    for (const char32_t c : Text::codePoints(decoded)) {
+        const bool space = c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || Text::isSeparator(c);
+        if (space && inSpace) continue;
+        spaced.push_back(space ? U' ' : c);
+        inSpace = space;
+    }
+    const auto first = spaced.find_first_not_of(U' ');
+    if (first == std::u32string::npos) return {};
+    return Text::utf8(std::u32string_view(spaced).substr(first, spaced.find_last_not_of(U' ') - first + 1));
 }
 
 }  // namespace ondrika

@@ -29,6 +29,7 @@ const WordSet& subjectStopWords() {
     return words;
 }
 
+constexpr std::string_view kRightQuote = "\u2019";
 constexpr std::string_view kInitialSuffixes[] = {" G", " J", " R", " C", " L"};
 
 // Patterns run on outside text with the wrapper's time limit; one that runs out counts as no match.
@@ -281,9 +282,14 @@ std::vector<std::string> coNames(const std::vector<NewsItem>& items, const Marke
         foldedTitles.push_back(Text::fold(title));
         for (const auto& name : NameTagger::personNames(title, nameStopWords())) {
             for (const auto& piece : spaceSeparated(name)) {
-                std::string word = piece;
-                for (auto at = word.find("\u2019"); at != std::string::npos; at = word.find("\u2019", at)) {
-                    word.replace(at, 3, "'");
+                std::string word;
+                for (std::size_t at = 0; at < piece.size();) {
+                    if (piece.compare(at, kRightQuote.size(), kRightQuote) == 0) {
+                        word += '\'';
+                        at += kRightQuote.size();
+                    } else {
+                        word += piece[at++];
+                    }
                 }
                 if (word.ends_with("'s")) word.resize(word.size() - 2);
                 const std::string key = Text::fold(word);

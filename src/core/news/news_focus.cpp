@@ -94,23 +94,81 @@ Items burstPins(const Items& rankedDay, const std::optional<MarketFacts>& facts)
     return pins;
 }
 
-Items sharpHeadlines(const Market& market, const NewsService& news, std::size_t limit,
-                     const std::optional<MarketFacts>& facts, TimePoint now, const Search& week,
-                     const Search& twoDay, const Search& lastDayItems, std::string relevance,
-                     const CancelToken& cancel) {
-    Items fresh;
-    append(fresh, lastDayItems);
-    append(fresh, twoDay);
+// The relevance text: the question, the event title and the words of both sides.
+std::string relevanceText(const Market& market) {
+    std::string text = market.question + " " + market.eventTitle.value_or("") + " ";
+    if (const auto both = sides(market)) {
+        std::vector<std::string> sideWords = (*both)[0];
+        sideWords.insert(sideWords.end(), (*both)[1].begin(), (*both)[1].end());
+        text += joined(sideWords);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool sharplyMoved(std::optional<double> move24h, const std::optional<MarketFacts>& facts) {
+    const std::optional<double> move = move24h ? move24h : facts ? facts->move24h : std::nullopt;
+    if (move && std::abs(*move) >= kSharpMove) return true;
+    return facts && facts->sharpMove();
+}
+
+std::vector<NewsItem> headlines(const Market& market, const NewsService& news, std::size_t limit,
+                                std::optional<double> move24h, const std::optional<MarketFacts>& facts,
+                                TimePoint now, const CancelToken& cancel) {
+    const std::string q = query(market);
+    const bool sharp = sharplyMoved(move24h, facts);
+
+    const auto weekSearch = [&](const CancelToken& token) {
+        return absorbingFailure([&] { return Search(news.headlines(q, searchItems, token)); });
+    };
+    Found found;
+    if (!sharp) {
+        found.week = weekSearch(cancel);
+    } else {
+        const std::vector<int> searches = {0, 1, 2};
+        auto results = parallelMap(searches, searches.size(), cancel, [&](int which, const CancelToken& token) -> Search {
+            switch (which) {
+            case 0: return weekSearch(token);
+            case 1: return search(q + " when:2d", news, token);
+            default: return lastDay(market, news, token);
+            }
+        });
+        found.week = std::move(results[0]);
+        found.twoDays = std::move(results[1]);
+        found.lastDay = std::move(results[2]);
+    }
+    if (!found.week && !found.twoDays && !found.lastDay) return {};
 
     std::vector<std::string> names;
-    if (!sides(market) && !isFed(market) && !MarketFactsGatherer::coin(market)) {
-        Items seen;
-        append(seen, week);
-        seen.insert(seen.end(), fresh.begin(), fresh.end());
-        names = coNames(filter(seen, market, {}), market);
+    if (sharp) {
+        names = rivalNames(market, found);
+        if (!names.empty()) found.rival = search(names.front() + " when:1d", news, cancel);
     }
-    if (!names.empty()) append(fresh, search(names.front() + " when:1d", news, cancel));
-    relevance += " " + joined(names);
+    return rank(market, limit, sharp, facts, now, found, names);
+}
+
+std::vector<std::string> rivalNames(const Market& market, const Found& found) {
+    if (sides(market) || isFed(market) || MarketFactsGatherer::coin(market)) return {};
+    Items seen;
+    append(seen, found.week);
+    append(seen, found.lastDay);
+    append(seen, found.twoDays);
+    return coNames(filter(seen, market, {}), market);
+}
+
+std::vector<NewsItem> rank(const Market& market, std::size_t limit, bool sharp, const std::optional<MarketFacts>& facts,
+                           TimePoint now, const Found& found, const std::vector<std::string>& names) {
+    std::string relevance = relevanceText(market);
+    const Items week = found.week.value_or(Items{});
+    if (!sharp) return NewsService::relevant(filter(week, market, {}), relevance, limit);
+
+    Items fresh;
+    append(fresh, found.lastDay);
+    append(fresh, found.twoDays);
+    append(fresh, found.rival);
+    relevance += ' ';
+    relevance += joined(names);
 
     Items unique;
     std::set<std::string> seenLinks;
@@ -134,58 +192,12 @@ Items sharpHeadlines(const Market& market, const NewsService& news, std::size_t 
 
     std::set<std::string> taken = chosenLinks;
     for (const auto& item : twoDayPicks) taken.insert(item.link);
-    const Items weekRest =
-        NewsService::relevant(filter(withoutLinks(week.value_or(Items{}), taken), market, {}), relevance, limit);
+    const Items weekRest = NewsService::relevant(filter(withoutLinks(week, taken), market, {}), relevance, limit);
 
     Items all = std::move(chosen);
     all.insert(all.end(), twoDayPicks.begin(), twoDayPicks.end());
     all.insert(all.end(), weekRest.begin(), weekRest.end());
     return NewsService::relevant(all, relevance, limit);
-}
-
-}  // namespace
-
-bool sharplyMoved(std::optional<double> move24h, const std::optional<MarketFacts>& facts) {
-    const std::optional<double> move = move24h ? move24h : facts ? facts->move24h : std::nullopt;
-    if (move && std::abs(*move) >= kSharpMove) return true;
-    return facts && facts->sharpMove();
-}
-
-std::vector<NewsItem> headlines(const Market& market, const NewsService& news, std::size_t limit,
-                                std::optional<double> move24h, const std::optional<MarketFacts>& facts,
-                                TimePoint now, const CancelToken& cancel) {
-    const std::string q = query(market);
-    const bool sharp = sharplyMoved(move24h, facts);
-
-    const auto weekSearch = [&](const CancelToken& token) {
-        return absorbingFailure([&] { return Search(news.headlines(q, searchItems, token)); });
-    };
-    Search week, twoDay, lastDayItems;
-    if (!sharp) {
-        week = weekSearch(cancel);
-    } else {
-        const std::vector<int> searches = {0, 1, 2};
-        auto found = parallelMap(searches, searches.size(), cancel, [&](int which, const CancelToken& token) -> Search {
-            switch (which) {
-            case 0: return weekSearch(token);
-            case 1: return search(q + " when:2d", news, token);
-            default: return lastDay(market, news, token);
-            }
-        });
-        week = std::move(found[0]);
-        twoDay = std::move(found[1]);
-        lastDayItems = std::move(found[2]);
-    }
-    if (!week && !twoDay && !lastDayItems) return {};
-
-    std::string relevance = market.question + " " + market.eventTitle.value_or("") + " ";
-    if (const auto both = sides(market)) {
-        std::vector<std::string> sideWords = (*both)[0];
-        sideWords.insert(sideWords.end(), (*both)[1].begin(), (*both)[1].end());
-        relevance += joined(sideWords);
-    }
-    if (!sharp) return NewsService::relevant(filter(*week, market, {}), relevance, limit);
-    return sharpHeadlines(market, news, limit, facts, now, week, twoDay, lastDayItems, std::move(relevance), cancel);
 }
 
 std::string query(const Market& market) {

@@ -34,6 +34,22 @@ std::vector<NewsItem> headlines(const Market& market, const NewsService& news, s
                                 std::optional<double> move24h, const std::optional<MarketFacts>& facts,
                                 TimePoint now, const CancelToken& cancel = {});
 
+// What the searches for one market found. An absent list is a search that failed or was not made.
+struct Found {
+    std::optional<std::vector<NewsItem>> week;     // the last seven days
+    std::optional<std::vector<NewsItem>> twoDays;  // a sharp market's last two days
+    std::optional<std::vector<NewsItem>> lastDay;  // a sharp market's two last-day searches
+    std::optional<std::vector<NewsItem>> rival;    // the last day of the first of rivalNames
+};
+
+// The two steps of headlines() that need no network, in the order it runs them:
+// the people of a sharp market's news to search for as well (none for games, Fed and coin
+// markets), from its first three searches ...
+std::vector<std::string> rivalNames(const Market& market, const Found& found);
+// ... and the choice among everything found (`names` as rivalNames gave them).
+std::vector<NewsItem> rank(const Market& market, std::size_t limit, bool sharp, const std::optional<MarketFacts>& facts,
+                           TimePoint now, const Found& found, const std::vector<std::string>& names);
+
 // A 24-hour move of at least 0.1 either way (`move24h`, else the facts'), or MarketFacts::sharpMove.
 bool sharplyMoved(std::optional<double> move24h, const std::optional<MarketFacts>& facts);
 

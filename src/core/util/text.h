@@ -41,5 +41,6 @@ bool isUppercase(char32_t codePoint);     // the Uppercase property
 bool isLowercase(char32_t codePoint);     // the Lowercase property
 bool isPunctuation(char32_t codePoint);   // general category P
 bool isWhiteSpace(char32_t codePoint);    // the White_Space property
+bool isSeparator(char32_t codePoint);     // general category Z (spaces, line and paragraph separators)
 
 }  // namespace ondrika::Text

@@ -13,27 +13,15 @@ namespace {
 
 using NewsFocus::Sides;
 using testing::headline;
+using testing::bareTitles;
+using testing::newsMarket;
 using Words = std::vector<std::string>;
 
-Market market(const std::string& question, std::vector<std::string> outcomes = {"Yes", "No"},
-              const std::string& details = "", std::optional<std::string> eventTitle = std::nullopt) {
-    Market m;
-    m.question = question;
-    m.details = details;
-    m.eventTitle = std::move(eventTitle);
-    for (auto& name : outcomes) m.outcomes.push_back(Outcome{std::move(name), 0.5, std::nullopt});
-    return m;
-}
 
 Market basketball(const std::string& first, const std::string& second) {
-    return market(first + " vs. " + second, {first, second}, "This market resolves on the basketball game.");
+    return newsMarket(first + " vs. " + second, {first, second}, "This market resolves on the basketball game.");
 }
 
-std::vector<std::string> titles(const std::vector<NewsItem>& items) {
-    std::vector<std::string> result;
-    for (const auto& item : items) result.push_back(bareHeadline(item.title));
-    return result;
-}
 
 TEST(NewsFocusSides, NamesEachSideWithItsSearchWords) {
     struct Case {
@@ -47,21 +35,21 @@ TEST(NewsFocusSides, NamesEachSideWithItsSearchWords) {
         {"a nickname gives its city key, which may be dropped", basketball("Lakers", "Celtics"),
          Sides{Words{"Lakers"}, Words{"Boston", "Celtics"}}},
         {"without a league the key stays bare and is dropped",
-         market("Los Angeles L vs. Boston", {"Los Angeles L", "Boston"}), Sides{Words{}, Words{"Boston"}}},
-        {"club words are cleaned off", market("Team Nova vs. Riverside FC", {"Team Nova", "Riverside FC"}),
+         newsMarket("Los Angeles L vs. Boston", {"Los Angeles L", "Boston"}), Sides{Words{}, Words{"Boston"}}},
+        {"club words are cleaned off", newsMarket("Team Nova vs. Riverside FC", {"Team Nova", "Riverside FC"}),
          Sides{Words{"Team Nova", "Nova"}, Words{"Riverside FC", "Riverside"}}},
-        {"a cleaned name under three characters is not added", market("Q7 Esports vs. Orbit", {"Q7 Esports", "Orbit"}),
+        {"a cleaned name under three characters is not added", newsMarket("Q7 Esports vs. Orbit", {"Q7 Esports", "Orbit"}),
          Sides{Words{"Q7 Esports"}, Words{"Orbit"}}},
-        {"yes and no", market("Will it rain?"), std::nullopt},
-        {"over and under", market("Total points?", {"Over", "Under"}), std::nullopt},
-        {"up and down", market("Bitcoin today?", {"Up", "Down"}), std::nullopt},
-        {"even and odd", market("Coin toss?", {"Even", "Odd"}), std::nullopt},
-        {"draw and tie", market("Result?", {"Draw", "Tie"}), std::nullopt},
-        {"capitals are still generic", market("Will it rain?", {"YES", "NO"}), std::nullopt},
-        {"full-width yes is not plain lower-cased away", market("Will it rain?", {"ＹＥＳ", "ＮＯ"}),
+        {"yes and no", newsMarket("Will it rain?"), std::nullopt},
+        {"over and under", newsMarket("Total points?", {"Over", "Under"}), std::nullopt},
+        {"up and down", newsMarket("Bitcoin today?", {"Up", "Down"}), std::nullopt},
+        {"even and odd", newsMarket("Coin toss?", {"Even", "Odd"}), std::nullopt},
+        {"draw and tie", newsMarket("Result?", {"Draw", "Tie"}), std::nullopt},
+        {"capitals are still generic", newsMarket("Will it rain?", {"YES", "NO"}), std::nullopt},
+        {"full-width yes is not plain lower-cased away", newsMarket("Will it rain?", {"ＹＥＳ", "ＮＯ"}),
          Sides{Words{"ＹＥＳ"}, Words{"ＮＯ"}}},
-        {"three outcomes", market("Who wins?", {"Ann", "Bea", "Cy"}), std::nullopt},
-        {"one outcome", market("Who wins?", {"Ann"}), std::nullopt},
+        {"three outcomes", newsMarket("Who wins?", {"Ann", "Bea", "Cy"}), std::nullopt},
+        {"one outcome", newsMarket("Who wins?", {"Ann"}), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,32 +65,32 @@ TEST(NewsFocusLeague, ComesFromTheMarketsText) {
     };
     const Case cases[] = {
         {"basketball in the rules", basketball("A", "B"), &NewsFocus::nba()},
-        {"nba needs a leading space", market("NBA: Lakers vs. Celtics"), nullptr},
-        {"nba after a space", market("Tonight's NBA game"), &NewsFocus::nba()},
-        {"pro football in the event title", market("Who wins?", {"A", "B"}, "", "Pro Football Week 3"),
+        {"nba needs a leading space", newsMarket("NBA: Lakers vs. Celtics"), nullptr},
+        {"nba after a space", newsMarket("Tonight's NBA game"), &NewsFocus::nba()},
+        {"pro football in the event title", newsMarket("Who wins?", {"A", "B"}, "", "Pro Football Week 3"),
          &NewsFocus::nfl()},
-        {"nfl anywhere, even inside inflation", market("Will inflation fall?"), &NewsFocus::nfl()},
-        {"nothing", market("Will it rain?"), nullptr},
+        {"nfl anywhere, even inside inflation", newsMarket("Will inflation fall?"), &NewsFocus::nfl()},
+        {"nothing", newsMarket("Will it rain?"), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NewsFocus::league(c.market), c.table);
     }
     EXPECT_EQ(NewsFocus::nicknames(basketball("Los Angeles L", "Boston")), (Words{"Lakers", "Celtics"}));
-    EXPECT_TRUE(NewsFocus::nicknames(market("Los Angeles L vs. Boston", {"Los Angeles L", "Boston"})).empty());
+    EXPECT_TRUE(NewsFocus::nicknames(newsMarket("Los Angeles L vs. Boston", {"Los Angeles L", "Boston"})).empty());
 }
 
 TEST(NewsFocusSubject, FedMarketsAndSubjectWords) {
-    EXPECT_TRUE(NewsFocus::isFed(market("Will the FOMC cut rates in June?")));
-    EXPECT_TRUE(NewsFocus::isFed(market("Fed decreases by 25 bps after March meeting?")));
-    EXPECT_TRUE(NewsFocus::isFed(market("Cut in June?", {"Yes", "No"}, "", "Federal Reserve interest rate")));
-    EXPECT_FALSE(NewsFocus::isFed(market("Will interest rates rise in June?")));
-    EXPECT_FALSE(NewsFocus::isFed(market("Will the Fed chair resign?")));
+    EXPECT_TRUE(NewsFocus::isFed(newsMarket("Will the FOMC cut rates in June?")));
+    EXPECT_TRUE(NewsFocus::isFed(newsMarket("Fed decreases by 25 bps after March meeting?")));
+    EXPECT_TRUE(NewsFocus::isFed(newsMarket("Cut in June?", {"Yes", "No"}, "", "Federal Reserve interest rate")));
+    EXPECT_FALSE(NewsFocus::isFed(newsMarket("Will interest rates rise in June?")));
+    EXPECT_FALSE(NewsFocus::isFed(newsMarket("Will the Fed chair resign?")));
 
-    EXPECT_EQ(NewsFocus::subjectTokens(market("Will Germany beat France in the Final on Sunday?")),
+    EXPECT_EQ(NewsFocus::subjectTokens(newsMarket("Will Germany beat France in the Final on Sunday?")),
               (std::set<std::string>{"germany", "france", "final"}));
     // Generic, one-letter, month and lower-case words never count; the matcher's synonyms apply.
-    EXPECT_EQ(NewsFocus::subjectTokens(market("Will BTC hit $100k in December? A new High for X")),
+    EXPECT_EQ(NewsFocus::subjectTokens(newsMarket("Will BTC hit $100k in December? A new High for X")),
               (std::set<std::string>{"bitcoin", "high"}));
 }
 
@@ -113,7 +101,7 @@ TEST(NewsFocusFilter, PricePredictionsAndNonLatinOutletsAreDropped) {
     EXPECT_FALSE(NewsFocus::isPrediction("xrp could reach 5 dollars", "wire"));
     EXPECT_FALSE(NewsFocus::isPrediction("sec sues exchange", "wire"));
 
-    const Market coin = market("Will Bitcoin reach $150k?");
+    const Market coin = newsMarket("Will Bitcoin reach $150k?");
     const std::vector<NewsItem> items = {
         headline("Bitcoin ETF sees record inflows", "Wire", std::nullopt),
         headline("Bitcoin price forecast for this week", "Wire", std::nullopt),
@@ -122,7 +110,7 @@ TEST(NewsFocusFilter, PricePredictionsAndNonLatinOutletsAreDropped) {
         headline("Bitcoin steadies after selloff", "Cafe\u0301 Crypto", std::nullopt),
         headline("Ethereum gains ground", "Wire", std::nullopt),
     };
-    EXPECT_EQ(titles(NewsFocus::filter(items, coin, {})), (Words{"Bitcoin ETF sees record inflows"}));
+    EXPECT_EQ(bareTitles(NewsFocus::filter(items, coin, {})), (Words{"Bitcoin ETF sees record inflows"}));
 }
 
 TEST(NewsFocusFilter, AFedMarketKeepsOnlyRateDecisionNews) {
@@ -135,14 +123,14 @@ TEST(NewsFocusFilter, AFedMarketKeepsOnlyRateDecisionNews) {
     EXPECT_FALSE(NewsFocus::aboutFedDecision("jobs report beats forecasts", "wire"));
     EXPECT_FALSE(NewsFocus::aboutFedDecision("federalist papers turn 240", "wire"));
 
-    const Market fed = market("Will the Fed cut interest rates in March?");
+    const Market fed = newsMarket("Will the Fed cut interest rates in March?");
     const std::vector<NewsItem> items = {
         headline("Fed holds interest rates steady", "Wire", std::nullopt),
         headline("Gold jumps after Fed decision", "Metals Daily", std::nullopt),
         headline("Stocks and the FOMC: what to expect", "Ledger", std::nullopt),
         headline("Fed decision preview", "FX Street", std::nullopt),
     };
-    EXPECT_EQ(titles(NewsFocus::filter(items, fed, {})),
+    EXPECT_EQ(bareTitles(NewsFocus::filter(items, fed, {})),
               (Words{"Fed holds interest rates steady", "Stocks and the FOMC: what to expect"}));
 }
 
@@ -154,32 +142,32 @@ TEST(NewsFocusFilter, AGameNeedsBothSidesAndANicknameOnceTheLeagueIsKnown) {
         headline("LakersNation: Boston next", "Wire", std::nullopt),
         headline("Celtics-Lakers preview: injuries pile up", "Wire", std::nullopt),
     };
-    EXPECT_EQ(titles(NewsFocus::filter(items, basketball("Los Angeles L", "Boston"), {})),
+    EXPECT_EQ(bareTitles(NewsFocus::filter(items, basketball("Los Angeles L", "Boston"), {})),
               (Words{"Lakers edge Celtics in overtime", "Celtics-Lakers preview: injuries pile up"}));
 
     // Without a league the city names serve, and a side without words drops everything.
-    const Market esports = market("Team Nova vs. Riverside FC", {"Team Nova", "Riverside FC"});
+    const Market esports = newsMarket("Team Nova vs. Riverside FC", {"Team Nova", "Riverside FC"});
     const std::vector<NewsItem> match = {
         headline("Nova sweep Riverside in the final", "Wire", std::nullopt),
         headline("Nova roster change announced", "Wire", std::nullopt),
     };
-    EXPECT_EQ(titles(NewsFocus::filter(match, esports, {})), (Words{"Nova sweep Riverside in the final"}));
-    EXPECT_TRUE(NewsFocus::filter(items, market("LA game", {"Los Angeles L", "Boston"}), {}).empty());
+    EXPECT_EQ(bareTitles(NewsFocus::filter(match, esports, {})), (Words{"Nova sweep Riverside in the final"}));
+    EXPECT_TRUE(NewsFocus::filter(items, newsMarket("LA game", {"Los Angeles L", "Boston"}), {}).empty());
 }
 
 TEST(NewsFocusFilter, OtherMarketsNeedASubjectWordOrOneOfTheNamesAsAWholeWord) {
-    const Market election = market("Will Marta Quell win the Zorvia presidential election?");
+    const Market election = newsMarket("Will Marta Quell win the Zorvia presidential election?");
     const std::vector<NewsItem> items = {
         headline("Quell leads in latest poll", "Wire", std::nullopt),
         headline("Ortiz gains in polls", "Wire", std::nullopt),
         headline("Ortizmania sweeps the capital", "Wire", std::nullopt),
         headline("Weather turns cold", "Wire", std::nullopt),
     };
-    EXPECT_EQ(titles(NewsFocus::filter(items, election, {})), (Words{"Quell leads in latest poll"}));
-    EXPECT_EQ(titles(NewsFocus::filter(items, election, {"Ortiz"})),
+    EXPECT_EQ(bareTitles(NewsFocus::filter(items, election, {})), (Words{"Quell leads in latest poll"}));
+    EXPECT_EQ(bareTitles(NewsFocus::filter(items, election, {"Ortiz"})),
               (Words{"Quell leads in latest poll", "Ortiz gains in polls"}));
     // A question without a capitalised word keeps every headline.
-    EXPECT_EQ(NewsFocus::filter(items, market("will it rain tomorrow?"), {}).size(), items.size());
+    EXPECT_EQ(NewsFocus::filter(items, newsMarket("will it rain tomorrow?"), {}).size(), items.size());
 }
 
 TEST(NewsFocusMentions, AWordCountsOnlyAwayFromLettersAndDigits) {
@@ -221,7 +209,7 @@ TEST(NameTagger, TagsThePersonNamesOfTheFixtureHeadlines) {
 }
 
 TEST(NewsFocusCoNames, PeopleInMoreThanOneHeadlineMostFrequentFirst) {
-    const Market election = market("Will Marta Quell win the Zorvia presidential election?");
+    const Market election = newsMarket("Will Marta Quell win the Zorvia presidential election?");
     const std::vector<NewsItem> items = {
         headline("Quell leads Ortiz by four points, poll shows", "Wire", std::nullopt),
         headline("Dana Ortiz rallies supporters in Valdora", "Ledger", std::nullopt),
