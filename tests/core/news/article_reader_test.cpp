@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "core/news/rss_parser.h"
@@ -173,6 +174,20 @@ TEST(ArticleReaderExcerpt, MarkupThatOutrunsTheTimeLimitGivesWhatWasFoundBefore)
     while (unclosed.size() < 2'000'000) unclosed += "<p>an unclosed paragraph goes on ";
     EXPECT_EQ(ArticleReader::excerpt(unclosed, {"fed"}, 1200),
               "The Fed held rates steady on Wednesday, as every forecaster had expected it to.");
+}
+
+TEST(ArticleReaderExcerpt, AnyBytesGiveValidTextWithinTheLength) {
+    std::mt19937 random(7);
+    const std::string alphabet = std::string("<p></P>&#x;amp;quot;fed \n\t\xc3\xa9\xe2\x80\x99\xff") + '\0' + "abc";
+    for (int round = 0; round < 300; ++round) {
+        std::string page(random() % 3000, ' ');
+        for (char& c : page) c = alphabet[random() % alphabet.size()];
+        const std::string text = ArticleReader::excerpt(page, round % 2 ? std::set<std::string>{"fed"} : std::set<std::string>{}, 100);
+        ASSERT_EQ(Text::validUTF8(text), text);
+        ASSERT_LE(Text::graphemeCount(text), 101u);
+        const std::string cleaned = ArticleReader::clean(page);
+        ASSERT_EQ(Text::validUTF8(cleaned), cleaned);
+    }
 }
 
 // ---- the pacer -----------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/news/rss_parser.h"
+#include "core/util/text.h"
 #include "support/fake_news.h"
 #include "support/fixtures.h"
 #include "support/thrown.h"
@@ -221,6 +224,28 @@ TEST(RSSParser, DeepNestingIsReadWithoutRecursion) {
     EXPECT_TRUE(RSSParser::parse(feed).empty());
     EXPECT_EQ(RSSParser::parse(feed + "<item><title>A</title><link>L</link></item>"),
               std::vector<NewsItem>{item("A", "L")});
+}
+
+TEST(RSSParser, DamagedFeedsNeverCrashAndGiveValidText) {
+    const std::string feed = fixtureText("news/search.rss");
+    std::mt19937 random(20260311);
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = feed;
+        const int edits = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < edits; ++i) {
+            const std::size_t at = random() % damaged.size();
+            switch (random() % 3) {
+            case 0: damaged[at] = static_cast<char>(random() % 256); break;
+            case 1: damaged.erase(at, 1 + random() % 40); break;
+            default: damaged.insert(at, std::string(1 + random() % 4, "<>&/\"\x00\xff"[random() % 7])); break;
+            }
+            if (damaged.empty()) damaged = "<";
+        }
+        for (const auto& found : RSSParser::parse(damaged)) {
+            ASSERT_EQ(Text::validUTF8(found.title), found.title);
+            ASSERT_EQ(Text::validUTF8(found.link), found.link);
+        }
+    }
 }
 
 TEST(NewsServiceSearch, SendsTheQueryItemsAndReturnsTheFirstItems) {
