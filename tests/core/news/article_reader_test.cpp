@@ -410,21 +410,29 @@ TEST_F(ArticleReaderTest, OnlyTheFirstMatchOfAHeadlineCountsAndOnlyUpToTheLimit)
     EXPECT_EQ(excerpts.count(headlines[0].link), 0u);
 }
 
-TEST_F(ArticleReaderTest, AStalledPageLeavesOnlyItsOwnHeadlineWithoutAnExcerpt) {
+TEST_F(ArticleReaderTest, SlowPagesLeaveOnlyTheirOwnHeadlinesWithoutAnExcerpt) {
     FakeReply stalled = FakeReply::html("<p>never</p>");
-    stalled.delay = 10s;
-    pages.setReply("/slow", stalled);
+    stalled.delay = 10s;  // nothing arrives: the idle limit
+    pages.setReply("/stalled", stalled);
+    FakeReply trickling = FakeReply::text("<p>The Fed cut rates again, though far too slowly to be read in time.</p>");
+    trickling.contentType = "application/octet-stream";  // sent as it is, a byte every 20 ms
+    trickling.pacing = 20ms;
+    pages.setReply("/trickling", trickling);  // bytes keep coming: the whole-transfer limit
     pages.setReply("/fast", FakeReply::html("<p>The Fed cut rates by a quarter point, its first move in a year.</p>"));
     search.setReply(kSearchPath,
-                    FakeReply::json(articleJSON({{pages.baseURL() + "/slow", "Fed slow stalls quietly tonight"},
+                    FakeReply::json(articleJSON({{pages.baseURL() + "/stalled", "Fed stalled page quietly tonight"},
+                                                 {pages.baseURL() + "/trickling", "Fed trickling answer arrives late"},
                                                  {pages.baseURL() + "/fast", "Fed fast answers promptly today"}})));
-    const std::vector<NewsItem> headlines = {headline("Fed slow stalls quietly tonight", "Wire", std::nullopt),
+    const std::vector<NewsItem> headlines = {headline("Fed stalled page quietly tonight", "Wire", std::nullopt),
+                                             headline("Fed trickling answer arrives late", "Post", std::nullopt),
                                              headline("Fed fast answers promptly today", "Wire", std::nullopt)};
     ArticleReader::Limits limits;
     limits.pageTimeout = 0.2s;
+    limits.transferTimeout = 0.5s;
     const auto excerpts = reader(true, limits).excerpts(headlines, kQuestion, 4);
     EXPECT_EQ(excerpts, (std::map<std::string, std::string>{
-                            {headlines[1].link, "The Fed cut rates by a quarter point, its first move in a year."}}));
+                            {headlines[2].link, "The Fed cut rates by a quarter point, its first move in a year."}}));
+    EXPECT_EQ(pages.requestCount(), 3u);
 }
 
 TEST_F(ArticleReaderTest, NothingToReadMeansNoRequests) {
