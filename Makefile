@@ -1,12 +1,13 @@
 # The README's commands. Everything builds into build/ with CMake and Ninja.
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 # Let ccache share results between clones of the project in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build test bench clean
+.PHONY: deps layers configure build test sanitize screens bench clean
 
 deps:
 	./scripts/install-deps
@@ -24,6 +25,24 @@ build: configure
 test: layers build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The whole suite in a Debug build under AddressSanitizer (with LeakSanitizer) and
+# UndefinedBehaviorSanitizer; the first finding fails the test. Leaks inside other libraries that
+# we cannot mend are suppressed one by one in scripts/lsan-suppressions. The build runs the test
+# programs too (to list their tests), so it gets the same settings.
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions:print_suppressions=0
+
+sanitize: layers deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DONDRIKA_SANITIZE=address,undefined
+	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Every registered screen (the design kit's gallery, and the application's screens as they come)
+# rendered off screen to $(BUILD_DIR)/screens/<name>.png.
+screens: build
+	QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=memory $(BUILD_DIR)/tests/app/ondrika-screens $(BUILD_DIR)/screens
+
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRIKA_BUILD_TESTS=OFF -DONDRIKA_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
@@ -31,4 +50,4 @@ bench: deps
 		[ -x "$$program" ] || continue; echo "== $$program"; "$$program"; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)

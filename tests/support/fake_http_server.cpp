@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "core/util/encoding.h"
@@ -53,11 +55,15 @@ std::vector<std::pair<std::string, std::string>> queryItems(const std::string& t
 
 // A thread for each connection, so that any number of requests can be in flight at once (a
 // fixed pool would cap the peak a test can observe) and an idle server costs no threads.
-// Finished threads are joined as new ones start, the rest on shutdown.
+// Finished threads are joined as new ones start, the rest on shutdown. Each task is one
+// accepted connection, counted in `connections`.
 class ThreadPerConnection final : public httplib::TaskQueue {
 public:
+    explicit ThreadPerConnection(std::atomic<std::size_t>& connections) : connections_(connections) {}
+
     void enqueue(std::function<void()> task) override {
         std::lock_guard lock(mutex_);
+        ++connections_;
         reapFinished();
         auto done = std::make_shared<std::atomic<bool>>(false);
         workers_.push_back({std::thread([task = std::move(task), done] {
@@ -87,9 +93,35 @@ private:
             }
         }
     }
+    std::atomic<std::size_t>& connections_;
     std::mutex mutex_;
     std::vector<Worker> workers_;
 };
+
+// Ends the connections this process accepted on `port` (the server's side of them: a local
+// address on that port and a peer), so that a thread waiting on a kept-alive connection for the
+// next request sees it close and returns, instead of waiting out the keep-alive timeout.
+void shutDownAcceptedConnections(int port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != port) {
+            continue;
+        }
+        length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;  // the listener
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
 
 RecordedRequest record(const httplib::Request& request) {
     RecordedRequest recorded;
@@ -137,6 +169,7 @@ struct FakeHTTPServer::Impl {
     std::vector<RecordedRequest> requests;
     int inFlight = 0;
     int peak = 0;
+    std::atomic<std::size_t> connections{0};
 
     // The reply for one request: the path's queue, then its handler, then the fallback, else 404.
     FakeReply reply(const RecordedRequest& request) {
@@ -196,14 +229,18 @@ struct FakeHTTPServer::Impl {
     }
 };
 
-FakeHTTPServer::FakeHTTPServer() : impl_(std::make_unique<Impl>()) {
+FakeHTTPServer::FakeHTTPServer(KeepAlive keepAlive) : impl_(std::make_unique<Impl>()) {
     // A client that gives up on a delayed reply closes its end before the reply is written.
     std::signal(SIGPIPE, SIG_IGN);
     auto& server = impl_->server;
-    server.new_task_queue = [] { return new ThreadPerConnection(); };
-    // One request per connection: an idle kept-alive connection would hold up stopping for
-    // the whole keep-alive timeout.
-    server.set_keep_alive_max_count(1);
+    server.new_task_queue = [impl = impl_.get()] { return new ThreadPerConnection(impl->connections); };
+    // The library closes a connection after a few requests by default; a real server keeps it
+    // for many more.
+    server.set_keep_alive_max_count(keepAlive == KeepAlive::on ? 100000 : 1);
+    // Replies go out at once, as real servers send them: the library writes the headers and
+    // the body apart, and with Nagle's rule the body would wait for the client's delayed
+    // acknowledgement (some 40 ms) on a kept-alive connection.
+    server.set_tcp_nodelay(true);
     const auto serve = [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
         impl->serve(request, response);
     };
@@ -242,6 +279,9 @@ FakeHTTPServer::~FakeHTTPServer() {
     }
     impl_->stopping.notify_all();
     impl_->server.stop();
+    // The listener joins the connection threads once it has stopped; idle kept-alive ones
+    // would wait for the keep-alive timeout.
+    shutDownAcceptedConnections(impl_->port);
     if (impl_->listener.joinable()) impl_->listener.join();
 }
 
@@ -292,10 +332,13 @@ int FakeHTTPServer::peakConcurrency() const {
     return impl_->peak;
 }
 
+std::size_t FakeHTTPServer::connectionCount() const { return impl_->connections; }
+
 void FakeHTTPServer::resetRecords() {
     std::lock_guard lock(impl_->mutex);
     impl_->requests.clear();
     impl_->peak = impl_->inFlight;
+    impl_->connections = 0;
 }
 
 }  // namespace ondrika::testing

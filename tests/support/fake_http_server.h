@@ -64,12 +64,14 @@ struct FakeReply {
 // A loopback HTTP server (127.0.0.1, a free port) for client tests. Replies are scripted per
 // path: a queue of replies is used up in order, then the path's handler or default reply
 // answers. Unscripted paths get 404. Every request is recorded, and the peak number of requests
-// being handled at the same time is counted.
+// being handled at the same time and the connections accepted are counted. Connections are kept
+// alive between requests, as real servers do, unless it is made with KeepAlive::off.
 class FakeHTTPServer {
 public:
     using Handler = std::function<FakeReply(const RecordedRequest&)>;
+    enum class KeepAlive { on, off };  // off: every connection carries one request, then closes
 
-    FakeHTTPServer();
+    explicit FakeHTTPServer(KeepAlive keepAlive = KeepAlive::on);
     ~FakeHTTPServer();
     FakeHTTPServer(const FakeHTTPServer&) = delete;
     FakeHTTPServer& operator=(const FakeHTTPServer&) = delete;
@@ -92,7 +94,9 @@ public:
     std::vector<RecordedRequest> requests(const std::string& path) const;
     std::size_t requestCount() const;
     int peakConcurrency() const;
-    void resetRecords();
+    // Connections accepted so far; with keep-alive on, fewer than the requests when they are reused.
+    std::size_t connectionCount() const;
+    void resetRecords();  // also starts the peak and the connection count afresh
 
 private:
     struct Impl;

@@ -20,11 +20,11 @@ std::string embedded(const std::vector<std::string>& items) { return Json(items)
 std::vector<std::string> embeddedList(const Json& market, const char* key) {
     const auto it = market.find(key);
     if (it == market.end() || !it->is_string()) return {};
-    const Json parsed = Json::parse(it->get<std::string>(), nullptr, false);
     std::vector<std::string> items;
-    if (!parsed.is_array()) return items;
-    for (const auto& item : parsed) {
-        if (item.is_string()) items.push_back(item.get<std::string>());
+    const auto parsed = json::tryParse(it->get<std::string>());
+    if (!parsed) return items;
+    for (const JsonView item : parsed->root().elements()) {
+        if (item.isString()) items.emplace_back(item.string());
     }
     return items;
 }

@@ -1,5 +1,6 @@
 #include "support/fixtures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,14 +23,25 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     file << text;
 }
 
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string fixtureText(const std::string& relativePath) {
     return readFile(std::filesystem::path(ONDRIKA_FIXTURES_DIR) / relativePath);
 }
 
-Json fixtureJson(const std::string& relativePath) { return json::parse(fixtureText(relativePath)); }
+Json fixtureJson(const std::string& relativePath) { return fixtureDocument(relativePath).root().toJson(); }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ondrika-test-XXXXXX").string();
+JsonDocument fixtureDocument(const std::string& relativePath) { return json::parse(fixtureText(relativePath)); }
+
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "ondrika-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern;
 }

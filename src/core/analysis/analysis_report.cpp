@@ -8,7 +8,7 @@
 namespace ondrika {
 namespace {
 
-std::string requireUUID(const Json& json, std::string_view key) {
+std::string requireUUID(JsonView json, std::string_view key) {
     std::string text = json::requireString(json, key);
     if (!isUUID(text)) throw DecodeError(std::string(key), "Expected UUID");
     return text;
@@ -62,7 +62,7 @@ Json toJson(const AnalysisReport& report) {
     return json;
 }
 
-AnalysisReport analysisReportFromJson(const Json& json) {
+AnalysisReport analysisReportFromJson(JsonView json) {
     return AnalysisReport{
         .id = requireUUID(json, "id"),
         .createdAt = json::requireDate(json, "createdAt"),

@@ -56,7 +56,7 @@ std::string headline(const AnalysisReport& report, std::string_view verdictTitle
 // required; the nine optional keys are left out when absent and read as absent when missing or
 // null. A present value that does not decode fails the whole report; unknown keys are ignored.
 Json toJson(const AnalysisReport& report);
-AnalysisReport analysisReportFromJson(const Json& json);  // throws DecodeError naming the key
+AnalysisReport analysisReportFromJson(JsonView json);  // throws DecodeError naming the key
 
 // What an analysis is doing, for a screen to show. Never stored.
 struct AnalysisStage {

@@ -13,7 +13,7 @@ Json toJson(const FreshNews& news) {
     return json;
 }
 
-FreshNews freshNewsFromJson(const Json& json) {
+FreshNews freshNewsFromJson(JsonView json) {
     return FreshNews{
         .headline = json::requireString(json, "headline"),
         .source = json::requireString(json, "source"),

@@ -47,6 +47,6 @@ struct FreshNews {
 // Stored form: "pointsUp" is left out when absent and optional when read; every other key is
 // required.
 Json toJson(const FreshNews& news);
-FreshNews freshNewsFromJson(const Json& json);  // throws DecodeError naming the key
+FreshNews freshNewsFromJson(JsonView json);  // throws DecodeError naming the key
 
 }  // namespace ondrika

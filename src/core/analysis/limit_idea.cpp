@@ -35,7 +35,7 @@ Json toJson(const LimitIdea& idea) {
     return object;
 }
 
-LimitIdea limitIdeaFromJson(const Json& json) {
+LimitIdea limitIdeaFromJson(JsonView json) {
     return {json::requireInteger(json, "side"), json::requireNumber(json, "price"), json::requireNumber(json, "cost"),
             json::requireNumber(json, "saving")};
 }

@@ -25,6 +25,6 @@ struct LimitIdea {
 
 // Stored form: "side", "price", "cost", "saving", all required.
 Json toJson(const LimitIdea& idea);
-LimitIdea limitIdeaFromJson(const Json& json);  // throws DecodeError naming the key
+LimitIdea limitIdeaFromJson(JsonView json);  // throws DecodeError naming the key
 
 }  // namespace ondrika

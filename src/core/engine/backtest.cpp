@@ -214,7 +214,7 @@ void putIfFinite(Json& object, std::string_view key, double value) {
     if (std::isfinite(value)) json::put(object, key, value);
 }
 
-double numberOrNaN(const Json& object, std::string_view key) {
+double numberOrNaN(JsonView object, std::string_view key) {
     return json::optionalNumber(object, key).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -266,17 +266,17 @@ Json toJson(const Result& result) {
     return object;
 }
 
-Sample sampleFromJson(const Json& json) {
+Sample sampleFromJson(JsonView json) {
     return {json::requireNumber(json, "price"), json::requireBool(json, "yes"),
             json::requireInteger(json, "horizonDays"), json::requireDate(json, "resolvedAt")};
 }
 
-Bucket bucketFromJson(const Json& json) {
+Bucket bucketFromJson(JsonView json) {
     return {json::requireNumber(json, "low"), json::requireNumber(json, "high"), json::requireInteger(json, "count"),
             json::requireNumber(json, "avgPrice"), json::requireNumber(json, "yesRate")};
 }
 
-Result resultFromJson(const Json& json) {
+Result resultFromJson(JsonView json) {
     Result result;
     result.markets = json::requireInteger(json, "markets");
     result.samples = json::requireInteger(json, "samples");

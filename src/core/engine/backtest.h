@@ -118,9 +118,9 @@ Result evaluate(std::vector<Sample> samples, std::int64_t markets, double minImp
 Json toJson(const Sample& sample);
 Json toJson(const Bucket& bucket);
 Json toJson(const Result& result);
-Sample sampleFromJson(const Json& json);  // throws DecodeError naming the key
-Bucket bucketFromJson(const Json& json);  // throws DecodeError naming the key
-Result resultFromJson(const Json& json);  // throws DecodeError naming the key
+Sample sampleFromJson(JsonView json);  // throws DecodeError naming the key
+Bucket bucketFromJson(JsonView json);  // throws DecodeError naming the key
+Result resultFromJson(JsonView json);  // throws DecodeError naming the key
 
 inline constexpr const char* storeKey = "engine-backtest";
 

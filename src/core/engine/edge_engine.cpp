@@ -26,7 +26,7 @@ Json toJson(const Pick& pick) {
     return json;
 }
 
-Signals signalsFromJson(const Json& json) {
+Signals signalsFromJson(JsonView json) {
     return Signals{
         .liquidityScore = json::requireNumber(json, "liquidityScore"),
         .spread = json::optionalNumber(json, "spread"),
@@ -37,7 +37,7 @@ Signals signalsFromJson(const Json& json) {
     };
 }
 
-Pick pickFromJson(const Json& json) {
+Pick pickFromJson(JsonView json) {
     return Pick{
         .outcomeIndex = json::requireInteger(json, "outcomeIndex"),
         .outcomeName = json::requireString(json, "outcomeName"),

@@ -41,8 +41,8 @@ struct Pick {
 // when read; every other key of both records is required.
 Json toJson(const Signals& signals);
 Json toJson(const Pick& pick);
-Signals signalsFromJson(const Json& json);  // throws DecodeError naming the key
-Pick pickFromJson(const Json& json);        // throws DecodeError naming the key
+Signals signalsFromJson(JsonView json);  // throws DecodeError naming the key
+Pick pickFromJson(JsonView json);        // throws DecodeError naming the key
 
 // The market's outcome the pick names, or nullptr when its index lies outside the outcomes.
 const Outcome* pickedOutcome(const Market& market, const Pick& pick);

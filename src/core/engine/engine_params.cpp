@@ -7,7 +7,7 @@ namespace {
 
 // Reads one key with `read`; a key that is missing, null or unreadable keeps `fallback`.
 template <class T, class Read>
-T orShipped(const Json& object, const char* key, const T& fallback, Read read) {
+T orShipped(JsonView object, const char* key, const T& fallback, Read read) {
     try {
         return read(json::require(object, key));
     } catch (const DecodeError&) {
@@ -15,9 +15,9 @@ T orShipped(const Json& object, const char* key, const T& fallback, Read read) {
     }
 }
 
-double numberValue(const Json& value) {
-    if (!value.is_number()) throw DecodeError("", "Expected number");
-    return value.get<double>();
+double numberValue(JsonView value) {
+    if (!value.isNumber()) throw DecodeError("", "Expected number");
+    return value.number();
 }
 
 }  // namespace
@@ -69,35 +69,35 @@ Json toJson(const EngineParams& params) {
     return object;
 }
 
-EngineParams::Signal engineSignalFromJson(const Json& json) {
+EngineParams::Signal engineSignalFromJson(JsonView json) {
     return {json::requireBool(json, "validated"), json::requireString(json, "note")};
 }
 
-EngineParams::CalibrationGroup calibrationGroupFromJson(const Json& json) {
+EngineParams::CalibrationGroup calibrationGroupFromJson(JsonView json) {
     return {json::requireNumber(json, "maxDays"), json::requireNumber(json, "k"), json::requireNumber(json, "bias")};
 }
 
-EngineParams engineParamsFromJson(const Json& json) {
-    if (!json.is_object()) throw DecodeError("", "Expected object");
+EngineParams engineParamsFromJson(JsonView json) {
+    if (!json.isObject()) throw DecodeError("", "Expected object");
     const EngineParams& base = EngineParams::shipped();
     EngineParams params;
     params.calibrationK = orShipped(json, "calibrationK", base.calibrationK, numberValue);
     params.calibrationBias = orShipped(json, "calibrationBias", base.calibrationBias, numberValue);
     params.calibration = orShipped(json, "calibration", base.calibration, engineSignalFromJson);
     params.calibrationGroups = orShipped(json, "calibrationGroups", base.calibrationGroups,
-                                         [](const Json& value) { return json::list(value, calibrationGroupFromJson); });
+                                         [](JsonView value) { return json::list(value, calibrationGroupFromJson); });
     params.whaleMaxNudge = orShipped(json, "whaleMaxNudge", base.whaleMaxNudge, numberValue);
     params.whaleScale = orShipped(json, "whaleScale", base.whaleScale, numberValue);
     params.whaleFlow = orShipped(json, "whaleFlow", base.whaleFlow, engineSignalFromJson);
     params.aiLeanSteps = orShipped(json, "aiLeanSteps", base.aiLeanSteps,
-                                   [](const Json& value) { return json::list(value, numberValue); });
+                                   [](JsonView value) { return json::list(value, numberValue); });
     params.aiLean = orShipped(json, "aiLean", base.aiLean, engineSignalFromJson);
     params.rulesVeto = orShipped(json, "rulesVeto", base.rulesVeto, engineSignalFromJson);
     params.minEdge = orShipped(json, "minEdge", base.minEdge, numberValue);
     params.defaultEntryCost = orShipped(json, "defaultEntryCost", base.defaultEntryCost, numberValue);
-    params.version = orShipped(json, "version", base.version, [](const Json& value) {
-        if (!value.is_string()) throw DecodeError("", "Expected string");
-        return value.get<std::string>();
+    params.version = orShipped(json, "version", base.version, [](JsonView value) {
+        if (!value.isString()) throw DecodeError("", "Expected string");
+        return std::string(value.string());
     });
     return params;
 }

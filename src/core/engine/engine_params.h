@@ -63,10 +63,10 @@ Json toJson(const EngineParams::CalibrationGroup& group);
 
 // Key by key: a key that is missing, null or unreadable takes its shipped value. Only a top level
 // that is not an object fails (DecodeError), and the store then treats the document as absent.
-EngineParams engineParamsFromJson(const Json& json);
+EngineParams engineParamsFromJson(JsonView json);
 // Strict readers of the parts: every key required.
-EngineParams::Signal engineSignalFromJson(const Json& json);
-EngineParams::CalibrationGroup calibrationGroupFromJson(const Json& json);
+EngineParams::Signal engineSignalFromJson(JsonView json);
+EngineParams::CalibrationGroup calibrationGroupFromJson(JsonView json);
 
 // The parameters stored in `store`, or the shipped set when the document is absent or unreadable.
 EngineParams loadEngineParams(const LocalStore& store);

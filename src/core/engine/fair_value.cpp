@@ -26,7 +26,7 @@ Json toJson(const FairEstimate& estimate) {
     return json;
 }
 
-FairStep fairStepFromJson(const Json& json) {
+FairStep fairStepFromJson(JsonView json) {
     return FairStep{
         .label = json::requireString(json, "label"),
         .lead = json::requireNumber(json, "lead"),
@@ -35,12 +35,12 @@ FairStep fairStepFromJson(const Json& json) {
     };
 }
 
-FairEstimate fairEstimateFromJson(const Json& json) {
+FairEstimate fairEstimateFromJson(JsonView json) {
     return FairEstimate{
         .probabilities = json::requireList(json, "probabilities",
-                                           [](const Json& value) {
-                                               if (!value.is_number()) throw DecodeError("", "Expected number");
-                                               return value.get<double>();
+                                           [](JsonView value) {
+                                               if (!value.isNumber()) throw DecodeError("", "Expected number");
+                                               return value.number();
                                            }),
         .steps = json::requireList(json, "steps", fairStepFromJson),
         .stakeScale = json::requireNumber(json, "stakeScale"),

@@ -37,8 +37,8 @@ struct FairEstimate {
 // other key is required.
 Json toJson(const FairStep& step);
 Json toJson(const FairEstimate& estimate);
-FairStep fairStepFromJson(const Json& json);          // throws DecodeError naming the key
-FairEstimate fairEstimateFromJson(const Json& json);  // throws DecodeError naming the key
+FairStep fairStepFromJson(JsonView json);          // throws DecodeError naming the key
+FairEstimate fairEstimateFromJson(JsonView json);  // throws DecodeError naming the key
 
 namespace FairValue {
 

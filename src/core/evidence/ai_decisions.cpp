@@ -37,7 +37,7 @@ Json tripleJson(const Triple& triple) {
 }
 
 template <class Triple>
-Triple tripleFromJson(const Json& json) {
+Triple tripleFromJson(JsonView json) {
     Triple triple;
     for (std::size_t i = 0; i < 3; ++i) {
         triple.*Fields<Triple>::members[i] = json::requireNumber(json, Fields<Triple>::keys[i]);
@@ -62,7 +62,7 @@ Json toJson(const Tri& tri) {
     return json;
 }
 
-Tri triFromJson(const Json& json) {
+Tri triFromJson(JsonView json) {
     Tri tri;
     tri.a = json::requireNumber(json, "a");
     tri.b = json::requireNumber(json, "b");
@@ -80,7 +80,7 @@ Json toJson(const AIDecisions& decisions) {
     return json;
 }
 
-AIDecisions decisionsFromJson(const Json& json) {
+AIDecisions decisionsFromJson(JsonView json) {
     return AIDecisions{
         .news = json::optionalNested(json, "news", tripleFromJson<AIDecisions::News>),
         .rules = json::optionalNested(json, "rules", tripleFromJson<AIDecisions::Rules>),

@@ -20,7 +20,7 @@ struct Tri {
 };
 
 Json toJson(const Tri& tri);
-Tri triFromJson(const Json& json);  // all three keys required; stored values are taken as they are
+Tri triFromJson(JsonView json);  // all three keys required; stored values are taken as they are
 
 // The folded answers of one run of the three typed questions.
 struct AIDecisions {
@@ -51,6 +51,6 @@ struct AIDecisions {
 // Stored form: a triple is written only when present and may be missing or null when read; a
 // present triple needs all three numbers. "engine" and "tier" are always written and required.
 Json toJson(const AIDecisions& decisions);
-AIDecisions decisionsFromJson(const Json& json);  // throws DecodeError naming the key
+AIDecisions decisionsFromJson(JsonView json);  // throws DecodeError naming the key
 
 }  // namespace ondrika

@@ -102,7 +102,7 @@ Json toJson(const AIJudgement& judgement) {
     return json;
 }
 
-AIJudgement::Claim claimFromJson(const Json& json) {
+AIJudgement::Claim claimFromJson(JsonView json) {
     return AIJudgement::Claim{
         .text = json::requireString(json, "text"),
         .stance = json::requireWord(json, "stance", AIJudgement::allStances, words<AIJudgement::Stance>()),
@@ -111,7 +111,7 @@ AIJudgement::Claim claimFromJson(const Json& json) {
     };
 }
 
-AIJudgement judgementFromJson(const Json& json) {
+AIJudgement judgementFromJson(JsonView json) {
     return AIJudgement{
         .summary = json::requireString(json, "summary"),
         .leanOutcome = json::requireInteger(json, "leanOutcome"),

@@ -61,7 +61,7 @@ const char* rawValue(AIJudgement::Stance stance);      // "supports", "opposes",
 // match exactly. The lenient reading of a raw AI reply is the answer parser's, not this.
 Json toJson(const AIJudgement::Claim& claim);
 Json toJson(const AIJudgement& judgement);
-AIJudgement::Claim claimFromJson(const Json& json);  // throws DecodeError naming the key
-AIJudgement judgementFromJson(const Json& json);     // throws DecodeError naming the key
+AIJudgement::Claim claimFromJson(JsonView json);  // throws DecodeError naming the key
+AIJudgement judgementFromJson(JsonView json);     // throws DecodeError naming the key
 
 }  // namespace ondrika

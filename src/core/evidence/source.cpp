@@ -24,7 +24,7 @@ Json toJson(const Source& source) {
     return json;
 }
 
-Source sourceFromJson(const Json& json) {
+Source sourceFromJson(JsonView json) {
     return Source{
         .id = json::requireInteger(json, "id"),
         .kind = json::requireWord(json, "kind", Source::allKinds, [](Source::Kind k) { return rawValue(k); }),

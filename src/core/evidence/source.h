@@ -29,6 +29,6 @@ const char* rawValue(Source::Kind kind);
 // Stored form: "id", "kind", "title" and "text" are required; "url" and "publishedAt" are left
 // out when absent. A kind word outside the three fails.
 Json toJson(const Source& source);
-Source sourceFromJson(const Json& json);  // throws DecodeError naming the key
+Source sourceFromJson(JsonView json);  // throws DecodeError naming the key
 
 }  // namespace ondrika

@@ -117,7 +117,7 @@ Json toJson(const MarketFacts& facts) {
     return json;
 }
 
-SpotPrice spotPriceFromJson(const Json& json) {
+SpotPrice spotPriceFromJson(JsonView json) {
     return SpotPrice{
         .asset = json::requireString(json, "asset"),
         .name = json::requireString(json, "name"),
@@ -133,9 +133,9 @@ SpotPrice spotPriceFromJson(const Json& json) {
     };
 }
 
-MarketFacts marketFactsFromJson(const Json& json) {
+MarketFacts marketFactsFromJson(JsonView json) {
     // Every key is optional, so without this a stored number or text would read as empty facts.
-    if (!json.is_object()) throw DecodeError("", "Expected object");
+    if (!json.isObject()) throw DecodeError("", "Expected object");
     return MarketFacts{
         .openedAt = json::optionalDate(json, "openedAt"),
         .startsAt = json::optionalDate(json, "startsAt"),

@@ -73,7 +73,7 @@ const char* rawValue(MarketFacts::GameState state);  // "upcoming", "live", "fin
 // "asset", "name", "price", "source", "at" fails.
 Json toJson(const SpotPrice& spot);
 Json toJson(const MarketFacts& facts);
-SpotPrice spotPriceFromJson(const Json& json);      // throws DecodeError naming the key
-MarketFacts marketFactsFromJson(const Json& json);  // throws DecodeError naming the key
+SpotPrice spotPriceFromJson(JsonView json);      // throws DecodeError naming the key
+MarketFacts marketFactsFromJson(JsonView json);  // throws DecodeError naming the key
 
 }  // namespace ondrika

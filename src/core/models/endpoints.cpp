@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "core/util/web_address.h"
+
 namespace ondrika {
 namespace {
 
@@ -24,29 +26,26 @@ std::map<std::string, std::string Endpoints::*> members() {
     };
 }
 
-bool isWebAddress(const std::string& text) {
-    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
-}
-
 }  // namespace
 
-Endpoints Endpoints::withOverrides(const Json& overrides, Endpoints base) {
-    if (!overrides.is_object()) throw Error("The endpoints file must hold a JSON object");
+Endpoints Endpoints::withOverrides(JsonView overrides, Endpoints base) {
+    if (!overrides.isObject()) throw Error("The endpoints file must hold a JSON object");
     const auto table = members();
-    for (const auto& [name, value] : overrides.items()) {
+    for (const auto& [key, value] : overrides.members()) {
+        const std::string name(key);
         const auto member = table.find(name);
         if (member == table.end()) throw Error("Unknown service in the endpoints file: " + name);
-        if (!value.is_string() || !isWebAddress(value.get<std::string>())) {
+        if (!value.isString() || !isWebAddress(std::string(value.string()))) {
             throw Error("The endpoint " + name + " must be an http or https address");
         }
-        std::string address = value.get<std::string>();
+        std::string address(value.string());
         while (address.size() > 1 && address.back() == '/') address.pop_back();
         base.*(member->second) = address;
     }
     return base;
 }
 
-Endpoints Endpoints::withOverrides(const Json& overrides) { return withOverrides(overrides, Endpoints()); }
+Endpoints Endpoints::withOverrides(JsonView overrides) { return withOverrides(overrides, Endpoints()); }
 
 Endpoints Endpoints::fromEnvironment() {
     const char* path = std::getenv("ONDRIKA_ENDPOINTS");

@@ -34,8 +34,8 @@ struct Endpoints {
 
     // Overrides the named services from a JSON object of name -> base address; unknown names and
     // values that are not http(s) addresses throw Error naming them.
-    static Endpoints withOverrides(const Json& overrides);
-    static Endpoints withOverrides(const Json& overrides, Endpoints base);
+    static Endpoints withOverrides(JsonView overrides);
+    static Endpoints withOverrides(JsonView overrides, Endpoints base);
     // The defaults with the overrides of the file named by ONDRIKA_ENDPOINTS, when it is set.
     static Endpoints fromEnvironment();
 };

@@ -49,7 +49,7 @@ std::size_t hashOptional(const std::optional<T>& value) {
     else return std::hash<T>()(*value) + 1;
 }
 
-Venue venueFromJson(const Json& object, std::string_view key) {
+Venue venueFromJson(JsonView object, std::string_view key) {
     const std::string text = json::requireString(object, key);
     const auto venue = VenueInfo::fromRaw(text);
     if (!venue) throw DecodeError(std::string(key), "Unknown venue " + text);
@@ -146,7 +146,7 @@ Json toJson(const Outcome& outcome) {
     return object;
 }
 
-Outcome outcomeFromJson(const Json& object) {
+Outcome outcomeFromJson(JsonView object) {
     Outcome outcome;
     outcome.name = json::requireString(object, "name");
     outcome.price = json::requireNumber(object, "price");
@@ -186,7 +186,7 @@ Json toJson(const Market& market) {
     return object;
 }
 
-Market marketFromJson(const Json& object) {
+Market marketFromJson(JsonView object) {
     Market market;
     market.venue = venueFromJson(object, "venue");
     market.venueID = json::requireString(object, "venueID");

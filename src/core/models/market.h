@@ -90,8 +90,8 @@ struct Market {
 // Stored JSON forms: strict, absent optionals left out, dates as whole-second ISO 8601 text.
 Json toJson(const Outcome& outcome);
 Json toJson(const Market& market);
-Outcome outcomeFromJson(const Json& json);  // throws DecodeError naming the key
-Market marketFromJson(const Json& json);    // throws DecodeError naming the key
+Outcome outcomeFromJson(JsonView json);  // throws DecodeError naming the key
+Market marketFromJson(JsonView json);    // throws DecodeError naming the key
 
 std::size_t hashValue(const Outcome& outcome);
 std::size_t hashValue(const Market& market);

@@ -8,7 +8,7 @@ namespace ondrika {
 namespace {
 
 template <class Enum>
-Enum enumFromJson(const Json& object, std::string_view key, std::optional<Enum> (*fromRaw)(std::string_view),
+Enum enumFromJson(JsonView object, std::string_view key, std::optional<Enum> (*fromRaw)(std::string_view),
                   const char* what) {
     const std::string text = json::requireString(object, key);
     const auto value = fromRaw(text);
@@ -69,7 +69,7 @@ Json toJson(const PublicTrade& trade) {
     return object;
 }
 
-PublicTrade publicTradeFromJson(const Json& object) {
+PublicTrade publicTradeFromJson(JsonView object) {
     PublicTrade trade;
     trade.venue = enumFromJson<Venue>(object, "venue", VenueInfo::fromRaw, "venue");
     trade.wallet = json::requireString(object, "wallet");
@@ -104,7 +104,7 @@ Json toJson(const WalletPosition& position) {
     return object;
 }
 
-WalletPosition walletPositionFromJson(const Json& object) {
+WalletPosition walletPositionFromJson(JsonView object) {
     WalletPosition position;
     position.wallet = json::requireString(object, "wallet");
     position.tokenID = json::requireString(object, "tokenID");
@@ -131,7 +131,7 @@ Json toJson(const LeaderboardEntry& entry) {
     return object;
 }
 
-LeaderboardEntry leaderboardEntryFromJson(const Json& object) {
+LeaderboardEntry leaderboardEntryFromJson(JsonView object) {
     LeaderboardEntry entry;
     entry.rank = json::requireInteger(object, "rank");
     entry.wallet = json::requireString(object, "wallet");
@@ -152,7 +152,7 @@ Json toJson(const TrackedWallet& wallet) {
     return object;
 }
 
-TrackedWallet trackedWalletFromJson(const Json& object) {
+TrackedWallet trackedWalletFromJson(JsonView object) {
     TrackedWallet wallet;
     wallet.address = json::requireString(object, "address");
     wallet.label = json::requireString(object, "label");

@@ -89,10 +89,10 @@ Json toJson(const PublicTrade& trade);
 Json toJson(const WalletPosition& position);
 Json toJson(const LeaderboardEntry& entry);
 Json toJson(const TrackedWallet& wallet);
-PublicTrade publicTradeFromJson(const Json& json);
-WalletPosition walletPositionFromJson(const Json& json);
-LeaderboardEntry leaderboardEntryFromJson(const Json& json);
-TrackedWallet trackedWalletFromJson(const Json& json);
+PublicTrade publicTradeFromJson(JsonView json);
+WalletPosition walletPositionFromJson(JsonView json);
+LeaderboardEntry leaderboardEntryFromJson(JsonView json);
+TrackedWallet trackedWalletFromJson(JsonView json);
 
 // The label of a wallet typed by the user: the address, cut to "0x1234…abcd" when longer than 10.
 std::string walletLabel(const std::string& address);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,14 +44,19 @@ public:
         cannotFindHost,
         secureConnectionFailed,
         notConnectedToInternet,
-        badServerResponse,    // not an HTTP reply, or one the caller's limits refuse (too large)
-        cannotParseResponse,  // an HTTP reply whose body cannot be decoded (a broken compression)
-        refusedAddress,       // the address leads to this computer or a local network
+        badServerResponse,    // the reply was not HTTP at all
+        cannotParseResponse,  // an HTTP reply that could not be read (broken status line or headers)
+        replyTooLarge,        // the body passed the call's limit; the transfer was stopped
+        refusedAddress,       // the address leads to this computer or a local network (see Options)
         other,
     };
     TransportError(Kind kind, const std::string& message) : Error(message), kind(kind) {}
-    // The failures worth another attempt: the connection ones, not a bad or refused reply.
-    bool isTransient() const;
+    // The failures worth another attempt: the six connection failures above. A reply that came
+    // back unreadable or too large is not tried again, nor is a refused address or `other`.
+    bool isTransient() const {
+        return kind != Kind::other && kind != Kind::badServerResponse && kind != Kind::cannotParseResponse &&
+               kind != Kind::replyTooLarge && kind != Kind::refusedAddress;
+    }
     Kind kind;
 };
 
@@ -59,72 +65,84 @@ public:
 using QueryItems = std::vector<std::pair<std::string, std::optional<std::string>>>;
 using Headers = std::map<std::string, std::string>;
 
-// One request of send(): any method, an optional body, and an idle timeout of its own.
+// One request sent exactly as given, for the clients whose services set their own rules (the
+// exchange, the chain, the AI back-ends). Only the caller's headers go out: the client adds no
+// Accept, User-Agent, Content-Type or Expect of its own (Host and Content-Length stay).
 struct HTTPRequest {
-    std::string method = "GET";
-    std::string url;  // sent as it is (no query items are added)
+    std::string method = "GET";  // upper-case letters only
+    std::string url;
     Headers headers;
     std::optional<std::string> body;
-    std::optional<Seconds> idleTimeout;  // the client's own when absent
+    Seconds idleTimeout{20};
+    // A connection of its own, closed afterwards: a request that must never be sent twice cannot
+    // meet a kept-alive connection the server has just dropped (which curl would quietly retry).
+    bool freshConnection = false;
 };
 
 struct HTTPResponse {
     int status = 0;
-    std::string body;  // the bytes as they arrived (not repaired as UTF-8)
+    std::string body;  // as received
 };
 
-// The one GET path of the core's reads. Immutable and shareable: copies use the same
-// process-wide connection cache, and any number of calls may run at once.
+// The one GET path of the core's reads. Immutable and shareable: every call, from any thread, runs
+// on the one transfer thread of the process, which keeps connections alive for reuse (HTTP/2
+// streams share one), so any number of calls may run at once.
 //  - Only http and https addresses are accepted; anything else throws HTTPError::invalidURL.
 //  - Headers Accept: application/json and User-Agent: Ondrika/1.0 (macOS); `headers` may replace them.
 //  - The given items are sorted by name (stably) and follow the address's own query items.
 //  - The timeout is an idle timeout: no bytes for `idleTimeout` seconds fails with timedOut.
 //  - 429, 5xx and transient transport failures are retried: at most three requests, after pauses
 //    of 0.6 s and 1.8 s through the sleeper, one attempt counter shared by both kinds.
+//  - A reply body larger than `maxBodyBytes` stops the transfer and throws TransportError
+//    replyTooLarge, without a retry.
 //  - Cancellation during a transfer or a pause throws Cancelled at once, with no retry.
 class HTTPClient {
 public:
+    static constexpr std::size_t kDefaultMaxBodyBytes = 64 * 1024 * 1024;
+
     struct Options {
         Seconds idleTimeout{20};
         const Sleeper* sleeper = nullptr;  // nullptr: RealSleeper::shared()
         std::string userAgent = "Ondrika/1.0 (macOS)";
+        std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
         // A limit on each whole transfer, redirects included; none when absent.
         std::optional<Seconds> totalTimeout;
-        // A body longer than this stops the transfer at once (a declared length past it stops it
-        // before the body) and fails with TransportError::badServerResponse.
-        std::optional<std::size_t> maxBodyBytes;
-        // Every request on a connection of its own, outside the process-wide cache, so nothing
-        // of one request is kept for the next. (No request ever keeps or sends cookies.)
-        bool ephemeral = false;
-        // Connect only to public internet addresses. The address each connection really goes
-        // to is checked after name resolution, on every redirect, and a loopback, private,
-        // link-local or otherwise local one fails with TransportError::refusedAddress. No proxy
-        // is used, since a proxy would connect on the client's behalf unchecked.
+        // For addresses that come from outside (article links): connect only to public internet
+        // addresses. The address each connection really goes to is checked after name resolution,
+        // on every redirect, and a loopback, private, link-local or other local one fails with
+        // TransportError::refusedAddress. Such transfers use connections of their own and no proxy
+        // (a proxy would connect on the client's behalf, unchecked).
         bool publicAddressesOnly = false;
-        // With publicAddressesOnly: base addresses ("http://127.0.0.1:8123") whose literal host
-        // and port stay reachable; the one seam tests have for serving pages from loopback.
+        // With publicAddressesOnly: base addresses ("http://127.0.0.1:8123") whose literal host and
+        // port stay reachable. Empty in the product; the one seam that lets tests serve pages.
         std::vector<std::string> allowedLocalOrigins;
     };
 
     HTTPClient();
     explicit HTTPClient(Options options);
 
+    // This client with another body limit, for one call that expects a larger (or smaller) reply:
+    // client.withMaxBodyBytes(256 * 1024 * 1024).data(url).
+    HTTPClient withMaxBodyBytes(std::size_t limit) const;
+
     // The reply body of a 2xx status.
     std::string data(const std::string& url, const QueryItems& query = {}, const Headers& headers = {},
                      const CancelToken& cancel = {}) const;
 
-    // One request, never retried, whatever its status: the status and body of any HTTP reply.
-    // Throws HTTPError::invalidURL, TransportError and Cancelled as data() does.
-    HTTPResponse send(const HTTPRequest& request, const CancelToken& cancel = {}) const;
-
     // data() read as JSON; a body that is not JSON throws DecodeError.
-    Json json(const std::string& url, const QueryItems& query = {}, const CancelToken& cancel = {}) const;
+    JsonDocument json(const std::string& url, const QueryItems& query = {}, const CancelToken& cancel = {}) const;
 
     // json() handed to a record reader, e.g. client.decode(url, query, marketsFromJson).
     template <class Decode>
     auto decode(const std::string& url, const QueryItems& query, Decode decode, const CancelToken& cancel = {}) const {
         return decode(json(url, query, cancel));
     }
+
+    // Sends `request` once and returns its reply whatever the status. Nothing is retried. The
+    // http(s)-only rule, the header checks, the idle timeout and cancellation are as for data();
+    // a reply that is not HTTP, or cannot be read, throws TransportError badServerResponse or
+    // cannotParseResponse.
+    HTTPResponse send(const HTTPRequest& request, const CancelToken& cancel = {}) const;
 
     // The full address that data() would request (exposed for tests and logging of links).
     static std::string buildURL(const std::string& url, const QueryItems& query);

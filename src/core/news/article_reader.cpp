@@ -15,16 +15,16 @@ namespace {
 
 constexpr std::size_t kFewestHeadlineWords = 4;
 
-HTTPClient::Options sessionOptions(Seconds idleTimeout, const ArticleReader::Limits& limits) {
+constexpr const char* kUserAgent = "Ondrika/1.0 (macOS)";
+
+HTTPClient::Options searchOptions(const ArticleReader::Limits& limits) {
     HTTPClient::Options options;
-    options.idleTimeout = idleTimeout;
     options.totalTimeout = limits.transferTimeout;
-    options.ephemeral = true;
     return options;
 }
 
 HTTPClient::Options pageOptions(const Endpoints& endpoints, const ArticleReader::Limits& limits) {
-    HTTPClient::Options options = sessionOptions(limits.pageTimeout, limits);
+    HTTPClient::Options options = searchOptions(limits);
     options.maxBodyBytes = limits.maxPageBytes;
     options.publicAddressesOnly = true;
     if (!endpoints.localArticlePages.empty()) options.allowedLocalOrigins = {endpoints.localArticlePages};
@@ -60,7 +60,7 @@ bool isWebAddress(const std::string& url) {
 
 }  // namespace
 
-ArticleReader::Indexed indexedFromJson(const Json& json) {
+ArticleReader::Indexed indexedFromJson(JsonView json) {
     return ArticleReader::Indexed{.url = json::requireString(json, "url"), .title = json::requireString(json, "title")};
 }
 
@@ -68,7 +68,7 @@ ArticleReader::ArticleReader(Endpoints endpoints, Pacer& pacer, Limits limits)
     : endpoints_(std::move(endpoints)),
       pacer_(&pacer),
       limits_(limits),
-      search_(sessionOptions(limits.searchTimeout, limits)),
+      search_(searchOptions(limits)),
       pages_(pageOptions(endpoints_, limits)) {}
 
 std::map<std::string, std::string> ArticleReader::excerpts(const std::vector<NewsItem>& headlines,
@@ -129,8 +129,8 @@ std::vector<ArticleReader::Indexed> ArticleReader::gdelt(const std::string& term
         pacer_->rest();
         return {};
     }
-    const Json page = json::parse(body);
-    auto articles = json::optionalNested(page, "articles", [](const Json& list) { return json::list(list, indexedFromJson); });
+    const JsonDocument page = json::parse(body);
+    auto articles = json::optionalNested(page, "articles", [](JsonView list) { return json::list(list, indexedFromJson); });
     return articles ? std::move(*articles) : std::vector<Indexed>{};
 }
 
@@ -139,13 +139,27 @@ std::string ArticleReader::gdeltOnce(const std::string& terms, const CancelToken
     const std::string url = endpoints_.articleSearch + "/api/v2/doc/doc?query=" +
                             percentEncodeQueryValue(terms + " sourcelang:english") +
                             "&mode=artlist&maxrecords=75&format=json&timespan=7d";
-    return search_.send({.method = "GET", .url = url, .headers = {}, .body = std::nullopt,
-                         .idleTimeout = limits_.searchTimeout}, cancel).body;
+    HTTPRequest request;
+    request.url = url;
+    request.headers = {{"User-Agent", kUserAgent}};
+    request.idleTimeout = limits_.searchTimeout;
+    request.freshConnection = true;  // the reader keeps nothing between requests
+    return search_.send(request, cancel).body;
 }
 
 std::string ArticleReader::fetch(const std::string& url, const CancelToken& cancel) const {
-    HTTPResponse reply = pages_.send({.method = "GET", .url = url, .headers = {{"Accept", "text/html"}},
-                                      .body = std::nullopt, .idleTimeout = limits_.pageTimeout}, cancel);
+    HTTPRequest request;
+    request.url = url;
+    request.headers = {{"User-Agent", kUserAgent}, {"Accept", "text/html"}};
+    request.idleTimeout = limits_.pageTimeout;
+    request.freshConnection = true;
+    HTTPResponse reply;
+    try {
+        reply = pages_.send(request, cancel);
+    } catch (const TransportError& error) {
+        if (error.kind != TransportError::Kind::replyTooLarge) throw;
+        throw TransportError(TransportError::Kind::badServerResponse, "The article page is too large to read");
+    }
     if (reply.status < 200 || reply.status > 299) {
         throw TransportError(TransportError::Kind::badServerResponse,
                              "The article page answered with status " + std::to_string(reply.status));

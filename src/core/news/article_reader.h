@@ -87,6 +87,6 @@ private:
     HTTPClient pages_;
 };
 
-ArticleReader::Indexed indexedFromJson(const Json& json);  // throws DecodeError naming the key
+ArticleReader::Indexed indexedFromJson(JsonView json);  // throws DecodeError naming the key
 
 }  // namespace ondrika

@@ -38,7 +38,7 @@ Json toJson(const NewsItem& item) {
     return json;
 }
 
-NewsItem newsItemFromJson(const Json& json) {
+NewsItem newsItemFromJson(JsonView json) {
     return NewsItem{
         .title = json::requireString(json, "title"),
         .link = json::requireString(json, "link"),

@@ -33,7 +33,7 @@ std::string lastTitleSegment(std::string_view title);
 // "title" and "link" are required; "source" and "published" may be missing or null and are left
 // out when absent.
 Json toJson(const NewsItem& item);
-NewsItem newsItemFromJson(const Json& json);  // throws DecodeError naming the key
+NewsItem newsItemFromJson(JsonView json);  // throws DecodeError naming the key
 
 std::size_t hashValue(const NewsItem& item);
 

@@ -36,7 +36,7 @@ Json toJson(const LoggedPrediction& row) {
     return json;
 }
 
-LoggedPrediction loggedPredictionFromJson(const Json& json) {
+LoggedPrediction loggedPredictionFromJson(JsonView json) {
     std::string id = json::requireString(json, "id");
     if (!isUUID(id)) throw DecodeError("id", "Expected UUID");
     return LoggedPrediction{
@@ -104,7 +104,7 @@ Json toJson(const std::vector<LoggedPrediction>& log) {
     return array;
 }
 
-std::vector<LoggedPrediction> fromJson(const Json& json) { return json::list(json, loggedPredictionFromJson); }
+std::vector<LoggedPrediction> fromJson(JsonView json) { return json::list(json, loggedPredictionFromJson); }
 
 std::vector<LoggedPrediction> load(const LocalStore& store) {
     return store.load(storeKey, fromJson).value.value_or(std::vector<LoggedPrediction>{});

@@ -56,7 +56,7 @@ struct LoggedPrediction {
 // The eight fields from "id" to "engineFairNoAI" are required; the others are written only when
 // present and read as absent when missing.
 Json toJson(const LoggedPrediction& row);
-LoggedPrediction loggedPredictionFromJson(const Json& json);  // throws DecodeError naming the key
+LoggedPrediction loggedPredictionFromJson(JsonView json);  // throws DecodeError naming the key
 
 // The list of rows, oldest first, kept as the document "prediction-log".
 namespace PredictionLog {
@@ -82,7 +82,7 @@ std::size_t applyWinners(std::vector<LoggedPrediction>& log, const std::map<std:
                          TimePoint now);
 
 Json toJson(const std::vector<LoggedPrediction>& log);
-std::vector<LoggedPrediction> fromJson(const Json& json);  // throws DecodeError naming the row
+std::vector<LoggedPrediction> fromJson(JsonView json);  // throws DecodeError naming the row
 
 // An absent or unreadable document gives an empty log.
 std::vector<LoggedPrediction> load(const LocalStore& store);

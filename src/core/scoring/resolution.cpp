@@ -30,12 +30,6 @@ void merge(Winners& into, const Winners& from) {
     for (const auto& [key, won] : from) into.emplace(key, won);
 }
 
-std::optional<std::string> textField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 namespace PolymarketResolution {
@@ -54,14 +48,14 @@ Winners resolutions(const PolymarketClient& client, const std::vector<std::strin
 }
 
 Winners parseWinners(std::string_view body) {
-    const Json markets = Json::parse(body, nullptr, false);
-    if (!markets.is_array() || !std::all_of(markets.begin(), markets.end(), [](const Json& m) { return m.is_object(); })) {
-        return {};
-    }
+    const auto document = json::tryParse(body);
+    if (!document) return {};
+    const JsonView markets = *document;
+    if (!json::isArrayOf(markets, JsonView::Type::object)) return {};
     Winners result;
-    for (const Json& market : markets) {
-        const auto prices = GammaMarketDTO::stringArray(textField(market, "outcomePrices"));
-        const auto tokens = GammaMarketDTO::stringArray(textField(market, "clobTokenIds"));
+    for (const JsonView market : markets.elements()) {
+        const auto prices = GammaMarketDTO::stringArray(json::lenientString(market, "outcomePrices"));
+        const auto tokens = GammaMarketDTO::stringArray(json::lenientString(market, "clobTokenIds"));
         if (tokens.size() != prices.size()) continue;
         const bool settled = std::count(prices.begin(), prices.end(), "1") == 1 &&
                              std::all_of(prices.begin(), prices.end(), [](const std::string& p) { return p == "1" || p == "0"; });
@@ -101,18 +95,15 @@ Winners resolutions(const KalshiClient& client, const std::vector<std::string>& 
 }
 
 Winners parseResults(std::string_view body) {
-    const Json reply = Json::parse(body, nullptr, false);
-    if (!reply.is_object()) return {};
-    const auto markets = reply.find("markets");
-    if (markets == reply.end() || !markets->is_array() ||
-        !std::all_of(markets->begin(), markets->end(), [](const Json& m) { return m.is_object(); })) {
-        return {};
-    }
+    const auto document = json::tryParse(body);
+    if (!document) return {};
+    const auto markets = document->root().member("markets");
+    if (!markets || !json::isArrayOf(*markets, JsonView::Type::object)) return {};
     Winners result;
-    for (const Json& market : *markets) {
-        const auto ticker = textField(market, "ticker");
-        const auto status = textField(market, "status");
-        const auto outcome = textField(market, "result");
+    for (const JsonView market : markets->elements()) {
+        const auto ticker = json::lenientString(market, "ticker");
+        const auto status = json::lenientString(market, "status");
+        const auto outcome = json::lenientString(market, "result");
         if (!ticker || !status || !outcome) continue;
         const std::string state = Text::lowercase(*status);
         if (state != "finalized" && state != "settled") continue;

@@ -83,7 +83,7 @@ double brierOf(const std::vector<const LoggedPrediction*>& rows, double LoggedPr
 void putIfFinite(Json& json, std::string_view key, double value) {
     if (std::isfinite(value)) json::put(json, key, value);
 }
-double numberOrNaN(const Json& json, std::string_view key) {
+double numberOrNaN(JsonView json, std::string_view key) {
     return json::optionalNumber(json, key).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -168,7 +168,7 @@ Json toJson(const SignalGrade& grade) {
     return json;
 }
 
-SignalGrade signalGradeFromJson(const Json& json) {
+SignalGrade signalGradeFromJson(JsonView json) {
     return {json::requireInteger(json, "n"), numberOrNaN(json, "marketBrier"), numberOrNaN(json, "signalBrier"),
             numberOrNaN(json, "lowerBound")};
 }
@@ -194,7 +194,7 @@ Json toJson(const TrackRecord& record) {
     return json;
 }
 
-TrackRecord trackRecordFromJson(const Json& json) {
+TrackRecord trackRecordFromJson(JsonView json) {
     TrackRecord record;
     record.resolved = json::requireInteger(json, "resolved");
     record.pending = json::requireInteger(json, "pending");

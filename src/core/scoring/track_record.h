@@ -62,8 +62,8 @@ struct TrackRecord {
 // Every key required. Neither record is stored; the forms serve the screens and diagnostics.
 Json toJson(const SignalGrade& grade);
 Json toJson(const TrackRecord& record);
-SignalGrade signalGradeFromJson(const Json& json);  // throws DecodeError naming the key
-TrackRecord trackRecordFromJson(const Json& json);  // throws DecodeError naming the key
+SignalGrade signalGradeFromJson(JsonView json);  // throws DecodeError naming the key
+TrackRecord trackRecordFromJson(JsonView json);  // throws DecodeError naming the key
 
 // A signal that has just proven itself: the engine parameters now let it move prices.
 struct SignalPromotion {

@@ -1,16 +1,20 @@
 #include "core/storage/local_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace ondrika {
 namespace {
@@ -78,11 +82,7 @@ ReadResult readWhole(const fs::path& path, std::string& text) {
     return ReadResult::ok;
 }
 
-std::optional<Json> parseDocument(const std::string& text) {
-    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
+std::optional<JsonDocument> parseDocument(const std::string& text) { return json::tryParse(text); }
 
 // True when `path` is a regular file whose bytes are not a JSON document.
 bool isDamagedFile(const fs::path& path) {
@@ -136,11 +136,81 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+// A save writes its document first to .<key>.json.XXXXXX beside it, the Xs made letters and
+// digits by mkostemp, and holds an exclusive lock on that file until the rename has put it in
+// place. The kernel drops the lock with the process, so a temporary file that nobody holds locked
+// belongs to a save that can no longer finish (a killed process, a power cut).
+constexpr std::string_view temporaryMiddle = ".json.";
+constexpr std::size_t temporaryRandomLength = 6;
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() < 1 + temporaryMiddle.size() + temporaryRandomLength || name.front() != '.') return false;
+    const std::string_view random = name.substr(name.size() - temporaryRandomLength);
+    const bool alphanumeric = std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    const std::string_view rest = name.substr(1, name.size() - 1 - temporaryRandomLength);
+    return alphanumeric && rest.ends_with(temporaryMiddle) &&
+           validKey(std::string(rest.substr(0, rest.size() - temporaryMiddle.size())));
+}
+
+int lockFile(int fd, int how) {
+    int result;
+    do result = ::flock(fd, how);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// Makes and locks the temporary file for a save of `key`; returns its descriptor (and its path in
+// `path`), or -1 with errno set.
+int makeTemporary(const fs::path& folder, const std::string& key, std::string& path) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        path = (folder / ("." + key + ".json.XXXXXX")).string();
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // On a file system without locks the save goes on unlocked, and no store removes the file.
+        if (lockFile(fd, LOCK_EX) != 0) return fd;
+        // Only a store being opened can have held the lock of a file this new, and it has then
+        // removed the file: start again with a fresh one.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Removes the temporary files in `folder` whose save can no longer finish. A save in progress, in
+// this process or another, holds its file's lock and is left alone; so is a file whose lock
+// cannot be tried, and every file of another name or kind.
+void removeAbandonedTemporaries(const fs::path& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    const int folderFd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        // Never blocks, not even on a pipe that happens to carry such a name.
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, named {};
+        // The name must still lead to the locked file: a save that has just renamed its file away
+        // leaves the name to nothing, or to another save's file.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockFile(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            ::unlinkat(folderFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
 }  // namespace
 
 LocalStore::LocalStore(std::optional<std::filesystem::path> directory)
     : directory_(directory ? std::move(*directory) : defaultDirectory()) {
     makeFolder(directory_);  // a failure shows on the first save
+    removeAbandonedTemporaries(directory_);
 }
 
 std::filesystem::path LocalStore::defaultDirectory() {
@@ -158,10 +228,10 @@ std::filesystem::path LocalStore::fileFor(const std::string& key) const {
     return directory_ / (key + ".json");
 }
 
-Loaded<Json> LocalStore::loadJson(const std::string& key) const {
+Loaded<JsonDocument> LocalStore::loadJson(const std::string& key) const {
     const fs::path file = fileFor(key);
     std::lock_guard lock(mutex_);
-    Loaded<Json> result;
+    Loaded<JsonDocument> result;
     std::string text;
     switch (readWhole(file, text)) {
         case ReadResult::missing:
@@ -202,17 +272,19 @@ void LocalStore::save(const std::string& key, const Json& document) {
     };
     if (const int error = makeFolder(directory_)) fail("the data folder " + directory_.string() + " is not usable", error);
 
-    std::string temporary = (directory_ / ("." + key + ".json.XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    // Stays open, keeping the temporary file locked, until the document is in place.
+    const int fd = makeTemporary(directory_, key, temporary);
     if (fd < 0) fail("no temporary file could be made in " + directory_.string(), errno);
     auto discard = [&](const std::string& what, int error) {
         ::unlink(temporary.c_str());
+        ::close(fd);
         fail(what, error);
     };
     int error = ::fchmod(fd, 0600) != 0 ? errno : 0;
     if (!error) error = writeAll(fd, text);
+    // Without it a power cut soon after the rename can leave an empty document in the old one's place.
     if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
     if (error) discard("writing failed", error);
 
     if (damagedKeys_.count(key) || isDamagedFile(file)) {
@@ -226,6 +298,7 @@ void LocalStore::save(const std::string& key, const Json& document) {
     }
 
     if (::rename(temporary.c_str(), file.c_str()) != 0) discard("the file " + file.string() + " could not be replaced", errno);
+    ::close(fd);  // the fsync has already reported any failure to write
     // The new document is in place; syncing the folder only makes the rename durable sooner.
     syncFolder(directory_);
 }

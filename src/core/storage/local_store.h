@@ -44,7 +44,8 @@ struct Loaded {
 class LocalStore {
 public:
     // `directory` as given; otherwise defaultDirectory(). The folder is created if missing; a
-    // failure here surfaces on the first save.
+    // failure here surfaces on the first save. Temporary files left by saves that can no longer
+    // finish (their process was killed) are removed; one that a save is still writing stays.
     explicit LocalStore(std::optional<std::filesystem::path> directory = std::nullopt);
 
     const std::filesystem::path& directory() const { return directory_; }
@@ -53,16 +54,16 @@ public:
     static std::filesystem::path defaultDirectory();
 
     // Reads the document as JSON. A missing file is absent; unreadable or invalid JSON is damaged.
-    Loaded<Json> loadJson(const std::string& key) const;
+    Loaded<JsonDocument> loadJson(const std::string& key) const;
 
     // Reads the document with `decode` (a record reader that throws DecodeError on bad input).
     template <class Decode>
-    auto load(const std::string& key, Decode decode) const -> Loaded<decltype(decode(std::declval<const Json&>()))> {
-        Loaded<decltype(decode(std::declval<const Json&>()))> result;
+    auto load(const std::string& key, Decode decode) const -> Loaded<decltype(decode(std::declval<JsonView>()))> {
+        Loaded<decltype(decode(std::declval<JsonView>()))> result;
         // Held through the decoding too, so that a save in between cannot have its fresh
         // document taken for the damaged one this load found.
         std::lock_guard lock(mutex_);
-        const Loaded<Json> raw = loadJson(key);
+        const Loaded<JsonDocument> raw = loadJson(key);
         result.state = raw.state;
         if (!raw.value) return result;
         try {

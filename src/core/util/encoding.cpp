@@ -39,11 +39,17 @@ std::string toHex(const Bytes& bytes) {
     return toHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::optional<Bytes> fromHex(std::string_view text) {
+std::optional<Bytes> fromHex(std::string_view text, OddHexLength odd) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    if (text.size() % 2 != 0) return std::nullopt;
     Bytes bytes;
-    bytes.reserve(text.size() / 2);
+    bytes.reserve((text.size() + 1) / 2);
+    if (text.size() % 2 != 0) {
+        if (odd == OddHexLength::refuse) return std::nullopt;
+        const int low = hexValue(text[0]);
+        if (low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(low));
+        text.remove_prefix(1);
+    }
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int high = hexValue(text[i]);
         const int low = hexValue(text[i + 1]);
@@ -53,9 +59,16 @@ std::optional<Bytes> fromHex(std::string_view text) {
     return bytes;
 }
 
+Bytes secureRandomBytes(std::size_t count) {
+    Bytes bytes(count);
+    if (count > 0 && RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) {
+        throw std::runtime_error("The system random source failed");
+    }
+    return bytes;
+}
+
 std::string makeUUID() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("The system random source failed");
+    Bytes bytes = secureRandomBytes(16);
     bytes[6] = (bytes[6] & 0x0f) | 0x40;  // version 4
     bytes[8] = (bytes[8] & 0x3f) | 0x80;  // RFC 4122 variant
     std::string text;

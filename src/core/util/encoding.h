@@ -13,8 +13,16 @@ using Bytes = std::vector<std::uint8_t>;
 // Lower-case hex, two digits a byte.
 std::string toHex(const Bytes& bytes);
 std::string toHex(std::string_view bytes);
-// Reads hex of either case, with or without a leading "0x"; nullopt for odd length or a non-hex digit.
-std::optional<Bytes> fromHex(std::string_view text);
+// What fromHex does with an odd number of digits: refuse the text, or read it as if a "0" stood in
+// front ("0xabc" gives 0a bc, the way Ethereum quantities are written).
+enum class OddHexLength { refuse, leadingZero };
+// Reads hex of either case, with or without a leading "0x" (or "0X"); nullopt for a non-hex digit
+// and, unless told otherwise, for an odd number of digits. "" and "0x" give no bytes.
+std::optional<Bytes> fromHex(std::string_view text, OddHexLength odd = OddHexLength::refuse);
+
+// `count` bytes from the operating system's secure random source (OpenSSL's CSPRNG); throws
+// std::runtime_error should it ever fail.
+Bytes secureRandomBytes(std::size_t count);
 
 // A random (version 4) UUID as upper-case text, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
 std::string makeUUID();

@@ -13,13 +13,13 @@ namespace ondrika::json {
 // Decodes object[key] with `decode` when the key is present and not null; nullopt otherwise.
 // A present value that does not decode fails, its path starting at `key`.
 template <class Decode>
-auto optionalNested(const Json& object, std::string_view key, Decode decode)
+auto optionalNested(JsonView object, std::string_view key, Decode decode)
     -> std::optional<decltype(decode(object))> {
-    if (!object.is_object()) throw DecodeError("", "Expected object");
-    const auto it = object.find(std::string(key));
-    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (!object.isObject()) throw DecodeError("", "Expected object");
+    const auto value = find(object, key);
+    if (!value) return std::nullopt;
     try {
-        return decode(*it);
+        return decode(*value);
     } catch (const DecodeError& error) {
         throw error.nested(std::string(key));
     }
@@ -36,7 +36,7 @@ std::optional<Enum> caseOf(std::string_view word, const Enum (&cases)[N], RawVal
 
 // A required enumeration word: missing, not a string, or not one of the words fails.
 template <class Enum, std::size_t N, class RawValue>
-Enum requireWord(const Json& object, std::string_view key, const Enum (&cases)[N], RawValue rawValue) {
+Enum requireWord(JsonView object, std::string_view key, const Enum (&cases)[N], RawValue rawValue) {
     const std::string word = requireString(object, key);
     if (const auto value = caseOf(word, cases, rawValue)) return *value;
     throw DecodeError(std::string(key), "Unknown value " + word);
@@ -44,7 +44,7 @@ Enum requireWord(const Json& object, std::string_view key, const Enum (&cases)[N
 
 // An optional enumeration word: missing or null gives nullopt; any other unknown value fails.
 template <class Enum, std::size_t N, class RawValue>
-std::optional<Enum> optionalWord(const Json& object, std::string_view key, const Enum (&cases)[N],
+std::optional<Enum> optionalWord(JsonView object, std::string_view key, const Enum (&cases)[N],
                                  RawValue rawValue) {
     if (!optionalString(object, key)) return std::nullopt;
     return requireWord(object, key, cases, rawValue);

@@ -48,7 +48,7 @@ std::optional<T> copyOf(const T* value) {
 }
 
 // The events reply: a required "events" list whose unreadable events are skipped.
-std::vector<KalshiEventInfo> eventsFromJson(const Json& json) {
+std::vector<KalshiEventInfo> eventsFromJson(JsonView json) {
     return json::lossyList(json::require(json, "events"), kalshiEventFromJson);
 }
 
@@ -191,7 +191,7 @@ std::map<std::string, KalshiSeries> KalshiClient::seriesInfo(const std::set<std:
             const auto segment = pathSegment(ticker);
             if (!segment) return series;
             try {
-                const Json reply = json::parse(http.data(base + "/series/" + *segment, {}, {}, token));
+                const JsonDocument reply = json::parse(http.data(base + "/series/" + *segment, {}, {}, token));
                 series = json::nested(reply, "series", kalshiSeriesFromJson);
             } catch (const Cancelled&) {
                 throw;

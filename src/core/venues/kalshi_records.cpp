@@ -9,43 +9,36 @@ namespace ondrika {
 namespace {
 
 // The dollar key when it reads as a number, else the cent key scaled to dollars.
-std::optional<double> dollarsOrCents(const Json& json, std::string_view dollarKey, std::string_view centKey) {
+std::optional<double> dollarsOrCents(JsonView json, std::string_view dollarKey, std::string_view centKey) {
     if (const auto dollars = json::lenientNumber(json, dollarKey)) return dollars;
     if (const auto cents = json::lenientNumber(json, centKey)) return *cents / 100;
     return std::nullopt;
 }
 
 // The first key that reads as a number, unscaled.
-std::optional<double> firstNumber(const Json& json, std::string_view first, std::string_view second) {
+std::optional<double> firstNumber(JsonView json, std::string_view first, std::string_view second) {
     if (const auto value = json::lenientNumber(json, first)) return value;
     return json::lenientNumber(json, second);
 }
 
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(std::string(key));
-    return it == object.end() ? nullptr : &*it;
+std::optional<TimePoint> parsedDate(JsonView object, std::string_view key) {
+    const auto text = json::lenientString(object, key);
+    if (!text) return std::nullopt;
+    return DateParsing::parse(*text);
 }
 
-std::optional<TimePoint> parsedDate(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    if (!value || !value->is_string()) return std::nullopt;
-    return DateParsing::parse(value->get_ref<const std::string&>());
+bool listsEvent(JsonView milestone, const std::string& event) {
+    const auto tickers = milestone.member("primary_event_tickers");
+    if (!tickers || !json::isArrayOf(*tickers, JsonView::Type::string)) return false;
+    const auto elements = tickers->elements();
+    return std::any_of(elements.begin(), elements.end(), [&](JsonView t) { return t.string() == event; });
 }
 
-bool listsEvent(const Json& milestone, const std::string& event) {
-    const Json* tickers = member(milestone, "primary_event_tickers");
-    if (!tickers || !tickers->is_array()) return false;
-    if (!std::all_of(tickers->begin(), tickers->end(), [](const Json& t) { return t.is_string(); })) return false;
-    return std::any_of(tickers->begin(), tickers->end(),
-                       [&](const Json& t) { return t.get_ref<const std::string&>() == event; });
-}
-
-bool isMainGame(const Json& milestone, const std::string& event) {
-    const Json* details = member(milestone, "details");
-    if (!details || !details->is_object()) return false;
-    const Json* main = member(*details, "main_game_event_ticker");
-    return main && main->is_string() && main->get_ref<const std::string&>() == event;
+bool isMainGame(JsonView milestone, const std::string& event) {
+    const auto details = milestone.member("details");
+    if (!details || !details->isObject()) return false;
+    const auto main = details->member("main_game_event_ticker");
+    return main && main->isString() && main->string() == event;
 }
 
 }  // namespace
@@ -73,7 +66,7 @@ std::optional<double> KalshiMarketDTO::topOfBookDollars() const {
     return std::nullopt;
 }
 
-KalshiMarketDTO kalshiMarketFromJson(const Json& json) {
+KalshiMarketDTO kalshiMarketFromJson(JsonView json) {
     KalshiMarketDTO market;
     market.ticker = json::requireString(json, "ticker");
     market.eventTicker = json::lenientString(json, "event_ticker");
@@ -96,15 +89,15 @@ KalshiMarketDTO kalshiMarketFromJson(const Json& json) {
     return market;
 }
 
-KalshiPage kalshiPageFromJson(const Json& json) {
+KalshiPage kalshiPageFromJson(JsonView json) {
     KalshiPage page;
     page.markets = json::requireList(json, "markets", kalshiMarketFromJson);
     page.cursor = json::optionalString(json, "cursor");
     return page;
 }
 
-KalshiSeries kalshiSeriesFromJson(const Json& json) {
-    if (!json.is_object()) throw DecodeError("", "Expected object");
+KalshiSeries kalshiSeriesFromJson(JsonView json) {
+    if (!json.isObject()) throw DecodeError("", "Expected object");
     KalshiSeries series;
     series.ticker = json::lenientString(json, "ticker").value_or("");
     series.category = json::lenientString(json, "category");
@@ -113,46 +106,45 @@ KalshiSeries kalshiSeriesFromJson(const Json& json) {
     return series;
 }
 
-std::optional<KalshiEventInfo::Meta> kalshiEventMetaFromJson(const Json& json) {
-    if (!json.is_object()) return std::nullopt;
-    const Json* scope = member(json, "competition_scope");
-    if (scope && !scope->is_null() && !scope->is_string()) return std::nullopt;
+std::optional<KalshiEventInfo::Meta> kalshiEventMetaFromJson(JsonView json) {
+    if (!json.isObject()) return std::nullopt;
+    const auto scope = json.member("competition_scope");
+    if (scope && !scope->isNull() && !scope->isString()) return std::nullopt;
     KalshiEventInfo::Meta meta;
-    if (scope && scope->is_string()) meta.competition_scope = scope->get<std::string>();
+    if (scope && scope->isString()) meta.competition_scope = std::string(scope->string());
     return meta;
 }
 
-KalshiEventInfo kalshiEventFromJson(const Json& json) {
+KalshiEventInfo kalshiEventFromJson(JsonView json) {
     KalshiEventInfo event;
     event.eventTicker = json::requireString(json, "event_ticker");
     event.title = json::lenientString(json, "title").value_or("");
     event.subTitle = json::lenientString(json, "sub_title");
     event.mutuallyExclusive = json::lenientBool(json, "mutually_exclusive").value_or(false);
-    if (const Json* metadata = member(json, "product_metadata")) {
+    if (const auto metadata = json.member("product_metadata")) {
         if (const auto meta = kalshiEventMetaFromJson(*metadata)) event.scope = meta->competition_scope;
     }
     return event;
 }
 
 std::optional<KalshiMilestone> KalshiMilestone::parse(std::string_view body, const std::string& event) {
-    const Json reply = Json::parse(body, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object()) return std::nullopt;
-    const Json* milestones = member(reply, "milestones");
-    if (!milestones || !milestones->is_array() || milestones->empty()) return std::nullopt;
-    if (!std::all_of(milestones->begin(), milestones->end(), [](const Json& m) { return m.is_object(); }))
+    const auto reply = json::tryParse(body);
+    if (!reply) return std::nullopt;
+    const auto milestones = reply->root().member("milestones");
+    if (!milestones || milestones->size() == 0 || !json::isArrayOf(*milestones, JsonView::Type::object))
         return std::nullopt;
 
-    auto match = std::find_if(milestones->begin(), milestones->end(),
-                              [&](const Json& m) { return listsEvent(m, event); });
-    if (match == milestones->end())
-        match = std::find_if(milestones->begin(), milestones->end(),
-                             [&](const Json& m) { return isMainGame(m, event); });
-    if (match == milestones->end()) return std::nullopt;
+    const auto elements = milestones->elements();
+    auto match = std::find_if(elements.begin(), elements.end(), [&](JsonView m) { return listsEvent(m, event); });
+    if (match == elements.end())
+        match = std::find_if(elements.begin(), elements.end(), [&](JsonView m) { return isMainGame(m, event); });
+    if (match == elements.end()) return std::nullopt;
 
     KalshiMilestone milestone;
-    milestone.start = parsedDate(*match, "start_date");
-    milestone.end = parsedDate(*match, "end_date");
-    if (const Json* details = member(*match, "details"); details && details->is_object())
+    const JsonView found = *match;
+    milestone.start = parsedDate(found, "start_date");
+    milestone.end = parsedDate(found, "end_date");
+    if (const auto details = found.member("details"); details && details->isObject())
         milestone.statusWord = json::lenientString(*details, "status");
     return milestone;
 }

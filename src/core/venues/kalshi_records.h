@@ -119,11 +119,11 @@ struct KalshiMilestone {
 };
 
 // Readers; each throws DecodeError naming the key when a required field fails.
-KalshiMarketDTO kalshiMarketFromJson(const Json& json);
-KalshiPage kalshiPageFromJson(const Json& json);
-KalshiSeries kalshiSeriesFromJson(const Json& json);
-KalshiEventInfo kalshiEventFromJson(const Json& json);
+KalshiMarketDTO kalshiMarketFromJson(JsonView json);
+KalshiPage kalshiPageFromJson(JsonView json);
+KalshiSeries kalshiSeriesFromJson(JsonView json);
+KalshiEventInfo kalshiEventFromJson(JsonView json);
 // None when the value is not an object or its scope is present but not text.
-std::optional<KalshiEventInfo::Meta> kalshiEventMetaFromJson(const Json& json);
+std::optional<KalshiEventInfo::Meta> kalshiEventMetaFromJson(JsonView json);
 
 }  // namespace ondrika

@@ -9,13 +9,27 @@ namespace ondrika::PolymarketHistory {
 namespace {
 
 // The venue's lists of strings come JSON-encoded inside a string field.
-std::vector<std::string> packedStrings(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return {};
-    return GammaMarketDTO::stringArray(it->get<std::string>());
+std::vector<std::string> packedStrings(JsonView object, const char* key) {
+    return GammaMarketDTO::stringArray(json::lenientString(object, key));
 }
 
-Json parsed(std::string_view body) { return Json::parse(body, nullptr, false); }
+std::vector<ResolvedMarket> resolvedFrom(JsonView markets) {
+    if (!json::isArrayOf(markets, JsonView::Type::object)) return {};
+    std::vector<ResolvedMarket> result;
+    for (const JsonView market : markets.elements()) {
+        const auto outcomes = packedStrings(market, "outcomes");
+        const auto tokens = packedStrings(market, "clobTokenIds");
+        const auto prices = packedStrings(market, "outcomePrices");
+        if (outcomes.size() != 2 || tokens.size() != 2) continue;
+        auto sorted = prices;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted != std::vector<std::string>{"0", "1"}) continue;
+        const auto question = json::lenientString(market, "question");
+        if (!question) continue;
+        result.push_back({*question, tokens[0], prices[0] == "1"});
+    }
+    return result;
+}
 
 std::vector<PricePoint> history(const PolymarketClient& client, const std::string& tokenID, const char* interval,
                                 int fidelityMinutes, const CancelToken& cancel) {
@@ -38,37 +52,17 @@ ResolvedPage resolvedMarkets(const PolymarketClient& client, const std::optional
                               {"ascending", "false"},
                               {"volume_num_min", std::to_string(static_cast<std::int64_t>(std::trunc(minVolume)))},
                               {"after_cursor", cursor}};
-    const Json reply = parsed(client.http.data(client.gammaBase() + "/markets/keyset", query, {}, cancel));
     ResolvedPage page;
-    if (!reply.is_object()) return page;
-    const auto next = reply.find("next_cursor");
-    if (next != reply.end() && next->is_string() && !next->get_ref<const std::string&>().empty()) {
-        page.next = next->get<std::string>();
-    }
-    const auto markets = reply.find("markets");
-    if (markets != reply.end() && markets->is_array()) page.markets = parseResolved(markets->dump());
+    const auto reply = json::tryParse(client.http.data(client.gammaBase() + "/markets/keyset", query, {}, cancel));
+    if (!reply || !reply->root().isObject()) return page;
+    if (const auto next = json::lenientString(*reply, "next_cursor"); next && !next->empty()) page.next = next;
+    if (const auto markets = reply->root().member("markets")) page.markets = resolvedFrom(*markets);
     return page;
 }
 
 std::vector<ResolvedMarket> parseResolved(std::string_view body) {
-    const Json markets = parsed(body);
-    if (!markets.is_array() || !std::all_of(markets.begin(), markets.end(), [](const Json& m) { return m.is_object(); })) {
-        return {};
-    }
-    std::vector<ResolvedMarket> result;
-    for (const Json& market : markets) {
-        const auto outcomes = packedStrings(market, "outcomes");
-        const auto tokens = packedStrings(market, "clobTokenIds");
-        const auto prices = packedStrings(market, "outcomePrices");
-        if (outcomes.size() != 2 || tokens.size() != 2) continue;
-        auto sorted = prices;
-        std::sort(sorted.begin(), sorted.end());
-        if (sorted != std::vector<std::string>{"0", "1"}) continue;
-        const auto question = market.find("question");
-        if (question == market.end() || !question->is_string()) continue;
-        result.push_back({question->get<std::string>(), tokens[0], prices[0] == "1"});
-    }
-    return result;
+    const auto markets = json::tryParse(body);
+    return markets ? resolvedFrom(*markets) : std::vector<ResolvedMarket>{};
 }
 
 std::vector<PricePoint> priceHistory(const PolymarketClient& client, const std::string& tokenID,
@@ -87,17 +81,17 @@ std::vector<PricePoint> recentHistory(const PolymarketClient& client, const std:
 }
 
 std::vector<PricePoint> parseHistory(std::string_view body) {
-    const Json reply = parsed(body);
-    if (!reply.is_object()) return {};
-    const auto points = reply.find("history");
-    if (points == reply.end() || !points->is_array()) return {};
-    if (!std::all_of(points->begin(), points->end(), [](const Json& point) { return point.is_object(); })) return {};
+    const auto reply = json::tryParse(body);
+    if (!reply) return {};
+    const auto points = reply->root().member("history");
+    if (!points || !json::isArrayOf(*points, JsonView::Type::object)) return {};
     std::vector<PricePoint> result;
-    for (const Json& point : *points) {
-        const auto t = point.find("t");
-        const auto p = point.find("p");
-        if (t == point.end() || p == point.end() || !t->is_number() || !p->is_number()) continue;
-        result.push_back({fromSecondsSinceEpoch(t->get<double>()), p->get<double>()});
+    result.reserve(points->size());
+    for (const JsonView point : points->elements()) {
+        const auto t = point.member("t");
+        const auto p = point.member("p");
+        if (!t || !p || !t->isNumber() || !p->isNumber()) continue;
+        result.push_back({fromSecondsSinceEpoch(t->number()), p->number()});
     }
     return result;
 }

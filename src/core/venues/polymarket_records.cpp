@@ -1,5 +1,6 @@
 #include "core/venues/polymarket_records.h"
 
+#include <chrono>
 #include <memory>
 
 #include <unicode/locid.h>
@@ -9,75 +10,43 @@
 
 #include "core/util/dates.h"
 #include "core/util/text.h"
+#include "core/util/web_address.h"
 
 namespace ondrika {
 namespace {
 
-const Json* present(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
+void requireObject(JsonView json) {
+    if (!json.isObject()) throw DecodeError("", "Expected object");
 }
 
-void requireObject(const Json& json) {
-    if (!json.is_object()) throw DecodeError("", "Expected object");
-}
-
-// A price text as the venue writes it ("0.535"); only finite decimal numbers read.
-std::optional<double> priceFromText(const std::string& text) {
-    try {
-        return FlexDouble::fromJson(Json(text)).value;
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
-}
-
-// An image address is shown by the application, so only absolute http(s) addresses with a host
-// and nothing that a web address cannot hold are taken.
-bool isWebAddress(const std::string& text) {
-    const std::string lower = Text::lowercase(text.substr(0, 8));
-    std::size_t hostStart = 0;
-    if (lower.rfind("https://", 0) == 0) hostStart = 8;
-    else if (lower.rfind("http://", 0) == 0) hostStart = 7;
-    else return false;
-    if (text.size() <= hostStart || text[hostStart] == '/') return false;
-    for (const unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7f) return false;
-        if (std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) return false;
-    }
-    return true;
-}
-
-GammaMarketDTO::EventDTO eventFromJson(const Json& json) {
+GammaMarketDTO::EventDTO eventFromJson(JsonView json) {
     requireObject(json);
     return {json::optionalString(json, "title"), json::optionalString(json, "category"),
             json::optionalString(json, "slug"),  json::optionalBool(json, "negRiskAugmented"),
             json::optionalBool(json, "live"),    json::optionalBool(json, "ended")};
 }
 
-GammaMarketDTO::TagDTO tagFromJson(const Json& json) {
+GammaMarketDTO::TagDTO tagFromJson(JsonView json) {
     requireObject(json);
     return {json::optionalString(json, "label")};
 }
 
 // Never fails: the rate is a number, a numeric string, or absent.
-GammaMarketDTO::FeeScheduleDTO feeScheduleFromJson(const Json& json) {
+GammaMarketDTO::FeeScheduleDTO feeScheduleFromJson(JsonView json) {
     return {json::lenientNumber(json, "rate")};
 }
 
-std::string marketID(const Json& json) {
-    if (const Json* id = present(json, "id")) {
-        if (id->is_string()) return id->get<std::string>();
-    }
+std::string marketID(JsonView json) {
+    if (const auto id = json::lenientString(json, "id")) return *id;
     if (const auto number = json::lenientInteger(json, "id")) return std::to_string(*number);
     return "0";
 }
 
 // A lenient list: any failure inside it leaves the whole list absent.
 template <class Decode>
-auto lenientList(const Json& json, const char* key, Decode decode) -> std::optional<std::vector<decltype(decode(json))>> {
-    const Json* value = present(json, key);
-    if (!value || !value->is_array()) return std::nullopt;
+auto lenientList(JsonView json, const char* key, Decode decode) -> std::optional<std::vector<decltype(decode(json))>> {
+    const auto value = json::find(json, key);
+    if (!value || !value->isArray()) return std::nullopt;
     try {
         return json::list(*value, decode);
     } catch (const DecodeError&) {
@@ -85,7 +54,7 @@ auto lenientList(const Json& json, const char* key, Decode decode) -> std::optio
     }
 }
 
-std::optional<std::string> tagCategory(const Json& json) {
+std::optional<std::string> tagCategory(JsonView json) {
     const auto tags = lenientList(json, "tags", tagFromJson);
     if (!tags) return std::nullopt;
     std::string joined;
@@ -98,17 +67,17 @@ std::optional<std::string> tagCategory(const Json& json) {
     return joined;
 }
 
-std::optional<double> feeRateFrom(const Json& json) {
+std::optional<double> feeRateFrom(JsonView json) {
     const auto enabled = json::lenientBool(json, "feesEnabled");
     if (!enabled) return std::nullopt;
     if (!*enabled) return 0.0;
-    const Json* schedule = present(json, "feeSchedule");
-    if (!schedule || !schedule->is_object()) return std::nullopt;
+    const auto schedule = json::find(json, "feeSchedule");
+    if (!schedule || !schedule->isObject()) return std::nullopt;
     return feeScheduleFromJson(*schedule).rate;
 }
 
 // Only one text is read: an unreadable "gameStartTime" does not fall back to "eventStartTime".
-std::optional<TimePoint> startTimeFrom(const Json& json) {
+std::optional<TimePoint> startTimeFrom(JsonView json) {
     auto text = json::lenientString(json, "gameStartTime");
     if (!text) text = json::lenientString(json, "eventStartTime");
     if (!text) return std::nullopt;
@@ -116,7 +85,7 @@ std::optional<TimePoint> startTimeFrom(const Json& json) {
     return DateParsing::parse(*text);
 }
 
-std::optional<double> lenientWithFallback(const Json& json, const char* first, const char* second) {
+std::optional<double> lenientWithFallback(JsonView json, const char* first, const char* second) {
     if (const auto value = json::lenientNumber(json, first)) return value;
     return json::lenientNumber(json, second);
 }
@@ -125,33 +94,74 @@ std::optional<double> lenientWithFallback(const Json& json, const char* first, c
 
 std::vector<std::string> GammaMarketDTO::stringArray(const std::optional<std::string>& text) {
     if (!text) return {};
-    const Json parsed = Json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array()) return {};
-    std::vector<std::string> result;
-    result.reserve(parsed.size());
-    for (const auto& element : parsed) {
-        if (!element.is_string()) return {};
-        result.push_back(element.get<std::string>());
-    }
-    return result;
+    auto items = json::stringList(*text);
+    return items ? std::move(*items) : std::vector<std::string>{};
 }
 
 std::vector<double> GammaMarketDTO::numberArray(const std::optional<std::string>& text) {
     std::vector<double> result;
     for (const auto& item : stringArray(text)) {
-        if (const auto number = priceFromText(item)) result.push_back(*number);
+        // A price text as the venue writes it ("0.535"); only finite decimal numbers read.
+        if (const auto number = json::numberFromText(item)) result.push_back(*number);
     }
     return result;
 }
 
+namespace {
+
+// The venue's usual form, "2026-03-01 18:30:00+00" (offset +HH, +HHMM or +HH:MM), read without
+// ICU; nullopt for anything else, which the formatter then decides. Agrees with the formatter on
+// every text it reads.
+std::optional<TimePoint> parseCommonSpaced(std::string_view text) {
+    if (text.size() < 22 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':' || (text[19] != '+' && text[19] != '-')) {
+        return std::nullopt;
+    }
+    const auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    const auto hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    const auto offsetHours = digits(20, 2);
+    std::optional<int> offsetMinutes = 0;
+    if (text.size() == 24) offsetMinutes = digits(22, 2);
+    else if (text.size() == 25 && text[22] == ':') offsetMinutes = digits(23, 2);
+    else if (text.size() != 22) return std::nullopt;
+    if (!year || !month || !day || !hour || !minute || !second || !offsetHours || !offsetMinutes) return std::nullopt;
+    if (*year < 1000 || *hour > 23 || *minute > 59 || *second > 59 || *offsetHours > 23 || *offsetMinutes > 59) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(unsigned(*month)),
+                                           std::chrono::day(unsigned(*day))};
+    if (!date.ok()) return std::nullopt;
+    const double offset = (text[19] == '-' ? -1 : 1) * (*offsetHours * 3600.0 + *offsetMinutes * 60.0);
+    const double seconds = double(std::chrono::sys_days(date).time_since_epoch().count()) * 86400.0 +
+                           *hour * 3600.0 + *minute * 60.0 + *second - offset;
+    return fromSecondsSinceEpoch(seconds);
+}
+
+}  // namespace
+
 std::optional<TimePoint> GammaMarketDTO::parseSpaced(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd HH:mm:ssx", -1, US_INV), icu::Locale("en_US_POSIX"),
-                                 status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone(icu::UnicodeString("UTC", -1, US_INV)));
-    format.setTimeZone(*utc);
-    format.setLenient(false);
+    if (const auto common = parseCommonSpaced(text)) return common;
+    // Building a formatter costs far more than a parse; each thread keeps its own.
+    thread_local const std::unique_ptr<icu::SimpleDateFormat> shared = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("yyyy-MM-dd HH:mm:ssx", -1, US_INV),
+                                                              icu::Locale("en_US_POSIX"), status);
+        if (U_FAILURE(status)) return std::unique_ptr<icu::SimpleDateFormat>();
+        std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone(icu::UnicodeString("UTC", -1, US_INV)));
+        format->setTimeZone(*utc);
+        format->setLenient(false);
+        return format;
+    }();
+    if (!shared) return std::nullopt;
+    icu::SimpleDateFormat& format = *shared;
     const icu::UnicodeString input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::ParsePosition position(0);
     const UDate date = format.parse(input, position);
@@ -161,7 +171,7 @@ std::optional<TimePoint> GammaMarketDTO::parseSpaced(std::string_view text) {
     return fromSecondsSinceEpoch(date / 1000);
 }
 
-GammaMarketDTO gammaMarketFromJson(const Json& json) {
+GammaMarketDTO gammaMarketFromJson(JsonView json) {
     requireObject(json);
     GammaMarketDTO dto;
     dto.id = marketID(json);
@@ -192,13 +202,13 @@ GammaMarketDTO gammaMarketFromJson(const Json& json) {
     return dto;
 }
 
-std::vector<GammaMarketDTO> gammaMarketsFromJson(const Json& json) { return json::list(json, gammaMarketFromJson); }
+std::vector<GammaMarketDTO> gammaMarketsFromJson(JsonView json) { return json::list(json, gammaMarketFromJson); }
 
-GammaEventDTO gammaEventFromJson(const Json& json) {
+GammaEventDTO gammaEventFromJson(JsonView json) {
     requireObject(json);
     GammaEventDTO event{json::optionalString(json, "title"), json::optionalString(json, "slug"),
                         json::optionalBool(json, "negRiskAugmented"), std::nullopt};
-    if (present(json, "markets")) event.markets = json::requireList(json, "markets", gammaMarketFromJson);
+    if (json::find(json, "markets")) event.markets = json::requireList(json, "markets", gammaMarketFromJson);
     return event;
 }
 
@@ -237,6 +247,7 @@ std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
     market.bestAsk = bestAsk;
     market.priceChange24h = oneDayPriceChange;
     if (endDate) market.endDate = DateParsing::parse(*endDate);
+    // The application shows the image: only a web address (no file, no script) is kept.
     if (image && isWebAddress(*image)) market.imageURL = image;
     market.takerFeeRate = takerFeeRate;
     market.eventTitle = first ? first->title : std::nullopt;
@@ -249,7 +260,7 @@ std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
     return market;
 }
 
-DataTradeDTO dataTradeFromJson(const Json& json) {
+DataTradeDTO dataTradeFromJson(JsonView json) {
     requireObject(json);
     DataTradeDTO dto;
     dto.proxy_wallet = json::requireString(json, "proxy_wallet");
@@ -268,7 +279,7 @@ DataTradeDTO dataTradeFromJson(const Json& json) {
     return dto;
 }
 
-DataPositionDTO dataPositionFromJson(const Json& json) {
+DataPositionDTO dataPositionFromJson(JsonView json) {
     requireObject(json);
     DataPositionDTO dto;
     dto.proxy_wallet = json::requireString(json, "proxy_wallet");
@@ -286,7 +297,7 @@ DataPositionDTO dataPositionFromJson(const Json& json) {
     return dto;
 }
 
-LeaderboardDTO leaderboardRowFromJson(const Json& json) {
+LeaderboardDTO leaderboardRowFromJson(JsonView json) {
     requireObject(json);
     LeaderboardDTO dto;
     dto.rank = json::requireInteger(json, "rank");

@@ -81,9 +81,9 @@ struct GammaMarketDTO {
     std::optional<GameStatus> gameStatus(TimePoint now) const;
 };
 
-GammaMarketDTO gammaMarketFromJson(const Json& json);
+GammaMarketDTO gammaMarketFromJson(JsonView json);
 // A whole market-data reply: a JSON array of markets; one bad market fails it.
-std::vector<GammaMarketDTO> gammaMarketsFromJson(const Json& json);
+std::vector<GammaMarketDTO> gammaMarketsFromJson(JsonView json);
 
 // One event of the market-data API's event list.
 struct GammaEventDTO {
@@ -94,7 +94,7 @@ struct GammaEventDTO {
     friend bool operator==(const GammaEventDTO&, const GammaEventDTO&) = default;
 };
 
-GammaEventDTO gammaEventFromJson(const Json& json);
+GammaEventDTO gammaEventFromJson(JsonView json);
 
 // One trade of the public trade feed. Numbers must be JSON numbers.
 struct DataTradeDTO {
@@ -146,13 +146,13 @@ struct LeaderboardDTO {
     LeaderboardEntry toEntry() const;
 };
 
-DataTradeDTO dataTradeFromJson(const Json& json);
-DataPositionDTO dataPositionFromJson(const Json& json);
-LeaderboardDTO leaderboardRowFromJson(const Json& json);
+DataTradeDTO dataTradeFromJson(JsonView json);
+DataPositionDTO dataPositionFromJson(JsonView json);
+LeaderboardDTO leaderboardRowFromJson(JsonView json);
 
 // The envelope of every data-API reply: the records in its required "data" array.
 template <class Decode>
-auto dataPageFromJson(const Json& json, Decode decode) {
+auto dataPageFromJson(JsonView json, Decode decode) {
     return json::requireList(json, "data", decode);
 }
 

@@ -20,12 +20,6 @@ constexpr int profilePositions = 200;
 
 bool byTime(const PublicTrade& a, const PublicTrade& b) { return a.timestamp < b.timestamp; }
 
-std::optional<std::string> stringField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 WhaleTracker::FeedWindow WhaleTracker::window(double minNotional, int limit, const CancelToken& cancel) const {
@@ -110,16 +104,14 @@ std::map<std::string, WhaleTracker::OutcomeNow> WhaleTracker::outcomesNow(const 
 
 std::map<std::string, WhaleTracker::OutcomeNow> WhaleTracker::parseOutcomesNow(std::string_view data) {
     std::map<std::string, OutcomeNow> result;
-    const Json parsed = Json::parse(data, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array()) return result;
-    if (!std::all_of(parsed.begin(), parsed.end(), [](const Json& item) { return item.is_object(); })) return result;
+    const auto parsed = json::tryParse(data);
+    if (!parsed || !json::isArrayOf(*parsed, JsonView::Type::object)) return result;
 
-    for (const auto& market : parsed) {
-        const auto prices = GammaMarketDTO::numberArray(stringField(market, "outcomePrices"));
-        const auto tokens = GammaMarketDTO::stringArray(stringField(market, "clobTokenIds"));
+    for (const JsonView market : parsed->root().elements()) {
+        const auto prices = GammaMarketDTO::numberArray(json::lenientString(market, "outcomePrices"));
+        const auto tokens = GammaMarketDTO::stringArray(json::lenientString(market, "clobTokenIds"));
         if (prices.size() != tokens.size()) continue;
-        const auto closed = market.find("closed");
-        const bool isClosed = closed != market.end() && closed->is_boolean() && closed->get<bool>();
+        const bool isClosed = json::lenientBool(market, "closed").value_or(false);
         const bool settled = std::count(prices.begin(), prices.end(), 1.0) == 1 &&
                              std::all_of(prices.begin(), prices.end(), [](double p) { return p == 0 || p == 1; });
         for (std::size_t i = 0; i < tokens.size(); ++i) result[tokens[i]] = {prices[i], isClosed && settled};

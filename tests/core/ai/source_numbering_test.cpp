@@ -85,10 +85,10 @@ TEST(SourceNumbering, HeadlinesKeepTheirPublicationTime) {
 
 TEST(SourceJson, RequiredKeysAndKindWords) {
     const Source source{3, Source::Kind::headline, "Wire", "Text", "https://n/1", at("2026-03-01T10:00:00Z")};
-    EXPECT_EQ(sourceFromJson(toJson(source)), source);
+    EXPECT_EQ(sourceFromJson(JsonDocument(toJson(source))), source);
     const Source bare{1, Source::Kind::rules, "Resolution rules", "R", std::nullopt, std::nullopt};
     EXPECT_EQ(toJson(bare).size(), 4u);
-    EXPECT_EQ(sourceFromJson(toJson(bare)), bare);
+    EXPECT_EQ(sourceFromJson(JsonDocument(toJson(bare))), bare);
 
     struct Case {
         const char* key;
@@ -106,7 +106,7 @@ TEST(SourceJson, RequiredKeysAndKindWords) {
         } else {
             damaged[c.key] = c.value;
         }
-        const auto error = testing::decodeFailure([&] { sourceFromJson(damaged); });
+        const auto error = testing::decodeFailure([&] { sourceFromJson(JsonDocument(damaged)); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->path(), c.key);
         EXPECT_EQ(error->detail(), c.detail);

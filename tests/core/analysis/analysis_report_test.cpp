@@ -62,7 +62,7 @@ TEST(AnalysisReportJson, NullOptionalsReadAsAbsentAndUnknownKeysAreIgnored) {
         written[key] = nullptr;
     }
     written["somethingNew"] = 5;
-    EXPECT_EQ(analysisReportFromJson(written), requiredOnly());
+    EXPECT_EQ(analysisReportFromJson(JsonDocument(written)), requiredOnly());
 }
 
 TEST(AnalysisReportJson, TwoReportsThatDifferOnlyInIdAreNotEqual) {
@@ -136,7 +136,7 @@ TEST(AnalysisReportJson, DecodeFailuresNameTheKey) {
         SCOPED_TRACE(c.name);
         Json damaged = toJson(fullReport());
         c.damage(damaged);
-        const auto error = testing::decodeFailure([&] { analysisReportFromJson(damaged); });
+        const auto error = testing::decodeFailure([&] { analysisReportFromJson(JsonDocument(damaged)); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->path(), c.path);
         EXPECT_EQ(error->detail(), c.detail);
@@ -155,7 +155,7 @@ TEST(AnalysisReportJson, AStoredPickOutsideTheOutcomesIsNeverLookedUp) {
         SCOPED_TRACE(c.name);
         Json stored = toJson(fullReport());
         stored["pick"]["outcomeIndex"] = c.index;
-        const AnalysisReport report = analysisReportFromJson(stored);
+        const AnalysisReport report = analysisReportFromJson(JsonDocument(stored));
         const Outcome* outcome = EdgeEngine::pickedOutcome(report.market, *report.pick);
         if (c.outcome) {
             ASSERT_NE(outcome, nullptr);
@@ -166,7 +166,7 @@ TEST(AnalysisReportJson, AStoredPickOutsideTheOutcomesIsNeverLookedUp) {
     }
 }
 
-std::vector<AnalysisReport> reportListFromJson(const Json& json) { return json::list(json, analysisReportFromJson); }
+std::vector<AnalysisReport> reportListFromJson(JsonView json) { return json::list(json, analysisReportFromJson); }
 
 TEST(AnalysisReportJson, ReportsKeptInTheStoreReadBackExactly) {
     testing::TempDir folder;

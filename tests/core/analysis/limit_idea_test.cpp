@@ -71,8 +71,8 @@ TEST(LimitIdea, SavingUnderACentGivesNone) {
 
 TEST(LimitIdea, JsonRoundTrip) {
     const LimitIdea idea{1, 0.41, 0.41, 0.16};
-    EXPECT_EQ(limitIdeaFromJson(toJson(idea)), idea);
-    EXPECT_THROW(limitIdeaFromJson(Json{{"side", 1}, {"price", 0.4}, {"cost", 0.4}}), DecodeError);
+    EXPECT_EQ(limitIdeaFromJson(JsonDocument(toJson(idea))), idea);
+    EXPECT_THROW(limitIdeaFromJson(JsonDocument(Json{{"side", 1}, {"price", 0.4}, {"cost", 0.4}})), DecodeError);
 }
 
 }  // namespace

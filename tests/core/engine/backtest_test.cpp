@@ -264,7 +264,7 @@ TEST(Evaluate, AHorizonGroupIsFittedFromFiftyTrainingSamples) {
 
 TEST(StoredResult, RoundTripsAndWritesNonFiniteNumbersAsAbsent) {
     auto full = Backtest::evaluate(curveSamples(400, 2, 0, 17), 100, 0.0005, day(400));
-    EXPECT_EQ(Backtest::resultFromJson(Backtest::toJson(full)), full);
+    EXPECT_EQ(Backtest::resultFromJson(JsonDocument(Backtest::toJson(full))), full);
 
     const auto empty = Backtest::evaluate({}, 0, 0.0005, day(1));
     const Json document = Backtest::toJson(empty);
@@ -273,7 +273,7 @@ TEST(StoredResult, RoundTripsAndWritesNonFiniteNumbersAsAbsent) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(document.contains(key));
     }
-    const auto back = Backtest::resultFromJson(document);
+    const auto back = Backtest::resultFromJson(JsonDocument(document));
     EXPECT_TRUE(std::isnan(back.marketBrier));
     EXPECT_TRUE(std::isnan(back.groupedBrier));
     EXPECT_EQ(back.ciLow, 0);
@@ -287,7 +287,7 @@ TEST(StoredResult, ReadingRequiresTheOtherKeys) {
         SCOPED_TRACE(key);
         Json broken = document;
         broken.erase(key);
-        EXPECT_THROW(Backtest::resultFromJson(broken), DecodeError);
+        EXPECT_THROW(Backtest::resultFromJson(JsonDocument(broken)), DecodeError);
     }
 }
 

@@ -59,12 +59,12 @@ TEST(AIJudgementJson, OptionalCountsMayBeMissingOtherKeysMayNot) {
     full.contextOnly = 1;
     full.claims = {claim(Stance::supports)};
     full.rulesNotes = {claim(Stance::neutral)};
-    EXPECT_EQ(judgementFromJson(toJson(full)), full);
+    EXPECT_EQ(judgementFromJson(JsonDocument(toJson(full))), full);
 
     Json stored = toJson(full);
     stored.erase("contextOnly");
     stored.erase("stanceOutcome");
-    const AIJudgement read = judgementFromJson(stored);
+    const AIJudgement read = judgementFromJson(JsonDocument(stored));
     EXPECT_FALSE(read.contextOnly);
     EXPECT_FALSE(read.stanceOutcome);
     EXPECT_EQ(toJson(judgement(0, std::nullopt)).size(), 9u);
@@ -74,13 +74,13 @@ TEST(AIJudgementJson, OptionalCountsMayBeMissingOtherKeysMayNot) {
         SCOPED_TRACE(key);
         Json damaged = toJson(full);
         damaged.erase(key);
-        const auto error = testing::decodeFailure([&] { judgementFromJson(damaged); });
+        const auto error = testing::decodeFailure([&] { judgementFromJson(JsonDocument(damaged)); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->path(), key);
     }
     Json badStance = toJson(full);
     badStance["rulesNotes"][0]["stance"] = "against";
-    EXPECT_THROW(judgementFromJson(badStance), DecodeError);
+    EXPECT_THROW(judgementFromJson(JsonDocument(badStance)), DecodeError);
 }
 
 TEST(MarketQuestions, NewsQuestionNamesTheFirstOutcomeInWholeCents) {
@@ -180,8 +180,8 @@ TEST(AIDecisionsJson, TriplesAreOptionalButWholeEngineAndTierRequired) {
     bare.engine = "Built-in";
     bare.tier = AITier::basic;
     EXPECT_EQ(toJson(bare), (Json{{"engine", "Built-in"}, {"tier", "basic"}}));
-    EXPECT_EQ(decisionsFromJson(toJson(bare)), bare);
-    EXPECT_EQ(decisionsFromJson(Json{{"engine", "E"}, {"tier", "pro"}, {"news", nullptr}}).news, std::nullopt);
+    EXPECT_EQ(decisionsFromJson(JsonDocument(toJson(bare))), bare);
+    EXPECT_EQ(decisionsFromJson(JsonDocument(Json{{"engine", "E"}, {"tier", "pro"}, {"news", nullptr}})).news, std::nullopt);
 
     struct Case {
         const char* name;
@@ -197,7 +197,7 @@ TEST(AIDecisionsJson, TriplesAreOptionalButWholeEngineAndTierRequired) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto error = testing::decodeFailure([&] { decisionsFromJson(c.json); });
+        const auto error = testing::decodeFailure([&] { decisionsFromJson(JsonDocument(c.json)); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->path(), c.path);
     }
@@ -207,7 +207,7 @@ TEST(Tri, NormalisesByTheSumOrATinyFloor) {
     EXPECT_EQ(Tri(2, 1, 1), (Tri(0.5, 0.25, 0.25)));
     const Tri zeros(0, 0, 0);
     EXPECT_EQ(zeros.a, 0);
-    EXPECT_EQ(triFromJson(toJson(Tri(1, 1, 2))), Tri(1, 1, 2));
+    EXPECT_EQ(triFromJson(JsonDocument(toJson(Tri(1, 1, 2)))), Tri(1, 1, 2));
 }
 
 TEST(AIError, Sentences) {

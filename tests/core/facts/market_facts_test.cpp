@@ -13,7 +13,7 @@ MarketFacts everyField() { return testing::fullFacts(); }
 
 TEST(MarketFactsJson, AnEmptyRecordIsAnEmptyObjectAndBack) {
     EXPECT_EQ(toJson(MarketFacts{}), Json::object());
-    EXPECT_EQ(marketFactsFromJson(Json::object()), MarketFacts{});
+    EXPECT_EQ(marketFactsFromJson(JsonDocument(Json::object())), MarketFacts{});
 }
 
 TEST(MarketFactsJson, SpotWithoutOptionalsWritesFiveKeysAndReadsBack) {
@@ -22,20 +22,20 @@ TEST(MarketFactsJson, SpotWithoutOptionalsWritesFiveKeysAndReadsBack) {
                    .volatilityDays = std::nullopt, .roughYes = std::nullopt, .roughKind = std::nullopt,
                    .wanted = std::nullopt};
     EXPECT_EQ(toJson(spot).size(), 5u);
-    EXPECT_EQ(spotPriceFromJson(toJson(spot)), spot);
+    EXPECT_EQ(spotPriceFromJson(JsonDocument(toJson(spot))), spot);
 }
 
 TEST(MarketFactsJson, EveryFieldReadsBackAndNullsReadAsAbsent) {
     EXPECT_EQ(marketFactsFromJson(json::parse(toJson(everyField()).dump())), everyField());
     const Json withNulls = {{"game", nullptr}, {"spot", nullptr}, {"move24h", nullptr}, {"dayStart", nullptr}};
-    EXPECT_EQ(marketFactsFromJson(withNulls), MarketFacts{});
+    EXPECT_EQ(marketFactsFromJson(JsonDocument(withNulls)), MarketFacts{});
 }
 
 TEST(MarketFactsJson, DatesAreWrittenToTheWholeSecond) {
     MarketFacts facts;
     facts.openedAt = at("2026-03-01T10:00:00Z") + std::chrono::milliseconds(700);
     EXPECT_EQ(toJson(facts)["openedAt"], "2026-03-01T10:00:00Z");
-    EXPECT_NE(marketFactsFromJson(toJson(facts)), facts);
+    EXPECT_NE(marketFactsFromJson(JsonDocument(toJson(facts))), facts);
 }
 
 TEST(MarketFactsJson, RecordsThatDifferOnlyInVolatilityDaysAreUnequal) {

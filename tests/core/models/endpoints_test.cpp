@@ -37,14 +37,14 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Endpoints::withOverrides(Json::parse(c.overrides)), c.expected);
+        EXPECT_EQ(Endpoints::withOverrides(json::parse(c.overrides)), c.expected);
     }
 }
 
 TEST(Endpoints, OverridesApplyOnTopOfTheGivenBase) {
     Endpoints base;
     base.kalshiWeb = "http://127.0.0.1:1";
-    const Endpoints result = Endpoints::withOverrides(Json::parse(R"({"polymarketWeb": "http://127.0.0.1:2"})"), base);
+    const Endpoints result = Endpoints::withOverrides(json::parse(R"({"polymarketWeb": "http://127.0.0.1:2"})"), base);
     EXPECT_EQ(result.kalshiWeb, "http://127.0.0.1:1");
     EXPECT_EQ(result.polymarketWeb, "http://127.0.0.1:2");
 }
@@ -62,11 +62,13 @@ TEST(Endpoints, BadOverridesThrowNamingWhatIsWrong) {
         {"another scheme", R"({"kalshiAPI": "ftp://a"})", "kalshiAPI"},
         {"a file address", R"({"polymarketWeb": "file:///etc/passwd"})", "polymarketWeb"},
         {"no scheme", R"({"polymarketWeb": "127.0.0.1:8000"})", "polymarketWeb"},
+        {"no host", R"({"kalshiWeb": "https://"})", "kalshiWeb"},
+        {"a space in the host", R"({"kalshiAPI": "http://127.0.0.1 :9000"})", "kalshiAPI"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            Endpoints::withOverrides(Json::parse(c.overrides));
+            Endpoints::withOverrides(json::parse(c.overrides));
             ADD_FAILURE() << "accepted";
         } catch (const Error& error) {
             EXPECT_NE(std::string(error.what()).find(c.mentions), std::string::npos) << error.what();

@@ -165,13 +165,13 @@ TEST(MarketJson, MinimalMarketWritesOnlyTheRequiredKeys) {
                             "liquidity"}) {
         EXPECT_TRUE(written.contains(key)) << key;
     }
-    EXPECT_EQ(marketFromJson(written), market);
+    EXPECT_EQ(marketFromJson(JsonDocument(written)), market);
 }
 
 TEST(MarketJson, DatesLoseTheirFractionOnWriting) {
     Market market = makeMarket();
     market.endDate = *DateParsing::parse("2026-12-31T12:00:00.750Z");
-    const Market back = marketFromJson(toJson(market));
+    const Market back = marketFromJson(JsonDocument(toJson(market)));
     EXPECT_EQ(back.endDate, DateParsing::parse("2026-12-31T12:00:00Z"));
 }
 
@@ -196,7 +196,7 @@ TEST(MarketJson, StrictReadingNamesWhatIsWrong) {
         Json object = toJson(fullMarket());
         c.damage(object);
         try {
-            marketFromJson(object);
+            marketFromJson(JsonDocument(object));
             ADD_FAILURE() << "decoded";
         } catch (const DecodeError& error) {
             EXPECT_EQ(error.path(), c.path);
@@ -209,7 +209,7 @@ TEST(MarketJson, AbsentAndUnknownKeysAreAccepted) {
     object["slug"] = nullptr;
     object["somethingElse"] = 42;
     object["outcomes"][0]["tokenID"] = nullptr;
-    const Market market = marketFromJson(object);
+    const Market market = marketFromJson(JsonDocument(object));
     EXPECT_EQ(market.slug, std::nullopt);
     EXPECT_EQ(market.outcomes[0].tokenID, std::nullopt);
 }

@@ -78,27 +78,27 @@ TEST(TradeRecordsJson, RoundTrip) {
     PublicTrade trade = makeTrade();
     trade.traderName = "whale";
     trade.transactionHash = "0xhash";
-    EXPECT_EQ(publicTradeFromJson(toJson(trade)), trade);
+    EXPECT_EQ(publicTradeFromJson(JsonDocument(toJson(trade))), trade);
 
     const WalletPosition position{"0xa", "7", "0xc", "Rain?", std::nullopt, "Yes", 10, 0.4, 0.5, 5, 1, 25};
-    EXPECT_EQ(walletPositionFromJson(toJson(position)), position);
+    EXPECT_EQ(walletPositionFromJson(JsonDocument(toJson(position))), position);
 
     const LeaderboardEntry entry{3, "0xa", "whale", 1200.5, 99000};
     const Json entryJson = toJson(entry);
     EXPECT_TRUE(entryJson["rank"].is_number_integer());
-    EXPECT_EQ(leaderboardEntryFromJson(entryJson), entry);
+    EXPECT_EQ(leaderboardEntryFromJson(JsonDocument(entryJson)), entry);
 }
 
 TEST(TrackedWalletJson, StoredListIsStrictAndLosesFractions) {
     TrackedWallet wallet{"0xAbC", "0xAbC", *DateParsing::parse("2026-12-03T18:30:00.250Z"), true, 25, 1765000000.5};
-    const TrackedWallet back = trackedWalletFromJson(toJson(wallet));
+    const TrackedWallet back = trackedWalletFromJson(JsonDocument(toJson(wallet)));
     EXPECT_EQ(back.addedAt, DateParsing::parse("2026-12-03T18:30:00Z"));
     EXPECT_DOUBLE_EQ(back.lastSeenTimestamp, 1765000000.5);
 
     Json list = Json::array({toJson(wallet), toJson(wallet)});
     list[1].erase("paperCopyStake");
     try {
-        json::list(list, trackedWalletFromJson);
+        json::list(JsonDocument(list), trackedWalletFromJson);
         ADD_FAILURE() << "a wallet without its stake must fail the list";
     } catch (const DecodeError& error) {
         EXPECT_EQ(error.path(), "[1].paperCopyStake");
@@ -108,10 +108,10 @@ TEST(TrackedWalletJson, StoredListIsStrictAndLosesFractions) {
 TEST(TradeRecordsJson, WrongRawValuesFail) {
     Json trade = toJson(makeTrade());
     trade["side"] = "Buy";
-    EXPECT_THROW(publicTradeFromJson(trade), DecodeError);
+    EXPECT_THROW(publicTradeFromJson(JsonDocument(trade)), DecodeError);
     trade = toJson(makeTrade());
     trade["venue"] = "Kalshi";
-    EXPECT_THROW(publicTradeFromJson(trade), DecodeError);
+    EXPECT_THROW(publicTradeFromJson(JsonDocument(trade)), DecodeError);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include "core/networking/http_client.h"
 
 namespace ondrika {
@@ -104,10 +107,23 @@ TEST(FakeHTTPServer, RequestsOneAfterAnotherPeakAtOneAndResetClearsTheRecords) {
     for (int i = 0; i < 3; ++i) client.data(server.baseURL() + "/x");
     EXPECT_EQ(server.requestCount(), 3u);
     EXPECT_EQ(server.peakConcurrency(), 1);
+    EXPECT_EQ(server.connectionCount(), 1u) << "the connection is kept alive";
 
     server.resetRecords();
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(server.peakConcurrency(), 0);
+    EXPECT_EQ(server.connectionCount(), 0u);
+}
+
+TEST(FakeHTTPServer, StopsWithoutWaitingForIdleConnectionsToTimeOut) {
+    // The client keeps its connection open after the reply; the server library would wait for
+    // it to go idle for five seconds before it stops.
+    auto server = std::make_unique<FakeHTTPServer>();
+    server->setReply("/x", FakeReply::json("1"));
+    HTTPClient().data(server->baseURL() + "/x");
+    ASSERT_EQ(server->connectionCount(), 1u);
+    auto stopped = std::async(std::launch::async, [&] { server.reset(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(3)), std::future_status::ready);
 }
 
 }  // namespace

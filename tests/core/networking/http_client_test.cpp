@@ -156,6 +156,9 @@ TEST_F(HTTPClientTest, UnusableAddressesThrowInvalidURLAndSendNothing) {
         "ftp://127.0.0.1:" + port + "/p",
         "gopher://127.0.0.1:" + port + "/",
         "mailto:someone@example.com",
+        "http:///127.0.0.1:" + port + "/p",
+        "http://127.0.0.1:" + port + "/caf\xC3\xA9",
+        "http://127.0.0.1:" + port + "/a|b",
     };
     const QueryItems queries[] = {{}, {{"absent", std::nullopt}}, {{"a", "1"}}};
     for (const auto& address : addresses) {
@@ -426,9 +429,9 @@ TEST_F(HTTPClientTest, RedirectsAreFollowedToTheFinalReply) {
 TEST_F(HTTPClientTest, JsonReadsTheBodyOrThrowsDecodeError) {
     server.setReply("/ok", FakeReply::json("{\"a\":[1,2]}"));
     server.setReply("/html", FakeReply::text("<html>"));
-    EXPECT_EQ(client().json(url("/ok")), Json::parse("{\"a\":[1,2]}"));
+    EXPECT_EQ(client().json(url("/ok")).root().toJson(), Json::parse("{\"a\":[1,2]}"));
     EXPECT_THROW(client().json(url("/html")), DecodeError);
-    const auto ids = client().decode(url("/ok"), {}, [](const Json& value) { return value.at("a").size(); });
+    const auto ids = client().decode(url("/ok"), {}, [](JsonView value) { return json::require(value, "a").size(); });
     EXPECT_EQ(ids, 2u);
 }
 
@@ -450,6 +453,143 @@ TEST_F(HTTPClientTest, ParallelCallsAreInFlightTogether) {
     }
     for (int i = 0; i < kCalls; ++i) EXPECT_EQ(calls[i].get(), std::to_string(i));
     EXPECT_EQ(server.peakConcurrency(), kCalls);
+}
+
+TEST_F(HTTPClientTest, SixteenCallsAtOnceReuseTheirConnectionsRoundAfterRound) {
+    constexpr int kCalls = 16;
+    constexpr int kRounds = 4;
+    // Every round's replies wait until all sixteen calls of the round have arrived, so each
+    // round needs sixteen connections at once; later rounds find them idle and reuse them.
+    std::vector<std::shared_ptr<Gate>> gates;
+    for (int round = 0; round < kRounds; ++round) gates.push_back(std::make_shared<Gate>());
+    server.setHandler("/round", [gates](const testing::RecordedRequest& request) {
+        gates.at(std::stoul(request.queryValue("round").value_or("0")))->pass(kCalls);
+        return FakeReply::json(request.queryValue("round").value_or("") + "/" + request.queryValue("n").value_or(""));
+    });
+    const HTTPClient shared = client();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::future<std::string>> calls;
+        for (int i = 0; i < kCalls; ++i) {
+            calls.push_back(std::async(std::launch::async, [&, round, i] {
+                return shared.data(url("/round"), {{"round", std::to_string(round)}, {"n", std::to_string(i)}});
+            }));
+        }
+        for (int i = 0; i < kCalls; ++i) {
+            EXPECT_EQ(calls[i].get(), std::to_string(round) + "/" + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(server.requestCount(), std::size_t(kCalls * kRounds));
+    EXPECT_EQ(server.peakConcurrency(), kCalls);
+    EXPECT_EQ(server.connectionCount(), std::size_t(kCalls)) << "later rounds opened connections of their own";
+}
+
+TEST_F(HTTPClientTest, ConnectionsAreReusedOnlyWhereTheServerKeepsThemAlive) {
+    FakeHTTPServer closing(FakeHTTPServer::KeepAlive::off);
+    server.setReply("/r", FakeReply::json("1"));
+    closing.setReply("/r", FakeReply::json("1"));
+    for (int i = 0; i < 3; ++i) {
+        client().data(url("/r"));
+        client().data(closing.baseURL() + "/r");
+    }
+    EXPECT_EQ(server.connectionCount(), 1u);
+    EXPECT_EQ(closing.connectionCount(), 3u);
+}
+
+TEST_F(HTTPClientTest, CancellingOneCallLeavesTheOthersRunning) {
+    const auto gate = std::make_shared<Gate>();
+    server.setHandler("/held", [gate](const testing::RecordedRequest& request) {
+        gate->pass();
+        return FakeReply::json(request.queryValue("n").value_or(""));
+    });
+    const CancelToken cancelled;
+    const HTTPClient shared = client();
+    auto first = std::async(std::launch::async, [&] { return shared.data(url("/held"), {{"n", "1"}}); });
+    auto dropped = std::async(std::launch::async, [&] { return shared.data(url("/held"), {{"n", "2"}}, {}, cancelled); });
+    auto third = std::async(std::launch::async, [&] { return shared.data(url("/held"), {{"n", "3"}}); });
+    ASSERT_TRUE(gate->awaitArrivals(3));
+    cancelled.cancel();
+    EXPECT_THROW(dropped.get(), Cancelled);
+    gate->open();
+    EXPECT_EQ(first.get(), "1");
+    EXPECT_EQ(third.get(), "3");
+}
+
+TEST_F(HTTPClientTest, EachCallKeepsItsOwnIdleTimerWhileOthersRun) {
+    server.setReply("/silent", slowReply("late"));
+    server.setReply("/steady", tricklingReply("steady"));
+    const HTTPClient impatient = client(Seconds(0.2));
+    auto silent = std::async(std::launch::async, [&] {
+        return thrown<TransportError>([&] { impatient.data(url("/silent")); });
+    });
+    auto steady = std::async(std::launch::async, [&] { return impatient.data(url("/steady")); });
+
+    const auto error = silent.get();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, TransportError::Kind::timedOut);
+    EXPECT_EQ(steady.get(), "steady");
+    EXPECT_EQ(server.requests("/silent").size(), 3u);
+    EXPECT_EQ(server.requests("/steady").size(), 1u);
+}
+
+TEST_F(HTTPClientTest, AReplyLargerThanTheLimitStopsTheCallWithoutARetry) {
+    const std::string hundred(100, 'x');
+    const auto binary = [](std::string body, int status = 200) {
+        FakeReply reply = FakeReply::text(std::move(body), status);
+        reply.contentType = "application/octet-stream";  // sent as it is, its length announced
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        std::size_t limit;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"a body of exactly the limit is read", binary(hundred), 100, false},
+        {"one byte more is refused from its announced length", binary(hundred + "y"), 100, true},
+        {"a compressed body counts as it is read, not as it came", FakeReply::text(hundred + "y"), 100, true},
+        {"a body of unknown length is cut where it passes the limit", tricklingReply("0123456789"), 4, true},
+        {"an error reply is held to the limit too", binary(hundred + "y", 500), 100, true},
+        {"an empty body fits any limit", binary(""), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHTTPServer fresh;
+        FakeSleeper pauses;
+        fresh.setReply("/big", c.reply);
+        HTTPClient::Options options;
+        options.sleeper = &pauses;
+        options.maxBodyBytes = c.limit;
+        const HTTPClient limited(options);
+        if (c.tooLarge) {
+            const auto error = thrown<TransportError>([&] { limited.data(fresh.baseURL() + "/big"); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, TransportError::Kind::replyTooLarge);
+            EXPECT_FALSE(error->isTransient());
+            EXPECT_EQ(std::string(error->what()), "The server's reply is larger than the limit of " +
+                                                      std::to_string(c.limit) + " bytes");
+        } else {
+            EXPECT_EQ(limited.data(fresh.baseURL() + "/big"), c.reply.body);
+        }
+        EXPECT_EQ(fresh.requestCount(), 1u);
+        EXPECT_TRUE(pauses.pauses().empty());
+    }
+}
+
+TEST_F(HTTPClientTest, TheBodyLimitIs64MegabytesUnlessOneCallAsksForAnother) {
+    EXPECT_EQ(HTTPClient().options().maxBodyBytes, 64u * 1024 * 1024);
+    const std::string megabyte(1024 * 1024, 'm');
+    server.setReply("/mb", FakeReply::text(megabyte + "+"));
+    const HTTPClient base = client();
+    EXPECT_EQ(base.data(url("/mb")).size(), megabyte.size() + 1);
+
+    const HTTPClient strict = base.withMaxBodyBytes(megabyte.size());
+    EXPECT_EQ(strict.options().maxBodyBytes, megabyte.size());
+    EXPECT_EQ(strict.options().idleTimeout, base.options().idleTimeout) << "only the limit changes";
+    const auto error = thrown<TransportError>([&] { strict.data(url("/mb")); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(std::string(error->what()), "The server's reply is larger than the limit of 1 MB");
 }
 
 }  // namespace

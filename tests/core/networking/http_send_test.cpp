@@ -1,13 +1,11 @@
-// The never-retried send, and the client limits that article pages rely on.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <future>
 
 #include "core/networking/http_client.h"
 #include "support/fake_http_server.h"
 #include "support/fakes.h"
-#include "support/thrown.h"
+#include "support/raw_socket_server.h"
 
 namespace ondrika {
 namespace {
@@ -15,17 +13,19 @@ namespace {
 using testing::FakeHTTPServer;
 using testing::FakeReply;
 using testing::FakeSleeper;
-using testing::thrown;
+using testing::RawSocketServer;
 using namespace std::chrono_literals;
 
 class HTTPSendTest : public ::testing::Test {
 protected:
-    HTTPClient client(HTTPClient::Options options = {}) const {
+    HTTPClient client() const {
+        HTTPClient::Options options;
         options.sleeper = &sleeper;
         return HTTPClient(options);
     }
-    HTTPRequest get(const std::string& path) const {
+    HTTPRequest request(const std::string& method, const std::string& path) const {
         HTTPRequest request;
+        request.method = method;
         request.url = server.baseURL() + path;
         return request;
     }
@@ -34,189 +34,148 @@ protected:
     FakeSleeper sleeper;
 };
 
-FakeReply trickling(std::string body, std::chrono::milliseconds pacing) {
-    FakeReply reply = FakeReply::text(std::move(body));
-    reply.pacing = pacing;
-    reply.contentType = "application/octet-stream";  // left uncompressed, so it really trickles
-    return reply;
-}
-
-TEST_F(HTTPSendTest, AnyStatusComesBackWithItsBodyAndNothingIsRetried) {
-    for (const int status : {200, 404, 429, 503}) {
+TEST_F(HTTPSendTest, EveryStatusComesBackWithItsBodyAfterOneRequest) {
+    for (const int status : {200, 201, 204, 400, 404, 429, 500, 503}) {
         SCOPED_TRACE(status);
         server.resetRecords();
-        server.enqueue("/x", FakeReply::text("body " + std::to_string(status), status));
-        const HTTPResponse reply = client().send(get("/x"));
-        EXPECT_EQ(reply.status, status);
-        EXPECT_EQ(reply.body, "body " + std::to_string(status));
+        server.setReply("/s", FakeReply::json(status == 204 ? "" : R"({"status":)" + std::to_string(status) + "}", status));
+        const HTTPResponse response = client().send(request("GET", "/s"));
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.body, status == 204 ? "" : R"({"status":)" + std::to_string(status) + "}");
         EXPECT_EQ(server.requestCount(), 1u);
     }
     EXPECT_TRUE(sleeper.pauses().empty());
 }
 
-TEST_F(HTTPSendTest, TheMethodHeadersAndBodyGoOutAsGiven) {
-    server.setReply("/orders", FakeReply::json("{}", 201));
-    HTTPRequest request = get("/orders");
-    request.method = "POST";
-    request.headers = {{"Content-Type", "application/json"}, {"Accept", "text/html"}};
-    request.body = R"({"size":"5"})";
-    EXPECT_EQ(client().send(request).status, 201);
+TEST_F(HTTPSendTest, OnlyTheCallersHeadersAndTheBodyBytesGoOut) {
+    server.setReply("/order", FakeReply::json("{}"));
+    HTTPRequest post = request("POST", "/order");
+    post.headers = {{"Content-Type", "application/json"}, {"POLY_API_KEY", "key"}};
+    post.body = std::string(R"({"b":1,"a":"é"})") + std::string(1, '\0') + "tail";
+    client().send(post);
 
-    const auto seen = server.requests("/orders");
+    const auto seen = server.requests("/order");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_EQ(seen[0].body, R"({"size":"5"})");
-    EXPECT_EQ(seen[0].headers.at("content-type"), "application/json");
-    EXPECT_EQ(seen[0].headers.at("accept"), "text/html");
-    EXPECT_EQ(seen[0].headers.at("user-agent"), "Ondrika/1.0 (macOS)");
+    EXPECT_EQ(seen[0].body, *post.body);
+    std::map<std::string, std::string> expected = {{"content-type", "application/json"},
+                                                   {"poly_api_key", "key"},
+                                                   {"content-length", std::to_string(post.body->size())},
+                                                   {"host", "127.0.0.1:" + std::to_string(server.port())}};
+    EXPECT_EQ(seen[0].headers, expected);
 }
 
-TEST_F(HTTPSendTest, AStalledReplyTimesOutAfterTheRequestsOwnIdleTime) {
-    FakeReply slow = FakeReply::text("late");
+TEST_F(HTTPSendTest, APostWithoutBodyCarriesNoContentTypeOfItsOwn) {
+    server.setReply("/auth/api-key", FakeReply::json("{}"));
+    client().send(request("POST", "/auth/api-key"));
+    const auto seen = server.requests("/auth/api-key");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].body, "");
+    EXPECT_EQ(seen[0].headers.count("content-type"), 0u);
+    EXPECT_EQ(seen[0].headers.count("accept"), 0u);
+    EXPECT_EQ(seen[0].headers.count("user-agent"), 0u);
+}
+
+TEST_F(HTTPSendTest, OtherMethodsAreSentByName) {
+    server.setReply("/thing", FakeReply::json("{}"));
+    for (const char* method : {"GET", "PUT", "DELETE", "PATCH"}) {
+        SCOPED_TRACE(method);
+        server.resetRecords();
+        client().send(request(method, "/thing"));
+        const auto seen = server.requests("/thing");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, method);
+    }
+}
+
+TEST_F(HTTPSendTest, BadMethodsHeadersAndAddressesAreRefusedBeforeSending) {
+    EXPECT_THROW(client().send(request("get", "/x")), std::invalid_argument);
+    EXPECT_THROW(client().send(request("GET /y HTTP/1.1\r\nX:", "/x")), std::invalid_argument);
+    HTTPRequest split = request("GET", "/x");
+    split.headers = {{"X-Note", "a\r\nInjected: yes"}};
+    EXPECT_THROW(client().send(split), std::invalid_argument);
+    HTTPRequest ftp;
+    ftp.url = "ftp://127.0.0.1/x";
+    EXPECT_THROW(client().send(ftp), HTTPError);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HTTPSendTest, ASilentServerTimesOutAfterTheIdleTimeOnceOnly) {
+    FakeReply slow = FakeReply::json("{}");
     slow.delay = 10s;  // cut short when the server stops
     server.setReply("/slow", slow);
-    HTTPRequest request = get("/slow");
-    request.idleTimeout = 0.2s;
-    const auto error = thrown<TransportError>([&] { client().send(request); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, TransportError::Kind::timedOut);
+    HTTPRequest post = request("POST", "/slow");
+    post.body = "{}";
+    post.idleTimeout = Seconds(0.2);
+    try {
+        client().send(post);
+        FAIL() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.kind, TransportError::Kind::timedOut);
+    }
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
-TEST_F(HTTPSendTest, CancellingWakesTheTransfer) {
-    FakeReply slow = FakeReply::text("late");
+TEST_F(HTTPSendTest, CancellingStopsTheTransferAtOnce) {
+    FakeReply slow = FakeReply::json("{}");
     slow.delay = 10s;
     server.setReply("/slow", slow);
-    CancelToken cancel;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(50ms);
-        cancel.cancel();
-    });
-    EXPECT_THROW(client().send(get("/slow"), cancel), Cancelled);
-    canceller.join();
+    const CancelToken cancel;
+    auto call = std::async(std::launch::async, [&] { return client().send(request("GET", "/slow"), cancel); });
+    while (server.requestCount() == 0) std::this_thread::sleep_for(1ms);
+    cancel.cancel();
+    EXPECT_THROW(call.get(), Cancelled);
+
+    const CancelToken already;
+    already.cancel();
+    EXPECT_THROW(client().send(request("GET", "/slow"), already), Cancelled);
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
-TEST_F(HTTPSendTest, AReplyThatKeepsTricklingStopsAtTheWholeTransferLimit) {
-    server.setReply("/trickle", trickling(std::string(200, 'x'), 20ms));  // 4 s in all
-    HTTPClient::Options options;
-    options.idleTimeout = 2s;
-    options.totalTimeout = 0.3s;
-    const auto error = thrown<TransportError>([&] { client(options).send(get("/trickle")); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, TransportError::Kind::timedOut);
-}
-
-TEST_F(HTTPSendTest, ABodyPastTheCapIsRefusedAsABadServerResponse) {
-    constexpr std::size_t cap = 1000;
+TEST(HTTPSendLostAnswers, EachLostAnswerIsOneRequestAndItsOwnKind) {
+    using Kind = TransportError::Kind;
     struct Case {
         const char* name;
-        FakeReply reply;
-        bool refused;
-    };
-    FakeReply plain = FakeReply::text(std::string(cap, 'a'));
-    plain.contentType = "application/octet-stream";  // sent as it is, with its length
-    FakeReply over = plain;
-    over.body += 'a';
-    const Case cases[] = {
-        {"exactly the cap", plain, false},
-        {"one byte over, length declared", over, true},
-        {"compressed on the wire, over once decoded", FakeReply::html(std::string(cap + 1, 'a')), true},
-        {"compressed and within the cap", FakeReply::html(std::string(cap, 'a')), false},
-        {"sent in pieces without a length", trickling(std::string(cap + 1, 'a'), 0ms), true},
-    };
-    HTTPClient::Options options;
-    options.maxBodyBytes = cap;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.enqueue("/page", c.reply);
-        if (!c.refused) {
-            EXPECT_EQ(client(options).send(get("/page")).body.size(), cap);
-            continue;
-        }
-        const auto error = thrown<TransportError>([&] { client(options).send(get("/page")); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind, TransportError::Kind::badServerResponse);
-        EXPECT_FALSE(error->isTransient());
-    }
-}
-
-TEST_F(HTTPSendTest, TheCapStopsTheTransferInsteadOfWaitingForTheWholeBody) {
-    // 5,000 bytes at 2 ms each would take 10 s; the cap of 8 bytes is passed after a few ms.
-    server.setReply("/endless", trickling(std::string(5000, 'x'), 2ms));
-    HTTPClient::Options options;
-    options.maxBodyBytes = 8;
-    const auto started = std::chrono::steady_clock::now();
-    const auto error = thrown<TransportError>([&] { client(options).send(get("/endless")); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, TransportError::Kind::badServerResponse);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-}
-
-TEST_F(HTTPSendTest, PublicAddressesOnlyRefusesThisComputerUnlessItsOriginIsAllowed) {
-    FakeHTTPServer other;
-    other.setReply("/secret", FakeReply::text("local service"));
-    server.setReply("/page", FakeReply::text("page"));
-    server.setReply("/to-other", FakeReply::redirect(other.baseURL() + "/secret"));
-    server.setReply("/to-localhost",
-                    FakeReply::redirect("http://localhost:" + std::to_string(other.port()) + "/secret"));
-
-    HTTPClient::Options strict;
-    strict.publicAddressesOnly = true;
-    HTTPClient::Options allowing = strict;
-    allowing.allowedLocalOrigins = {server.baseURL()};
-    struct Case {
-        const char* name;
-        const HTTPClient::Options& options;
-        std::string path;
-        bool refused;
-        std::size_t requestsAtServer;
+        std::string reply;
+        Kind kind;
     };
     const Case cases[] = {
-        {"loopback is refused before anything is sent", strict, "/page", true, 0},
-        {"the allowed origin is read", allowing, "/page", false, 1},
-        {"a redirect to another loopback port is refused", allowing, "/to-other", true, 1},
-        {"a redirect to a name that resolves to loopback is refused", allowing, "/to-localhost", true, 1},
+        {"connection dropped in the middle of the body", RawSocketServer::droppedMidBody(), Kind::connectionLost},
+        {"closed before any byte", "", Kind::connectionLost},
+        {"bytes that are not HTTP", RawSocketServer::notHTTP(), Kind::badServerResponse},
+        {"a status line followed by a line that is no header", RawSocketServer::brokenHeaders(),
+         Kind::cannotParseResponse},
+        {"a status that is no number", "HTTP/1.1 abc OK\r\n\r\n", Kind::badServerResponse},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.resetRecords();
-        if (!c.refused) {
-            EXPECT_EQ(client(c.options).send(get(c.path)).body, "page");
-        } else {
-            const auto error = thrown<TransportError>([&] { client(c.options).send(get(c.path)); });
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->kind, TransportError::Kind::refusedAddress);
-            EXPECT_FALSE(error->isTransient());
+        RawSocketServer server(c.reply);
+        HTTPRequest post;
+        post.method = "POST";
+        post.url = server.baseURL() + "/order";
+        post.body = R"({"order":1})";
+        post.freshConnection = true;
+        try {
+            HTTPClient().send(post);
+            ADD_FAILURE() << "no error";
+        } catch (const TransportError& error) {
+            EXPECT_EQ(error.kind, c.kind) << error.what();
+            EXPECT_EQ(error.isTransient(), c.kind == Kind::connectionLost);
         }
-        EXPECT_EQ(server.requestCount(), c.requestsAtServer);
+        EXPECT_EQ(server.connectionCount(), 1u);
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_NE(server.requests()[0].find(R"({"order":1})"), std::string::npos);
     }
-    EXPECT_EQ(other.requestCount(), 0u);
 }
 
-TEST_F(HTTPSendTest, ARefusedAddressIsNotRetriedByTheReadingPath) {
-    HTTPClient::Options strict;
-    strict.publicAddressesOnly = true;
-    const auto error = thrown<TransportError>([&] { client(strict).data(server.baseURL() + "/x"); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, TransportError::Kind::refusedAddress);
+TEST(HTTPSendLostAnswers, TheRetriedReadPathDoesNotRetryAnUnreadableReply) {
+    FakeSleeper sleeper;
+    HTTPClient::Options options;
+    options.sleeper = &sleeper;
+    RawSocketServer server(RawSocketServer::notHTTP());
+    EXPECT_THROW(HTTPClient(options).data(server.baseURL() + "/markets"), TransportError);
+    EXPECT_EQ(server.connectionCount(), 1u);
     EXPECT_TRUE(sleeper.pauses().empty());
-}
-
-TEST_F(HTTPSendTest, CookiesAreNeitherKeptNorSent) {
-    FakeReply setting = FakeReply::redirect("/next");
-    setting.headers["Set-Cookie"] = "session=abc; Path=/";
-    server.setReply("/first", setting);
-    server.setReply("/next", FakeReply::text("ok"));
-    HTTPClient::Options options;
-    options.ephemeral = true;
-    const HTTPClient reader = client(options);
-    EXPECT_EQ(reader.send(get("/first")).body, "ok");
-    EXPECT_EQ(reader.send(get("/next")).body, "ok");
-    for (const auto& request : server.requests()) {
-        SCOPED_TRACE(request.path);
-        EXPECT_EQ(request.headers.count("cookie"), 0u);
-    }
-    EXPECT_EQ(server.requestCount(), 3u);
 }
 
 }  // namespace

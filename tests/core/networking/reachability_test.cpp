@@ -59,6 +59,7 @@ TEST(Reachability, AnswersTrueForReplies) {
         EXPECT_EQ(probe.headers.at("user-agent"), "Ondrika/1.0 (macOS)");
     }
     EXPECT_EQ(server.requests("/slow").size(), 1u) << "a probe is never retried";
+    EXPECT_EQ(server.connectionCount(), server.requestCount()) << "every probe on a fresh connection";
 }
 
 TEST(Reachability, ACancelledProbeAnswersFalse) {

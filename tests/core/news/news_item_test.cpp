@@ -20,10 +20,10 @@ TEST(NewsItem, IdentityIsTheLinkEqualityIsEveryField) {
 TEST(NewsItemJson, RoundTripsAndNamesMissingKeys) {
     const NewsItem bare{"Title", "https://n/1", std::nullopt, std::nullopt};
     EXPECT_EQ(toJson(bare), (Json{{"title", "Title"}, {"link", "https://n/1"}}));
-    EXPECT_EQ(newsItemFromJson(toJson(bare)), bare);
+    EXPECT_EQ(newsItemFromJson(JsonDocument(toJson(bare))), bare);
     const NewsItem full{"Title", "https://n/1", "Outlet", DateParsing::parse("2026-03-01T10:00:00Z")};
-    EXPECT_EQ(newsItemFromJson(toJson(full)), full);
-    EXPECT_EQ(newsItemFromJson(Json{{"title", "T"}, {"link", "L"}, {"source", nullptr}, {"published", nullptr}}),
+    EXPECT_EQ(newsItemFromJson(JsonDocument(toJson(full))), full);
+    EXPECT_EQ(newsItemFromJson(JsonDocument(Json{{"title", "T"}, {"link", "L"}, {"source", nullptr}, {"published", nullptr}})),
               (NewsItem{"T", "L", std::nullopt, std::nullopt}));
 
     struct Case {
@@ -36,7 +36,7 @@ TEST(NewsItemJson, RoundTripsAndNamesMissingKeys) {
                           {"link not text", {{"title", "T"}, {"link", 5}}, "link"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto error = testing::decodeFailure([&] { newsItemFromJson(c.json); });
+        const auto error = testing::decodeFailure([&] { newsItemFromJson(JsonDocument(c.json)); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->path(), c.path);
     }

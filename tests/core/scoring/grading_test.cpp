@@ -1,5 +1,6 @@
 #include "core/scoring/grader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -153,6 +154,34 @@ TEST(PolymarketResolutions, AsksTwentyDistinctIdsAtATimeInTheAddress) {
     EXPECT_EQ(asked, 41u);
     EXPECT_TRUE(PolymarketResolution::resolutions(venue.client(), {}).empty());
     EXPECT_EQ(venue.server().requests("/markets").size(), 3u) << "no ids, no request";
+}
+
+TEST(PolymarketResolutions, IdsHoldingReservedCharactersReachTheServerWhole) {
+    // Written into the address by hand, each id must be escaped or it splits, ends the query
+    // or turns into a space, and its prediction is never graded.
+    const std::vector<std::string> ids = {"a&b #+1", "x=y/z?", "100%", "plain"};
+    std::vector<Json> markets;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        markets.push_back(testing::fakeMarket(std::to_string(i), "Q", {"Yes", "No"}, {"1", "0"},
+                                              {ids[i], "no" + std::to_string(i)}, true));
+    }
+    FakePolymarket venue;
+    venue.setMarkets(markets);
+    const Winners winners = PolymarketResolution::resolutions(venue.client(), ids);
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(winners.count(id));
+        EXPECT_TRUE(winners.at(id));
+    }
+
+    const auto requests = venue.server().requests("/markets");
+    ASSERT_EQ(requests.size(), 1u);
+    auto asked = requests[0].queryValues("clob_token_ids");
+    std::sort(asked.begin(), asked.end());
+    auto expected = ids;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(requests[0].queryValue("closed"), "true");
 }
 
 TEST(PolymarketResolutions, OneFailedBatchFailsTheWholeRead) {

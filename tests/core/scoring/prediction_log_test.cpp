@@ -121,12 +121,12 @@ TEST(LoggedPredictionJson, RoundTripsEveryField) {
     full.callCost = 0.62;
     full.leadWon = false;
     full.resolvedCheckedAt = at("2026-12-09T08:00:00Z");
-    EXPECT_EQ(loggedPredictionFromJson(toJson(full)), full);
+    EXPECT_EQ(loggedPredictionFromJson(JsonDocument(toJson(full))), full);
 
     const auto bare = row("t", "2026-12-03T12:00:00Z");
     const Json written = toJson(bare);
     EXPECT_EQ(written.size(), 8u) << "absent fields are left out";
-    EXPECT_EQ(loggedPredictionFromJson(written), bare);
+    EXPECT_EQ(loggedPredictionFromJson(JsonDocument(written)), bare);
 }
 
 TEST(LoggedPredictionJson, TheFirstEightKeysAreRequired) {
@@ -136,14 +136,14 @@ TEST(LoggedPredictionJson, TheFirstEightKeysAreRequired) {
         SCOPED_TRACE(key);
         Json broken = good;
         broken.erase(key);
-        EXPECT_THROW(loggedPredictionFromJson(broken), DecodeError);
+        EXPECT_THROW(loggedPredictionFromJson(JsonDocument(broken)), DecodeError);
     }
     Json notAnId = good;
     notAnId["id"] = "row-1";
-    EXPECT_THROW(loggedPredictionFromJson(notAnId), DecodeError);
+    EXPECT_THROW(loggedPredictionFromJson(JsonDocument(notAnId)), DecodeError);
     Json mistyped = good;
     mistyped["verdict"] = 3;
-    EXPECT_THROW(loggedPredictionFromJson(mistyped), DecodeError) << "a present optional must have its type";
+    EXPECT_THROW(loggedPredictionFromJson(JsonDocument(mistyped)), DecodeError) << "a present optional must have its type";
 }
 
 TEST(PredictionLogStore, SavesAndLoadsTheListAndReadsADamagedDocumentAsEmpty) {

@@ -277,10 +277,10 @@ TEST(TrackRecordJson, RoundTripsWithEmptyScoresLeftOut) {
     log[0].pickOutcomeIndex = 0;
     log[0].pickPrice = 0.4;
     const TrackRecord record = TrackRecord::compute(log);
-    EXPECT_EQ(trackRecordFromJson(toJson(record)), record);
+    EXPECT_EQ(trackRecordFromJson(JsonDocument(toJson(record))), record);
     const Json empty = toJson(TrackRecord::compute({}));
     EXPECT_FALSE(empty.contains("marketBrier"));
-    EXPECT_TRUE(std::isnan(trackRecordFromJson(empty).engineBrier));
+    EXPECT_TRUE(std::isnan(trackRecordFromJson(JsonDocument(empty)).engineBrier));
 }
 
 }  // namespace

@@ -149,5 +149,45 @@ TEST_F(KeyringIntegration, BytesThatAreNotUTF8ReadWithReplacementCharacters) {
     EXPECT_EQ(itemCount(account), 1);
 }
 
+// A keyring that is reachable but refuses the save: its default collection is locked, and no one
+// can answer the prompt to unlock it. It stays locked, so this suite runs in a session of its own.
+class LockedKeyringIntegration : public KeyringIntegration {
+protected:
+    void SetUp() override {
+        KeyringIntegration::SetUp();
+        if (IsSkipped()) return;
+        GError* error = nullptr;
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+        SecretCollection* collection =
+            service ? secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                       nullptr, &error)
+                    : nullptr;
+        GList* collections = collection ? g_list_append(nullptr, collection) : nullptr;
+        const int locked = collections ? secret_service_lock_sync(service, collections, nullptr, nullptr, &error) : 0;
+        if (error) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+        }
+        EXPECT_EQ(locked, 1) << "the default collection could not be locked";
+        g_list_free(collections);
+        if (collection) g_object_unref(collection);
+        if (service) g_object_unref(service);
+    }
+};
+
+TEST_F(LockedKeyringIntegration, ARefusedSaveNamesTheAccountAndNeverTheSecret) {
+    const std::string secret = "sk-ant-api03-0123456789abcdefXYZ";
+    try {
+        keychain.set(account, secret);
+        FAIL() << "a locked keyring took the secret";
+    } catch (const KeychainError& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("The secret \"" + account + "\" could not be saved in the system keyring (", 0), 0u)
+            << text;
+        EXPECT_EQ(text.find("No system keyring"), std::string::npos) << "a refusal is not a missing keyring: " << text;
+        EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << "names the secret: " << text;
+    }
+}
+
 }  // namespace
 }  // namespace ondrika

@@ -1,9 +1,7 @@
 #include "core/storage/local_store.h"
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
+#include "support/private_tmpfs.h"
 #include "support/scoped_env.h"
 
 namespace ondrika {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::namesIn;
 using testing::readFile;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -43,8 +43,8 @@ Json toJson(const Note& note) {
     return object;
 }
 
-Note noteFromJson(const Json& object) {
-    if (!object.is_object()) throw DecodeError("", "Expected object");
+Note noteFromJson(JsonView object) {
+    if (!object.isObject()) throw DecodeError("", "Expected object");
     return {json::requireString(object, "title"), json::requireDate(object, "written"),
             json::optionalNumber(object, "score")};
 }
@@ -57,13 +57,6 @@ unsigned modeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<fs::path> damagedCopies(const fs::path& folder, const std::string& key) {
@@ -119,7 +112,7 @@ TEST(LocalStore, ASavedDocumentReadsBackEqualButForTheDateFraction) {
 
     const auto raw = store.loadJson("notes");
     ASSERT_TRUE(raw.value);
-    EXPECT_EQ(*raw.value, toJson(expected));
+    EXPECT_EQ(raw.value->root().toJson(), toJson(expected));
 }
 
 TEST(LocalStore, WritesPrettySortedTextWithATrailingNewline) {
@@ -143,7 +136,7 @@ TEST(LocalStore, TextThatIsNotUTF8IsSavedWithReplacementCharacters) {
     store.save("notes", Json{{"title", std::string("caf\xE9 \xFF!")}});
     const auto loaded = store.loadJson("notes");
     ASSERT_EQ(loaded.state, DocumentState::present);
-    EXPECT_EQ((*loaded.value)["title"], "caf\uFFFD \uFFFD!");
+    EXPECT_EQ(json::requireString(*loaded.value, "title"), "caf\uFFFD \uFFFD!");
 }
 
 TEST(LocalStore, ANumberThatIsNotFiniteIsRefusedAndThePreviousDocumentSurvives) {
@@ -200,14 +193,10 @@ TEST(LocalStore, ATargetThatCannotBeReplacedFailsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"notes.json", "other.json"}));
 }
 
-// As the superuser, permissions do not bind, but a read-only mount does: the scenario runs in a
-// child with its own mount namespace and a tmpfs that is remounted read-only after the first save.
-// The child's exit status says which check failed; 77 means the sandbox allows no such mount.
+// As the superuser, permissions do not bind, but a read-only mount does: the scenario runs on a
+// private tmpfs that is remounted read-only after the first save. Its result says which check
+// failed; 77 means the sandbox allows no such remount.
 int readOnlyMountScenario(const fs::path& folder) {
-    if (::unshare(CLONE_NEWNS) != 0) return 77;
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-    fs::create_directories(folder);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "mode=0700") != 0) return 77;
     LocalStore store(folder);
     store.save("notes", toJson(sample));
     const std::string before = readFile(folder / "notes.json");
@@ -229,14 +218,9 @@ TEST(LocalStore, AFolderWithoutWritePermissionFailsAndKeepsThePreviousFile) {
     TempDir dir;
     const fs::path folder = dir / "data";
     if (::geteuid() == 0) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) ::_exit(readOnlyMountScenario(folder));
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private read-only mount is allowed here";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: save reported success, 2: file changed, 3: stray files, 4: load lost it";
+        const auto result = testing::inPrivateTmpfs(folder, "", [&] { return readOnlyMountScenario(folder); });
+        if (!result) GTEST_SKIP() << "no private read-only mount is allowed here";
+        EXPECT_EQ(*result, 0) << "1: save reported success, 2: file changed, 3: stray files, 4: load lost it";
         return;
     }
     LocalStore store(folder);
@@ -333,8 +317,8 @@ TEST(LocalStore, ConcurrentSavesNeverLeaveAHalfWrittenFile) {
     std::thread reader([&] {
         while (!done) {
             const std::string text = readFile(dir / "shared.json");
-            const Json value = Json::parse(text, nullptr, false);
-            if (value.is_discarded() || value["items"].size() != 2000) ++bad;
+            const auto value = json::tryParse(text);
+            if (!value || json::require(*value, "items").size() != 2000) ++bad;
         }
     });
     std::vector<std::thread> writers;
@@ -350,7 +334,7 @@ TEST(LocalStore, ConcurrentSavesNeverLeaveAHalfWrittenFile) {
     EXPECT_EQ(bad, 0);
     const auto last = store.loadJson("shared");
     ASSERT_EQ(last.state, DocumentState::present);
-    EXPECT_EQ((*last.value)["round"], 24);
+    EXPECT_EQ(json::requireInteger(*last.value, "round"), 24);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared.json"});
 }
 

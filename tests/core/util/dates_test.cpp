@@ -92,36 +92,36 @@ TEST(VenueDate, NumbersAreSecondsAndTextIsParsed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(json::venueDate(c.value), c.expected);
+        EXPECT_EQ(json::venueDate(JsonDocument(c.value)), c.expected);
     }
 }
 
 TEST(VenueDate, UnreadableValuesFailWithTheirText) {
     try {
-        json::venueDate("03/12/2026");
+        json::venueDate(JsonDocument("03/12/2026"));
         FAIL() << "read";
     } catch (const DecodeError& error) {
         EXPECT_STREQ(error.what(), "Unrecognised date 03/12/2026");
     }
-    EXPECT_THROW(json::venueDate(true), DecodeError);
-    EXPECT_THROW(json::venueDate(Json::object()), DecodeError);
-    EXPECT_THROW(json::venueDate(nullptr), DecodeError);
+    EXPECT_THROW(json::venueDate(JsonDocument(true)), DecodeError);
+    EXPECT_THROW(json::venueDate(JsonDocument(Json::object())), DecodeError);
+    EXPECT_THROW(json::venueDate(JsonDocument(Json(nullptr))), DecodeError);
 }
 
 TEST(VenueDate, FieldReadersNameTheKey) {
     const Json object = {{"end", "soon"}, {"start", 0}, {"none", nullptr}};
-    EXPECT_EQ(json::optionalVenueDate(object, "start"), TimePoint{});
-    EXPECT_EQ(json::optionalVenueDate(object, "none"), std::nullopt);
-    EXPECT_EQ(json::optionalVenueDate(object, "missing"), std::nullopt);
+    EXPECT_EQ(json::optionalVenueDate(JsonDocument(object), "start"), TimePoint{});
+    EXPECT_EQ(json::optionalVenueDate(JsonDocument(object), "none"), std::nullopt);
+    EXPECT_EQ(json::optionalVenueDate(JsonDocument(object), "missing"), std::nullopt);
     try {
-        json::optionalVenueDate(object, "end");
+        json::optionalVenueDate(JsonDocument(object), "end");
         FAIL() << "read";
     } catch (const DecodeError& error) {
         EXPECT_EQ(error.path(), "end");
         EXPECT_EQ(error.detail(), "Unrecognised date soon");
     }
-    EXPECT_EQ(json::lenientVenueDate(object, "end"), std::nullopt);
-    EXPECT_EQ(json::lenientVenueDate(object, "start"), TimePoint{});
+    EXPECT_EQ(json::lenientVenueDate(JsonDocument(object), "end"), std::nullopt);
+    EXPECT_EQ(json::lenientVenueDate(JsonDocument(object), "start"), TimePoint{});
 }
 
 }  // namespace

@@ -44,6 +44,37 @@ TEST(Hex, ReadsEitherCaseWithOrWithoutPrefix) {
     }
 }
 
+TEST(Hex, ReadsAnOddLengthWithALeadingZeroWhenAsked) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<Bytes> bytes;
+    };
+    const Case cases[] = {
+        {"three digits", "0xabc", Bytes{0x0a, 0xbc}},
+        {"one digit", "1", Bytes{0x01}},
+        {"capital prefix, one byte", "0X0A", Bytes{0x0a}},
+        {"even length as before", "0x00ff", Bytes{0x00, 0xff}},
+        {"empty", "", Bytes{}},
+        {"prefix alone", "0x", Bytes{}},
+        {"bad first digit of an odd text", "0xgbc", std::nullopt},
+        {"bad later digit", "0xagg", std::nullopt},
+        {"not hex at all", "0xgg", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fromHex(c.text, OddHexLength::leadingZero), c.bytes);
+    }
+}
+
+TEST(SecureRandom, GivesTheAskedCountAndDiffersBetweenDraws) {
+    EXPECT_TRUE(secureRandomBytes(0).empty());
+    const Bytes first = secureRandomBytes(32);
+    const Bytes second = secureRandomBytes(32);
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_NE(first, second);
+}
+
 TEST(UUID, MadeAsUpperCaseVersionFour) {
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "core/util/dates.h"
 
@@ -28,7 +30,7 @@ TEST(FlexDouble, NumbersMayComeAsTextAndNullReadsAsZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FlexDouble::fromJson(c.value).value, c.expected);
+        EXPECT_EQ(FlexDouble::fromJson(JsonDocument(c.value)).value, c.expected);
     }
 }
 
@@ -47,7 +49,7 @@ TEST(FlexDouble, AnythingElseFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            FlexDouble::fromJson(c.value);
+            FlexDouble::fromJson(JsonDocument(c.value));
             FAIL() << "read";
         } catch (const DecodeError& error) {
             EXPECT_STREQ(error.what(), "Expected number or numeric string");
@@ -71,8 +73,9 @@ std::string outcome(Reader read) {
 }
 
 TEST(JsonFields, RequiredOptionalAndLenientStrengths) {
-    const Json o = {{"text", "hi"}, {"numText", "0.5"}, {"half", 0.5},   {"whole", 7.0},
-                    {"int", 3},     {"flag", true},      {"null", nullptr}, {"huge", 18446744073709551615ull}};
+    const JsonDocument document(Json{{"text", "hi"}, {"numText", "0.5"}, {"half", 0.5},   {"whole", 7.0},
+                                     {"int", 3},     {"flag", true},      {"null", nullptr}, {"huge", 18446744073709551615ull}});
+    const JsonView o = document;
     struct Case {
         const char* name;
         std::function<std::string()> read;
@@ -140,13 +143,13 @@ TEST(JsonFields, RequiredOptionalAndLenientStrengths) {
 }
 
 TEST(JsonFields, ReadingFromSomethingNotAnObjectFails) {
-    EXPECT_THROW(json::require(Json::array(), "a"), DecodeError);
-    EXPECT_THROW(json::requireFlexDouble("text", "a"), DecodeError);
-    EXPECT_EQ(json::optionalString(Json::array(), "a"), std::nullopt);
+    EXPECT_THROW(json::require(json::parse("[]"), "a"), DecodeError);
+    EXPECT_THROW(json::requireFlexDouble(json::parse("\"text\""), "a"), DecodeError);
+    EXPECT_EQ(json::optionalString(json::parse("[]"), "a"), std::nullopt);
 }
 
 TEST(JsonFields, StoredDatesAreWholeSecondText) {
-    const Json o = {{"at", "2026-12-03T18:30:00Z"}, {"fraction", "2026-12-03T18:30:00.5Z"}, {"number", 0}};
+    const JsonDocument o(Json{{"at", "2026-12-03T18:30:00Z"}, {"fraction", "2026-12-03T18:30:00.5Z"}, {"number", 0}});
     EXPECT_EQ(DateParsing::formatISO8601(json::requireDate(o, "at")), "2026-12-03T18:30:00Z");
     EXPECT_EQ(outcome([&] { return json::requireDate(o, "fraction").time_since_epoch().count(); }),
               "error: Unrecognised date 2026-12-03T18:30:00.5Z at fraction");
@@ -165,13 +168,13 @@ struct Outcome {
     double price = 0;
 };
 
-Outcome outcomeFromJson(const Json& value) {
+Outcome outcomeFromJson(JsonView value) {
     return {json::requireString(value, "name"), json::requireFlexDouble(value, "price")};
 }
 
 TEST(JsonDecodeError, NamesTheNestedPath) {
-    const Json market = json::parse(R"({"outcomes": [{"name": "Yes", "price": "0.4"},
-                                                    {"name": "No", "price": "n/a"}]})");
+    const JsonDocument market = json::parse(R"({"outcomes": [{"name": "Yes", "price": "0.4"},
+                                                            {"name": "No", "price": "n/a"}]})");
     try {
         json::requireList(market, "outcomes", outcomeFromJson);
         FAIL() << "decoded";
@@ -181,34 +184,35 @@ TEST(JsonDecodeError, NamesTheNestedPath) {
         EXPECT_STREQ(error.what(), "Expected number or numeric string at outcomes[1].price");
     }
 
-    const Json wrapped = {{"market", market}};
+    const JsonDocument wrapped(Json{{"market", market.root().toJson()}});
     try {
-        json::nested(wrapped, "market", [](const Json& m) { return json::requireList(m, "outcomes", outcomeFromJson); });
+        json::nested(wrapped, "market", [](JsonView m) { return json::requireList(m, "outcomes", outcomeFromJson); });
         FAIL() << "decoded";
     } catch (const DecodeError& error) {
         EXPECT_EQ(error.path(), "market.outcomes[1].price");
     }
 
     try {
-        json::list(Json::array({1.0, "x"}), [](const Json& v) { return FlexDouble::fromJson(v).value; });
+        json::list(json::parse(R"([1.0, "x"])"), [](JsonView v) { return FlexDouble::fromJson(v).value; });
         FAIL() << "decoded";
     } catch (const DecodeError& error) {
         EXPECT_EQ(error.path(), "[1]");
     }
 
-    EXPECT_EQ(outcome([&] { return json::requireList(Json{{"outcomes", 3}}, "outcomes", outcomeFromJson).size(); }),
+    EXPECT_EQ(outcome([&] { return json::requireList(json::parse(R"({"outcomes": 3})"), "outcomes", outcomeFromJson).size(); }),
               "error: Expected array at outcomes");
 }
 
 TEST(JsonLists, GoodListsDecodeAndLossyListsSkipBadItems) {
-    const Json items = json::parse(R"([{"name": "A", "price": 0.1}, {"name": "B"}, {"name": "C", "price": "0.3"}])");
+    const JsonDocument items = json::parse(R"([{"name": "A", "price": 0.1}, {"name": "B"}, {"name": "C", "price": "0.3"}])");
     const auto lossy = json::lossyList(items, outcomeFromJson);
     ASSERT_EQ(lossy.size(), 2u);
     EXPECT_EQ(lossy[0].name, "A");
     EXPECT_EQ(lossy[1].price, 0.3);
-    EXPECT_TRUE(json::lossyList(Json("not a list"), outcomeFromJson).empty());
-    EXPECT_THROW(json::list(Json("not a list"), outcomeFromJson), DecodeError);
-    const auto good = json::list(Json::array({items[0], items[2]}), outcomeFromJson);
+    EXPECT_TRUE(json::lossyList(json::parse(R"("not a list")"), outcomeFromJson).empty());
+    EXPECT_THROW(json::list(json::parse(R"("not a list")"), outcomeFromJson), DecodeError);
+    const auto good = json::list(json::parse(R"([{"name": "A", "price": 0.1}, {"name": "C", "price": "0.3"}])"),
+                                 outcomeFromJson);
     EXPECT_EQ(good.size(), 2u);
 }
 
@@ -222,7 +226,171 @@ TEST(JsonParse, InvalidTextIsADecodeError) {
             EXPECT_EQ(error.detail(), "Not valid JSON");
         }
     }
-    EXPECT_EQ(json::parse(R"({"a": [1, 2.5]})")["a"][1], 2.5);
+    EXPECT_EQ(json::parse(R"({"a": [1, 2.5]})").root().toJson(), Json::parse(R"({"a": [1, 2.5]})"));
+}
+
+// Where the reader's parser differs from a general one, each case is decided here.
+TEST(JsonParse, EdgesOfTheFormatAreDecided) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* expected;  // the value read back as text, or "error: <detail>"
+    };
+    const Case cases[] = {
+        {"a number beyond a double's range", "[1e400]", "error: Not valid JSON"},
+        {"an integer beyond 64 bits reads as a double", "[18446744073709551616]", "[1.8446744073709552e+19]"},
+        {"a negative integer beyond 64 bits", "-9223372036854775809", "-9.223372036854776e+18"},
+        {"the largest unsigned integer", "18446744073709551615", "18446744073709551615"},
+        {"the smallest signed integer", "-9223372036854775808", "-9223372036854775808"},
+        {"nested 100,000 deep", std::string(100000, '[') + std::string(100000, ']'),
+         "error: Not valid JSON: nested more than 1024 levels deep"},
+        {"nested 1,000 deep", std::string(1000, '[') + std::string(1000, ']'),
+         (std::string(1000, '[') + std::string(1000, ']')).c_str()},
+        {"text that is not UTF-8", "[\"caf\xe9\"]", "error: Not valid JSON: the text is not UTF-8"},
+        {"an escaped NUL stays in the text", R"(["a\u0000b"])", R"(["a\u0000b"])"},
+        {"trailing content", "[1] [2]", "error: Not valid JSON"},
+        {"empty text", "", "error: Not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string got;
+        try {
+            got = json::parse(c.text).root().toJson().dump();
+        } catch (const DecodeError& error) {
+            got = "error: " + error.detail();
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(JsonParse, ReadsOnlyTheBytesItIsGiven) {
+    // A view into a larger buffer, with no padding after it and more JSON right behind it.
+    const std::string buffer = R"({"a": 1}{"b": 2})";
+    const std::string_view first(buffer.data(), 8);
+    EXPECT_EQ(json::parse(first).root().toJson(), Json::parse(R"({"a": 1})"));
+    EXPECT_THROW(json::parse(std::string_view(buffer.data(), 7)), DecodeError);
+}
+
+TEST(JsonParse, DocumentsStayWholeWhileOthersAreParsed) {
+    // Lists sent as JSON text are parsed while the reply that holds them is still being read.
+    const JsonDocument outer = json::parse(R"({"outcomes": "[\"Yes\", \"No\"]", "title": "outer"})");
+    std::vector<std::string> names;
+    {
+        const JsonDocument inner = json::parse(*json::lenientString(outer, "outcomes"));
+        for (const JsonView name : inner.root().elements()) names.emplace_back(name.string());
+        const JsonDocument another = json::parse(R"({"title": "another"})");
+        EXPECT_EQ(json::requireString(another, "title"), "another");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(json::requireString(outer, "title"), "outer");
+    EXPECT_FALSE(json::tryParse("{").has_value());
+}
+
+TEST(JsonParse, ThreadsParseAtOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> right{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string text = R"({"n": )" + std::to_string(t * 1000 + i) + "}";
+                if (json::requireInteger(json::parse(text), "n") == t * 1000 + i) ++right;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(right.load(), 1600);
+}
+
+// An object of `count` members "k0".."k<count-1>" whose values are `base` plus their number.
+std::string objectOf(int count, int base) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) text += (i ? "," : "") + ("\"k" + std::to_string(i) + "\": ") + std::to_string(base + i);
+    return text + "}";
+}
+
+TEST(JsonView, MembersOfLargeAndSmallObjectsAreFoundAfterDocumentsAreReused) {
+    for (const int count : {3, 15, 16, 120}) {
+        SCOPED_TRACE(count);
+        for (int round = 0; round < 3; ++round) {
+            // Each round's document takes the storage the previous one gave back, objects at the
+            // same places: what a round reads must be its own values.
+            const JsonDocument document = json::parse(objectOf(count, round * 1000));
+            for (const int i : {0, count / 2, count - 1}) {
+                EXPECT_EQ(json::requireInteger(document, "k" + std::to_string(i)), round * 1000 + i);
+            }
+            EXPECT_FALSE(document.root().member("k" + std::to_string(count)).has_value());
+            EXPECT_FALSE(document.root().member("").has_value());
+        }
+    }
+}
+
+TEST(JsonView, ARepeatedKeyReadsItsFirstValue) {
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        std::string text = objectOf(count, 0);
+        text.back() = ',';
+        text += R"("k1": "again"})";
+        EXPECT_EQ(json::requireInteger(json::parse(text), "k1"), 1);
+    }
+}
+
+TEST(JsonView, ObjectsReadInTurnKeepTheirOwnMembers) {
+    // More large objects read in turn than the member indexes a thread keeps.
+    const JsonDocument document = json::parse("[" + objectOf(20, 0) + "," + objectOf(20, 100) + "," +
+                                              objectOf(20, 200) + "," + objectOf(20, 300) + "," + objectOf(20, 400) +
+                                              "," + objectOf(20, 500) + "]");
+    std::vector<JsonView> objects;
+    for (const JsonView object : document.root().elements()) objects.push_back(object);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t o = 0; o < objects.size(); ++o) {
+            EXPECT_EQ(json::requireInteger(objects[o], "k" + std::to_string(pass * 5)), int(o) * 100 + pass * 5);
+        }
+    }
+}
+
+TEST(JsonStringList, ListsOfStringsReadWithOrWithoutEscapes) {
+    struct Case {
+        const char* text;
+        std::optional<std::vector<std::string>> items;
+    };
+    const Case cases[] = {
+        {R"(["Yes", "No"])", std::vector<std::string>{"Yes", "No"}},
+        {R"( [ "a" ,"b" ] )", std::vector<std::string>{"a", "b"}},
+        {"[]", std::vector<std::string>{}},
+        {R"(["caf\u00e9", "a\"b"])", std::vector<std::string>{"café", "a\"b"}},
+        {R"(["é"])", std::vector<std::string>{"é"}},
+        {R"(["a", 1])", std::nullopt},
+        {R"(["a",])", std::nullopt},
+        {R"(["a"] x)", std::nullopt},
+        {R"(["a")", std::nullopt},
+        {R"({"a": 1})", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json::stringList(c.text), c.items);
+    }
+}
+
+TEST(JsonView, WalksArraysAndObjectsInDocumentOrder) {
+    const JsonDocument document = json::parse(R"({"z": [3, "x", null, true], "a": {"k": 1.5}, "n": null})");
+    const JsonView root = document;
+    EXPECT_EQ(root.size(), 3u);
+    std::vector<std::string> keys;
+    for (const auto& member : root.members()) keys.emplace_back(member.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "n"}));
+    const JsonView list = *root.member("z");
+    std::vector<JsonView::Type> types;
+    for (const JsonView element : list.elements()) types.push_back(element.type());
+    EXPECT_EQ(types, (std::vector<JsonView::Type>{JsonView::Type::number, JsonView::Type::string, JsonView::Type::null,
+                                                  JsonView::Type::boolean}));
+    EXPECT_TRUE(root.member("n")->isNull());
+    EXPECT_FALSE(json::find(root, "n").has_value());
+    EXPECT_FALSE(root.member("missing").has_value());
+    EXPECT_TRUE(list.members().begin() == list.members().end());
+    EXPECT_TRUE(json::isArrayOf(json::parse("[]"), JsonView::Type::object));
+    EXPECT_FALSE(json::isArrayOf(list, JsonView::Type::number));
+    EXPECT_TRUE(JsonView().isNull());
 }
 
 TEST(JsonWrite, NonFiniteNumbersAreRefused) {
@@ -257,7 +425,7 @@ TEST(JsonWrite, AbsentOptionalsAreLeftOut) {
 TEST(JsonWrite, AllFiniteLooksThroughTheWholeTree) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(json::allFinite(json::parse(R"({"a": [1, 2.5, {"b": -3e10}], "c": "inf", "d": null})")));
+    EXPECT_TRUE(json::allFinite(Json::parse(R"({"a": [1, 2.5, {"b": -3e10}], "c": "inf", "d": null})")));
     EXPECT_FALSE(json::allFinite(Json(nan)));
     EXPECT_FALSE(json::allFinite(Json{{"a", Json::array({1.0, Json{{"b", inf}}})}}));
     EXPECT_FALSE(json::allFinite(Json::array({0.5, -inf})));

@@ -103,6 +103,38 @@ TEST(ParallelMap, FirstFailureCancelsTheSiblingsAndIsRethrown) {
     EXPECT_EQ(started.load(), 2);  // nothing new starts after the failure
 }
 
+TEST(ParallelMap, NoItemStartsAfterAFailureOrACancelEvenWhenTheWorkIgnoresItsToken) {
+    // Work that never stops on its token (a computation, say) relies on the workers to stop
+    // taking items. Item 0 stops the run; the items already taken wait until their token says
+    // so, and every item notes whether it began after that.
+    enum class Stop { failure, callerCancel };
+    for (const Stop stop : {Stop::failure, Stop::callerCancel}) {
+        SCOPED_TRACE(stop == Stop::failure ? "a failure" : "the caller cancels");
+        const std::size_t limit = 3;
+        const CancelToken caller;
+        std::atomic<int> startedAfterStop{0};
+        try {
+            parallelMap(range(60), limit, caller, [&](const int& i, const CancelToken& token) -> int {
+                if (token.isCancelled()) ++startedAfterStop;
+                if (i != 0) {
+                    spinUntil([&] { return token.isCancelled(); });
+                    return i;
+                }
+                if (stop == Stop::failure) throw std::runtime_error("item 0 failed");
+                caller.cancel();
+                return i;
+            });
+            ADD_FAILURE() << "the run did not stop";
+        } catch (const Cancelled&) {
+            EXPECT_EQ(stop, Stop::callerCancel);
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(stop, Stop::failure) << error.what();
+        }
+        // A worker may have taken an item just as the stop came, but no more than that.
+        EXPECT_LE(startedAfterStop.load(), static_cast<int>(limit) - 1);
+    }
+}
+
 TEST(ParallelMap, FailureDoesNotCancelTheCaller) {
     const CancelToken caller;
     EXPECT_THROW(parallelMap(range(3), 3, caller,

@@ -54,7 +54,7 @@ TEST(KalshiMarketDecoding, NumbersComeFromTheDollarKeyElseFromCentsAndMayBeText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto decoded = kalshiMarketFromJson(market(c.extra));
+        const auto decoded = kalshiMarketFromJson(JsonDocument(market(c.extra)));
         EXPECT_EQ(c.field(decoded), c.expected);
     }
 }
@@ -74,14 +74,14 @@ TEST(KalshiMarketDecoding, TextFieldsAreLenientAndTheYesSubtitleWins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kalshiMarketFromJson(market(c.extra)).subtitle, c.subtitle);
+        EXPECT_EQ(kalshiMarketFromJson(JsonDocument(market(c.extra))).subtitle, c.subtitle);
     }
 
-    const auto decoded = kalshiMarketFromJson(market({{"event_ticker", 12},
+    const auto decoded = kalshiMarketFromJson(JsonDocument(market({{"event_ticker", 12},
                                                       {"category", "Crypto"},
                                                       {"rules_primary", nullptr},
                                                       {"close_time", "2025-12-14T22:00:00Z"},
-                                                      {"expected_expiration_time", false}}));
+                                                      {"expected_expiration_time", false}})));
     EXPECT_EQ(decoded.eventTicker, std::nullopt);
     EXPECT_EQ(decoded.category, "Crypto");
     EXPECT_EQ(decoded.rulesPrimary, std::nullopt);
@@ -99,7 +99,7 @@ TEST(KalshiMarketDecoding, TickerAndTitleMustBeText) {
     };
     for (const auto& json : cases) {
         SCOPED_TRACE(json.dump());
-        EXPECT_THROW(kalshiMarketFromJson(json), DecodeError);
+        EXPECT_THROW(kalshiMarketFromJson(JsonDocument(json)), DecodeError);
     }
 }
 
@@ -107,20 +107,20 @@ TEST(KalshiPageDecoding, OneBrokenMarketFailsThePageAndTheCursorIsOptional) {
     const Json good = market(Json::object());
     const Json broken = {{"ticker", "NO-TITLE"}};
 
-    const auto page = kalshiPageFromJson({{"markets", {good, good}}});
+    const auto page = kalshiPageFromJson(JsonDocument(Json{{"markets", {good, good}}}));
     EXPECT_EQ(page.markets.size(), 2u);
     EXPECT_EQ(page.cursor, std::nullopt);
-    EXPECT_EQ(kalshiPageFromJson({{"markets", Json::array()}, {"cursor", nullptr}}).cursor, std::nullopt);
-    EXPECT_EQ(kalshiPageFromJson({{"markets", Json::array()}, {"cursor", "abc"}}).cursor, "abc");
+    EXPECT_EQ(kalshiPageFromJson(JsonDocument(Json{{"markets", Json::array()}, {"cursor", nullptr}})).cursor, std::nullopt);
+    EXPECT_EQ(kalshiPageFromJson(JsonDocument(Json{{"markets", Json::array()}, {"cursor", "abc"}})).cursor, "abc");
 
     try {
-        kalshiPageFromJson({{"markets", {good, broken}}});
+        kalshiPageFromJson(JsonDocument(Json{{"markets", {good, broken}}}));
         FAIL() << "a page with a market without a title decoded";
     } catch (const DecodeError& error) {
         EXPECT_EQ(error.path(), "markets[1].title");
     }
-    EXPECT_THROW(kalshiPageFromJson({{"markets", Json::array()}, {"cursor", 5}}), DecodeError);
-    EXPECT_THROW(kalshiPageFromJson({{"cursor", "abc"}}), DecodeError);
+    EXPECT_THROW(kalshiPageFromJson(JsonDocument(Json{{"markets", Json::array()}, {"cursor", 5}})), DecodeError);
+    EXPECT_THROW(kalshiPageFromJson(JsonDocument(Json{{"cursor", "abc"}})), DecodeError);
 }
 
 TEST(KalshiSeriesDecoding, AnyObjectIsASeries) {
@@ -139,7 +139,7 @@ TEST(KalshiSeriesDecoding, AnyObjectIsASeries) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kalshiSeriesFromJson(c.json), c.expected);
+        EXPECT_EQ(kalshiSeriesFromJson(JsonDocument(c.json)), c.expected);
     }
 }
 
@@ -169,10 +169,10 @@ TEST(KalshiEventDecoding, OnlyTheEventTickerIsRequired) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kalshiEventFromJson(c.json), c.expected);
+        EXPECT_EQ(kalshiEventFromJson(JsonDocument(c.json)), c.expected);
     }
-    EXPECT_THROW(kalshiEventFromJson({{"title", "T"}}), DecodeError);
-    EXPECT_THROW(kalshiEventFromJson({{"event_ticker", 5}}), DecodeError);
+    EXPECT_THROW(kalshiEventFromJson(JsonDocument(Json{{"title", "T"}})), DecodeError);
+    EXPECT_THROW(kalshiEventFromJson(JsonDocument(Json{{"event_ticker", 5}})), DecodeError);
 }
 
 TEST(KalshiReliablePrice, TrustsATightBookElseALastTradeInsideIt) {

@@ -23,12 +23,12 @@ Json marketWith(const Json& extra) {
     return market;
 }
 
-std::optional<Market> mapped(const Json& extra) { return gammaMarketFromJson(marketWith(extra)).toMarket(noon); }
+std::optional<Market> mapped(const Json& extra) { return gammaMarketFromJson(JsonDocument(marketWith(extra))).toMarket(noon); }
 
 // Where decoding `json` fails, or none when it reads.
 template <class Decode>
 std::optional<std::string> failurePath(Decode decode, const Json& json) {
-    const auto failure = testing::decodeFailure([&] { decode(json); });
+    const auto failure = testing::decodeFailure([&] { decode(JsonDocument(json)); });
     if (!failure) return std::nullopt;
     return failure->path();
 }
@@ -95,8 +95,8 @@ TEST(GammaMarketRecord, StrictAndRequiredKeysFailTheRecordNamingTheKey) {
 
 TEST(GammaMarketRecord, OneBadMarketFailsTheWholeReplyNamingItsIndex) {
     EXPECT_EQ(failurePath(gammaMarketsFromJson, Json::array({marketWith({}), marketWith({{"question", nullptr}})})), "[1].question");
-    EXPECT_THROW(gammaMarketsFromJson(Json::object()), DecodeError);
-    EXPECT_THROW(gammaMarketsFromJson(Json::array({"not a market"})), DecodeError);
+    EXPECT_THROW(gammaMarketsFromJson(JsonDocument(Json::object())), DecodeError);
+    EXPECT_THROW(gammaMarketsFromJson(JsonDocument(Json::array({"not a market"}))), DecodeError);
 }
 
 TEST(GammaMarketRecord, LenientKeysNeverFail) {
@@ -295,6 +295,18 @@ TEST(GammaMarketRecord, SpacedTimesReadOnlyInTheirOwnForm) {
         {"2026-03-01 18:30:00+00 extra", std::nullopt},
         {"9999-12-31 23:59:59+00", TimePoint::max()},
         {"", std::nullopt},
+        {"2026-03-01 18:30:00+0530", DateParsing::parse("2026-03-01T13:00:00Z")},
+        {"2026-03-01 18:30:00+05:30", DateParsing::parse("2026-03-01T13:00:00Z")},
+        {"2026-03-01 18:30:00-00", DateParsing::parse("2026-03-01T18:30:00Z")},
+        {"2026-03-01 18:30:00+2359", DateParsing::parse("2026-02-28T18:31:00Z")},
+        {"2028-02-29 00:00:00+00", DateParsing::parse("2028-02-29T00:00:00Z")},
+        {"2026-02-29 00:00:00+00", std::nullopt},
+        {"2026-03-01 24:00:00+00", std::nullopt},
+        {"2026-03-01 18:30:00+24", std::nullopt},
+        {"2026-03-01 18:30:00+1960", std::nullopt},
+        {"2026-03-01 18:30:00+05:3", std::nullopt},
+        {"0000-01-01 00:00:00+00", std::nullopt},
+        {"2026-03-01 8:30:00+00", DateParsing::parse("2026-03-01T08:30:00Z")},  // the formatter's own leniency
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -318,7 +330,7 @@ TEST(GammaMarketRecord, StringArrayReadsOnlyAListOfStrings) {
 }
 
 TEST(GammaMarketRecord, ARecordedReplyMapsItsUsableMarkets) {
-    const auto records = gammaMarketsFromJson(testing::fixtureJson("polymarket/markets.json"));
+    const auto records = gammaMarketsFromJson(JsonDocument(testing::fixtureJson("polymarket/markets.json")));
     ASSERT_EQ(records.size(), 3u);
     std::vector<Market> markets;
     for (const auto& record : records) {
@@ -358,11 +370,11 @@ TEST(GammaMarketRecord, ARecordedReplyMapsItsUsableMarkets) {
 
 TEST(GammaEventRecord, OneBadMarketFailsTheEvent) {
     const Json event = {{"title", "E"}, {"markets", Json::array({marketWith({}), {{"id", "2"}}})}};
-    EXPECT_THROW(gammaEventFromJson(event), DecodeError);
-    const auto good = gammaEventFromJson({{"title", "E"}, {"slug", "e"}, {"markets", Json::array({marketWith({})})}});
+    EXPECT_THROW(gammaEventFromJson(JsonDocument(event)), DecodeError);
+    const auto good = gammaEventFromJson(JsonDocument(Json{{"title", "E"}, {"slug", "e"}, {"markets", Json::array({marketWith({})})}}));
     ASSERT_TRUE(good.markets);
     EXPECT_EQ(good.markets->size(), 1u);
-    EXPECT_FALSE(gammaEventFromJson({{"title", "E"}}).markets);
+    EXPECT_FALSE(gammaEventFromJson(JsonDocument(Json{{"title", "E"}})).markets);
 }
 
 Json tradeWith(const Json& extra) {
@@ -392,7 +404,7 @@ TEST(DataTradeRecord, SideAndNamesMapOntoThePublicTrade) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto trade = dataTradeFromJson(tradeWith(c.extra)).toTrade();
+        const auto trade = dataTradeFromJson(JsonDocument(tradeWith(c.extra))).toTrade();
         ASSERT_EQ(trade.has_value(), c.side.has_value());
         if (!trade) continue;
         EXPECT_EQ(trade->side, *c.side);
@@ -401,7 +413,7 @@ TEST(DataTradeRecord, SideAndNamesMapOntoThePublicTrade) {
 }
 
 TEST(DataTradeRecord, MissingTextsGetTheirStandIns) {
-    const auto trade = dataTradeFromJson(tradeWith({{"transaction_hash", "0xhash"}})).toTrade();
+    const auto trade = dataTradeFromJson(JsonDocument(tradeWith({{"transaction_hash", "0xhash"}}))).toTrade();
     ASSERT_TRUE(trade);
     EXPECT_EQ(trade->venue, Venue::polymarket);
     EXPECT_EQ(trade->wallet, "0xabc");
@@ -437,7 +449,7 @@ TEST(DataTradeRecord, StrictNumbersAndRequiredKeysFailNamingTheKey) {
 }
 
 TEST(DataPage, TheEnvelopeNeedsItsDataArray) {
-    EXPECT_EQ(dataPageFromJson(Json{{"data", Json::array({tradeWith({})})}, {"next", 1}}, dataTradeFromJson).size(), 1u);
+    EXPECT_EQ(dataPageFromJson(JsonDocument(Json{{"data", Json::array({tradeWith({})})}, {"next", 1}}), dataTradeFromJson).size(), 1u);
     struct Case {
         const char* name;
         Json reply;
@@ -451,17 +463,17 @@ TEST(DataPage, TheEnvelopeNeedsItsDataArray) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failurePath([](const Json& reply) { return dataPageFromJson(reply, dataTradeFromJson); }, c.reply), c.path);
+        EXPECT_EQ(failurePath([](JsonView reply) { return dataPageFromJson(reply, dataTradeFromJson); }, c.reply), c.path);
     }
 }
 
 TEST(DataPositionRecord, MissingValuesMapToStandIns) {
     const auto position =
-        dataPositionFromJson({{"proxy_wallet", "0xw"}, {"token_id", "t"}, {"condition_id", "c"}, {"total_pnl", -3.5}})
+        dataPositionFromJson(JsonDocument(Json{{"proxy_wallet", "0xw"}, {"token_id", "t"}, {"condition_id", "c"}, {"total_pnl", -3.5}}))
             .toPosition();
     const WalletPosition expected{"0xw", "t", "c", "Unknown market", std::nullopt, "?", 0, 0, 0, 0, -3.5, 0};
     EXPECT_EQ(position, expected);
-    EXPECT_THROW(dataPositionFromJson({{"proxy_wallet", "0xw"}, {"token_id", "t"}, {"condition_id", "c"}, {"avg_price", "0.4"}}),
+    EXPECT_THROW(dataPositionFromJson(JsonDocument(Json{{"proxy_wallet", "0xw"}, {"token_id", "t"}, {"condition_id", "c"}, {"avg_price", "0.4"}})),
                  DecodeError);
 }
 
@@ -481,12 +493,12 @@ TEST(LeaderboardRecord, NameFallsBackToTheShortenedWallet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto entry = leaderboardRowFromJson(c.row).toEntry();
+        const auto entry = leaderboardRowFromJson(JsonDocument(c.row)).toEntry();
         EXPECT_EQ(entry.name, c.shown);
         EXPECT_EQ(entry.volume, c.volume);
     }
-    EXPECT_THROW(leaderboardRowFromJson({{"rank", "1"}, {"user_id", address}, {"pnl", 5}}), DecodeError);
-    EXPECT_THROW(leaderboardRowFromJson({{"rank", 1}, {"user_id", address}, {"pnl", "5"}}), DecodeError);
+    EXPECT_THROW(leaderboardRowFromJson(JsonDocument(Json{{"rank", "1"}, {"user_id", address}, {"pnl", 5}})), DecodeError);
+    EXPECT_THROW(leaderboardRowFromJson(JsonDocument(Json{{"rank", 1}, {"user_id", address}, {"pnl", "5"}})), DecodeError);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
+
+// A page's large title with the line under it; the subtitle wraps onto as many lines as it needs.
+ColumnLayout {
+    id: header
+
+    property string title
+    property string subtitle
+
+    spacing: 8
+
+    Text {
+        Layout.fillWidth: true
+        text: header.title
+        textFormat: Text.PlainText
+        font.pixelSize: 44
+        font.weight: Font.Light
+        font.letterSpacing: -0.8
+        color: Colors.text
+    }
+    Text {
+        Layout.fillWidth: true
+        text: header.subtitle
+        textFormat: Text.PlainText
+        font: Typo.body
+        color: Colors.muted
+        wrapMode: Text.Wrap
+    }
+}

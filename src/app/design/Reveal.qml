@@ -1,0 +1,76 @@
+import QtQuick
+import Ondrika.Design
+
+// Declared inside the item it acts on (or given a `target`): the target starts invisible and 14
+// lower, and when it first comes on screen it fades in while rising into place with the gentle
+// spring after `delay` seconds; with reduce motion it fades in over 0.2 s at once, without rising.
+// It plays once for the life of the target. Staggered content gives consecutive `index`es and one
+// common `step`: the delay is min(index, 10) x step.
+Item {
+    id: reveal
+
+    property Item target: parent
+    property int index: 0
+    property real step: 0
+    property real delay: DesignRules.revealDelay(index, step)
+    property bool shown: false
+    property real progress: 0
+    readonly property bool onScreen: target !== null && target.visible && Window.window !== null
+
+    visible: false   // a helper: layouts and positioners pass over it
+
+    onOnScreenChanged: show()
+    Component.onCompleted: {
+        if (target)
+            target.transform = Array.from(target.transform).concat([lift])
+        show()
+    }
+
+    function show() {
+        if (shown || !onScreen)
+            return
+        shown = true
+        if (Motion.reduceMotion)
+            quickly.start()
+        else
+            gently.start()
+    }
+
+    Binding {
+        target: reveal.target
+        property: "opacity"
+        value: reveal.progress
+        when: reveal.target !== null
+    }
+
+    Translate {
+        id: lift
+        y: Motion.reduceMotion ? 0 : 14 * (1 - reveal.progress)
+    }
+
+    NumberAnimation {
+        id: quickly
+        target: reveal
+        property: "progress"
+        to: 1
+        duration: 200
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]   // ease-out
+    }
+
+    SequentialAnimation {
+        id: gently
+
+        PauseAnimation {
+            duration: reveal.delay * 1000
+        }
+        SpringAnimation {
+            target: reveal
+            property: "progress"
+            to: 1
+            spring: Motion.gentle.spring
+            damping: Motion.gentle.damping
+            epsilon: Motion.gentle.epsilon
+        }
+    }
+}

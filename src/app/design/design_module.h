@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace ondrika {
+
+// Makes the design kit importable by `engine` as "import Ondrika.Design". The module's QML lives
+// under qrc:/qt/qml, which Qt 6.4 does not search by itself.
+void addDesignModule(QQmlEngine& engine);
+
+}  // namespace ondrika

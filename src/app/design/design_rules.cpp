@@ -1,0 +1,78 @@
+#include "app/design/design_rules.h"
+
+#include "app/design/layout_rules.h"
+#include "app/design/motion_rules.h"
+
+namespace ondrika {
+
+DesignRules::DesignRules(QObject* parent) : QObject(parent) {}
+
+double DesignRules::springStiffness(double response, double dampingFraction) {
+    return Motion::springAnimation(response, dampingFraction).spring;
+}
+
+double DesignRules::springDamping(double response, double dampingFraction) {
+    return Motion::springAnimation(response, dampingFraction).damping;
+}
+
+double DesignRules::revealDelay(int index, double step) {
+    return Reveal::delay(index, step);
+}
+
+double DesignRules::sweepOffset(double seconds, double period, double windowX) {
+    return SweepBand::offset(seconds, period, windowX);
+}
+
+double DesignRules::shimmerBandWidth(double contentWidth) {
+    return TextShimmer::bandWidth(contentWidth);
+}
+
+double DesignRules::shimmerBandOffset(double seconds, double contentWidth) {
+    return TextShimmer::bandOffset(seconds, contentWidth);
+}
+
+double DesignRules::pulsePhase(double seconds, bool reduceMotion) {
+    return PulseDot::phase(seconds, reduceMotion);
+}
+
+double DesignRules::pulseFrameSide(double size) {
+    return PulseDot::frameSide(size);
+}
+
+double DesignRules::pulseRingDiameter(double size, double phase) {
+    return PulseDot::ringDiameter(size, phase);
+}
+
+double DesignRules::pulseRingOpacity(double phase, bool reduceMotion) {
+    return PulseDot::ringOpacity(phase, reduceMotion);
+}
+
+double DesignRules::dotLevel(double seconds, int index, bool reduceMotion) {
+    return ThinkingDots::level(seconds, index, reduceMotion);
+}
+
+double DesignRules::dotOpacity(double level) {
+    return ThinkingDots::opacity(level);
+}
+
+double DesignRules::dotRise(double level) {
+    return ThinkingDots::rise(level);
+}
+
+QString DesignRules::elapsedText(double since, double now) {
+    return QString::fromStdString(Elapsed::text(since, now));
+}
+
+double DesignRules::columnWidth(double offered, double maximum) {
+    return Column::width(offered, maximum);
+}
+
+double DesignRules::pageColumnWidth(double pageWidth) {
+    return Page::columnWidth(pageWidth);
+}
+
+double DesignRules::clockSeconds(double unixMilliseconds) {
+    return unixMilliseconds / 1000.0 - motionReferenceUnixSeconds;
+}
+
+}  // namespace ondrika

@@ -1,0 +1,42 @@
+#pragma once
+
+// The sizes behind the design kit's frames and marks, in points (logical pixels).
+namespace ondrika {
+
+namespace Column {
+// The width a column of at most `maximum` gets when `offered` is available; it is centred in the
+// offered width, and when less than `maximum` is offered the content gets what there is.
+double width(double offered, double maximum);
+}  // namespace Column
+
+namespace Page {
+inline constexpr double columnMaximum = 1080;
+inline constexpr double sideMargin = 32;
+inline constexpr double topMargin = 18;
+inline constexpr double bottomMargin = 40;
+inline constexpr double spacing = 22;
+// The content column of a page `pageWidth` wide: min(1080, pageWidth - 64).
+double columnWidth(double pageWidth);
+}  // namespace Page
+
+namespace BrandMark {
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+inline constexpr Rgb violet{143, 130, 255};
+inline constexpr Rgb green{61, 214, 140};
+inline constexpr double violetOpacity = 0.95;
+inline constexpr double greenOpacity = 0.75;
+
+// Two circles of one diameter, centred vertically, each moved `offset` from the square's centre
+// (the violet one left, the green one right).
+struct Geometry {
+    double diameter = 0;
+    double offset = 0;
+};
+Geometry geometry(double size);
+}  // namespace BrandMark
+
+}  // namespace ondrika

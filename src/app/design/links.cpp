@@ -1,0 +1,26 @@
+#include "app/design/links.h"
+
+#include <QtCore/QMetaObject>
+
+namespace ondrika {
+
+Links::Links(QObject* parent) : QObject(parent) {}
+
+void Links::setOpener(QObject* opener) {
+    if (opener == opener_) return;
+    opener_ = opener;
+    emit openerChanged();
+}
+
+bool Links::isOpenable(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool Links::open(const QUrl& url) const {
+    if (!opener_ || !isOpenable(url)) return false;
+    return QMetaObject::invokeMethod(opener_.data(), "open", Q_ARG(QUrl, url));
+}
+
+}  // namespace ondrika

@@ -1,0 +1,112 @@
+#include "app/design/shimmer_text_item.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+namespace ondrika {
+
+ShimmerTextItem::ShimmerTextItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    relayout();
+}
+
+void ShimmerTextItem::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    relayout();
+    emit textChanged();
+}
+
+void ShimmerTextItem::setFont(const QFont& font) {
+    if (font == font_) return;
+    font_ = font;
+    relayout();
+    emit fontChanged();
+}
+
+void ShimmerTextItem::setBase(const QColor& color) {
+    if (color == base_) return;
+    base_ = color;
+    update();
+    emit baseChanged();
+}
+
+void ShimmerTextItem::setHighlight(const QColor& color) {
+    if (color == highlight_) return;
+    highlight_ = color;
+    update();
+    emit highlightChanged();
+}
+
+void ShimmerTextItem::setWrap(bool wrap) {
+    if (wrap == wrap_) return;
+    wrap_ = wrap;
+    relayout();
+    emit wrapChanged();
+}
+
+void ShimmerTextItem::setBanded(bool banded) {
+    if (banded == banded_) return;
+    banded_ = banded;
+    update();
+    emit bandChanged();
+}
+
+void ShimmerTextItem::setBandOffset(double offset) {
+    if (offset == bandOffset_) return;
+    bandOffset_ = offset;
+    if (banded_) update();
+    emit bandChanged();
+}
+
+void ShimmerTextItem::setBandWidth(double width) {
+    if (width == bandWidth_) return;
+    bandWidth_ = width;
+    if (banded_) update();
+    emit bandChanged();
+}
+
+int ShimmerTextItem::flags() const {
+    return Qt::AlignLeft | Qt::AlignTop | (wrap_ ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+void ShimmerTextItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (wrap_ && newGeometry.width() != oldGeometry.width()) relayout();
+}
+
+// Sizes the item as a Text would be: one line at its natural width, or wrapped at the width
+// it is given.
+void ShimmerTextItem::relayout() {
+    const QFontMetricsF metrics(font_);
+    const double natural = std::ceil(metrics.horizontalAdvance(text_));
+    double height = std::ceil(metrics.height());
+    if (wrap_ && width() > 0 && width() < natural) {
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width(), 1e6), flags(), text_);
+        height = std::ceil(bounds.height());
+    }
+    setImplicitSize(natural, height);
+    update();
+}
+
+void ShimmerTextItem::paint(QPainter* painter) {
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setFont(font_);
+    if (banded_ && bandWidth_ > 0) {
+        // Highlight over base at the band's opacity is the blend of the two colours, so one
+        // gradient pen draws the glyphs with the band already in them.
+        QLinearGradient band(bandOffset_, 0, bandOffset_ + bandWidth_, 0);
+        band.setColorAt(0, base_);
+        band.setColorAt(0.5, highlight_);
+        band.setColorAt(1, base_);
+        painter->setPen(QPen(QBrush(band), 1));
+    } else {
+        painter->setPen(base_);
+    }
+    painter->drawText(QRectF(0, 0, width(), height()), flags(), text_);
+}
+
+}  // namespace ondrika

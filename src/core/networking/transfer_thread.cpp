@@ -1,0 +1,439 @@
+#include "core/networking/transfer_thread.h"
+
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "core/networking/network_address.h"
+
+namespace ondrika {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+long milliseconds(Seconds duration) {
+    return std::max(1L, static_cast<long>(std::ceil(duration.count() * 1000)));
+}
+
+// One request on its way. The caller's thread fills in the request and waits for `done`; the
+// transfer thread owns everything else until it sets `done` (under the thread's mutex).
+struct Job {
+    explicit Job(const TransferRequest& request) : request(request) {}
+
+    const TransferRequest& request;  // the caller waits, so it outlives the job's transfer
+
+    // Written on the transfer thread, read by the caller once done.
+    std::string body;
+    long status = 0;
+    CURLcode result = CURLE_OK;
+    long systemError = 0;
+    bool tooLarge = false;
+    bool refused = false;  // a connection to a local address was refused
+    bool cancelled = false;
+    std::array<char, CURL_ERROR_SIZE> error{};
+
+    // The transfer thread's own while the transfer runs.
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    SteadyClock::time_point lastActivity;
+    std::vector<NetworkAddress::Peer> allowedPeers;  // local peers that stay reachable
+
+    // Guarded by the thread's mutex.
+    bool done = false;
+    std::condition_variable finished;
+};
+
+std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* job = static_cast<Job*>(user);
+    const std::size_t length = size * count;
+    job->lastActivity = SteadyClock::now();
+    if (length > job->request.maxBodyBytes - job->body.size()) {  // the body never passes the limit
+        job->tooLarge = true;
+        return length == 0 ? 1 : 0;  // anything but `length` stops the transfer
+    }
+    job->body.append(data, length);
+    return length;
+}
+
+std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Job*>(user)->lastActivity = SteadyClock::now();
+    return size * count;
+}
+
+// A connection is ready and the request is about to go: the wait for the reply starts now.
+int connectionReady(void* user, char*, char*, int, int) {
+    static_cast<Job*>(user)->lastActivity = SteadyClock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+// The public-addresses rule, on the address of every connection curl opens for the job.
+curl_socket_t openCheckedSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto* job = static_cast<Job*>(user);
+    const std::size_t needed = address->family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    bool allowed = purpose == CURLSOCKTYPE_IPCXN && address->addrlen >= needed;
+    if (allowed && !NetworkAddress::isPublic(address->addr)) {
+        const auto peer = NetworkAddress::peer(address->addr);
+        allowed = peer && std::any_of(job->allowedPeers.begin(), job->allowedPeers.end(), [&](const auto& each) {
+                      return each.address == peer->address && each.port == peer->port;
+                  });
+    }
+    if (!allowed) {
+        job->refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+std::string curlString(char* text) {
+    std::string result = text ? text : "";
+    curl_free(text);
+    return result;
+}
+
+// The literal host and port of a base address ("http://127.0.0.1:8123"); none for a host name.
+std::optional<NetworkAddress::Peer> literalPeer(const std::string& base) {
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    char* hostText = nullptr;
+    char* portText = nullptr;
+    curl_url_get(url.get(), CURLUPART_HOST, &hostText, 0);
+    curl_url_get(url.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT);
+    std::string host = curlString(hostText);
+    const std::string port = curlString(portText);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (!NetworkAddress::isPublic(host).has_value() || port.empty() || port.size() > 5) return std::nullopt;
+    return NetworkAddress::Peer{host, std::stoi(port)};
+}
+
+// One line per header; an empty value is written "Name;" (curl's form for sending it empty),
+// and no value "Name:" (curl's form for removing one of its own).
+curl_slist* headerList(const TransferRequest& request) {
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : request.headers) {
+        const std::string line = !value ? name + ":" : value->empty() ? name + ";" : name + ": " + *value;
+        curl_slist* extended = curl_slist_append(list, line.c_str());
+        if (!extended) {
+            curl_slist_free_all(list);
+            throw std::bad_alloc();
+        }
+        list = extended;
+    }
+    return list;
+}
+
+// Sets up `job`'s easy handle; false when curl cannot make one.
+bool configure(Job& job, CURLSH* share) {
+    const TransferRequest& request = job.request;
+    job.easy = curl_easy_init();
+    if (!job.easy) return false;
+    job.headers = headerList(request);
+    CURL* h = job.easy;
+    curl_easy_setopt(h, CURLOPT_PRIVATE, &job);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, job.headers);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &receiveBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &job);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &receiveHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &job);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &connectionReady);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &job);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, job.error.data());
+    if (request.acceptCompressed) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+
+    if (request.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        // Refused from the announced length already; the body callback catches the rest.
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+        // Every method but GET states its length, also when it sends nothing; otherwise a server
+        // may wait for a body that never comes.
+        if (request.body || request.method != "GET") {
+            const std::size_t length = request.body ? request.body->size() : 0;
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body ? request.body->c_str() : "");
+        }
+        if (request.method != "GET" && request.method != "POST") {
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+    }
+
+    if (request.idleTimeout) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(*request.idleTimeout));
+    if (request.totalTimeout) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds(*request.totalTimeout));
+        if (!request.idleTimeout) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(*request.totalTimeout));
+    }
+
+    if (request.publicAddressesOnly) {
+        for (const auto& origin : request.allowedLocalOrigins) {
+            if (auto peer = literalPeer(origin)) job.allowedPeers.push_back(std::move(*peer));
+        }
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &openCheckedSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &job);
+    }
+    if (request.ephemeral || request.publicAddressesOnly) {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_SHARE, share);
+        // Over https, wait for a connection being made to the same server to say whether it
+        // multiplexes (HTTP/2) rather than opening another one. Plain http never does here.
+        if (request.url.size() > 5 && (request.url[4] == 's' || request.url[4] == 'S')) {
+            curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+        }
+    }
+    job.lastActivity = SteadyClock::now();
+    return true;
+}
+
+class Engine {
+public:
+    static Engine& shared() {
+        // Never destroyed: transfers may still be running while static destructors do.
+        static Engine* const engine = new Engine();
+        return *engine;
+    }
+
+    TransferReply perform(const TransferRequest& request, const CancelToken& cancel) {
+        cancel.throwIfCancelled();
+        const auto job = std::make_shared<Job>(request);
+        {
+            std::lock_guard lock(mutex_);
+            submitted_.push_back(job);
+        }
+        curl_multi_wakeup(multi_);
+        {
+            const auto registration = cancel.onCancel([this, job] {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!job->done) cancelling_.push_back(job);
+                }
+                curl_multi_wakeup(multi_);
+            });
+            std::unique_lock lock(mutex_);
+            job->finished.wait(lock, [&] { return job->done; });
+        }  // the registration goes with the lock released: its callback takes the lock
+        if (job->cancelled || cancel.isCancelled()) throw Cancelled();
+        if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
+            throw TransportError(TransportError::Kind::replyTooLarge, tooLargeMessage(request.maxBodyBytes));
+        }
+        if (job->refused && job->result == CURLE_COULDNT_CONNECT) {
+            throw TransportError(TransportError::Kind::refusedAddress,
+                                 "The address leads to this computer or a local network, which is not read");
+        }
+        if (job->result != CURLE_OK) throw failure(*job);
+        return {job->status, std::move(job->body)};
+    }
+
+private:
+    Engine() {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw std::runtime_error("Cannot initialise the HTTP library");
+        }
+        multi_ = curl_multi_init();
+        share_ = curl_share_init();
+        if (!multi_ || !share_) throw std::runtime_error("Cannot create the HTTP transfer loop");
+        // Only this thread uses the share, so it needs no locks.
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        // Idle connections kept for reuse; curl's own default shrinks with the number of
+        // transfers running, which would close most of them between two bursts.
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    static std::string tooLargeMessage(std::size_t limit) {
+        constexpr std::size_t megabyte = 1024 * 1024;
+        const std::string size = limit >= megabyte && limit % megabyte == 0 ? std::to_string(limit / megabyte) + " MB"
+                                                                             : std::to_string(limit) + " bytes";
+        return "The server's reply is larger than the limit of " + size;
+    }
+
+    static TransportError failure(const Job& job) {
+        using Kind = TransportError::Kind;
+        // Bytes that are not HTTP arrive as an "HTTP/0.9" reply, which curl refuses; a redirect to
+        // a scheme that is not allowed fails the same way but has a status.
+        if (job.result == CURLE_UNSUPPORTED_PROTOCOL && job.status == 0) {
+            return {Kind::badServerResponse, "The server did not answer in HTTP"};
+        }
+        switch (TransferThread::failureKind(job.result, job.systemError)) {
+        case Kind::timedOut:
+            return {Kind::timedOut, "The request timed out"};
+        case Kind::connectionLost:
+            return {Kind::connectionLost, "The network connection was lost"};
+        case Kind::cannotConnectToHost:
+            return {Kind::cannotConnectToHost, "Could not connect to the server"};
+        case Kind::cannotFindHost:
+            return {Kind::cannotFindHost, "The server's host name could not be found"};
+        case Kind::secureConnectionFailed:
+            return {Kind::secureConnectionFailed, "A secure connection to the server could not be made"};
+        case Kind::notConnectedToInternet:
+            return {Kind::notConnectedToInternet, "The computer is not connected to the internet"};
+        case Kind::cannotParseResponse:
+            return {Kind::cannotParseResponse, "The server's reply could not be read"};
+        case Kind::badServerResponse:
+        case Kind::replyTooLarge:
+        case Kind::refusedAddress:
+        case Kind::other:
+            break;
+        }
+        const std::string detail = job.error[0] ? job.error.data() : curl_easy_strerror(job.result);
+        return {Kind::other, "The request failed: " + detail};
+    }
+
+    // The transfer thread: adds what was submitted, drops what was cancelled, drives the
+    // transfers, ends the finished and the idle ones, and sleeps until a socket, a timer of
+    // curl's, an idle deadline or a caller wakes it.
+    void run() {
+        std::vector<std::shared_ptr<Job>> submitted;
+        std::vector<std::shared_ptr<Job>> cancelling;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                submitted.swap(submitted_);
+                cancelling.swap(cancelling_);
+            }
+            for (auto& job : submitted) start(job);
+            submitted.clear();
+            for (auto& job : cancelling) {
+                if (job->easy) {
+                    job->cancelled = true;
+                    complete(job, CURLE_ABORTED_BY_CALLBACK);
+                }
+            }
+            cancelling.clear();
+
+            int stillRunning = 0;
+            const CURLMcode performed = curl_multi_perform(multi_, &stillRunning);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                Job* job = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
+                const CURLcode result = message->data.result;
+                const auto running = std::find_if(running_.begin(), running_.end(),
+                                                  [&](const auto& each) { return each.get() == job; });
+                if (running != running_.end()) complete(*running, result);
+            }
+            if (performed != CURLM_OK) {
+                // The loop itself broke (out of memory): nothing running can finish.
+                while (!running_.empty()) complete(running_.front(), CURLE_OUT_OF_MEMORY);
+            }
+
+            const auto now = SteadyClock::now();
+            auto wake = now + std::chrono::seconds(1);
+            for (std::size_t i = 0; i < running_.size();) {
+                const auto& job = running_[i];
+                if (!job->request.idleTimeout) {
+                    ++i;
+                    continue;
+                }
+                const auto deadline =
+                    job->lastActivity + std::chrono::duration_cast<SteadyClock::duration>(*job->request.idleTimeout);
+                if (now >= deadline) {
+                    complete(job, CURLE_OPERATION_TIMEDOUT);  // removes it from running_
+                    continue;
+                }
+                wake = std::min(wake, deadline);
+                ++i;
+            }
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(milliseconds(wake - now)), nullptr);
+        }
+    }
+
+    void start(const std::shared_ptr<Job>& job) {
+        running_.push_back(job);
+        try {
+            if (!configure(*job, share_) || curl_multi_add_handle(multi_, job->easy) != CURLM_OK) {
+                complete(job, CURLE_FAILED_INIT);
+            }
+        } catch (const std::bad_alloc&) {
+            complete(job, CURLE_OUT_OF_MEMORY);
+        }
+    }
+
+    // Takes `job` off the loop, keeps what the caller needs of its handle, and wakes the caller.
+    void complete(std::shared_ptr<Job> job, CURLcode result) {
+        if (job->easy) {
+            curl_multi_remove_handle(multi_, job->easy);
+            // Also on failure: bytes that are not HTTP fail with no status at all.
+            curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &job->status);
+            curl_easy_getinfo(job->easy, CURLINFO_OS_ERRNO, &job->systemError);
+            curl_easy_cleanup(job->easy);
+            job->easy = nullptr;
+        }
+        curl_slist_free_all(job->headers);
+        job->headers = nullptr;
+        job->result = result;
+        std::erase(running_, job);
+        {
+            std::lock_guard lock(mutex_);
+            job->done = true;
+        }
+        job->finished.notify_all();
+    }
+
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    std::thread thread_;
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Job>> submitted_;   // waiting to be added
+    std::vector<std::shared_ptr<Job>> cancelling_;  // whose callers cancelled
+
+    std::vector<std::shared_ptr<Job>> running_;  // the transfer thread's own
+};
+
+}  // namespace
+
+TransferReply TransferThread::perform(const TransferRequest& request, const CancelToken& cancel) {
+    return Engine::shared().perform(request, cancel);
+}
+
+TransportError::Kind TransferThread::failureKind(int curlCode, long systemError) {
+    using Kind = TransportError::Kind;
+    switch (static_cast<CURLcode>(curlCode)) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return Kind::timedOut;
+    case CURLE_COULDNT_CONNECT:
+        if (systemError == ENETUNREACH || systemError == ENETDOWN) return Kind::notConnectedToInternet;
+        return Kind::cannotConnectToHost;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return Kind::cannotFindHost;
+    case CURLE_SSL_CONNECT_ERROR:
+        return Kind::secureConnectionFailed;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:         // a broken HTTP/2 connection
+    case CURLE_HTTP2_STREAM:  // a stream the server reset
+        return Kind::connectionLost;
+    case CURLE_FILESIZE_EXCEEDED:
+        return Kind::replyTooLarge;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return Kind::cannotParseResponse;
+    default:
+        return Kind::other;
+    }
+}
+
+}  // namespace ondrika

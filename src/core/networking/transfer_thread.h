@@ -1,0 +1,68 @@
+#pragma once
+
+// Inside the HTTP client: the one thread that runs every transfer of the process.
+//
+// libcurl cannot share connections between threads that transfer at the same time, so one
+// thread owns one multi handle, its connection cache (kept-alive HTTP/1.1 connections and
+// multiplexed HTTP/2 streams), its DNS cache and the TLS sessions. Callers on any thread hand
+// it a request and wait for the reply; a cancellation wakes the thread, which drops the
+// transfer at once. Everything that sends a request goes through `TransferThread::perform`.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/networking/http_client.h"
+#include "core/util/cancel.h"
+#include "core/util/clock.h"
+
+namespace ondrika {
+
+// One request as it goes on the wire. The HTTP client builds and checks it: the address is a web
+// address and the header lines hold no line breaks.
+struct TransferRequest {
+    std::string url;
+    std::string method = "GET";  // "HEAD" asks for the headers only
+    // Sent as the request body, with any method ("POST" without a body sends an empty one).
+    std::optional<std::string> body;
+    // Header lines in order. An empty value is sent empty; no value at all removes a header that
+    // curl would add itself.
+    std::vector<std::pair<std::string, std::optional<std::string>>> headers;
+    // No bytes received (and no connection made) for this long ends the transfer with timedOut.
+    std::optional<Seconds> idleTimeout;
+    // The whole transfer, connecting included.
+    std::optional<Seconds> totalTimeout;
+    // A larger reply body ends the transfer with replyTooLarge. Ignored for HEAD.
+    std::size_t maxBodyBytes = HTTPClient::kDefaultMaxBodyBytes;
+    // A connection of its own, closed afterwards, with no TLS session of another transfer: for a
+    // probe that must see the server as a newcomer would.
+    bool ephemeral = false;
+    // Accept the encodings curl can decode (gzip, deflate, br, zstd) and decode them.
+    bool acceptCompressed = true;
+    // Connect only to public internet addresses: each connection's address is checked once the
+    // name is resolved, on every redirect, and a local one ends the transfer with refusedAddress.
+    // Such a transfer runs on a connection of its own (a kept-alive one was never checked) and
+    // without a proxy.
+    bool publicAddressesOnly = false;
+    // With publicAddressesOnly: base addresses whose literal host and port stay reachable.
+    std::vector<std::string> allowedLocalOrigins;
+};
+
+struct TransferReply {
+    long status = 0;  // 0 when the reply is not HTTP
+    std::string body;
+};
+
+namespace TransferThread {
+// Runs `request` on the transfer thread and waits for its end. Redirects (http and https only, at
+// most 10) are followed. Throws Cancelled when `cancel` is or becomes cancelled (at once, without
+// waiting for the server), TransportError when nothing usable came back.
+TransferReply perform(const TransferRequest& request, const CancelToken& cancel);
+
+// How a curl result code (and the system error behind a failed connection) is reported.
+TransportError::Kind failureKind(int curlCode, long systemError);
+}  // namespace TransferThread
+
+}  // namespace ondrika

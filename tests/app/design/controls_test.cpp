@@ -1,0 +1,247 @@
+// The basic controls and the page chrome, driven off screen with pointer events.
+#include <gtest/gtest.h>
+
+#include <QtGui/QColor>
+#include <QtQuick/QQuickItem>
+
+#include <chrono>
+
+#include "app/support/loaded_screen.h"
+#include "app/support/recording_opener.h"
+
+namespace ondrika {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoadedScreen;
+
+QColor colorOf(const QQuickItem& item) {
+    return item.property("color").value<QColor>();
+}
+
+// Whether `color` lies strictly between `from` and `to` on the way from one to the other.
+bool between(const QColor& color, const QColor& from, const QColor& to) {
+    const auto inside = [](float value, float a, float b) { return a == b ? value == a : (value - a) * (value - b) < 0; };
+    return inside(color.redF(), from.redF(), to.redF()) || inside(color.alphaF(), from.alphaF(), to.alphaF());
+}
+
+TEST(Controls, aSectionLabelUpperCasesWhatItIsGiven) {
+    struct Case {
+        const char* given;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Top picks", "TOP PICKS"},
+        {"ALREADY UPPER", "ALREADY UPPER"},
+        {"straße", "STRASSE"},
+        {"élan vital", "ÉLAN VITAL"},
+        {"<b>not markup</b>", "<B>NOT MARKUP</B>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        LoadedScreen screen(QByteArray("SectionLabel {}"), {300, 40}, {{"text", QString::fromUtf8(c.given)}});
+        const auto shown = testing::itemsBelow(screen.root());
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first()->property("text").toString(), QString::fromUtf8(c.shown));
+    }
+}
+
+const QByteArray pills = R"(
+Item {
+    property int clicks: 0
+    Row {
+        x: 10; y: 10; spacing: 10
+        PillButton { objectName: "plain"; title: "Cancel"; onClicked: clicks++ }
+        PillButton { objectName: "prominent"; title: "Analyse"; prominent: true; icon.name: "sparkles"; onClicked: clicks++ }
+        PillButton { objectName: "disabled"; title: "Not now"; enabled: false; onClicked: clicks++ }
+    }
+})";
+
+TEST(Controls, aPillWithoutAnIconShowsItsTitleWithNoLeadingGap) {
+    LoadedScreen screen(pills, {600, 80});
+    const auto titleLeft = [&](const char* name) {
+        const auto& pill = screen.find(name);
+        for (const auto* item : testing::itemsBelow(pill))
+            if (item->property("text").toString() == pill.property("title").toString())
+                return item->mapToItem(&pill, QPointF(0, 0)).x();
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(titleLeft("plain"), 16);
+    EXPECT_GT(titleLeft("prominent"), 16 + 6) << "a symbol and a 6-point gap come first";
+    const auto& plain = screen.find("plain");
+    EXPECT_DOUBLE_EQ(plain.height(), 9 + plain.property("implicitContentHeight").toDouble() + 9);
+    EXPECT_DOUBLE_EQ(plain.width(), 16 + plain.property("implicitContentWidth").toDouble() + 16);
+}
+
+TEST(Controls, hoveringAPillChangesItsFillOver0Point12Seconds) {
+    struct Case {
+        const char* name;
+        QColor resting;
+        QColor hovered;
+    };
+    const QColor accent(0xC8, 0xF2, 0x5A);
+    QColor dimmedAccent = accent;
+    dimmedAccent.setAlphaF(0.88f);
+    const Case cases[] = {
+        {"plain", QColor(0x23, 0x27, 0x2D), QColor(0x2A, 0x2E, 0x35)},
+        {"prominent", accent, dimmedAccent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedScreen screen(pills, {600, 80});
+        const auto& pill = screen.find(c.name);
+        const auto& fill = *pill.property("background").value<QQuickItem*>();
+        EXPECT_EQ(colorOf(fill), c.resting);
+        screen.hover(pill);
+        screen.step(48ms);
+        EXPECT_TRUE(between(colorOf(fill), c.resting, c.hovered)) << colorOf(fill).name(QColor::HexArgb).toStdString();
+        screen.step(80ms);
+        EXPECT_EQ(colorOf(fill).rgba(), c.hovered.rgba()) << "done by 0.12 s";
+        screen.hover(QPointF(590, 70));
+        screen.step(128ms);
+        EXPECT_EQ(colorOf(fill).rgba(), c.resting.rgba());
+    }
+}
+
+TEST(Controls, aPillRunsItsActionOnAClickUnlessDisabled) {
+    LoadedScreen screen(pills, {600, 80});
+    screen.click(screen.find("plain"));
+    screen.click(screen.find("prominent"));
+    EXPECT_EQ(screen.root().property("clicks").toInt(), 2);
+    screen.click(screen.find("disabled"));
+    EXPECT_EQ(screen.root().property("clicks").toInt(), 2);
+}
+
+const QByteArray chips = R"(
+ColumnLayout {
+    spacing: 6
+    CitationChip { objectName: "short"; number: 3; title: "Reuters"; url: "https://www.reuters.com/" }
+    CitationChip { objectName: "wide"; number: 1234; title: "Reuters" }
+    CitationChip { objectName: "cut"; Layout.preferredWidth: 120; number: 7; title: "A title far too long for the room it is given" }
+})";
+
+TEST(Controls, aChipsBadgeIsAtLeast14SquareAndGrowsForWideNumbers) {
+    LoadedScreen screen(chips, {400, 120});
+    const auto& shortBadge = *testing::itemsNamed(screen.find("short"), "badge").value(0);
+    const auto& wideBadge = *testing::itemsNamed(screen.find("wide"), "badge").value(0);
+    EXPECT_EQ(shortBadge.width(), 14);
+    EXPECT_EQ(shortBadge.height(), 14);
+    EXPECT_GT(wideBadge.width(), 14);
+    EXPECT_EQ(wideBadge.height(), 14);
+    EXPECT_GT(screen.find("wide").width(), screen.find("short").width());
+}
+
+TEST(Controls, aChipTitleTooLongForItsRoomIsCutWithAnEllipsis) {
+    LoadedScreen screen(chips, {400, 120});
+    const auto& chip = screen.find("cut");
+    bool truncated = false;
+    for (const auto* item : testing::itemsBelow(chip))
+        if (item->property("truncated").toBool()) truncated = true;
+    EXPECT_TRUE(truncated);
+    EXPECT_EQ(chip.width(), 120);
+}
+
+TEST(Controls, aChipWithoutAnAddressHighlightsButIgnoresClicks) {
+    LoadedScreen screen(chips, {400, 120});
+    testing::RecordingOpener opener;
+    screen.singleton("Links").setProperty("opener", QVariant::fromValue<QObject*>(&opener));
+    auto& chip = screen.find("wide");
+    EXPECT_EQ(colorOf(chip), QColor(0x1A, 0x1D, 0x22));
+    screen.hover(chip);
+    EXPECT_EQ(colorOf(chip), QColor(0x23, 0x27, 0x2D)) << "raised at once while hovered";
+    screen.click(chip);
+    EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+TEST(Controls, aChipHandsOnlyWebAddressesToTheOpener) {
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://www.reuters.com/markets/", true},
+        {"http://example.com/a?b=c", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/file", false},
+        {"www.example.com", false},
+        {"https://", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        LoadedScreen screen(QByteArray(R"(CitationChip { objectName: "chip"; number: 1; title: "Source" })"), {200, 40},
+                            {{"url", QUrl(QString::fromUtf8(c.url))}});
+        testing::RecordingOpener opener;
+        screen.singleton("Links").setProperty("opener", QVariant::fromValue<QObject*>(&opener));
+        screen.click(screen.find("chip"));
+        const QList<QUrl> expected = c.opened ? QList<QUrl>{QUrl(QString::fromUtf8(c.url))} : QList<QUrl>{};
+        EXPECT_EQ(opener.opened, expected);
+    }
+}
+
+TEST(Controls, aLongPageSubtitleWrapsInsteadOfBeingCut) {
+    LoadedScreen screen(QByteArray(R"(
+PageHeader {
+    width: 300
+    title: "Picks"
+    subtitle: "A short list of markets where the price and the evidence disagree, with the edge after fees."
+})"),
+                        {300, 300});
+    const auto& header = screen.root();
+    const auto subtitles = testing::itemsBelow(header);
+    ASSERT_EQ(subtitles.size(), 2);
+    EXPECT_GT(subtitles[1]->property("lineCount").toInt(), 1);
+    EXPECT_FALSE(subtitles[1]->property("truncated").toBool());
+    EXPECT_DOUBLE_EQ(header.height(), subtitles[0]->height() + 8 + subtitles[1]->height());
+}
+
+TEST(Controls, aLongEmptyStateSentenceWrapsAndTheCardKeepsItsMargins) {
+    LoadedScreen screen(QByteArray(R"(
+EmptyState {
+    width: 260
+    icon: "sparkles"
+    text: "No picks yet. Find picks reads the busiest markets and keeps the ones whose price looks wrong."
+})"),
+                        {260, 400});
+    const auto& card = screen.root();
+    QQuickItem* sentence = nullptr;
+    for (auto* item : testing::itemsBelow(card))
+        if (item->property("lineCount").toInt() > 1) sentence = item;
+    ASSERT_TRUE(sentence) << "the sentence wraps onto several lines";
+    EXPECT_EQ(sentence->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+    const double bottom = sentence->mapToItem(&card, QPointF(0, sentence->height())).y();
+    EXPECT_DOUBLE_EQ(card.height() - bottom, 50);
+    EXPECT_DOUBLE_EQ(card.property("radius").toDouble(), 28);
+}
+
+const QByteArray page = R"(
+Page {
+    title: "Picks"
+    subtitle: "Today"
+    trailing: PillButton { objectName: "trailing"; title: "Find picks"; prominent: true }
+    Rectangle { objectName: "content"; Layout.fillWidth: true; height: 2000 }
+})";
+
+TEST(Controls, aPagesTrailingViewSitsAtTheColumnsRightEdgeAlignedWithTheHeadersBottom) {
+    LoadedScreen screen(page, {1300, 700});
+    const auto& trailing = screen.find("trailing");
+    const auto& content = screen.find("content");
+    const QPointF trailingBottomRight = trailing.mapToScene(QPointF(trailing.width(), trailing.height()));
+    EXPECT_DOUBLE_EQ(trailingBottomRight.x(), content.mapToScene(QPointF(content.width(), 0)).x());
+    const double contentTop = content.mapToScene(QPointF(0, 0)).y();
+    EXPECT_DOUBLE_EQ(contentTop - trailingBottomRight.y(), 22) << "the header row ends where the trailing view does";
+}
+
+TEST(Controls, aTallPageScrollsVerticallyOnlyWithItsMarginsInside) {
+    LoadedScreen screen(page, {1300, 700});
+    auto& flickable = screen.root();
+    EXPECT_DOUBLE_EQ(flickable.property("contentWidth").toDouble(), 1300);
+    const double contentHeight = flickable.property("contentHeight").toDouble();
+    const auto& content = screen.find("content");
+    const double contentBottom = content.mapToItem(flickable.childItems().first(), QPointF(0, content.height())).y();
+    EXPECT_DOUBLE_EQ(contentHeight - contentBottom, 40) << "40 below the content";
+    EXPECT_GE(screen.find("trailing").mapToScene(QPointF(0, 0)).y(), 18) << "18 above";
+}
+
+}  // namespace
+}  // namespace ondrika

@@ -1,0 +1,207 @@
+// The moving pieces driven off screen on the stepped clock.
+#include <gtest/gtest.h>
+
+#include <QtGui/QColor>
+#include <QtQuick/QQuickItem>
+
+#include <chrono>
+
+#include "app/design/animation_stepper.h"
+#include "app/design/frame_clock.h"
+#include "app/support/loaded_screen.h"
+
+namespace ondrika {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoadedScreen;
+
+double property(const QObject& object, const char* name) {
+    return object.property(name).toDouble();
+}
+
+// How far an item is drawn below where it is laid out (the reveal's rise).
+double drawnLower(const QQuickItem& item) {
+    return item.mapToScene(QPointF(0, 0)).y() - item.parentItem()->mapToScene(QPointF(0, item.y())).y();
+}
+
+const QByteArray revealedCard = R"(
+Item {
+    Rectangle {
+        objectName: "card"
+        visible: false
+        width: 100; height: 40
+        Reveal { objectName: "reveal"; index: 12; step: 0.05 }
+    }
+})";
+
+TEST(Motion, revealWaitsItsDelayThenFadesInRisingFourteenPoints) {
+    LoadedScreen screen(revealedCard, {300, 200});
+    auto& card = screen.find("card");
+    card.setVisible(true);
+    screen.step(16ms);
+    EXPECT_EQ(card.opacity(), 0);
+    EXPECT_DOUBLE_EQ(drawnLower(card), 14);
+    screen.step(480ms);
+    EXPECT_EQ(card.opacity(), 0) << "index 12 waits 0.5 s, as index 10 does";
+    screen.step(150ms);
+    EXPECT_GT(card.opacity(), 0);
+    EXPECT_LT(drawnLower(card), 14);
+    screen.settle();
+    EXPECT_NEAR(card.opacity(), 1, 0.01);
+    EXPECT_NEAR(drawnLower(card), 0, 0.1);
+
+    card.setVisible(false);
+    card.setVisible(true);
+    screen.step(16ms);
+    EXPECT_NEAR(card.opacity(), 1, 0.01) << "coming on screen again replays nothing";
+}
+
+TEST(Motion, revealUnderReduceMotionFadesInOverAFifthOfASecondWithoutRising) {
+    LoadedScreen screen(revealedCard, {300, 200});
+    screen.singleton("Motion").setProperty("reduceMotion", true);
+    auto& card = screen.find("card");
+    card.setVisible(true);
+    screen.step(96ms);
+    EXPECT_GT(card.opacity(), 0.3) << "starts at once, without the delay";
+    EXPECT_LT(card.opacity(), 1);
+    EXPECT_EQ(drawnLower(card), 0);
+    screen.step(112ms);
+    EXPECT_EQ(card.opacity(), 1);
+}
+
+const QByteArray movingPieces = R"(
+Row {
+    spacing: 0
+    Item { width: 20; height: 20 }
+    Rectangle { objectName: "ghostA"; width: 120; height: 20; clip: true
+        SweepBand { objectName: "sweepA"; anchors.fill: parent; highlight: "white"; period: 1.7 } }
+    Rectangle { objectName: "ghostB"; width: 120; height: 20; clip: true
+        SweepBand { objectName: "sweepB"; anchors.fill: parent; highlight: "white"; period: 1.7 } }
+    PulseDot { objectName: "pulse"; size: 8 }
+    ThinkingDots { objectName: "dots" }
+    TextShimmer { objectName: "shimmer"; text: "Thinking it through…"; base: Colors.muted; highlight: Colors.text }
+})";
+
+TEST(Motion, continuousPiecesFollowTheFrameClockInStep) {
+    LoadedScreen screen(movingPieces, {800, 60});
+    EXPECT_TRUE(FrameClock::instance().running());
+    const auto& ring = screen.find("ring");
+    const double before = ring.width();
+    screen.step(400ms);
+    EXPECT_NE(ring.width(), before) << "the ring grows with the clock";
+    EXPECT_DOUBLE_EQ(FrameClock::instance().seconds(), screen.stepper().clock());
+
+    const auto bands = testing::itemsNamed(screen.root(), "band");
+    ASSERT_EQ(bands.size(), 2);
+    const auto* bandA = bands[0];
+    const auto* bandB = bands[1];
+    EXPECT_TRUE(bandA->isVisible());
+    EXPECT_NEAR(bandA->mapToScene(QPointF(0, 0)).x(), bandB->mapToScene(QPointF(0, 0)).x(), 1e-6)
+        << "neighbouring placeholders show one band";
+}
+
+TEST(Motion, reduceMotionStillsEveryContinuousPiece) {
+    LoadedScreen screen(movingPieces, {800, 60});
+    screen.singleton("Motion").setProperty("reduceMotion", true);
+    screen.step(16ms);
+    EXPECT_FALSE(FrameClock::instance().running()) << "nothing moves, so no frames are drawn";
+    EXPECT_FALSE(screen.find("band").isVisible()) << "sweep bands draw nothing";
+    EXPECT_EQ(screen.find("ring").opacity(), 0) << "a still dot without a ring";
+    const auto dots = testing::itemsNamed(screen.find("dots"), "dot");
+    ASSERT_EQ(dots.size(), 3);
+    for (const auto* dot : dots) {
+        EXPECT_NEAR(dot->opacity(), 0.74, 1e-6);
+        EXPECT_NEAR(dot->y(), (14 - 6) / 2.0 - 2.1, 1e-6);
+    }
+    const auto& painter = screen.find("painter");
+    EXPECT_FALSE(painter.property("banded").toBool());
+    EXPECT_EQ(painter.property("base").value<QColor>(), QColor(0xF2, 0xF3, 0xF5)) << "drawn plainly in the highlight";
+}
+
+TEST(Motion, theFrameClockRunsOnlyWhileAMovingPieceIsVisible) {
+    LoadedScreen screen(QByteArray(R"(
+Item {
+    PulseDot { objectName: "pulse"; visible: false }
+    Text { text: "Idle" }
+})"),
+                        {200, 60});
+    EXPECT_FALSE(FrameClock::instance().running()) << "an idle window ticks no frames";
+    auto& pulse = screen.find("pulse");
+    pulse.setVisible(true);
+    EXPECT_TRUE(FrameClock::instance().running());
+    pulse.setVisible(false);
+    EXPECT_FALSE(FrameClock::instance().running());
+    pulse.setVisible(true);
+    delete &pulse;
+    EXPECT_FALSE(FrameClock::instance().running()) << "a destroyed piece lets go of the clock";
+}
+
+TEST(Motion, rollingNumberCountsUpOnceThenSpringsToChanges) {
+    LoadedScreen screen(QByteArray(R"(
+RollingNumber { objectName: "number"; value: 100; text: function (n) { return Math.round(n) + "¢" } })"),
+                        {200, 60});
+    auto& number = screen.find("number");
+    const auto figure = [&] { return screen.find("figure").property("text").toString(); };
+    const auto shown = [&] { return property(number, "shown"); };
+    EXPECT_LT(shown(), 20) << "counts up from 0";
+    screen.step(544ms);
+    EXPECT_GT(shown(), 50);
+    EXPECT_LT(shown(), 100);
+    screen.settle();
+    EXPECT_EQ(figure(), QStringLiteral("100¢"));
+
+    number.setProperty("value", 40);
+    screen.step(48ms);
+    EXPECT_GT(shown(), 40);
+    EXPECT_LT(shown(), 100);
+    screen.settle();
+    EXPECT_EQ(figure(), QStringLiteral("40¢"));
+}
+
+TEST(Motion, rollingNumberUnderReduceMotionShowsItsValueAtOnceButStillRollsChanges) {
+    LoadedScreen screen(QByteArray(R"(
+Item { RollingNumber { objectName: "number"; visible: false; value: 100 } })"),
+                        {200, 60});
+    screen.singleton("Motion").setProperty("reduceMotion", true);
+    auto& number = screen.find("number");
+    number.setVisible(true);
+    screen.step(16ms);
+    EXPECT_EQ(property(number, "shown"), 100);
+    number.setProperty("value", 40);
+    screen.step(48ms);
+    EXPECT_GT(property(number, "shown"), 40) << "a later change rolls with the snappy spring";
+    screen.settle();
+    EXPECT_NEAR(property(number, "shown"), 40, 0.01);
+}
+
+TEST(Motion, elapsedTicksOnTheSecondsOfItsStart) {
+    LoadedScreen screen(QByteArray(R"(
+Column {
+    Elapsed { objectName: "past"; since: new Date((FrameClock.now() + 978307200 - 75) * 1000) }
+    Elapsed { objectName: "future"; since: new Date((FrameClock.now() + 978307200 + 30) * 1000) }
+})"),
+                        {200, 60});
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:15"));
+    EXPECT_EQ(screen.find("future").property("text").toString(), QStringLiteral("0:00"));
+    screen.step(1008ms);
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:16"));
+}
+
+TEST(Motion, aPressedPillShrinksTo96PercentAndSpringsBack) {
+    LoadedScreen screen(QByteArray(R"(Item { PillButton { objectName: "pill"; x: 20; y: 20; title: "Press" } })"),
+                        {200, 100});
+    auto& pill = screen.find("pill");
+    screen.press(pill);
+    screen.step(48ms);
+    EXPECT_LT(pill.scale(), 1);
+    EXPECT_GT(pill.scale(), 0.96);
+    screen.settle();
+    EXPECT_NEAR(pill.scale(), 0.96, 0.001);
+    screen.release(pill);
+    screen.settle();
+    EXPECT_NEAR(pill.scale(), 1, 0.001);
+}
+
+}  // namespace
+}  // namespace ondrika

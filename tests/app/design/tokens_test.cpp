@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QRawFont>
+#include <QtQuick/QQuickItem>
+
+#include "app/design/icons.h"
+#include "app/design/layout_rules.h"
+#include "app/support/loaded_screen.h"
+
+namespace ondrika {
+namespace {
+
+using testing::LoadedScreen;
+
+const QByteArray nothing = "Item {}";
+
+QString hexOf(const QColor& color) {
+    return color.name(QColor::HexRgb).toUpper();
+}
+
+TEST(Tokens, thePaletteHoldsTheNineteenColoursOfTheDarkLook) {
+    struct Case {
+        const char* name;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"canvas", "#0F1114"},   {"surface", "#1A1D22"},  {"raised", "#23272D"},   {"stroke", "#2A2E35"},
+        {"text", "#F2F3F5"},     {"muted", "#A1A6AE"},    {"faint", "#6C727B"},    {"accent", "#C8F25A"},
+        {"onAccent", "#0F1114"}, {"positive", "#C8F25A"}, {"negative", "#F2836B"}, {"caution", "#F2C14E"},
+        {"paper", "#F3F3F1"},    {"ink", "#111317"},      {"inkMuted", "#6B6E73"}, {"inkLine", "#E3E3E0"},
+        {"lavender", "#9B8FEA"}, {"pink", "#F28FB0"},     {"mint", "#A6F0C6"},
+    };
+    LoadedScreen screen(nothing, {10, 10});
+    const QObject& colors = screen.singleton("Colors");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto color = colors.property(c.name).value<QColor>();
+        EXPECT_EQ(hexOf(color), c.hex);
+        EXPECT_EQ(color.alphaF(), 1.0f);
+    }
+}
+
+TEST(Tokens, pastelsComeInTheirFixedOrderWithFourNamedOnes) {
+    LoadedScreen screen(nothing, {10, 10});
+    const QObject& pastel = screen.singleton("Pastel");
+    const QStringList all{"#F5A14A", "#F07AB0", "#F5D65B", "#9BE15D", "#8E7CF0", "#7EDFF0"};
+    QStringList found;
+    for (const QVariant& color : pastel.property("all").value<QVariantList>()) found.append(hexOf(color.value<QColor>()));
+    EXPECT_EQ(found, all);
+    EXPECT_EQ(hexOf(pastel.property("mint").value<QColor>()), "#7EF0C9");
+    EXPECT_EQ(hexOf(pastel.property("yellow").value<QColor>()), all[2]);
+    EXPECT_EQ(hexOf(pastel.property("lilac").value<QColor>()), "#DD9BF5");
+    EXPECT_EQ(hexOf(pastel.property("violet").value<QColor>()), all[4]);
+}
+
+TEST(Tokens, theTypeScaleHasSixSizesOfTheSystemFont) {
+    struct Case {
+        const char* name;
+        int pixels;
+        int weight;
+    };
+    const Case cases[] = {
+        {"body", 15, QFont::Normal},  {"bodyMedium", 15, QFont::Medium}, {"small", 13, QFont::Normal},
+        {"caption", 12, QFont::Normal}, {"label", 11, QFont::DemiBold},  {"number", 15, QFont::DemiBold},
+    };
+    LoadedScreen screen(nothing, {10, 10});
+    const QObject& typo = screen.singleton("Typo");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto font = typo.property(c.name).value<QFont>();
+        EXPECT_EQ(font.pixelSize(), c.pixels);
+        EXPECT_EQ(font.weight(), c.weight);
+        EXPECT_FALSE(font.italic());
+    }
+    const QFontMetricsF metrics(typo.property("number").value<QFont>());
+    for (const char digit : QByteArray("123456789"))
+        EXPECT_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0')))
+            << "figures line up in columns: " << digit;
+}
+
+TEST(Tokens, aBrandMarkOf16DrawsTwoCirclesOf10Point56WithCentres5Point44Apart) {
+    const auto geometry = BrandMark::geometry(16);
+    EXPECT_DOUBLE_EQ(geometry.diameter, 10.56);
+    EXPECT_DOUBLE_EQ(2 * geometry.offset, 5.44);
+    EXPECT_DOUBLE_EQ(2 * geometry.offset + geometry.diameter, 16) << "together they span the square's width";
+
+    LoadedScreen marks(QByteArray(R"(
+Row {
+    Rectangle { color: Colors.canvas; width: 100; height: 100; BrandMark { size: 100 } }
+    Rectangle { color: Colors.paper; width: 100; height: 100; BrandMark { size: 100 } }
+})"),
+                       {200, 100});
+    const QImage image = marks.render();
+    const QColor violetOnly = image.pixelColor(30, 50);  // violet centre 33, green from 34
+    const QColor greenOnly = image.pixelColor(70, 50);   // green centre 67, violet up to 66
+    const QColor overlap = image.pixelColor(50, 50);
+    EXPECT_NEAR(violetOnly.red(), 0.95 * 143 + 0.05 * 15, 2);
+    EXPECT_NEAR(violetOnly.blue(), 0.95 * 255 + 0.05 * 20, 2);
+    EXPECT_NEAR(greenOnly.green(), 0.75 * 214 + 0.25 * 17, 2);
+    for (const auto& [channel, name] : {std::pair{&QColor::red, "red"}, {&QColor::green, "green"}, {&QColor::blue, "blue"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE((overlap.*channel)(), (violetOnly.*channel)()) << "the overlap is brighter than either circle";
+        EXPECT_GE((overlap.*channel)(), (greenOnly.*channel)());
+    }
+    EXPECT_EQ(image.pixelColor(150, 50), overlap) << "the blend acts between the circles, not with what lies behind";
+    EXPECT_EQ(hexOf(image.pixelColor(2, 2)), "#0F1114") << "the corners stay clear";
+}
+
+TEST(Tokens, aColumnCentresItsContentAtMostItsWidth) {
+    struct Case {
+        const char* name;
+        int offered;
+        double width;
+        double left;
+    };
+    const Case cases[] = {
+        {"wider than the column", 1300, 1080, 110},
+        {"narrower than the column", 900, 900, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(Column::width(c.offered, 1080), c.width);
+        LoadedScreen screen(QByteArray(R"(Column { maximumWidth: 1080; Rectangle { objectName: "content"; height: 20 } })"),
+                            {c.offered, 100});
+        const auto& content = screen.find("content");
+        EXPECT_DOUBLE_EQ(content.width(), c.width);
+        EXPECT_DOUBLE_EQ(content.mapToScene(QPointF(0, 0)).x(), c.left);
+    }
+    EXPECT_DOUBLE_EQ(Column::width(-10, 1080), 0);
+}
+
+TEST(Tokens, aPageColumnIsThePageWidthLess64Below1144And1080From1144) {
+    struct Case {
+        double page;
+        double column;
+    };
+    const Case cases[] = {{500, 436}, {1100, 1036}, {1143, 1079}, {1144, 1080}, {1300, 1080}, {40, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_DOUBLE_EQ(Page::columnWidth(c.page), c.column);
+    }
+    for (const int width : {1100, 1300}) {
+        SCOPED_TRACE(width);
+        LoadedScreen screen(QByteArray(R"(
+Page { title: "Picks"; subtitle: "Today"
+    Rectangle { objectName: "content"; Layout.fillWidth: true; height: 40 } })"),
+                            {width, 600});
+        const auto& content = screen.find("content");
+        const double column = Page::columnWidth(width);
+        EXPECT_DOUBLE_EQ(screen.root().property("columnWidth").toDouble(), column);
+        EXPECT_DOUBLE_EQ(content.width(), column);
+        const double left = content.mapToScene(QPointF(0, 0)).x();
+        EXPECT_DOUBLE_EQ(left, (width - column) / 2) << "equal space on both sides";
+    }
+}
+
+TEST(Tokens, everyMappedSymbolHasAGlyphInTheBundledFont) {
+    QFile file(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/MaterialIcons-Regular.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRawFont font(file.readAll(), 24);
+    ASSERT_TRUE(font.isValid());
+    const QStringList symbols = IconMap::symbols();
+    EXPECT_GE(symbols.size(), 70);
+    for (const QString& symbol : symbols) {
+        SCOPED_TRACE(symbol.toStdString());
+        const auto glyph = IconMap::glyph(symbol.toStdString());
+        ASSERT_TRUE(glyph);
+        EXPECT_TRUE(font.supportsCharacter(QChar(*glyph)));
+    }
+    EXPECT_FALSE(IconMap::glyph("no.such.symbol"));
+}
+
+TEST(Tokens, aSymbolNameMissingFromTheMapWarns) {
+    LoadedScreen screen(QByteArray(R"(Row { Icon { name: "magnifyingglass" } Icon { name: "no.such.symbol" } })"), {100, 40});
+    const QStringList warnings = screen.takeWarnings();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("no.such.symbol")));
+}
+
+}  // namespace
+}  // namespace ondrika

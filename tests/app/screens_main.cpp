@@ -1,0 +1,36 @@
+// `make screens`: renders every registered screen off screen to <folder>/<name>.png (default
+// build/screens) and says what it wrote; a screen that fails to render fails the run.
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
+
+#include <cstdio>
+
+#include "app/design/design_module.h"
+#include "app/design/shot.h"
+#include "app/support/screens.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
+    QGuiApplication application(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
+
+    int failures = 0;
+    for (const auto& screen : ondrika::testing::registeredScreens()) {
+        const QString path = QDir(folder).filePath(screen.name + QStringLiteral(".png"));
+        QDir().mkpath(QFileInfo(path).path());
+        QQmlEngine engine;
+        ondrika::addDesignModule(engine);
+        try {
+            ondrika::shot(engine, screen.source, screen.size, path, screen.properties);
+            std::fprintf(stderr, "screens: wrote %s\n", qPrintable(path));
+        } catch (const ondrika::ShotError& error) {
+            std::fprintf(stderr, "screens: %s: %s\n", qPrintable(screen.name), error.what());
+            for (const auto& warning : error.warnings()) std::fprintf(stderr, "screens:   %s\n", qPrintable(warning));
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

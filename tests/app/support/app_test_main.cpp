@@ -1,0 +1,15 @@
+// The main of every application test program: GoogleTest inside a QGuiApplication that draws off
+// screen. The windows of screen tests are never shown on a desktop, whatever the environment says.
+#include <gtest/gtest.h>
+
+#include <QtCore/QByteArray>
+#include <QtGui/QGuiApplication>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The desktop's settings (reduce motion among them) must not leak into results.
+    if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
