@@ -21,6 +21,9 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"polymarketUSGateway", &Endpoints::polymarketUSGateway},
         {"polymarketUSWeb", &Endpoints::polymarketUSWeb},
         {"polygonRPC", &Endpoints::polygonRPC},
+        {"newsSearch", &Endpoints::newsSearch},
+        {"articleSearch", &Endpoints::articleSearch},
+        {"localArticlePages", &Endpoints::localArticlePages},
     };
 }
 
