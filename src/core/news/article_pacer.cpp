@@ -15,19 +15,19 @@ bool ArticlePacer::wait(const CancelToken& cancel) {
     TimePoint now, turn;
     {
         std::lock_guard lock(mutex_);
-        now = clock_.now();
+        now = clock_->now();
         if (resting(now)) return false;
         turn = lastTurn_ ? std::max(now, after(*lastTurn_, spacing)) : now;
         lastTurn_ = turn;
     }
-    if (turn > now) sleeper_.sleep(std::chrono::duration_cast<Seconds>(turn - now), cancel);
+    if (turn > now) sleeper_->sleep(std::chrono::duration_cast<Seconds>(turn - now), cancel);
     std::lock_guard lock(mutex_);
-    return !resting(clock_.now());
+    return !resting(clock_->now());
 }
 
 void ArticlePacer::rest() {
     std::lock_guard lock(mutex_);
-    restUntil_ = after(clock_.now(), restPeriod);
+    restUntil_ = after(clock_->now(), restPeriod);
 }
 
 ArticlePacer& ArticlePacer::shared() {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 
@@ -19,7 +20,7 @@ public:
     static constexpr Seconds restPeriod{600};
 
     // `clock` and `sleeper` must outlive the pacer.
-    ArticlePacer(const Clock& clock, const Sleeper& sleeper) : clock_(clock), sleeper_(sleeper) {}
+    ArticlePacer(Borrowed<Clock> clock, Borrowed<Sleeper> sleeper) : clock_(clock), sleeper_(sleeper) {}
     ArticlePacer(const ArticlePacer&) = delete;
     ArticlePacer& operator=(const ArticlePacer&) = delete;
 
@@ -38,8 +39,8 @@ public:
 private:
     bool resting(TimePoint now) const { return restUntil_ && now < *restUntil_; }
 
-    const Clock& clock_;
-    const Sleeper& sleeper_;
+    Borrowed<Clock> clock_;
+    Borrowed<Sleeper> sleeper_;
     std::mutex mutex_;
     std::optional<TimePoint> lastTurn_;   // the turn of the latest search let through; none yet
     std::optional<TimePoint> restUntil_;  // searches are refused until then; none yet

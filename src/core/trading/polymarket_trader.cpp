@@ -45,12 +45,12 @@ const Bytes& PolymarketTrader::zero32() {
 }
 
 PolymarketTrader::PolymarketTrader(TradingAccount account, std::optional<ClobCredentials> credentials, HTTPClient http,
-                                   Endpoints endpoints, const Clock& clock)
+                                   Endpoints endpoints, Borrowed<Clock> clock)
     : account(std::move(account)),
       credentials(std::move(credentials)),
       http(std::move(http)),
       endpoints(std::move(endpoints)),
-      clock(&clock) {}
+      clock(clock) {}
 
 std::map<std::string, std::string> PolymarketTrader::l1Headers(std::uint64_t nonce) const {
     const std::string timestamp = wholeSeconds(*clock);

@@ -10,6 +10,7 @@
 #include "core/networking/http_client.h"
 #include "core/trading/exchange_records.h"
 #include "core/trading/trading_account.h"
+#include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 
@@ -75,11 +76,12 @@ public:
     std::optional<ClobCredentials> credentials;
     HTTPClient http;
     Endpoints endpoints;
-    const Clock* clock = &SystemClock::shared();  // timestamps of signatures and orders
+    Borrowed<Clock> clock = SystemClock::shared();  // timestamps of signatures and orders
     Seconds timeout{20};                          // idle timeout of each authenticated request
 
+    // `clock` must outlive the trader and every copy of it (SystemClock::shared() does).
     PolymarketTrader(TradingAccount account, std::optional<ClobCredentials> credentials, HTTPClient http = {},
-                     Endpoints endpoints = {}, const Clock& clock = SystemClock::shared());
+                     Endpoints endpoints = {}, Borrowed<Clock> clock = SystemClock::shared());
 
     // The order-book API's root address, without a trailing "/".
     const std::string& clob() const { return endpoints.polymarketClob; }

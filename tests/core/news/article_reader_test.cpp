@@ -4,6 +4,7 @@
 
 #include <random>
 #include <thread>
+#include <type_traits>
 
 #include "core/news/rss_parser.h"
 #include "core/util/text.h"
@@ -236,6 +237,14 @@ TEST_F(ArticlePacerTest, ARestThatBeginsDuringTheWaitRefusesTheWaitingSearch) {
         pacer.rest();
     };
     EXPECT_FALSE(pacer.wait());
+}
+
+TEST(ArticlePacer, KeepsOnlyAClockAndSleeperThatLiveOn) {
+    // The pacer lives as long as the process; a clock or sleeper made for the call would be gone
+    // before its first wait.
+    EXPECT_FALSE((std::is_constructible_v<ArticlePacer, FakeClock, FakeSleeper>));
+    EXPECT_FALSE((std::is_constructible_v<ArticlePacer, const FakeClock&, FakeSleeper>));
+    EXPECT_TRUE((std::is_constructible_v<ArticlePacer, const FakeClock&, FakeSleeper&>));
 }
 
 TEST_F(ArticlePacerTest, CancellingTheWaitThrows) {

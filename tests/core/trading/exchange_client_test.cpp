@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <type_traits>
 
 #include "core/trading/eth_encoding.h"
 #include "core/trading/eth_wallet.h"
@@ -58,6 +59,15 @@ protected:
     FakeClock clock;
     FakeClob clob;
 };
+
+TEST(ExchangeClient, KeepsOnlyAClockThatLivesOn) {
+    // The trader is a value copied into worker threads; a clock made for the call would be gone
+    // before the first signature is timed.
+    EXPECT_FALSE((std::is_constructible_v<PolymarketTrader, TradingAccount, std::optional<ClobCredentials>,
+                                          HTTPClient, Endpoints, FakeClock>));
+    EXPECT_TRUE((std::is_constructible_v<PolymarketTrader, TradingAccount, std::optional<ClobCredentials>,
+                                         HTTPClient, Endpoints, FakeClock&>));
+}
 
 // ---- credentials ----
 
