@@ -1,11 +1,11 @@
 #include "core/news/news_focus.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 #include "core/facts/market_facts_gatherer.h"
 #include "core/matching/market_matcher.h"
+#include "core/util/clock.h"
 #include "core/util/parallel.h"
 #include "core/util/text.h"
 
@@ -18,8 +18,6 @@ using Search = std::optional<Items>;
 constexpr std::chrono::seconds kDay{86400};
 constexpr std::chrono::seconds kTwoDays{172800};
 constexpr std::chrono::seconds kBurstLead{3600};
-constexpr double kSharpMove = 0.1;
-constexpr double kPinningBurst = 0.079999999;
 constexpr std::size_t kBurstPins = 3;
 constexpr std::size_t kDayPoolCap = 40;
 
@@ -83,8 +81,9 @@ std::size_t dayShare(std::size_t limit) { return limit > 1 ? limit * 2 / 3 : 1; 
 // The first three headlines of the ranked day list from an hour before the burst began, oldest
 // first: the news that came with the move.
 Items burstPins(const Items& rankedDay, const std::optional<MarketFacts>& facts) {
-    if (!facts || !facts->burstStart || !facts->burst() || std::abs(*facts->burst()) < kPinningBurst) return {};
-    const TimePoint from = *facts->burstStart - kBurstLead;
+    if (!facts || !facts->burstStart || !facts->burst() || !MarketFacts::sharpBurst(*facts->burst())) return {};
+    // The start comes from a price history, which may hold a date at the clock's first instant.
+    const TimePoint from = shifted(*facts->burstStart, -kBurstLead);
     Items pins;
     std::copy_if(rankedDay.begin(), rankedDay.end(), std::back_inserter(pins),
                  [&](const NewsItem& item) { return item.published && *item.published >= from; });
@@ -109,7 +108,7 @@ std::string relevanceText(const Market& market) {
 
 bool sharplyMoved(std::optional<double> move24h, const std::optional<MarketFacts>& facts) {
     const std::optional<double> move = move24h ? move24h : facts ? facts->move24h : std::nullopt;
-    if (move && std::abs(*move) >= kSharpMove) return true;
+    if (move && MarketFacts::sharpDayChange(*move)) return true;
     return facts && facts->sharpMove();
 }
 

@@ -50,7 +50,8 @@ std::vector<std::string> rivalNames(const Market& market, const Found& found);
 std::vector<NewsItem> rank(const Market& market, std::size_t limit, bool sharp, const std::optional<MarketFacts>& facts,
                            TimePoint now, const Found& found, const std::vector<std::string>& names);
 
-// A 24-hour move of at least 0.1 either way (`move24h`, else the facts'), or MarketFacts::sharpMove.
+// A 24-hour move of at least 0.1 either way (`move24h`, else the facts'), or MarketFacts::sharpMove;
+// the thresholds are the facts' own, which the verdict shares.
 bool sharplyMoved(std::optional<double> move24h, const std::optional<MarketFacts>& facts);
 
 // The search text: the first word of each side for a two-sided market ("Lakers Celtics"), the

@@ -135,7 +135,9 @@ TEST(NewsFocusSharpMove, TakesTheGivenMoveThenTheFacts) {
         {"nothing known", std::nullopt, std::nullopt, false},
         {"a move of 0.1", 0.1, std::nullopt, true},
         {"a fall of 0.1", -0.1, std::nullopt, true},
-        {"0.5 - 0.4 falls just short", 0.5 - 0.4, std::nullopt, false},
+        // The verdict calls such a move sharp; the news must search as for one.
+        {"a move computed as 0.5 - 0.4 (0.0999... in binary)", 0.5 - 0.4, std::nullopt, true},
+        {"a move just under 0.1", 0.0999, std::nullopt, false},
         {"the facts' move", std::nullopt, moved, true},
         {"a small given move, but the facts say sharp", 0.02, moved, true},
         {"a day's range", std::nullopt, ranged, true},
@@ -223,6 +225,11 @@ TEST_F(ElectionNews, ABurstPinsTheFirstHeadlinesFromAnHourBeforeItOldestFirst) {
         {"a burst of 0.07 pins nothing", burst(0.40, 0.47, now - 6h),
          {"Ortiz vows to fight on after debate", "Brandt warns Ortiz over Zorvia budget",
           "Quell responds to Ortiz attack ad", "Zorvia court rejects Quell appeal"}},
+        // A garbled price history can date the burst at the clock's first instant: every headline
+        // of the last day is after it, and the three oldest (20, 10 and 5 hours old) are pinned.
+        {"a burst dated at the clock's first instant", burst(0.40, 0.48, TimePoint::min()),
+         {"Dana Ortiz rallies supporters in Valdora", "Zorvia court rejects Quell appeal",
+          "Quell responds to Ortiz attack ad", "Ortiz vows to fight on after debate"}},
         {"no start, no pins", burst(0.40, 0.48, std::nullopt),
          {"Ortiz vows to fight on after debate", "Brandt warns Ortiz over Zorvia budget",
           "Quell responds to Ortiz attack ad", "Zorvia court rejects Quell appeal"}},
