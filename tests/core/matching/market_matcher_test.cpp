@@ -399,9 +399,8 @@ TEST(MarketMatcherRank, TheIndexRanksAsTheRulesSayOverAGeneratedCatalogue) {
     std::vector<std::string> queries;
     for (int i = 0; i < 40; ++i) queries.push_back(maker.next());
     for (int i = 0; i < 10; ++i) queries.push_back(markets[std::size_t(i) * 37].question);  // exact questions
-    for (const auto& question : testing::fixtureJson("polymarket/ranking.json")["questions"]) {
-        queries.push_back(question["query"]);
-    }
+    const Json fixture = testing::fixtureJson("polymarket/ranking.json");
+    for (const auto& question : fixture["questions"]) queries.push_back(question["query"]);
     queries.insert(queries.end(), {"btc", "lakers celtics total points", "2028", "march 5", "", "the will be"});
 
     std::size_t compared = 0;
