@@ -20,6 +20,7 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"kalshiWeb", &Endpoints::kalshiWeb},
         {"polymarketUSGateway", &Endpoints::polymarketUSGateway},
         {"polymarketUSWeb", &Endpoints::polymarketUSWeb},
+        {"dozAPI", &Endpoints::dozAPI},
     };
 }
 

@@ -22,6 +22,8 @@ struct Endpoints {
     // Polymarket US
     std::string polymarketUSGateway = "https://gateway.polymarket.us";
     std::string polymarketUSWeb = "https://polymarket.us";
+    // The Doz typed-decision service (the user's own key)
+    std::string dozAPI = "https://api.deravaze.com";
 
     friend bool operator==(const Endpoints&, const Endpoints&) = default;
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ondrika::Text {
 
@@ -19,6 +20,11 @@ std::size_t graphemeCount(std::string_view text);
 // The first `count` grapheme clusters; the whole text when it has no more.
 std::string graphemePrefix(std::string_view text, std::size_t count);
 
+// The sentences of the text by the Unicode sentence rules (UAX 29, root locale), in order, each
+// as it stands (its trailing spaces and line breaks included), so that joined they give the text
+// back. An empty text has none.
+std::vector<std::string> sentences(std::string_view text);
+
 // The bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string validUTF8(std::string_view bytes);
 
@@ -28,8 +34,17 @@ std::string trim(std::string_view text);
 // Trims only spaces and tabs at both ends (line breaks stay).
 std::string_view trimSpacesAndTabs(std::string_view text);
 
-// Unicode letter and number tests on one code point.
+// The code points of UTF-8 text, each invalid sequence read as U+FFFD; and back to UTF-8.
+std::u32string codePoints(std::string_view text);
+std::string utf8(std::u32string_view codePoints);
+void appendUTF8(std::string& target, char32_t codePoint);
+
+// Unicode tests on one code point: general categories letter (L), mark (M) and number (N), the
+// Uppercase property and the White_Space property.
 bool isLetter(char32_t codePoint);
+bool isMark(char32_t codePoint);
 bool isNumber(char32_t codePoint);
+bool isUppercase(char32_t codePoint);
+bool isWhiteSpace(char32_t codePoint);
 
 }  // namespace ondrika::Text

@@ -28,9 +28,10 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
         {"every service by its name",
          R"({"polymarketGamma": "http://a", "polymarketData": "http://b", "polymarketClob": "http://c",
              "polymarketWeb": "https://d", "kalshiAPI": "http://e", "kalshiWeb": "http://f",
-             "polymarketUSGateway": "http://g", "polymarketUSWeb": "http://h"})",
+             "polymarketUSGateway": "http://g", "polymarketUSWeb": "http://h", "dozAPI": "http://i"})",
          with([](Endpoints& e) {
-             e = {"http://a", "http://b", "http://c", "https://d", "http://e", "http://f", "http://g", "http://h"};
+             e = {"http://a", "http://b", "http://c", "https://d", "http://e", "http://f", "http://g", "http://h",
+                  "http://i"};
          })},
     };
     for (const auto& c : cases) {
