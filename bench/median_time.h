@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace bench {
+namespace ondrika::bench {
 
 // The median time of one call in milliseconds, over enough calls to fill about half a second.
 inline double medianMilliseconds(const std::function<void()>& work) {
@@ -22,4 +22,4 @@ inline double medianMilliseconds(const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
-}  // namespace bench
+}  // namespace ondrika::bench

@@ -33,7 +33,7 @@ std::string prose(int seed, std::size_t characters) {
     static const char* const objects[] = {"outflows of $420 million on Friday", "a 4.1% fall over the day",
                                           "support near $61,500 into the weekend", "a slower pace of rate cuts",
                                           "record volumes on March 12", "weaker demand from retail buyers",
-                                          "a 12 percent rise in hash rate", "new rules for stablecoin issuers"};
+                                          "a 12 percent rise in hash rate", "bettors giving a rally a 40% chance"};
     std::string text;
     for (int i = 0; text.size() < characters; ++i) {
         const int k = seed * 7 + i;
@@ -94,14 +94,14 @@ std::string sampleAnswer(const AnalysisContext& ctx) {
     }
     Json notes = Json::array();
     for (int i = 0; i < 3; ++i) {
-        notes.push_back({{"text", "A rule"}, {"stance", "neutral"}, {"sourceID", 1, std::nullopt},
+        notes.push_back({{"text", "A rule"}, {"stance", "neutral"}, {"sourceID", 1},
                          {"quote", ctx.sources[0].text.substr(0, 60 + i * 10)}});
     }
     const Json answer = {
         {"summary", "Spot bitcoin funds recorded outflows of $420 million on Friday [2]. The market prices Yes at "
                     "31%, down from 40% [3, 4]. Miners saw record volumes (source 5). Regulators flagged new rules "
                     "(2026)."},
-        {"leanOutcome", 2, std::nullopt},
+        {"leanOutcome", 2},
         {"leanStrength", "moderate"},
         {"newsMaterial", true},
         {"claims", claims},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include "core/util/dates.h"
@@ -67,9 +68,8 @@ std::string spotLine(const SpotPrice& spot) {
 std::string sourceLine(const Source& source, bool compact) {
     const std::size_t cut = source.kind == Source::Kind::rules ? (compact ? kRulesCutCompact : kRulesCut)
                                                                : (compact ? kTextCutCompact : kTextCut);
-    std::string line = "[" + std::to_string(source.id) + "] " + source.title;
-    if (source.publishedAt) line += " (" + fullDate(*source.publishedAt) + ")";
-    return line + ": " + Text::graphemePrefix(source.text, cut);
+    const std::string date = source.publishedAt ? fmt::format(" ({})", fullDate(*source.publishedAt)) : "";
+    return fmt::format("[{}] {}{}: {}", source.id, source.title, date, Text::graphemePrefix(source.text, cut));
 }
 
 }  // namespace
@@ -116,8 +116,8 @@ Json schema(std::size_t outcomeCount) {
          {{"summary", {{"type", "string"}, {"description", "2-4 plain sentences. Only facts from the sources."}}},
           {"leanOutcome",
            {{"type", "integer"},
-            {"description", "1-" + std::to_string(outcomeCount) +
-                                " = outcome the evidence favours versus its price; 0 = none."}}},
+            {"description",
+             fmt::format("1-{} = outcome the evidence favours versus its price; 0 = none.", outcomeCount)}}},
           {"leanStrength", {{"type", "string"}, {"enum", strengths}}},
           {"newsMaterial", {{"type", "boolean"}}},
           {"claims", {{"type", "array"}, {"items", claimSchema()}}},
@@ -138,13 +138,13 @@ std::string priceLine(const Market& market) {
 }
 
 std::string footer(std::size_t outcomeCount, std::string_view first) {
-    const std::string quoted = "\"" + std::string(first) + "\"";
-    return "Return JSON with keys: summary, leanOutcome (0-" + std::to_string(outcomeCount) +
-           "), leanStrength (none|slight|moderate|strong), newsMaterial (bool), claims [{text, stance "
-           "(supports|opposes|neutral, ALWAYS about outcome 1 " +
-           quoted + ": supports = makes " + quoted + " more likely, opposes = makes " + quoted +
-           " less likely, whatever leanOutcome is), sourceID (a news source, never the rules), quote}], rulesRisk "
-           "(low|medium|high), rulesNotes [same shape, citing the rules], evidenceQuality (low|medium|high).";
+    return fmt::format(
+        "Return JSON with keys: summary, leanOutcome (0-{0}), leanStrength (none|slight|moderate|strong), "
+        "newsMaterial (bool), claims [{{text, stance (supports|opposes|neutral, ALWAYS about outcome 1 \"{1}\": "
+        "supports = makes \"{1}\" more likely, opposes = makes \"{1}\" less likely, whatever leanOutcome is), "
+        "sourceID (a news source, never the rules), quote}}], rulesRisk (low|medium|high), rulesNotes [same shape, "
+        "citing the rules], evidenceQuality (low|medium|high).",
+        outcomeCount, first);
 }
 
 std::string context(const AnalysisContext& ctx, bool compact) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "core/ai/evidence_filter.h"
 #include "core/util/regex.h"
 #include "core/util/text.h"
@@ -162,9 +164,8 @@ std::string citations(std::string_view text, const std::set<std::int64_t>& quote
         if (!citation) continue;  // a year or an aside in parentheses
         std::string replacement;
         for (const std::int64_t number : numbers) {
-            if (quoted.contains(number)) replacement += "[" + std::to_string(number) + "]";
+            if (quoted.contains(number)) replacement += fmt::format("{}[{}]", replacement.empty() ? " " : "", number);
         }
-        if (!replacement.empty()) replacement.insert(0, " ");
         result.replace(match->start, match->end - match->start, replacement);
     }
     return result;

@@ -1,5 +1,7 @@
 #include "core/ai/doz_decision_maker.h"
 
+#include <fmt/format.h>
+
 #include "core/ai/ai_http.h"
 #include "core/evidence/ai_error.h"
 
@@ -71,8 +73,8 @@ DecisionAnswers DozDecisionMaker::decide(const std::string& context, const std::
     // Blotted out before any cut, so that no part of the key can reach an error text.
     const std::string reply = withoutKey(response.body);
     if (response.status != 200) {
-        throw AIError::unavailable("Doz returned HTTP " + std::to_string(response.status) + ": " +
-                                   AIHttp::bodyStart(reply, kStatusBodyBytes));
+        throw AIError::unavailable(
+            fmt::format("Doz returned HTTP {}: {}", response.status, AIHttp::bodyStart(reply, kStatusBodyBytes)));
     }
     return parse(reply, questions);
 }

@@ -1,5 +1,7 @@
 #include "core/ai/openai_compatible_analyst.h"
 
+#include <fmt/format.h>
+
 #include "core/ai/ai_http.h"
 #include "core/ai/analyst_prompt.h"
 #include "core/evidence/ai_error.h"
@@ -82,8 +84,8 @@ AIJudgement OpenAICompatibleAnalyst::judge(const AnalysisContext& ctx, const Can
     if (!isWebAddress(url)) throw AIError::unavailable("bad server URL");
     const HTTPResponse response = AIHttp::postJSON(http_, url, body(model_, ctx), timeouts_.request, {}, cancel);
     if (response.status != 200) {
-        throw AIError::unavailable("server returned " + std::to_string(response.status) + ": " +
-                                   AIHttp::bodyStart(response.body, kErrorBodyBytes));
+        throw AIError::unavailable(
+            fmt::format("server returned {}: {}", response.status, AIHttp::bodyStart(response.body, kErrorBodyBytes)));
     }
     return AnalystPrompt::parse(content(response.body), ctx.market.outcomes.size());
 }
