@@ -242,14 +242,18 @@ protected:
         endpoints.dozAPI = server.baseURL();
         return DozDecisionMaker(key, "doz-1.14", HTTPClient(), endpoints, 0.2s);
     }
-    // The error's sentence, checked to be free of the key.
+    // The error's sentence, checked to be free of the key (and never printed with it).
     std::string failure(const std::vector<DecisionQuestion>& questions) const {
         try {
             maker().decide(context, questions);
         } catch (const AIError& error) {
             const std::string text = std::string(error.what()) + error.detail();
             EXPECT_TRUE(text.find(testKey) == std::string::npos) << "the key reached the error";
-            return error.what();
+            std::string sentence = error.what();
+            for (auto at = sentence.find(testKey); at != std::string::npos; at = sentence.find(testKey)) {
+                sentence.replace(at, testKey.size(), "<the key>");
+            }
+            return sentence;
         }
         ADD_FAILURE() << "no error";
         return "";
