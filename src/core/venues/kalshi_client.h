@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +33,9 @@ public:
     // The API root, ".../trade-api/v2"; every request is this plus a path.
     std::string base;
     const Clock* clock;
+
+    // The venue's requests go out in consecutive batches of this many.
+    static constexpr std::size_t batchSize = 8;
 
     // Series requested first, in this order, before one general page of open markets.
     static const std::vector<std::string>& featuredSeries();
