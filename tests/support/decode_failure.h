@@ -3,18 +3,14 @@
 #include <optional>
 
 #include "core/util/error.h"
+#include "support/thrown.h"
 
 namespace ondrika::testing {
 
 // The DecodeError that `decode` throws, or nullopt when it reads without one.
 template <class Decode>
 std::optional<DecodeError> decodeFailure(Decode decode) {
-    try {
-        decode();
-    } catch (const DecodeError& error) {
-        return error;
-    }
-    return std::nullopt;
+    return thrown<DecodeError>(decode);
 }
 
 }  // namespace ondrika::testing
