@@ -46,6 +46,11 @@ public:
     Listing markets(int limit, const std::optional<std::string>& cursor, int perSeries,
                     const CancelToken& cancel = {}) const;
 
+    // The one market with this ticker or, when there is none (or the ticker cannot be a path
+    // segment), the open markets of the event with this ticker; mapped without series, event or
+    // siblings. Throws only when the event request fails.
+    std::vector<Market> markets(const std::string& ticker, const CancelToken& cancel = {}) const;
+
     // Series by requested ticker; failed or refused tickers are missing. Never throws but Cancelled.
     std::map<std::string, KalshiSeries> seriesInfo(const std::set<std::string>& tickers,
                                                    const CancelToken& cancel = {}) const;
