@@ -35,8 +35,8 @@ bool belongsTo(const std::string& host, const std::string& domain) {
 }
 
 std::optional<MarketLink> polymarketLink(std::vector<std::string> segments) {
-    // A two-character first segment is the site's language ("/es/event/...").
-    if (!segments.empty() && segments.front().size() == 2) segments.erase(segments.begin());
+    // A first segment of two characters is the site's language ("/es/event/...").
+    if (!segments.empty() && Text::graphemeCount(segments.front()) == 2) segments.erase(segments.begin());
     if (segments.size() < 2) return std::nullopt;
     if (segments[0] == "event") {
         std::optional<std::string> market;

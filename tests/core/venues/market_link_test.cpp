@@ -48,6 +48,8 @@ TEST(MarketLink, PastedTextGivesTheFirstVenueLink) {
          event("fed-decision", "fed-cuts-25bps")},
         {"a language segment is dropped", "https://polymarket.com/es/event/fed-decision", event("fed-decision")},
         {"any two characters are a language", "https://polymarket.com/42/market/m", single("m")},
+        {"two characters outside ASCII are a language", "https://polymarket.com/%E6%97%A5%E6%9C%AC/market/m", single("m")},
+        {"one character of two bytes is none", "https://polymarket.com/%C3%A9/market/m", std::nullopt},
         {"a single-market page", "https://polymarket.com/market/will-btc-hit-100k", single("will-btc-hit-100k")},
         {"a subdomain, a query and a fragment", "http://www.polymarket.com/event/e?tid=17#top", event("e")},
         {"doubled and trailing slashes", "https://polymarket.com//event//e//", event("e")},
