@@ -35,6 +35,39 @@ auto unlessFailing(Read read) -> std::optional<decltype(read())> {
     }
 }
 
+// The markets of a Polymarket US link: the named market, else the event's markets, else the
+// market whose slug the event's is.
+std::vector<Market> polymarketUSMarkets(const PolymarketUSClient& client, const MarketLink::PolymarketUS& page,
+                                        const CancelToken& cancel) {
+    std::vector<Market> markets;
+    std::exception_ptr eventFailure;
+    try {
+        markets = client.eventMarkets(page.event, cancel);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const Error&) {
+        eventFailure = std::current_exception();
+    }
+
+    if (page.market) {
+        const auto named = std::find_if(markets.begin(), markets.end(),
+                                        [&](const Market& market) { return market.slug == page.market; });
+        if (named != markets.end()) return client.enriched({*named}, 1, cancel);
+        auto market = client.market(*page.market, cancel);
+        if (market && !market->eventSlug) market->eventSlug = page.event;
+        return atMostOne(std::move(market));
+    }
+    if (markets.empty()) {
+        // The link's event may be a market's slug.
+        auto market = unlessFailing([&] { return client.market(page.event, cancel); });
+        if (market && *market) return {std::move(**market)};
+        if (eventFailure) std::rethrow_exception(eventFailure);
+        return {};
+    }
+    if (markets.size() == 1) return client.enriched(std::move(markets), 1, cancel);
+    return byLeadPrice(std::move(markets));
+}
+
 }  // namespace
 
 std::vector<Market> MarketLinkResolver::resolve(const MarketLink& link, const CancelToken& cancel) const {
@@ -53,34 +86,7 @@ std::vector<Market> MarketLinkResolver::resolve(const MarketLink& link, const Ca
     if (const auto* page = std::get_if<MarketLink::Kalshi>(&link.value))
         return byVolume(kalshi.markets(page->ticker, cancel));
 
-    const auto& page = std::get<MarketLink::PolymarketUS>(link.value);
-    std::vector<Market> markets;
-    std::exception_ptr eventFailure;
-    try {
-        markets = polymarketUS.eventMarkets(page.event, cancel);
-    } catch (const Cancelled&) {
-        throw;
-    } catch (const Error&) {
-        eventFailure = std::current_exception();
-    }
-
-    if (page.market) {
-        const auto named = std::find_if(markets.begin(), markets.end(),
-                                        [&](const Market& market) { return market.slug == page.market; });
-        if (named != markets.end()) return polymarketUS.enriched({*named}, 1, cancel);
-        auto market = polymarketUS.market(*page.market, cancel);
-        if (market && !market->eventSlug) market->eventSlug = page.event;
-        return atMostOne(std::move(market));
-    }
-    if (markets.empty()) {
-        // The link's event may be a market's slug.
-        auto market = unlessFailing([&] { return polymarketUS.market(page.event, cancel); });
-        if (market && *market) return {std::move(**market)};
-        if (eventFailure) std::rethrow_exception(eventFailure);
-        return {};
-    }
-    if (markets.size() == 1) return polymarketUS.enriched(std::move(markets), 1, cancel);
-    return byLeadPrice(std::move(markets));
+    return polymarketUSMarkets(polymarketUS, std::get<MarketLink::PolymarketUS>(link.value), cancel);
 }
 
 }  // namespace ondrika
