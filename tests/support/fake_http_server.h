@@ -50,6 +50,16 @@ struct FakeReply {
         reply.contentType = "text/plain";
         return reply;
     }
+    static FakeReply html(std::string body, int status = 200) {
+        FakeReply reply = json(std::move(body), status);
+        reply.contentType = "text/html; charset=utf-8";
+        return reply;
+    }
+    static FakeReply redirect(const std::string& location, int status = 302) {
+        FakeReply reply = text("", status);
+        reply.headers["Location"] = location;
+        return reply;
+    }
 };
 
 // A loopback HTTP server (127.0.0.1, a free port) for client tests. Replies are scripted per

@@ -20,6 +20,10 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"kalshiWeb", &Endpoints::kalshiWeb},
         {"polymarketUSGateway", &Endpoints::polymarketUSGateway},
         {"polymarketUSWeb", &Endpoints::polymarketUSWeb},
+        {"polygonRPC", &Endpoints::polygonRPC},
+        {"newsSearch", &Endpoints::newsSearch},
+        {"articleSearch", &Endpoints::articleSearch},
+        {"localArticlePages", &Endpoints::localArticlePages},
     };
 }
 

@@ -22,6 +22,15 @@ struct Endpoints {
     // Polymarket US
     std::string polymarketUSGateway = "https://gateway.polymarket.us";
     std::string polymarketUSWeb = "https://polymarket.us";
+    // Polygon JSON-RPC 2.0 (chain 137): the public endpoint the "Polygon RPC address" setting starts from
+    std::string polygonRPC = "https://polygon-rpc.com";
+    // News
+    std::string newsSearch = "https://news.google.com";          // headline search, "/rss/search"
+    std::string articleSearch = "https://api.gdeltproject.org";  // article search, "/api/v2/doc/doc"
+    // Article pages come from whatever address a search names, and only from the public internet.
+    // A base address here (a loopback test server) is the one local server they may come from;
+    // empty, the default, allows none.
+    std::string localArticlePages;
 
     friend bool operator==(const Endpoints&, const Endpoints&) = default;
 

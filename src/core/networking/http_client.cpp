@@ -43,6 +43,13 @@ HeaderLines requestHeaders(const std::string& userAgent, const Headers& extra) {
     return headers;
 }
 
+// The client's limits that every transfer of it carries.
+void applyLimits(const HTTPClient::Options& options, TransferRequest& request) {
+    request.totalTimeout = options.totalTimeout;
+    request.publicAddressesOnly = options.publicAddressesOnly;
+    request.allowedLocalOrigins = options.allowedLocalOrigins;
+}
+
 // The pause before the second request, then before the third.
 Seconds retryPause(int attempt) { return Seconds(attempt == 0 ? 0.6 : 1.8); }
 constexpr int kLastAttempt = 2;
@@ -109,6 +116,7 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
     request.headers = requestHeaders(options_.userAgent, headers);
     request.idleTimeout = options_.idleTimeout;
     request.maxBodyBytes = options_.maxBodyBytes;
+    applyLimits(options_, request);
     const Sleeper& sleeper = options_.sleeper ? *options_.sleeper : RealSleeper::shared();
     for (int attempt = 0;; ++attempt) {
         TransferReply reply;
@@ -151,6 +159,7 @@ HTTPResponse HTTPClient::send(const HTTPRequest& request, const CancelToken& can
     transfer.maxBodyBytes = options_.maxBodyBytes;
     transfer.ephemeral = request.freshConnection;
     transfer.acceptCompressed = false;
+    applyLimits(options_, transfer);
     TransferReply reply = TransferThread::perform(transfer, cancel);
     return {static_cast<int>(reply.status), std::move(reply.body)};
 }

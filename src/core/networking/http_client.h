@@ -47,14 +47,15 @@ public:
         badServerResponse,    // the reply was not HTTP at all
         cannotParseResponse,  // an HTTP reply that could not be read (broken status line or headers)
         replyTooLarge,        // the body passed the call's limit; the transfer was stopped
+        refusedAddress,       // the address leads to this computer or a local network (see Options)
         other,
     };
     TransportError(Kind kind, const std::string& message) : Error(message), kind(kind) {}
-    // The failures worth another attempt: the seven connection failures above. A reply that came
-    // back unreadable or too large is not tried again, nor is `other`.
+    // The failures worth another attempt: the six connection failures above. A reply that came
+    // back unreadable or too large is not tried again, nor is a refused address or `other`.
     bool isTransient() const {
         return kind != Kind::other && kind != Kind::badServerResponse && kind != Kind::cannotParseResponse &&
-               kind != Kind::replyTooLarge;
+               kind != Kind::replyTooLarge && kind != Kind::refusedAddress;
     }
     Kind kind;
 };
@@ -104,6 +105,17 @@ public:
         const Sleeper* sleeper = nullptr;  // nullptr: RealSleeper::shared()
         std::string userAgent = "Ondrika/1.0 (macOS)";
         std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+        // A limit on each whole transfer, redirects included; none when absent.
+        std::optional<Seconds> totalTimeout;
+        // For addresses that come from outside (article links): connect only to public internet
+        // addresses. The address each connection really goes to is checked after name resolution,
+        // on every redirect, and a loopback, private, link-local or other local one fails with
+        // TransportError::refusedAddress. Such transfers use connections of their own and no proxy
+        // (a proxy would connect on the client's behalf, unchecked).
+        bool publicAddressesOnly = false;
+        // With publicAddressesOnly: base addresses ("http://127.0.0.1:8123") whose literal host and
+        // port stay reachable. Empty in the product; the one seam that lets tests serve pages.
+        std::vector<std::string> allowedLocalOrigins;
     };
 
     HTTPClient();

@@ -1,6 +1,8 @@
 #include "core/networking/transfer_thread.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +15,8 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+
+#include "core/networking/network_address.h"
 
 namespace ondrika {
 namespace {
@@ -36,6 +40,7 @@ struct Job {
     CURLcode result = CURLE_OK;
     long systemError = 0;
     bool tooLarge = false;
+    bool refused = false;  // a connection to a local address was refused
     bool cancelled = false;
     std::array<char, CURL_ERROR_SIZE> error{};
 
@@ -43,6 +48,7 @@ struct Job {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     SteadyClock::time_point lastActivity;
+    std::vector<NetworkAddress::Peer> allowedPeers;  // local peers that stay reachable
 
     // Guarded by the thread's mutex.
     bool done = false;
@@ -70,6 +76,45 @@ std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user
 int connectionReady(void* user, char*, char*, int, int) {
     static_cast<Job*>(user)->lastActivity = SteadyClock::now();
     return CURL_PREREQFUNC_OK;
+}
+
+// The public-addresses rule, on the address of every connection curl opens for the job.
+curl_socket_t openCheckedSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto* job = static_cast<Job*>(user);
+    const std::size_t needed = address->family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    bool allowed = purpose == CURLSOCKTYPE_IPCXN && address->addrlen >= needed;
+    if (allowed && !NetworkAddress::isPublic(address->addr)) {
+        const auto peer = NetworkAddress::peer(address->addr);
+        allowed = peer && std::any_of(job->allowedPeers.begin(), job->allowedPeers.end(), [&](const auto& each) {
+                      return each.address == peer->address && each.port == peer->port;
+                  });
+    }
+    if (!allowed) {
+        job->refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+std::string curlString(char* text) {
+    std::string result = text ? text : "";
+    curl_free(text);
+    return result;
+}
+
+// The literal host and port of a base address ("http://127.0.0.1:8123"); none for a host name.
+std::optional<NetworkAddress::Peer> literalPeer(const std::string& base) {
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    char* hostText = nullptr;
+    char* portText = nullptr;
+    curl_url_get(url.get(), CURLUPART_HOST, &hostText, 0);
+    curl_url_get(url.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT);
+    std::string host = curlString(hostText);
+    const std::string port = curlString(portText);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (!NetworkAddress::isPublic(host).has_value() || port.empty() || port.size() > 5) return std::nullopt;
+    return NetworkAddress::Peer{host, std::stoi(port)};
 }
 
 // One line per header; an empty value is written "Name;" (curl's form for sending it empty),
@@ -135,7 +180,15 @@ bool configure(Job& job, CURLSH* share) {
         if (!request.idleTimeout) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(*request.totalTimeout));
     }
 
-    if (request.ephemeral) {
+    if (request.publicAddressesOnly) {
+        for (const auto& origin : request.allowedLocalOrigins) {
+            if (auto peer = literalPeer(origin)) job.allowedPeers.push_back(std::move(*peer));
+        }
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &openCheckedSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &job);
+    }
+    if (request.ephemeral || request.publicAddressesOnly) {
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
@@ -181,6 +234,10 @@ public:
         if (job->cancelled || cancel.isCancelled()) throw Cancelled();
         if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
             throw TransportError(TransportError::Kind::replyTooLarge, tooLargeMessage(request.maxBodyBytes));
+        }
+        if (job->refused && job->result == CURLE_COULDNT_CONNECT) {
+            throw TransportError(TransportError::Kind::refusedAddress,
+                                 "The address leads to this computer or a local network, which is not read");
         }
         if (job->result != CURLE_OK) throw failure(*job);
         return {job->status, std::move(job->body)};
@@ -233,6 +290,7 @@ private:
             return {Kind::cannotParseResponse, "The server's reply could not be read"};
         case Kind::badServerResponse:
         case Kind::replyTooLarge:
+        case Kind::refusedAddress:
         case Kind::other:
             break;
         }

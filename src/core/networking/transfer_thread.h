@@ -41,6 +41,13 @@ struct TransferRequest {
     bool ephemeral = false;
     // Accept the encodings curl can decode (gzip, deflate, br, zstd) and decode them.
     bool acceptCompressed = true;
+    // Connect only to public internet addresses: each connection's address is checked once the
+    // name is resolved, on every redirect, and a local one ends the transfer with refusedAddress.
+    // Such a transfer runs on a connection of its own (a kept-alive one was never checked) and
+    // without a proxy.
+    bool publicAddressesOnly = false;
+    // With publicAddressesOnly: base addresses whose literal host and port stay reachable.
+    std::vector<std::string> allowedLocalOrigins;
 };
 
 struct TransferReply {

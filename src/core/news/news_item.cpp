@@ -3,6 +3,31 @@
 #include <functional>
 
 namespace ondrika {
+namespace {
+
+constexpr std::string_view kSeparator = " - ";
+
+// Where the last separator of a left-to-right split begins; npos when there is none.
+std::size_t lastSeparator(std::string_view title) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t at = title.find(kSeparator); at != std::string_view::npos;
+         at = title.find(kSeparator, at + kSeparator.size())) {
+        last = at;
+    }
+    return last;
+}
+
+}  // namespace
+
+std::string bareHeadline(std::string_view title) {
+    const std::size_t cut = lastSeparator(title);
+    return std::string(cut == std::string_view::npos ? title : title.substr(0, cut));
+}
+
+std::string lastTitleSegment(std::string_view title) {
+    const std::size_t cut = lastSeparator(title);
+    return std::string(cut == std::string_view::npos ? title : title.substr(cut + kSeparator.size()));
+}
 
 Json toJson(const NewsItem& item) {
     Json json = Json::object();

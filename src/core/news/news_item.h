@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/util/clock.h"
 #include "core/util/json.h"
@@ -22,6 +23,12 @@ struct NewsItem {
     const std::string& id() const { return link; }
     friend bool operator==(const NewsItem&, const NewsItem&) = default;
 };
+
+// Headline search titles end in " - " and the outlet's name. The title is split at each " - " from
+// the left; these give the pieces before the last separator joined again (the bare headline) and
+// the last piece (the outlet's name). Both are the whole title when it holds no " - ".
+std::string bareHeadline(std::string_view title);
+std::string lastTitleSegment(std::string_view title);
 
 // "title" and "link" are required; "source" and "published" may be missing or null and are left
 // out when absent.

@@ -20,6 +20,12 @@ enum class OddHexLength { refuse, leadingZero };
 // and, unless told otherwise, for an odd number of digits. "" and "0x" give no bytes.
 std::optional<Bytes> fromHex(std::string_view text, OddHexLength odd = OddHexLength::refuse);
 
+// Standard base64 (RFC 4648 alphabet, "=" padding).
+std::string base64Encode(const Bytes& bytes);
+// Strict: a multiple of 4 characters of the standard alphabet, "=" only as the last one or two;
+// nullopt for anything else (spaces and line breaks included).
+std::optional<Bytes> base64Decode(std::string_view text);
+
 // `count` bytes from the operating system's secure random source (OpenSSL's CSPRNG); throws
 // std::runtime_error should it ever fail.
 Bytes secureRandomBytes(std::size_t count);

@@ -98,8 +98,9 @@ private:
     std::unique_ptr<icu::RegexMatcher> matcher_;
 };
 
-// Walks every match left to right. After an empty match ICU itself moves on by one character,
-// but a match that repeats the previous one exactly would loop for ever, so it ends the walk.
+// Walks the matches left to right until `visit` returns false. After an empty match ICU itself
+// moves on by one character, but a match that repeats the previous one exactly would loop for
+// ever, so it ends the walk.
 template <class Visit>
 void forEachMatch(Search& search, Visit visit) {
     std::size_t lastStart = std::string::npos, lastEnd = std::string::npos;
@@ -108,7 +109,7 @@ void forEachMatch(Search& search, Visit visit) {
         if (match.start == lastStart && match.end == lastEnd) break;
         lastStart = match.start;
         lastEnd = match.end;
-        visit(std::move(match));
+        if (!visit(std::move(match))) break;
     }
 }
 
@@ -208,8 +209,16 @@ std::optional<RegexMatch> Regex::first(std::string_view text) const {
 std::vector<RegexMatch> Regex::all(std::string_view text) const {
     Search search(*impl_->compiled, impl_->timeLimit, text, pattern_);
     std::vector<RegexMatch> matches;
-    forEachMatch(search, [&](RegexMatch match) { matches.push_back(std::move(match)); });
+    forEachMatch(search, [&](RegexMatch match) {
+        matches.push_back(std::move(match));
+        return true;
+    });
     return matches;
+}
+
+void Regex::each(std::string_view text, const std::function<bool(const RegexMatch&)>& visit) const {
+    Search search(*impl_->compiled, impl_->timeLimit, text, pattern_);
+    forEachMatch(search, [&](const RegexMatch& match) { return visit(match); });
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
@@ -221,6 +230,7 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
         out.append(text.substr(copied, match.start - copied));
         appendReplacement(out, replacement, match, *impl_->compiled, pattern_);
         copied = match.end;
+        return true;
     });
     out.append(text.substr(copied));
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ public:
     bool matchesWhole(std::string_view text) const;                // the whole text matches
     std::optional<RegexMatch> first(std::string_view text) const;  // leftmost match
     std::vector<RegexMatch> all(std::string_view text) const;      // non-overlapping, left to right
+    // The matches all() finds, one at a time, until `visit` returns false: a long text is searched
+    // only as far as the caller needs (each search step keeps the time limit).
+    void each(std::string_view text, const std::function<bool(const RegexMatch&)>& visit) const;
     std::string replaceAll(std::string_view text, std::string_view replacement) const;  // $1 refers to groups
 
     const std::string& pattern() const { return pattern_; }

@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <climits>
 #include <memory>
@@ -273,7 +274,50 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(start, end - start));
 }
 
+std::u32string codePoints(std::string_view text) {
+    std::u32string result;
+    result.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const Decoded decoded = decodeAt(text, position);
+        result.push_back(decoded.codePoint);
+        position += decoded.length;
+    }
+    return result;
+}
+
+std::string utf8(std::u32string_view codePoints) {
+    std::string result;
+    result.reserve(codePoints.size());
+    for (char32_t c : codePoints) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+        char buffer[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(c));
+        result.append(buffer, static_cast<std::size_t>(length));
+    }
+    return result;
+}
+
 bool isLetter(char32_t codePoint) { return u_isalpha(static_cast<UChar32>(codePoint)); }
+
+bool isLetterOrMark(char32_t codePoint) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+bool isUppercase(char32_t codePoint) { return u_isUUppercase(static_cast<UChar32>(codePoint)); }
+
+bool isLowercase(char32_t codePoint) { return u_isULowercase(static_cast<UChar32>(codePoint)); }
+
+bool isPunctuation(char32_t codePoint) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_P_MASK) != 0;
+}
+
+bool isWhiteSpace(char32_t codePoint) { return u_isUWhiteSpace(static_cast<UChar32>(codePoint)); }
+
+bool isSeparator(char32_t codePoint) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_Z_MASK) != 0;
+}
 
 bool isNumber(char32_t codePoint) {
     return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_N_MASK) != 0;

@@ -28,8 +28,19 @@ std::string trim(std::string_view text);
 // Trims only spaces and tabs at both ends (line breaks stay).
 std::string_view trimSpacesAndTabs(std::string_view text);
 
-// Unicode letter and number tests on one code point.
-bool isLetter(char32_t codePoint);
-bool isNumber(char32_t codePoint);
+// The code points of UTF-8 text; each invalid sequence reads as one U+FFFD.
+std::u32string codePoints(std::string_view text);
+// UTF-8 of code points; a surrogate or a value past U+10FFFF is written as U+FFFD.
+std::string utf8(std::u32string_view codePoints);
+
+// Unicode tests on one code point.
+bool isLetter(char32_t codePoint);        // the Alphabetic property
+bool isNumber(char32_t codePoint);        // general category N
+bool isLetterOrMark(char32_t codePoint);  // general category L or M
+bool isUppercase(char32_t codePoint);     // the Uppercase property
+bool isLowercase(char32_t codePoint);     // the Lowercase property
+bool isPunctuation(char32_t codePoint);   // general category P
+bool isWhiteSpace(char32_t codePoint);    // the White_Space property
+bool isSeparator(char32_t codePoint);     // general category Z (spaces, line and paragraph separators)
 
 }  // namespace ondrika::Text

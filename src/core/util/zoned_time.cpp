@@ -1,6 +1,8 @@
 #include "core/util/zoned_time.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -67,6 +69,27 @@ std::optional<std::string> format(TimePoint time, std::string_view pattern, std:
     std::string result;
     text.toUTF8String(result);
     return result;
+}
+
+std::optional<TimePoint> parse(std::string_view text, std::string_view pattern, std::string_view locale) {
+    // Building a formatter loads locale data; each thread keeps the ones it has used.
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    auto& formatter = formatters[{std::string(pattern), std::string(locale)}];
+    if (!formatter) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::SimpleDateFormat>(
+            icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size())),
+            icu::Locale(std::string(locale).c_str()), status);
+        if (U_FAILURE(status)) return std::nullopt;
+        made->setLenient(false);
+        made->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        formatter = std::move(made);
+    }
+    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    icu::ParsePosition position(0);
+    const UDate result = formatter->parse(source, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length()) return std::nullopt;
+    return fromUDate(result);
 }
 
 }  // namespace ondrika::ZonedTime

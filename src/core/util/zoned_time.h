@@ -28,4 +28,10 @@ std::optional<CivilDate> civilDate(TimePoint time, std::string_view zone);
 std::optional<std::string> format(TimePoint time, std::string_view pattern, std::string_view locale,
                                   std::string_view zone);
 
+// Reads `text` with an ICU date pattern in `locale` ("EEE, dd MMM yyyy HH:mm:ss zzz",
+// "en_US_POSIX"), strictly (no lenient field roll-over) and only when the pattern takes the
+// whole text. A time without a zone of its own is read in UTC. nullopt when it does not read.
+// Formatters are kept per thread, so reading many dates of one pattern is cheap.
+std::optional<TimePoint> parse(std::string_view text, std::string_view pattern, std::string_view locale);
+
 }  // namespace ondrika::ZonedTime

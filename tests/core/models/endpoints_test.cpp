@@ -23,14 +23,20 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
         {"nothing overridden", "{}", Endpoints()},
         {"one service", R"({"polymarketGamma": "http://127.0.0.1:8123"})",
          with([](Endpoints& e) { e.polymarketGamma = "http://127.0.0.1:8123"; })},
+        {"the Polygon node", R"({"polygonRPC": "http://127.0.0.1:8545"})",
+         with([](Endpoints& e) { e.polygonRPC = "http://127.0.0.1:8545"; })},
         {"trailing slashes are dropped", R"({"kalshiAPI": "http://127.0.0.1:9000/trade-api/v2//"})",
          with([](Endpoints& e) { e.kalshiAPI = "http://127.0.0.1:9000/trade-api/v2"; })},
         {"every service by its name",
          R"({"polymarketGamma": "http://a", "polymarketData": "http://b", "polymarketClob": "http://c",
              "polymarketWeb": "https://d", "kalshiAPI": "http://e", "kalshiWeb": "http://f",
-             "polymarketUSGateway": "http://g", "polymarketUSWeb": "http://h"})",
+             "polymarketUSGateway": "http://g", "polymarketUSWeb": "http://h", "newsSearch": "http://i",
+             "articleSearch": "http://j", "localArticlePages": "http://127.0.0.1:9", "polygonRPC": "http://k"})",
          with([](Endpoints& e) {
-             e = {"http://a", "http://b", "http://c", "https://d", "http://e", "http://f", "http://g", "http://h"};
+             e = {.polymarketGamma = "http://a", .polymarketData = "http://b", .polymarketClob = "http://c",
+                  .polymarketWeb = "https://d", .kalshiAPI = "http://e", .kalshiWeb = "http://f",
+                  .polymarketUSGateway = "http://g", .polymarketUSWeb = "http://h", .polygonRPC = "http://k",
+                  .newsSearch = "http://i", .articleSearch = "http://j", .localArticlePages = "http://127.0.0.1:9"};
          })},
     };
     for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 
 #include "support/fake_http_server.h"
 #include "support/fakes.h"
+#include "support/thrown.h"
 
 namespace ondrika {
 namespace {
@@ -20,22 +21,8 @@ namespace {
 using testing::FakeHTTPServer;
 using testing::FakeReply;
 using testing::FakeSleeper;
+using testing::thrown;
 using namespace std::chrono_literals;
-
-// The error `call` throws, or nullopt (and a test failure) when it throws nothing of that type.
-template <class E, class Call>
-std::optional<E> thrown(Call call) {
-    try {
-        call();
-    } catch (const E& error) {
-        return error;
-    } catch (const std::exception& other) {
-        ADD_FAILURE() << "threw another error: " << other.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "threw nothing";
-    return std::nullopt;
-}
 
 FakeReply slowReply(std::string body) {
     FakeReply reply = FakeReply::text(std::move(body));

@@ -42,5 +42,28 @@ TEST(NewsItemJson, RoundTripsAndNamesMissingKeys) {
     }
 }
 
+TEST(NewsItemTitle, TheOutletIsTheLastPieceOfTheTitle) {
+    struct Case {
+        const char* title;
+        const char* headline;
+        const char* outlet;
+    };
+    const Case cases[] = {
+        {"Rates rise - Example Daily", "Rates rise", "Example Daily"},
+        {"A - B - Outlet", "A - B", "Outlet"},
+        {"No outlet here", "No outlet here", "No outlet here"},
+        {"Dash-joined words - Wire", "Dash-joined words", "Wire"},
+        // Pieces are split from the left, so a dash right after a separator stays in the piece.
+        {"x - - y", "x", "- y"},
+        {"Ends with a separator - ", "Ends with a separator", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(bareHeadline(c.title), c.headline);
+        EXPECT_EQ(lastTitleSegment(c.title), c.outlet);
+    }
+}
+
 }  // namespace
 }  // namespace ondrika

@@ -234,7 +234,7 @@ TEST(JsonParse, EdgesOfTheFormatAreDecided) {
     struct Case {
         const char* name;
         std::string text;
-        const char* expected;  // the value read back as text, or "error: <detail>"
+        std::string expected;  // the value read back as text, or "error: <detail>"
     };
     const Case cases[] = {
         {"a number beyond a double's range", "[1e400]", "error: Not valid JSON"},
@@ -245,7 +245,7 @@ TEST(JsonParse, EdgesOfTheFormatAreDecided) {
         {"nested 100,000 deep", std::string(100000, '[') + std::string(100000, ']'),
          "error: Not valid JSON: nested more than 1024 levels deep"},
         {"nested 1,000 deep", std::string(1000, '[') + std::string(1000, ']'),
-         (std::string(1000, '[') + std::string(1000, ']')).c_str()},
+         std::string(1000, '[') + std::string(1000, ']')},
         {"text that is not UTF-8", "[\"caf\xe9\"]", "error: Not valid JSON: the text is not UTF-8"},
         {"an escaped NUL stays in the text", R"(["a\u0000b"])", R"(["a\u0000b"])"},
         {"trailing content", "[1] [2]", "error: Not valid JSON"},

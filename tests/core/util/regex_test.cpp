@@ -78,6 +78,23 @@ TEST(Regex, AllFindsNonOverlappingMatchesLeftToRight) {
     EXPECT_TRUE(Regex("z").all("abc").empty());
 }
 
+TEST(Regex, EachStopsWhenTheVisitorHasEnough) {
+    std::vector<std::string> seen;
+    Regex("\\d+").each("1 22 333 4444", [&](const RegexMatch& match) {
+        seen.push_back(match.text());
+        return seen.size() < 2;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "22"}));
+
+    // A visitor that never stops sees exactly what all() finds.
+    std::vector<std::size_t> starts;
+    Regex("x*").each("ab", [&](const RegexMatch& match) {
+        starts.push_back(match.start);
+        return true;
+    });
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 2}));
+}
+
 TEST(Regex, AllMovesPastEmptyMatches) {
     // One empty match at each position, including the end, and never stuck at one place.
     const auto empties = Regex("x*").all("ab");

@@ -171,5 +171,42 @@ TEST(TextProperties, LettersAndNumbersByUnicodeCategory) {
     }
 }
 
+TEST(TextCodePoints, DecodeAndEncodeRoundTripWithReplacements) {
+    EXPECT_EQ(Text::codePoints("aé€😀"), (std::u32string{U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}));
+    EXPECT_EQ(Text::utf8(Text::codePoints("aé€😀")), "aé€😀");
+    // Each bad stretch is one replacement character, as validUTF8 writes it.
+    EXPECT_EQ(Text::codePoints("A\xff\xc3"), (std::u32string{U'A', 0xFFFD, 0xFFFD}));
+    // Values that are no scalar cannot be written.
+    EXPECT_EQ(Text::utf8(std::u32string{0xD800, 0x110000, U'b'}), "\uFFFD\uFFFDb");
+    EXPECT_TRUE(Text::codePoints("").empty());
+}
+
+TEST(TextCategories, AnswerForOneCodePoint) {
+    struct Case {
+        const char* name;
+        char32_t c;
+        bool letterOrMark, uppercase, lowercase, punctuation, whiteSpace;
+    };
+    const Case cases[] = {
+        {"capital", U'A', true, true, false, false, false},
+        {"small Greek", U'\u03B1', true, false, true, false, false},
+        {"combining acute", U'\u0301', true, false, false, false, false},
+        {"Chinese", U'\u4E2D', true, false, false, false, false},
+        {"full stop", U'.', false, false, false, true, false},
+        {"right single quotation mark", U'\u2019', false, false, false, true, false},
+        {"dollar is a symbol", U'$', false, false, false, false, false},
+        {"no-break space", U'\u00A0', false, false, false, false, true},
+        {"digit", U'7', false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::isLetterOrMark(c.c), c.letterOrMark);
+        EXPECT_EQ(Text::isUppercase(c.c), c.uppercase);
+        EXPECT_EQ(Text::isLowercase(c.c), c.lowercase);
+        EXPECT_EQ(Text::isPunctuation(c.c), c.punctuation);
+        EXPECT_EQ(Text::isWhiteSpace(c.c), c.whiteSpace);
+    }
+}
+
 }  // namespace
 }  // namespace ondrika

@@ -1,0 +1,180 @@
+// The text side of the article reader: search terms from a question, and excerpts from pages.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <set>
+
+#include "core/matching/market_matcher.h"
+#include "core/news/article_reader.h"
+#include "core/news/news_service.h"
+#include "core/util/regex.h"
+#include "core/util/text.h"
+
+namespace ondrika {
+namespace {
+
+// Pages come from outside and may hold 3 MB. The paragraph pattern is linear on sound markup, but
+// one search step may cross a whole page (a paragraph of 2.9 MB needs about 500 units of ICU's
+// limit), so it gets five times the wrapper's default. The limit counts match steps, not time, so
+// the same pages fit on any machine; markup that makes the search quadratic (thousands of
+// unclosed paragraphs) stops there, a few hundred milliseconds in.
+constexpr int kPageTimeLimit = 1000;
+
+const std::set<std::string, std::less<>>& searchStopWords() {
+    static const std::set<std::string, std::less<>> words = {
+        "Will", "The", "What", "Who", "Which", "How", "Is", "Are", "Does", "Do", "Can", "Next", "January",
+        "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+        "December", "Yes", "No"};
+    return words;
+}
+
+// Replaced one after another, in this order: "&amp;quot;" ends as a quotation mark.
+constexpr std::pair<std::string_view, std::string_view> kNamedEntities[] = {
+    {"&amp;", "&"},          {"&quot;", "\""},         {"&#39;", "'"},           {"&#039;", "'"},
+    {"&rsquo;", "\u2019"},   {"&lsquo;", "\u2018"},    {"&ldquo;", "\u201C"},    {"&rdquo;", "\u201D"},
+    {"&nbsp;", " "},         {"&mdash;", "\u2014"},    {"&ndash;", "\u2013"},    {"&hellip;", "\u2026"},
+};
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + from.size())) {
+        out.append(text, copied, at - copied);
+        out.append(to);
+        copied = at + from.size();
+    }
+    if (copied == 0) return;
+    out.append(text, copied);
+    text = std::move(out);
+}
+
+// The character of a numeric reference's digits; nullopt when they do not read as a 32-bit
+// number or name no Unicode scalar value.
+std::optional<char32_t> referencedCharacter(const std::string& digits, bool hex) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    return static_cast<char32_t>(value);
+}
+
+std::u32string trimmedPunctuation(std::u32string word) {
+    const auto punctuation = [](char32_t c) { return Text::isPunctuation(c); };
+    while (!word.empty() && punctuation(word.back())) word.pop_back();
+    const auto first = std::find_if_not(word.begin(), word.end(), punctuation);
+    return std::u32string(first, word.end());
+}
+
+bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
+    return std::any_of(a.begin(), a.end(), [&](const std::string& word) { return b.count(word) > 0; });
+}
+
+}  // namespace
+
+std::string ArticleReader::searchTerms(std::string_view question) {
+    std::vector<std::string> kept;
+    std::string text(question);
+    std::erase(text, '?');
+    std::size_t start = 0;
+    while (start <= text.size() && kept.size() < 3) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        const std::u32string points = Text::codePoints(word);
+        const bool capitalised = Text::isUppercase(points.front()) && Text::isLetter(points.front());
+        const bool numeric = std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::isNumber(c); });
+        if (!capitalised || Text::graphemeCount(word) < 2 || searchStopWords().count(word) || numeric ||
+            word.find('$') != std::string::npos) {
+            continue;
+        }
+        kept.push_back(Text::utf8(trimmedPunctuation(points)));
+    }
+    if (kept.empty()) return NewsService::query(question);
+    std::string result;
+    for (const auto& word : kept) result += (result.empty() ? "" : " ") + word;
+    return result;
+}
+
+std::string ArticleReader::excerpt(std::string_view html, const std::set<std::string>& keywords,
+                                   std::size_t maxChars) {
+    // "(?is)<p[^>]*>(.*?)</p>" with the two letters' cases spelt out: the same matches, without
+    // ICU folding the case of every character of the page.
+    static const Regex paragraph("(?s)<[pP][^>]*>(.*?)</[pP]>", Regex::none, kPageTimeLimit);
+    std::vector<std::string> kept;
+    std::size_t total = 0;
+    try {
+        paragraph.each(html, [&](const RegexMatch& match) {
+            std::string text = clean(match.group(1).value_or(""));
+            const std::size_t length = Text::graphemeCount(text);
+            if (length < 60) return true;
+            if (!keywords.empty() && !sharesAny(keywords, MarketMatcher::tokens(text))) return true;
+            kept.push_back(std::move(text));
+            total += length;
+            return total < maxChars;
+        });
+    } catch (const RegexError&) {
+        // The page's markup outran the time limit: the paragraphs found before it still serve.
+    }
+    std::string joined;
+    for (const auto& text : kept) joined += (joined.empty() ? "" : " ") + text;
+    if (Text::graphemeCount(joined) > maxChars) return Text::graphemePrefix(joined, maxChars) + "\u2026";
+    return joined;
+}
+
+// clean() runs once per paragraph of a page, thousands of times on a large one, so its three
+// patterns are written out as scans that find exactly what the patterns would:
+//   "<[^>]+>" (removed), "&#(x?)([0-9a-fA-F]+);" (replaced) and "\s+" (one space).
+std::string ArticleReader::clean(std::string_view html) {
+    // Tags: from "<" to the next ">", with at least one character between.
+    std::string text;
+    text.reserve(html.size());
+    for (std::size_t at = 0; at < html.size();) {
+        const std::size_t close = html[at] == '<' && at + 1 < html.size() && html[at + 1] != '>'
+                                      ? html.find('>', at + 1)
+                                      : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            text += html[at++];
+        } else {
+            at = close + 1;
+        }
+    }
+
+    for (const auto& [entity, replacement] : kNamedEntities) replaceAll(text, entity, replacement);
+
+    // Numeric references: "&#", an optional small "x", hex digits, ";".
+    std::string decoded;
+    decoded.reserve(text.size());
+    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 2, "&#") == 0) {
+            const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
+            const std::size_t digitsStart = at + 2 + (hex ? 1 : 0);
+            std::size_t digitsEnd = digitsStart;
+            while (digitsEnd < text.size() && hexDigit(text[digitsEnd])) ++digitsEnd;
+            if (digitsEnd > digitsStart && digitsEnd < text.size() && text[digitsEnd] == ';') {
+                if (const auto c = referencedCharacter(text.substr(digitsStart, digitsEnd - digitsStart), hex)) {
+                    decoded += Text::utf8(std::u32string(1, *c));
+                }
+                at = digitsEnd + 1;
+                continue;
+            }
+        }
+        decoded += text[at++];
+    }
+
+    // White space: tab, line feed, form feed, carriage return and the Unicode separators.
+    std::u32string spaced;
+    bool inSpace = false;
+    for (const char32_t c : Text::codePoints(decoded)) {
+        const bool space = c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || Text::isSeparator(c);
+        if (space && inSpace) continue;
+        spaced.push_back(space ? U' ' : c);
+        inSpace = space;
+    }
+    const auto first = spaced.find_first_not_of(U' ');
+    if (first == std::u32string::npos) return {};
+    return Text::utf8(std::u32string_view(spaced).substr(first, spaced.find_last_not_of(U' ') - first + 1));
+}
+
+}  // namespace ondrika

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "core/util/error.h"
+
+namespace ondrika {
+
+// The error of the trading layer; what() is the sentence the user is shown.
+class TradingError : public Error {
+public:
+    enum class Kind {
+        badAddress,     // "Invalid address: " + payload (the offending address text)
+        badNumber,      // "Invalid number: " + payload (the offending number text or a type name)
+        notConfigured,  // the payload itself
+        exchange,       // "Polymarket said: " + payload (the exchange's own message)
+        blocked,        // the payload itself
+        badKey,         // "That private key isn't a valid 64-character hex key." (no payload)
+    };
+
+    static TradingError badAddress(std::string text) { return {Kind::badAddress, std::move(text)}; }
+    static TradingError badNumber(std::string text) { return {Kind::badNumber, std::move(text)}; }
+    static TradingError notConfigured(std::string text) { return {Kind::notConfigured, std::move(text)}; }
+    static TradingError exchange(std::string text) { return {Kind::exchange, std::move(text)}; }
+    static TradingError blocked(std::string text) { return {Kind::blocked, std::move(text)}; }
+    static TradingError badKey() { return {Kind::badKey, {}}; }
+
+    Kind kind() const { return kind_; }
+    const std::string& payload() const { return payload_; }
+
+    // Equal when case and payload are equal.
+    friend bool operator==(const TradingError& a, const TradingError& b) {
+        return a.kind_ == b.kind_ && a.payload_ == b.payload_;
+    }
+
+    // The user's sentence for a case and payload (what() of such an error).
+    static std::string description(Kind kind, const std::string& payload);
+
+private:
+    TradingError(Kind kind, std::string payload)
+        : Error(description(kind, payload)), kind_(kind), payload_(std::move(payload)) {}
+    Kind kind_;
+    std::string payload_;
+};
+
+}  // namespace ondrika

@@ -1,0 +1,36 @@
+#include "core/util/zoned_time.h"
+
+#include <gtest/gtest.h>
+
+#include "support/time_at.h"
+
+namespace ondrika {
+namespace {
+
+using testing::at;
+
+TEST(ZonedTimeParse, ReadsAFeedDateWithItsZoneStrictlyAndWhole) {
+    constexpr const char* rss = "EEE, dd MMM yyyy HH:mm:ss zzz";
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<TimePoint> expected;
+    };
+    const Case cases[] = {
+        {"GMT", "Mon, 01 Jan 2024 10:00:00 GMT", at("2024-01-01T10:00:00Z")},
+        {"a named zone", "Tue, 10 Mar 2026 09:30:00 EST", at("2026-03-10T14:30:00Z")},
+        {"a GMT offset", "Tue, 10 Mar 2026 09:30:00 GMT+01:00", at("2026-03-10T08:30:00Z")},
+        {"a day past the month's end is refused, not rolled over", "Sat, 31 Feb 2026 10:00:00 GMT", std::nullopt},
+        {"trailing text", "Mon, 01 Jan 2024 10:00:00 GMT and more", std::nullopt},
+        {"another form", "2024-01-01T10:00:00Z", std::nullopt},
+        {"words", "yesterday", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZonedTime::parse(c.text, rss, "en_US_POSIX"), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ondrika
