@@ -42,6 +42,11 @@ public:
         std::lock_guard lock(mutex_);
         holds_.emplace_back(std::move(matcher), wait);
     }
+    // Requests that no hold matches wait this long.
+    void holdEvery(std::chrono::milliseconds wait) {
+        std::lock_guard lock(mutex_);
+        everyHold_ = wait;
+    }
     // Requests that match wait until `count` requests of their kind (themselves included) are in
     // flight at once, or `timeout` has passed: a way to see that requests really run together
     // that does not depend on the machine's speed.
@@ -67,6 +72,7 @@ public:
                     break;
                 }
             }
+            wait = everyHold_;
             for (const auto& [matcher, held] : holds_) {
                 if (matcher(request)) {
                     wait = held;
@@ -132,6 +138,7 @@ private:
     bool stopped_ = false;
     std::vector<std::pair<Matcher, FakeReply>> rules_;
     std::vector<std::pair<Matcher, std::chrono::milliseconds>> holds_;
+    std::chrono::milliseconds everyHold_{0};
     std::vector<Gate> gates_;
     std::map<Kind, int> inFlight_;
     std::map<Kind, int> peak_;

@@ -2,47 +2,34 @@
 
 #include "core/venues/kalshi_client.h"
 #include "support/fake_kalshi.h"
-#include "support/fakes.h"
 #include "support/thrown.h"
 
 namespace ondrika {
 namespace {
 
 using testing::FakeKalshi;
+using testing::fakeKalshiMarket;
 using Endpoint = FakeKalshi::Endpoint;
 using Items = std::vector<std::pair<std::string, std::string>>;
-
-Json kalshiMarket(const std::string& ticker, const std::string& event, double volume24h, double bid = 0.40,
-                  double ask = 0.44) {
-    return {{"ticker", ticker},        {"event_ticker", event},   {"title", "Market " + ticker},
-            {"yes_bid_dollars", bid},  {"yes_ask_dollars", ask},  {"volume", 1000},
-            {"volume_24h", volume24h}, {"category", "Economics"}, {"status", "active"}};
-}
 
 class KalshiTicker : public ::testing::Test {
 protected:
     KalshiTicker() {
-        HTTPClient::Options options;
-        options.sleeper = &sleeper;
-        Endpoints endpoints;
-        endpoints.kalshiAPI = fake.baseURL();
-        client = std::make_unique<KalshiClient>(HTTPClient(options), endpoints);
-        fake.addMarket(kalshiMarket("KXFED-26MAR-T4.00", "KXFED-26MAR", 300));
-        fake.addMarket(kalshiMarket("KXFED-26MAR-T4.25", "KXFED-26MAR", 900));
+        fake.addMarket(fakeKalshiMarket("KXFED-26MAR-T4.00", "KXFED-26MAR", 300));
+        fake.addMarket(fakeKalshiMarket("KXFED-26MAR-T4.25", "KXFED-26MAR", 900));
         // Not priced: no market comes of it.
-        fake.addMarket(kalshiMarket("KXFED-26MAR-T4.50", "KXFED-26MAR", 50, 0, 1));
-        fake.addMarket(kalshiMarket("KXBTC-1", "KXBTC", 10));
+        fake.addMarket(fakeKalshiMarket("KXFED-26MAR-T4.50", "KXFED-26MAR", 50, "0.0000", "1.0000"));
+        fake.addMarket(fakeKalshiMarket("KXBTC-1", "KXBTC", 10));
     }
 
     std::vector<std::string> tickers(const std::string& asked) {
         std::vector<std::string> result;
-        for (const auto& market : client->markets(asked)) result.push_back(market.venueID);
+        for (const auto& market : client.markets(asked)) result.push_back(market.venueID);
         return result;
     }
 
-    testing::FakeSleeper sleeper;
     FakeKalshi fake;
-    std::unique_ptr<KalshiClient> client;
+    const KalshiClient client = fake.client();
 };
 
 TEST_F(KalshiTicker, AMarketTickerGivesThatMarketAlone) {
@@ -52,7 +39,7 @@ TEST_F(KalshiTicker, AMarketTickerGivesThatMarketAlone) {
     EXPECT_EQ(requests[0].target, "/trade-api/v2/markets/KXFED-26MAR-T4.00");
 
     // Mapped without series, event or siblings: the plain wording and the base fee rate.
-    const auto market = client->markets("KXFED-26MAR-T4.00").front();
+    const auto market = client.markets("KXFED-26MAR-T4.00").front();
     EXPECT_EQ(market.question, "Market KXFED-26MAR-T4.00");
     EXPECT_EQ(market.takerFeeRate, 0.07);
     EXPECT_EQ(market.category, "Economics");
@@ -79,7 +66,7 @@ TEST_F(KalshiTicker, AnEventTickerGivesTheEventsOpenMarketsInThePagesOrder) {
 TEST_F(KalshiTicker, OnlyTheEventRequestsFailureReachesTheCaller) {
     fake.fail(FakeKalshi::on(Endpoint::market), 500);
     fake.fail(FakeKalshi::on(Endpoint::marketPages), 403);
-    const auto failure = testing::thrown<HTTPError>([&] { client->markets("KXFED-26MAR"); });
+    const auto failure = testing::thrown<HTTPError>([&] { client.markets("KXFED-26MAR"); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->status(), 403);
     // The first request was retried as any 5xx is; the second failed at once.
