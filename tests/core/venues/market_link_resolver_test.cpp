@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "core/venues/market_link_resolver.h"
 #include "support/fake_kalshi.h"
 #include "support/fake_polymarket.h"
 #include "support/fake_polymarket_us.h"
-#include "support/fakes.h"
+#include "support/spin.h"
 #include "support/thrown.h"
 
 namespace ondrika {
 namespace {
 
 using testing::FakeKalshi;
+using testing::fakeKalshiMarket;
 using testing::FakePolymarket;
 using testing::FakePolymarketUS;
 using testing::FakeReply;
@@ -30,12 +35,6 @@ Json gamma(const std::string& id, const std::string& slug, double volume24h, boo
     return market;
 }
 
-Json kalshiMarket(const std::string& ticker, const std::string& event, double volume24h) {
-    return {{"ticker", ticker},          {"event_ticker", event},   {"title", "Market " + ticker},
-            {"yes_bid_dollars", "0.40"}, {"yes_ask_dollars", "0.44"}, {"volume", 1000},
-            {"volume_24h", volume24h}};
-}
-
 // A US market priced at `yes` by the mid of a one-cent book.
 Json usPriced(const std::string& slug, double yes) { return fakeUSMarket(slug, yes - 0.005, yes + 0.005); }
 
@@ -48,12 +47,8 @@ std::vector<std::string> ids(const std::vector<Market>& markets) {
 class LinkResolution : public ::testing::Test {
 protected:
     LinkResolution() {
-        HTTPClient::Options options;
-        options.sleeper = &sleeper;
-        Endpoints endpoints;
-        endpoints.kalshiAPI = kalshi.baseURL();
         resolver.polymarket = polymarket.client();
-        resolver.kalshi = KalshiClient(HTTPClient(options), endpoints);
+        resolver.kalshi = kalshi.client();
         resolver.polymarketUS = us.client();
 
         polymarket.setMarkets({gamma("10", "fed-hold", 50), gamma("11", "fed-cut", 900), gamma("12", "fed-hike", 5),
@@ -64,9 +59,9 @@ protected:
                                 {gamma("10", "fed-hold", 50), gamma("11", "fed-cut", 900), gamma("12", "fed-hike", 5),
                                  gamma("13", "fed-closed", 9999, true), gamma("14", "fed-twin", 900)}}}});
 
-        kalshi.addMarket(kalshiMarket("KXFED-26MAR-T4.00", "KXFED-26MAR", 300));
-        kalshi.addMarket(kalshiMarket("KXFED-26MAR-T4.25", "KXFED-26MAR", 900));
-        kalshi.addMarket(kalshiMarket("KXFED-26MAR-T4.50", "KXFED-26MAR", 300));
+        kalshi.addMarket(fakeKalshiMarket("KXFED-26MAR-T4.00", "KXFED-26MAR", 300));
+        kalshi.addMarket(fakeKalshiMarket("KXFED-26MAR-T4.25", "KXFED-26MAR", 900));
+        kalshi.addMarket(fakeKalshiMarket("KXFED-26MAR-T4.50", "KXFED-26MAR", 300));
 
         us.addEvent(fakeUSEvent("lal-bos", "Lakers vs. Celtics",
                                 {usPriced("lal-bos-total", 0.3), usPriced("lal-bos-lal", 0.6), usPriced("lal-bos-bos", 0.4),
@@ -83,7 +78,6 @@ protected:
         return resolver.resolve(*link);
     }
 
-    testing::FakeSleeper sleeper;
     FakePolymarket polymarket;
     FakeKalshi kalshi;
     FakePolymarketUS us;
@@ -249,17 +243,41 @@ TEST_F(LinkResolution, APastedLinkCannotChangeARequestsPathOrQuery) {
     EXPECT_EQ(us.requests(USEndpoint::other).size(), 0u);
 }
 
-TEST_F(LinkResolution, CancellationIsNeverDroppedAsAFailure) {
-    // The market request is held; cancelling during it must not fall back to the event.
-    const CancelToken cancel;
-    us.hold(FakePolymarketUS::on(USEndpoint::event), std::chrono::milliseconds(2000));
-    std::thread canceller([&] {
-        while (us.server().requestCount() == 0) std::this_thread::yield();
-        cancel.cancel();
-    });
-    EXPECT_THROW(resolver.resolve(*MarketLink::find("https://polymarket.us/event/lal-bos"), cancel), Cancelled);
-    canceller.join();
-    EXPECT_EQ(us.requests(USEndpoint::market).size(), 0u);
+TEST_F(LinkResolution, CancellingDuringARequestEndsTheResolutionThere) {
+    // Each link's first request is held. Cancelling during it reaches the caller as Cancelled,
+    // neither as a failure nor as an empty answer, and no fall-back request goes out.
+    using namespace std::chrono_literals;
+    FakeReply held = FakeReply::json("[]");
+    held.delay = 5s;
+    polymarket.server().enqueue("/markets", held);
+    kalshi.setLatency(FakeKalshi::on(KalshiEndpoint::market), 5s);
+    us.hold(FakePolymarketUS::on(USEndpoint::event), 5s);
+
+    struct Case {
+        const char* link;
+        std::function<std::size_t()> requests;  // what the venue has seen
+        std::function<std::size_t()> fallbacks;  // requests that only a dropped failure would send
+    };
+    const Case cases[] = {
+        {"https://polymarket.com/event/fed-march/fed-hike", [&] { return polymarket.server().requestCount(); },
+         [&] { return polymarket.server().requests("/events").size(); }},
+        {"https://kalshi.com/markets/kxfed-26mar", [&] { return kalshi.server().requestCount(); },
+         [&] { return kalshi.requests(KalshiEndpoint::marketPages).size(); }},
+        {"https://polymarket.us/event/lal-bos", [&] { return us.server().requestCount(); },
+         [&] { return us.requests(USEndpoint::market).size(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const CancelToken cancel;
+        std::thread canceller([&] {
+            testing::spinUntil([&] { return c.requests() > 0; });
+            cancel.cancel();
+        });
+        EXPECT_THROW(resolver.resolve(*MarketLink::find(c.link), cancel), Cancelled);
+        canceller.join();
+        EXPECT_EQ(c.requests(), 1u);
+        EXPECT_EQ(c.fallbacks(), 0u);
+    }
 }
 
 }  // namespace

@@ -189,9 +189,11 @@ TEST(USRecords, TheLeagueComesFromThePrimaryTagElseTheFirstTagWithOne) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(usEventFromJson(JsonDocument(c.event)).league, c.league);
     }
-    EXPECT_TRUE(testing::decodeFailure([] { usEventFromJson(JsonDocument(Json("event"))); }));
-    EXPECT_TRUE(testing::decodeFailure([] { usEventTagFromJson(JsonDocument(Json{{"league", "nba"}})); }));
-    EXPECT_TRUE(testing::decodeFailure([] { usEventTagFromJson(JsonDocument(Json{{"league", {{"slug", 1}}}})); }));
+    // A tag fails, naming the field, when its league or the league's slug has the wrong type.
+    EXPECT_EQ(failurePath(usEventFromJson, Json("event")), "");
+    EXPECT_EQ(failurePath(usEventTagFromJson, Json{{"league", "nba"}}), "league");
+    EXPECT_EQ(failurePath(usEventTagFromJson, Json{{"league", {{"slug", 1}}}}), "league.slug");
+    EXPECT_EQ(failurePath(usEventTagFromJson, Json{{"league", nullptr}}), std::nullopt);
 }
 
 TEST(USRecords, AMarketIsPricedFromASaneBookElseItsLongSide) {
