@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,14 +8,7 @@
 #include "core/trading/geoblock.h"
 #include "support/fake_http_server.h"
 #include "support/fixtures.h"
-
-namespace ondrika::Geoblock {
-// Readable failures.
-inline void PrintTo(const Status& status, std::ostream* out) {
-    const char* kinds[] = {"allowed", "blocked", "unknown"};
-    *out << kinds[static_cast<int>(status.kind)] << "(" << status.country << ")";
-}
-}  // namespace ondrika::Geoblock
+#include "ticket_printers.h"
 
 namespace ondrika {
 namespace {
