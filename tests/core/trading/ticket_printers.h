@@ -5,12 +5,13 @@
 #include <fmt/format.h>
 
 #include "core/trading/buy_ticket.h"
+#include "core/trading/copy_trader.h"
 #include "core/trading/geoblock.h"
 #include "core/trading/order_outcome.h"
 #include "core/trading/paper_ledger.h"
 #include "core/trading/sell_ticket.h"
 
-// Readable failures for the records of practice trading and tickets.
+// Readable failures for the records of practice trading, tickets and copying.
 namespace ondrika {
 
 inline void PrintTo(const BuyQuote& q, std::ostream* out) {
@@ -39,6 +40,11 @@ inline void PrintTo(const OrderOutcome& outcome, std::ostream* out) {
     const char* kinds[] = {"filled", "partial", "pending", "notFilled", "unknown"};
     *out << fmt::format("{}(shares {}, dollars {}, wanted {})", kinds[static_cast<int>(outcome.kind)],
                         outcome.shares, outcome.dollars, outcome.wanted);
+}
+
+inline void PrintTo(const CopyDecision& decision, std::ostream* out) {
+    if (decision.kind == CopyDecision::Kind::place) *out << fmt::format("place({}, {})", decision.usd, decision.maxPrice);
+    else *out << "skip(" << decision.reason << ")";
 }
 
 inline void PrintTo(const PaperError& error, std::ostream* out) { *out << "PaperError(" << error.what() << ")"; }
