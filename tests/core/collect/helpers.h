@@ -70,3 +70,8 @@ Json positionJson(const std::string& wallet, const std::string& conditionID, con
 inline std::string errorText(const std::exception& error) { return error.what(); }
 
 }  // namespace ondrika::testing
+
+namespace ondrika::testing {
+// JSON text as a value to compare with, read through the JSON kit.
+inline Json jsonOf(std::string_view text) { return json::parse(text).root().toJson(); }
+}  // namespace ondrika::testing
