@@ -1,5 +1,8 @@
 #include "helpers.h"
 
+#include "core/collect/polygon_contracts.h"
+#include "support/fixtures.h"
+
 namespace ondrika::testing {
 
 std::string decimalOf(const Bytes& word) {
@@ -54,6 +57,17 @@ Json positionJson(const std::string& wallet, const std::string& conditionID, con
         {"redeemable", true},
         {"status", "REDEEMABLE"},
     };
+}
+
+std::vector<ContractCall> snapshotCalls() {
+    return {Redeem::approval(PolygonContracts::conditionalTokens, PolygonContracts::ctfAdapter),
+            Redeem::ctfRedeem(hexBytes(standardCondition), false)};
+}
+
+std::string snapshot(const std::string& name) {
+    std::string text = fixtureText("collect/" + name);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 }  // namespace ondrika::testing

@@ -75,3 +75,19 @@ namespace ondrika::testing {
 // JSON text as a value to compare with, read through the JSON kit.
 inline Json jsonOf(std::string_view text) { return json::parse(text).root().toJson(); }
 }  // namespace ondrika::testing
+
+namespace ondrika::testing {
+
+// The fixed inputs of the relayer payload snapshots (tests/fixtures/collect): the missing
+// approval and the redeem call of one standard market, relayer nonce "31", relay address,
+// proxy gas 210,000 and a batch deadline of 1,700,000,600.
+std::vector<ContractCall> snapshotCalls();
+inline const std::string snapshotNonce = "31";
+inline const std::string snapshotRelay = "0x7e9A4a2F1a4b7d6A7c8a2E9B6F1C3D5E7A9B0C1D";
+inline constexpr std::uint64_t snapshotGas = 210'000;
+inline constexpr std::uint64_t snapshotDeadline = 1'700'000'600;
+
+// The text of a snapshot file without its final line break.
+std::string snapshot(const std::string& name);
+
+}  // namespace ondrika::testing
