@@ -37,7 +37,8 @@ bool RedeemPlan::canPay() const { return route.kind == RedeemRoute::Kind::gasles
 
 std::string RedeemPlan::routeText() const {
     if (route.kind == RedeemRoute::Kind::gasless) return "Gasless: Polymarket's relayer pays the network fee.";
-    if (route.balance < route.fee) {
+    // A fee or balance that is no number cannot be paid either: say so rather than "Paid in POL".
+    if (!canPay()) {
         return fmt::sprintf(
             "Needs about %.4f POL for the network fee; your wallet has %.4f POL. Add POL to your wallet and try again.",
             route.fee, route.balance);
