@@ -170,6 +170,11 @@ void FakeChain::revert(const Bytes& selector, const std::string& reason) {
     reverts_[selector] = reason;
 }
 
+void FakeChain::stopReverting(const Bytes& selector) {
+    std::lock_guard lock(mutex_);
+    reverts_.erase(selector);
+}
+
 void FakeChain::setCallReply(const Bytes& selector, FakeReply reply) {
     std::lock_guard lock(mutex_);
     callReplies_[selector] = std::move(reply);

@@ -54,6 +54,7 @@ public:
     void setCollateral(std::uint64_t millionths);
     // eth_call and eth_estimateGas of data with this selector revert with "execution reverted: <reason>".
     void revert(const Bytes& selector, const std::string& reason);
+    void stopReverting(const Bytes& selector);
     // eth_call of this selector answers with this raw reply instead.
     void setCallReply(const Bytes& selector, FakeReply reply);
     // The gas estimate of calls with this selector (any other: 100,000).
