@@ -20,25 +20,12 @@
 #include "core/venues/polymarket_history.h"
 #include "core/venues/polymarket_records.h"
 #include "decode_samples.h"
+#include "median_time.h"
 
 namespace {
 
 using namespace ondrika;
-using Clock = std::chrono::steady_clock;
-
-// The median time of one call in milliseconds, over enough calls to fill about half a second.
-double medianMilliseconds(const std::function<void()>& work) {
-    work();  // warm caches and the per-thread parser
-    std::vector<double> times;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(500);
-    while (times.size() < 7 || (Clock::now() < deadline && times.size() < 2000)) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
-}
+using bench::medianMilliseconds;
 
 volatile std::size_t sink = 0;
 

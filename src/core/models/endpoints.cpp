@@ -25,6 +25,7 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"newsSearch", &Endpoints::newsSearch},
         {"articleSearch", &Endpoints::articleSearch},
         {"localArticlePages", &Endpoints::localArticlePages},
+        {"dozAPI", &Endpoints::dozAPI},
     };
 }
 

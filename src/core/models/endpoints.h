@@ -32,6 +32,8 @@ struct Endpoints {
     // A base address here (a loopback test server) is the one local server they may come from;
     // empty, the default, allows none.
     std::string localArticlePages;
+    // The Doz typed-decision service (the user's own key)
+    std::string dozAPI = "https://api.deravaze.com";
 
     friend bool operator==(const Endpoints&, const Endpoints&) = default;
 

@@ -236,4 +236,31 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
     return out;
 }
 
+bool Regex::searchWithinLimit(std::string_view text) const {
+    try {
+        return search(text);
+    } catch (const RegexError& error) {
+        if (error.kind != RegexError::Kind::timeLimit) throw;
+        return false;
+    }
+}
+
+std::vector<RegexMatch> Regex::allWithinLimit(std::string_view text) const {
+    try {
+        return all(text);
+    } catch (const RegexError& error) {
+        if (error.kind != RegexError::Kind::timeLimit) throw;
+        return {};
+    }
+}
+
+std::string Regex::replaceAllWithinLimit(std::string_view text, std::string_view replacement) const {
+    try {
+        return replaceAll(text, replacement);
+    } catch (const RegexError& error) {
+        if (error.kind != RegexError::Kind::timeLimit) throw;
+        return std::string(text);
+    }
+}
+
 }  // namespace ondrika

@@ -55,6 +55,12 @@ public:
     void each(std::string_view text, const std::function<bool(const RegexMatch&)>& visit) const;
     std::string replaceAll(std::string_view text, std::string_view replacement) const;  // $1 refers to groups
 
+    // The same, for callers to whom a search past the time limit means that nothing was found:
+    // false, no matches, the text unchanged. Other failures still throw.
+    bool searchWithinLimit(std::string_view text) const;
+    std::vector<RegexMatch> allWithinLimit(std::string_view text) const;
+    std::string replaceAllWithinLimit(std::string_view text, std::string_view replacement) const;
+
     const std::string& pattern() const { return pattern_; }
 
 private:

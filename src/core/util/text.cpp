@@ -137,28 +137,33 @@ std::string toUTF8(const icu::UnicodeString& text) {
     return result;
 }
 
-icu::BreakIterator& characterBreaks() {
+enum class BreakKind { character, sentence };
+
+icu::BreakIterator& breakIterator(BreakKind kind) {
     // Making a break iterator loads rules; each thread keeps its own, since one is not shareable.
-    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+    const auto make = [](BreakKind which) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            which == BreakKind::character ? icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status)
+                                          : icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status) || !made) throw std::runtime_error("Unicode break rules are missing");
         return made;
-    }();
-    return *iterator;
+    };
+    thread_local const std::unique_ptr<icu::BreakIterator> characters = make(BreakKind::character);
+    thread_local const std::unique_ptr<icu::BreakIterator> sentences = make(BreakKind::sentence);
+    return kind == BreakKind::character ? *characters : *sentences;
 }
 
-// Calls `boundary(offset)` for every grapheme boundary after the start, in byte offsets, until it
-// returns false.
+// Calls `boundary(offset)` for every boundary of `kind` after the start, in byte offsets, until
+// it returns false.
 template <class Boundary>
-void forEachGraphemeEnd(std::string_view text, Boundary boundary) {
+void forEachBreak(BreakKind kind, std::string_view text, Boundary boundary) {
     if (text.empty()) return;
     UErrorCode status = U_ZERO_ERROR;
     UText local = UTEXT_INITIALIZER;
     UText* utext = utext_openUTF8(&local, text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status)) throw std::runtime_error("Text conversion failed");
-    icu::BreakIterator& breaks = characterBreaks();
+    icu::BreakIterator& breaks = breakIterator(kind);
     breaks.setText(utext, status);
     if (U_FAILURE(status)) {
         utext_close(utext);
@@ -225,7 +230,7 @@ std::size_t graphemeCount(std::string_view text) {
         return count;
     }
     std::size_t count = 0;
-    forEachGraphemeEnd(text, [&](std::size_t) {
+    forEachBreak(BreakKind::character, text, [&](std::size_t) {
         ++count;
         return true;
     });
@@ -234,14 +239,36 @@ std::size_t graphemeCount(std::string_view text) {
 
 std::string graphemePrefix(std::string_view text, std::size_t count) {
     if (count == 0) return {};
+    if (isASCII(text)) {
+        // In ASCII only CR LF forms a cluster of two.
+        std::size_t cut = 0;
+        for (std::size_t seen = 0; seen < count && cut < text.size(); ++seen) {
+            cut += (text[cut] == '\r' && cut + 1 < text.size() && text[cut + 1] == '\n') ? 2 : 1;
+        }
+        return std::string(text.substr(0, cut));
+    }
     std::size_t cut = text.size();
     std::size_t seen = 0;
-    forEachGraphemeEnd(text, [&](std::size_t end) {
+    forEachBreak(BreakKind::character, text, [&](std::size_t end) {
         if (++seen < count) return true;
         cut = end;
         return false;
     });
     return std::string(text.substr(0, cut));
+}
+
+std::vector<std::string> sentences(std::string_view text) {
+    std::vector<std::string> result;
+    // ICU reads the bytes in place and reports boundaries as byte offsets; invalid bytes are read
+    // as U+FFFD first so that every offset falls between whole characters of the result.
+    const std::string valid = validUTF8(text);
+    std::size_t start = 0;
+    forEachBreak(BreakKind::sentence, valid, [&](std::size_t end) {
+        if (end > start && end <= valid.size()) result.push_back(valid.substr(start, end - start));
+        start = end;
+        return true;
+    });
+    return result;
 }
 
 std::string validUTF8(std::string_view bytes) {
@@ -286,16 +313,18 @@ std::u32string codePoints(std::string_view text) {
     return result;
 }
 
+void appendUTF8(std::string& target, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    char buffer[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(c));
+    target.append(buffer, static_cast<std::size_t>(length));
+}
+
 std::string utf8(std::u32string_view codePoints) {
     std::string result;
     result.reserve(codePoints.size());
-    for (char32_t c : codePoints) {
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-        char buffer[U8_MAX_LENGTH];
-        int32_t length = 0;
-        U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(c));
-        result.append(buffer, static_cast<std::size_t>(length));
-    }
+    for (const char32_t c : codePoints) appendUTF8(result, c);
     return result;
 }
 
@@ -318,6 +347,8 @@ bool isWhiteSpace(char32_t codePoint) { return u_isUWhiteSpace(static_cast<UChar
 bool isSeparator(char32_t codePoint) {
     return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_Z_MASK) != 0;
 }
+
+bool isMark(char32_t codePoint) { return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_M_MASK) != 0; }
 
 bool isNumber(char32_t codePoint) {
     return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_N_MASK) != 0;

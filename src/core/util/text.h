@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ondrika::Text {
 
@@ -19,6 +20,11 @@ std::size_t graphemeCount(std::string_view text);
 // The first `count` grapheme clusters; the whole text when it has no more.
 std::string graphemePrefix(std::string_view text, std::size_t count);
 
+// The sentences of the text by the Unicode sentence rules (UAX 29, root locale), in order, each
+// as it stands (its trailing spaces and line breaks included), so that joined they give the text
+// back. An empty text has none.
+std::vector<std::string> sentences(std::string_view text);
+
 // The bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string validUTF8(std::string_view bytes);
 
@@ -32,10 +38,12 @@ std::string_view trimSpacesAndTabs(std::string_view text);
 std::u32string codePoints(std::string_view text);
 // UTF-8 of code points; a surrogate or a value past U+10FFFF is written as U+FFFD.
 std::string utf8(std::u32string_view codePoints);
+void appendUTF8(std::string& target, char32_t codePoint);
 
 // Unicode tests on one code point.
 bool isLetter(char32_t codePoint);        // the Alphabetic property
 bool isNumber(char32_t codePoint);        // general category N
+bool isMark(char32_t codePoint);          // general category M
 bool isLetterOrMark(char32_t codePoint);  // general category L or M
 bool isUppercase(char32_t codePoint);     // the Uppercase property
 bool isLowercase(char32_t codePoint);     // the Lowercase property

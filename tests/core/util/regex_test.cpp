@@ -177,6 +177,18 @@ TEST(Regex, CatastrophicBacktrackingHitsTheTimeLimit) {
     EXPECT_TRUE(Regex("(a+)+$", Regex::none, 5).search("aaaa"));
 }
 
+TEST(Regex, WithinLimitSearchesTreatATimeOutAsNoMatch) {
+    const std::string text = std::string(40, 'a') + "b";
+    const Regex slow("(a+)+$", Regex::none, 5);
+    EXPECT_FALSE(slow.searchWithinLimit(text));
+    EXPECT_TRUE(slow.allWithinLimit(text).empty());
+    EXPECT_EQ(slow.replaceAllWithinLimit(text, "x"), text);
+    const Regex quick("a(b)");
+    EXPECT_TRUE(quick.searchWithinLimit("xab"));
+    EXPECT_EQ(quick.allWithinLimit("ab ab").size(), 2u);
+    EXPECT_EQ(quick.replaceAllWithinLimit("ab ab", "$1"), "b b");
+}
+
 TEST(Regex, OnePatternServesManyThreads) {
     const Regex regex("(\\w+)@(\\w+)");
     std::vector<std::thread> threads;

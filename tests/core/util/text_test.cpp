@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ondrika {
 namespace {
 
@@ -206,6 +209,56 @@ TEST(TextCategories, AnswerForOneCodePoint) {
         EXPECT_EQ(Text::isPunctuation(c.c), c.punctuation);
         EXPECT_EQ(Text::isWhiteSpace(c.c), c.whiteSpace);
     }
+}
+
+TEST(TextProperties, MarksUpperCaseAndWhiteSpace) {
+    EXPECT_TRUE(Text::isMark(U'\u0301'));
+    EXPECT_TRUE(Text::isMark(U'\u0903'));  // a spacing mark
+    EXPECT_FALSE(Text::isMark(U'a'));
+    EXPECT_TRUE(Text::isUppercase(U'A'));
+    EXPECT_TRUE(Text::isUppercase(U'\u00C9'));
+    EXPECT_FALSE(Text::isUppercase(U'a'));
+    EXPECT_FALSE(Text::isUppercase(U'7'));
+    EXPECT_TRUE(Text::isWhiteSpace(U'\n'));
+    EXPECT_TRUE(Text::isWhiteSpace(U'\u00A0'));
+    EXPECT_TRUE(Text::isWhiteSpace(U'\u2003'));
+    EXPECT_FALSE(Text::isWhiteSpace(U'\u200B'));
+}
+
+TEST(TextCodePoints, RoundTripAndReplaceInvalidBytes) {
+    EXPECT_EQ(Text::codePoints("a\u00E9\U0001F44B"), std::u32string(U"a\u00E9\U0001F44B"));
+    EXPECT_EQ(Text::utf8(Text::codePoints("a\u00E9\U0001F44B")), "a\u00E9\U0001F44B");
+    EXPECT_EQ(Text::codePoints("a\xff" "b"), std::u32string(U"a\uFFFDb"));
+    EXPECT_EQ(Text::utf8(std::u32string(1, char32_t(0xD800))), "\uFFFD");
+    EXPECT_EQ(Text::codePoints(""), std::u32string());
+}
+
+TEST(TextSentences, SplitsByTheUnicodeSentenceRules) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> sentences;
+    };
+    const Case cases[] = {
+        {"two sentences", "Funds fled. Prices fell!", {"Funds fled. ", "Prices fell!"}},
+        {"a decimal number does not end one", "It rose 3.5% today. Then it fell.", {"It rose 3.5% today. ", "Then it fell."}},
+        {"a question and a line break", "Why?\nBecause.", {"Why?\n", "Because."}},
+        {"no end mark", "no end mark", {"no end mark"}},
+        {"empty", "", {}},
+        {"non-Latin text", "Он ушёл. Она пришла.", {"Он ушёл. ", "Она пришла."}},
+        {"invalid bytes are replaced", "A\xff. B.", {"A\uFFFD. ", "B."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::sentences(c.text), c.sentences);
+    }
+}
+
+TEST(TextGraphemes, ASCIIPrefixKeepsCRLFTogether) {
+    EXPECT_EQ(Text::graphemePrefix("ab\r\ncd", 3), "ab\r\n");
+    EXPECT_EQ(Text::graphemePrefix("ab\r\ncd", 2), "ab");
+    EXPECT_EQ(Text::graphemePrefix("ab", 10), "ab");
+    EXPECT_EQ(Text::graphemePrefix("\r\r\n", 2), "\r\r\n");
 }
 
 }  // namespace

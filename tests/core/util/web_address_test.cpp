@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace ondrika {
 namespace {
 
@@ -45,6 +48,38 @@ TEST(WebAddress, OnlyAbsoluteHttpAddressesWrittenAsURLsPass) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(isWebAddress(c.text), c.web);
     }
+}
+
+TEST(WebAddress, HostsAndLoopbackNames) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> host;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1234/v1", "127.0.0.1", true},
+        {"HTTP://LocalHost:11434", "localhost", true},
+        {"http://api.localhost", "api.localhost", true},
+        {"http://[::1]:8080/", "::1", true},
+        {"http://[::ffff:127.0.0.2]/", "::ffff:127.0.0.2", true},
+        {"http://127.255.0.9", "127.255.0.9", true},
+        {"http://128.0.0.1", "128.0.0.1", false},
+        {"http://192.168.1.20:1234", "192.168.1.20", false},
+        {"https://user@example.com:8443/path?q=1", "example.com", false},
+        {"http://localhost.example.com", "localhost.example.com", false},
+        {"http://[::2]", "::2", false},
+        {"ftp://127.0.0.1", std::nullopt, false},
+        {"127.0.0.1:1234", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto host = webAddressHost(c.text);
+        EXPECT_EQ(host, c.host);
+        EXPECT_EQ(host && isLoopbackHost(*host), c.loopback);
+    }
+    EXPECT_TRUE(isLoopbackHost("[::1]"));
+    EXPECT_TRUE(isLoopbackHost("localhost."));
+    EXPECT_FALSE(isLoopbackHost(""));
 }
 
 }  // namespace
