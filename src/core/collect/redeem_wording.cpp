@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/networking/http_client.h"
+#include "core/trading/buy_ticket.h"
 #include "core/trading/redeem_error.h"
 #include "core/util/text.h"
 
@@ -27,6 +28,29 @@ bool lostConnection(const std::exception& error) {
 }
 
 }  // namespace
+
+std::optional<std::string> gate(bool enabled, bool connected, const std::optional<Geoblock::Status>& geo,
+                                const Endpoints& endpoints) {
+    if (!enabled) return "Collecting winnings is switched off in Settings.";
+    const std::string website = BuyTicket::website(endpoints);
+    if (!connected) {
+        return "Connect your Polymarket account in Settings to collect winnings here, or collect them on " + website + ".";
+    }
+    if (!geo) return "Checking your location with Polymarket…";
+    switch (geo->kind) {
+    case Geoblock::Status::Kind::unknown:
+        return "Couldn't confirm with Polymarket that collecting is allowed from your location, so it's off for now. "
+               "Collect on " + website + ", or try again later.";
+    case Geoblock::Status::Kind::allowed:
+        return std::nullopt;
+    case Geoblock::Status::Kind::blocked:
+        break;
+    }
+    const std::string& code = geo->country;
+    if (Geoblock::closeOnly(code)) return std::nullopt;
+    return "Polymarket blocks all activity from your location" + (code.empty() ? std::string() : " (" + code + ")") +
+           ", collecting included.";
+}
 
 std::string plain(const std::exception& error) {
     const std::string text = error.what();

@@ -70,6 +70,42 @@ TEST(RedeemPlain, WordsEveryErrorForTheCollectScreen) {
     }
 }
 
+TEST(RedeemGate, SaysWhyCollectingCannotGoAheadFirstRuleFirst) {
+    using Status = Geoblock::Status;
+    const std::string connect =
+        "Connect your Polymarket account in Settings to collect winnings here, or collect them on polymarket.com.";
+    const std::string blockedIR = "Polymarket blocks all activity from your location (IR), collecting included.";
+    struct Case {
+        const char* name;
+        bool enabled, connected;
+        std::optional<Status> geo;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"switched off wins over no account", false, false, Status::allowed("US"),
+         "Collecting winnings is switched off in Settings."},
+        {"no account", true, false, Status::allowed("US"), connect},
+        {"no finished location check", true, true, std::nullopt, "Checking your location with Polymarket…"},
+        {"an unknown location", true, true, Status::unknown(),
+         "Couldn't confirm with Polymarket that collecting is allowed from your location, so it's off for now. Collect "
+         "on polymarket.com, or try again later."},
+        {"a fully blocked country", true, true, Status::blocked("IR"), blockedIR},
+        {"a blocked place without a code", true, true, Status::blocked(""),
+         "Polymarket blocks all activity from your location, collecting included."},
+        {"a close-only place", true, true, Status::blocked("CA-ON"), std::nullopt},
+        {"allowed", true, true, Status::allowed("DE"), std::nullopt},
+        {"allowed without a code", true, true, Status::allowed(""), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Redeem::gate(c.enabled, c.connected, c.geo), c.expected);
+    }
+    Endpoints local;
+    local.polymarketWeb = "http://127.0.0.1:8123/";
+    EXPECT_EQ(Redeem::gate(true, false, std::nullopt, local),
+              "Connect your Polymarket account in Settings to collect winnings here, or collect them on 127.0.0.1:8123.");
+}
+
 TEST(RedeemShortForm, ShortensFromFifteenCharacters) {
     struct Case {
         std::string text;
