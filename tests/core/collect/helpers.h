@@ -13,11 +13,11 @@
 #include "core/trading/eth_wallet.h"
 #include "core/trading/redeem_error.h"
 #include "core/util/json.h"
+#include "support/chain_values.h"
 
 namespace ondrika {
 
-// Readable failures: errors print their sentence, relayer credentials their address alone.
-inline void PrintTo(const RedeemError& error, std::ostream* out) { *out << "RedeemError(" << error.what() << ")"; }
+// Readable failures: relayer credentials print their address alone.
 inline void PrintTo(const RelayerCredentials& credentials, std::ostream* out) {
     *out << "RelayerCredentials{address: " << credentials.address << ", key hidden}";
 }
@@ -28,13 +28,6 @@ inline void PrintTo(const ContractCall& call, std::ostream* out) {
 }  // namespace ondrika
 
 namespace ondrika::testing {
-
-// Bytes of hex text in a test table; a bad table entry fails the test loudly.
-inline Bytes hexBytes(const std::string& text) {
-    const auto bytes = Hex::decode(text);
-    if (!bytes) throw std::invalid_argument("not hex in a test table: " + text);
-    return *bytes;
-}
 
 // A fixed key for the tests; it controls nothing.
 inline EthWallet testWallet() { return EthWallet("0x" + std::string(63, '3') + "1"); }
@@ -69,11 +62,6 @@ Json positionJson(const std::string& wallet, const std::string& conditionID, con
 // Keys equal to what the error says, for tables of expected failures.
 inline std::string errorText(const std::exception& error) { return error.what(); }
 
-}  // namespace ondrika::testing
-
-namespace ondrika::testing {
-// JSON text as a value to compare with, read through the JSON kit.
-inline Json jsonOf(std::string_view text) { return json::parse(text).root().toJson(); }
 }  // namespace ondrika::testing
 
 namespace ondrika::testing {
