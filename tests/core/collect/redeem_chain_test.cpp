@@ -191,6 +191,40 @@ TEST(RedeemChain, RefusesRepliesThatDoNotDecode) {
               RedeemError::rpc("Unexpected eth_call value"));
 }
 
+TEST(RedeemChain, NoReplyBytesEscapeAsAnythingButItsErrors) {
+    // A well-formed balance reply, then every cut of it and words with bytes flipped.
+    Bytes good = UInt256Bytes::from(32);
+    for (std::uint64_t v : {2, 7, 9}) {
+        const Bytes w = UInt256Bytes::from(v);
+        good.insert(good.end(), w.begin(), w.end());
+    }
+    std::vector<Bytes> replies;
+    for (std::size_t cut = 0; cut <= good.size(); cut += 5) replies.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (std::size_t at = 0; at < good.size(); at += 3) {
+        Bytes flipped = good;
+        flipped[at] ^= 0xff;
+        replies.push_back(flipped);
+    }
+    FakeChain chain;
+    const RedeemChain reads(chain.client());
+    const std::vector<Bytes> ids = {wordOf(1), wordOf(2)};
+    for (const auto& reply : replies) {
+        for (const char* selector : {"balanceOfBatch(address[],uint256[])", "isApprovedForAll(address,address)",
+                                     "payoutDenominator(bytes32)", "getPayout(uint256,uint256)", "balanceOf(address)"}) {
+            chain.setCallReply(ABI::selector(selector), FakePolygonNode::resultReply(Hex::encode(reply)));
+        }
+        try {
+            reads.balances(PC::conditionalTokens, owner, ids);
+            reads.isApproved(PC::conditionalTokens, owner, PC::ctfAdapter);
+            reads.ctfPayouts(condition, 0);
+            reads.v2Payout(wordOf(1), 1);
+            reads.pUSD(owner);
+        } catch (const RedeemError& error) {
+            EXPECT_EQ(error.kind(), RedeemError::Kind::rpc);
+        }
+    }
+}
+
 TEST(RedeemChain, AnOwnerThatIsNoAddressIsRefusedBeforeAnythingIsSent) {
     FakeChain chain;
     const RedeemChain reads(chain.client());

@@ -32,7 +32,7 @@ protected:
     // Every recorded request carries the key headers, GET included.
     void expectKeyHeaders(const RecordedRequest& request) const {
         EXPECT_EQ(request.headers.at("content-type"), "application/json");
-        EXPECT_EQ(request.headers.at("relayer_api_key"), credentials.apiKey);
+        EXPECT_TRUE(request.headers.at("relayer_api_key") == credentials.apiKey) << "the key header (not printed)";
         EXPECT_EQ(request.headers.at("relayer_api_key_address"), signer);
     }
 
