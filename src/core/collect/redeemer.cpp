@@ -34,8 +34,7 @@ Bytes v2PositionID(const Bytes& conditionID, std::uint8_t outcome) {
     return id;
 }
 
-// What one market pays and the calls that collect it; nullopt when it is left out (a sentence
-// in `skipped`, or none when there is nothing to say).
+// What one market pays, in millionths, and the calls that collect it.
 struct Collectable {
     std::uint64_t payout = 0;
     std::vector<ContractCall> calls;
