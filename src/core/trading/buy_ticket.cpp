@@ -14,7 +14,6 @@ namespace ondrika {
 
 using namespace TicketRounding;
 
-
 const char* rawValue(BuyAmountMode mode) { return mode == BuyAmountMode::dollars ? "dollars" : "shares"; }
 
 std::optional<BuyAmountMode> buyAmountMode(std::string_view raw) {
