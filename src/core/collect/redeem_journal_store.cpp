@@ -2,8 +2,8 @@
 
 namespace ondrika {
 
-RedeemJournalStore::RedeemJournalStore(RedeemJournal journal, Persist persist, const Clock& clock)
-    : journal_(std::move(journal)), persist_(std::move(persist)), clock_(&clock) {}
+RedeemJournalStore::RedeemJournalStore(RedeemJournal journal, Persist persist, Borrowed<Clock> clock)
+    : journal_(std::move(journal)), persist_(std::move(persist)), clock_(clock) {}
 
 RedeemJournal RedeemJournalStore::journal() const {
     std::lock_guard lock(mutex_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/collect/redeem_journal.h"
+#include "core/util/borrowed.h"
 #include "core/util/clock.h"
 
 namespace ondrika {
@@ -21,7 +22,8 @@ public:
     // Called with the store held: it must not call back into the store, and should be quick.
     using Persist = std::function<void(const RedeemJournal&)>;
 
-    RedeemJournalStore(RedeemJournal journal, Persist persist, const Clock& clock = SystemClock::shared());
+    // The clock must outlive the store.
+    RedeemJournalStore(RedeemJournal journal, Persist persist, Borrowed<Clock> clock = SystemClock::shared());
     RedeemJournalStore(const RedeemJournalStore&) = delete;
     RedeemJournalStore& operator=(const RedeemJournalStore&) = delete;
 
@@ -37,7 +39,7 @@ private:
     mutable std::mutex mutex_;
     RedeemJournal journal_;
     Persist persist_;
-    const Clock* clock_;
+    Borrowed<Clock> clock_;
 };
 
 }  // namespace ondrika

@@ -43,13 +43,13 @@ struct Collectable {
 }  // namespace
 
 Redeemer::Redeemer(TradingAccount account, PolygonRPC rpc, std::optional<RelayerClient> relayer,
-                   std::shared_ptr<RedeemJournalStore> journal, const Sleeper& sleeper, const Clock& clock)
+                   std::shared_ptr<RedeemJournalStore> journal, Borrowed<Sleeper> sleeper, Borrowed<Clock> clock)
     : account(std::move(account)),
       chain(std::move(rpc)),
       relayer(std::move(relayer)),
       journal(std::move(journal)),
-      sleeper(&sleeper),
-      clock(&clock) {}
+      sleeper(sleeper),
+      clock(clock) {}
 
 void Redeemer::report(const Progress& progress, const RedeemStage& stage) const {
     if (progress) progress(stage);

@@ -15,6 +15,7 @@
 #include "core/collect/relayer_client.h"
 #include "core/trading/polygon_rpc.h"
 #include "core/trading/trading_account.h"
+#include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 
@@ -61,12 +62,13 @@ public:
     std::shared_ptr<RedeemJournalStore> journal;
     double pollInterval = 3.0;    // seconds between two confirmation reads
     std::int64_t maxPolls = 100;  // confirmation reads before giving up
-    const Sleeper* sleeper;       // the pauses between confirmation reads
-    const Clock* clock;           // the deadline of a deposit-wallet batch
+    Borrowed<Sleeper> sleeper;    // the pauses between confirmation reads
+    Borrowed<Clock> clock;        // the deadline of a deposit-wallet batch
 
+    // The sleeper and clock must outlive the collector and every copy of it.
     Redeemer(TradingAccount account, PolygonRPC rpc, std::optional<RelayerClient> relayer,
-             std::shared_ptr<RedeemJournalStore> journal, const Sleeper& sleeper = RealSleeper::shared(),
-             const Clock& clock = SystemClock::shared());
+             std::shared_ptr<RedeemJournalStore> journal, Borrowed<Sleeper> sleeper = RealSleeper::shared(),
+             Borrowed<Clock> clock = SystemClock::shared());
 
     // The plan for the chosen markets: the account checked, pending journal entries reconciled
     // (the only change it makes), payouts read on chain and cross-checked within 1 % against

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "core/collect/redeem_wording.h"
 #include "core/trading/abi.h"
 #include "support/decode_failure.h"
@@ -32,6 +34,20 @@ protected:
         persisted.clear();
     }
 };
+
+TEST(Redeemer, KeepsOnlyASleeperAndClockThatLiveOn) {
+    // The collector is a value copied into the worker that sends; a sleeper or clock made for the
+    // call would be gone before the first confirmation read.
+    using testing::FakeClock;
+    using testing::FakeSleeper;
+    using Journal = std::shared_ptr<RedeemJournalStore>;
+    using Relayer = std::optional<RelayerClient>;
+    EXPECT_FALSE((std::is_constructible_v<Redeemer, TradingAccount, PolygonRPC, Relayer, Journal, FakeSleeper>));
+    EXPECT_FALSE(
+        (std::is_constructible_v<Redeemer, TradingAccount, PolygonRPC, Relayer, Journal, FakeSleeper&, FakeClock>));
+    EXPECT_TRUE(
+        (std::is_constructible_v<Redeemer, TradingAccount, PolygonRPC, Relayer, Journal, FakeSleeper&, FakeClock&>));
+}
 
 // ---- the account ----
 
