@@ -30,7 +30,7 @@ RedeemJournal::Entry entryFromJson(JsonView json) {
 std::optional<RedeemJournal::Entry> RedeemJournal::pending(std::string_view conditionID, TimePoint now) const {
     const auto found = entries.find(key(conditionID));
     if (found == entries.end() || found->second.confirmed) return std::nullopt;
-    if (Seconds(now - found->second.at).count() >= pendingSeconds) return std::nullopt;
+    if (secondsBetween(found->second.at, now) >= pendingSeconds) return std::nullopt;
     return found->second;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -48,6 +49,27 @@ TEST(RedeemJournal, AnUnconfirmedEntryIsPendingForLessThanAnHour) {
     }
     EXPECT_EQ(journal.entries.size(), 1u) << "an old entry stays until it is recorded again or cleared";
     EXPECT_EQ(journal.entries.begin()->first, idA);
+}
+
+TEST(RedeemJournal, AStoredTimeBeyondTheClocksRangeIsComparedWithoutOverflowing) {
+    // A damaged journal or a clock that was far off can leave a date the nanosecond clock cannot
+    // hold; it is read as the clock's first or last instant.
+    struct Case {
+        const char* at;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"0001-01-01T00:00:00Z", false},  // long ago
+        {"1500-06-01T00:00:00Z", false},
+        {"9999-12-31T23:59:59Z", true},  // later than now, as after a clock that moved back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const RedeemJournal journal = redeemJournalFromJson(json::parse(
+            fmt::format(R"({{"entries": {{"{}": {{"reference": "r", "viaRelayer": false, "confirmed": false, "at": "{}"}}}}}})",
+                        idA, c.at)));
+        EXPECT_EQ(journal.pending(idA, at("2026-03-01T12:00:00Z")).has_value(), c.pending);
+    }
 }
 
 TEST(RedeemJournal, RecordsReplacesAndClearsEntriesPerMarket) {
@@ -119,6 +141,13 @@ TEST(RedeemJournal, ReadsAndWritesItsDocument) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->path(), c.path);
     }
+}
+
+TEST(RedeemJournalStore, KeepsOnlyAClockThatLivesOn) {
+    // The store outlives the call that makes it; a clock made for that call would be gone before
+    // the first entry is dated.
+    EXPECT_FALSE((std::is_constructible_v<RedeemJournalStore, RedeemJournal, RedeemJournalStore::Persist, FakeClock>));
+    EXPECT_TRUE((std::is_constructible_v<RedeemJournalStore, RedeemJournal, RedeemJournalStore::Persist, FakeClock&>));
 }
 
 TEST(RedeemJournalStore, PersistsTheWholeJournalOnceAfterEveryChange) {
