@@ -23,9 +23,8 @@ UDate toUDate(TimePoint time) {
     return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
 }
 
-TimePoint fromUDate(UDate milliseconds) {
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
-}
+// ICU's dates reach far beyond the nanosecond clock; one outside it is held at the nearest end.
+TimePoint fromUDate(UDate milliseconds) { return fromSecondsSinceEpoch(milliseconds / 1000); }
 
 }  // namespace
 

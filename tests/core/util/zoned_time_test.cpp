@@ -20,6 +20,8 @@ TEST(ZonedTimeParse, ReadsAFeedDateWithItsZoneStrictlyAndWhole) {
         {"GMT", "Mon, 01 Jan 2024 10:00:00 GMT", at("2024-01-01T10:00:00Z")},
         {"a named zone", "Tue, 10 Mar 2026 09:30:00 EST", at("2026-03-10T14:30:00Z")},
         {"a GMT offset", "Tue, 10 Mar 2026 09:30:00 GMT+01:00", at("2026-03-10T08:30:00Z")},
+        {"a date after the clock's last instant", "Fri, 31 Dec 9999 23:59:59 GMT", TimePoint::max()},
+        {"a date before the clock's first instant", "Wed, 01 Jan 1001 00:00:00 GMT", TimePoint::min()},
         {"a day past the month's end is refused, not rolled over", "Sat, 31 Feb 2026 10:00:00 GMT", std::nullopt},
         {"trailing text", "Mon, 01 Jan 2024 10:00:00 GMT and more", std::nullopt},
         {"another form", "2024-01-01T10:00:00Z", std::nullopt},
@@ -29,6 +31,22 @@ TEST(ZonedTimeParse, ReadsAFeedDateWithItsZoneStrictlyAndWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ZonedTime::parse(c.text, rss, "en_US_POSIX"), c.expected);
+    }
+}
+
+TEST(ZonedTimeInstant, AWallClockTimeBeyondTheClockIsHeldAtItsEnds) {
+    struct Case {
+        int year;
+        std::optional<TimePoint> expected;
+    };
+    const Case cases[] = {
+        {2025, at("2025-03-09T00:30:00Z")},
+        {9999, TimePoint::max()},
+        {1001, TimePoint::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        EXPECT_EQ(ZonedTime::instant("America/New_York", c.year, 3, 8, 19, 30), c.expected);
     }
 }
 
