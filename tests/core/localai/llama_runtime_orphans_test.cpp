@@ -1,0 +1,157 @@
+// Servers left behind: the pid file, strays of an earlier run, a second copy of the application,
+// and the application dying with its server running.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "core/localai/llama_runtime.h"
+#include "runtime_fixture.h"
+
+namespace ondrika {
+namespace {
+
+using testing::eventually;
+using testing::processGone;
+using testing::Spawned;
+using testing::standInEvents;
+using testing::standInServer;
+using namespace std::chrono_literals;
+
+class LlamaRuntimeOrphansTest : public testing::RuntimeTest {
+protected:
+    // A server as an earlier run of the application left it: the program on a model file.
+    std::unique_ptr<Spawned> leftBehind(const std::filesystem::path& modelFile) {
+        testing::writeFile(modelFile, "loading 0\n");
+        return std::make_unique<Spawned>(std::vector<std::string>{
+            standInServer().string(), "-m", modelFile.string(), "--host", "127.0.0.1", "--port",
+            std::to_string(LlamaRuntime::freePort()), "-c", "4096"});
+    }
+    // Waits until the process has written its start, so that its arguments can be read.
+    static void awaitStart(const std::filesystem::path& modelFile) {
+        ASSERT_TRUE(eventually([&] { return !standInEvents(modelFile).empty(); }));
+    }
+};
+
+TEST_F(LlamaRuntimeOrphansTest, TheServerInThePidFileIsAskedToEndBeforeANewStart) {
+    const auto earlier = leftBehind(models / "earlier.gguf");
+    awaitStart(models / "earlier.gguf");
+    testing::writeFile(data.path() / "llama-server.pid", " " + std::to_string(earlier->pid()) + " \n");
+
+    runtime->ensureRunning(model("light"));
+    const int status = earlier->reap();
+    EXPECT_TRUE(WIFEXITED(status));  // it ended by itself, on SIGTERM
+    EXPECT_EQ(standInEvents(models / "earlier.gguf").back(), "term");
+    EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
+}
+
+TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
+    Spawned unrelated({"sleep", "30"});
+    const auto otherFolder = leftBehind(data.path() / "elsewhere" / "theirs.gguf");
+    awaitStart(data.path() / "elsewhere" / "theirs.gguf");
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a process of another program", std::to_string(unrelated.pid())},
+        {"the program on another models folder", std::to_string(otherFolder->pid())},
+        {"this very process", std::to_string(::getpid())},
+        {"letters", "llama"},
+        {"zero", "0"},
+        {"a negative number", "-1"},
+        {"beyond 32 bits", "99999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime->stop();
+        testing::writeFile(data.path() / "llama-server.pid", c.text);
+        runtime->ensureRunning(model("light"));
+        EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
+    }
+    EXPECT_FALSE(processGone(unrelated.pid()));
+    EXPECT_FALSE(processGone(otherFolder->pid()));
+    EXPECT_EQ(standInEvents(data.path() / "elsewhere" / "theirs.gguf").size(), 1u);
+}
+
+TEST_F(LlamaRuntimeOrphansTest, StraysOfThisFolderAreEndedAndOthersLeftAlone) {
+    const auto stray = leftBehind(models / "stray.gguf");
+    const auto theirs = leftBehind(data.path() / "elsewhere" / "theirs.gguf");
+    awaitStart(models / "stray.gguf");
+    awaitStart(data.path() / "elsewhere" / "theirs.gguf");
+
+    runtime->reapOrphans();
+    stray->reap();
+    EXPECT_EQ(standInEvents(models / "stray.gguf").back(), "term");
+    EXPECT_FALSE(processGone(theirs->pid()));
+
+    // The runtime's own server is not a stray.
+    runtime->ensureRunning(model("light"));
+    const pid_t own = *runtime->serverPid();
+    runtime->reapOrphans();
+    EXPECT_FALSE(processGone(own));
+    EXPECT_EQ(runtime->serverPid(), own);
+}
+
+TEST_F(LlamaRuntimeOrphansTest, ASecondCopyRunsItsOwnServerAndTouchesNoOther) {
+    runtime->ensureRunning(model("light"));
+    const pid_t first = *runtime->serverPid();
+
+    LlamaRuntime second(models, options());
+    second.ensureRunning(model("strong"));
+    second.reapOrphans();
+    EXPECT_FALSE(processGone(first));
+    EXPECT_EQ(pidFileText(), std::to_string(first));
+    second.stop();
+    EXPECT_EQ(pidFileText(), std::to_string(first));
+    EXPECT_EQ(runtime->serverPid(), first);
+}
+
+// Reads one line from `fd`, waiting up to five seconds.
+std::string readLine(int fd) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        char c = 0;
+        if (::read(fd, &c, 1) != 1) break;
+        if (c == '\n') return line;
+        line += c;
+    }
+    return line;
+}
+
+TEST_F(LlamaRuntimeOrphansTest, KillingTheApplicationLeavesNoServerBehind) {
+    // Orphans come to this process, so that it sees the server end and can reap it.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    model("held", "loading 1");
+    Spawned holder({ONDRIKA_RUNTIME_HOLDER, models.string(), "held.gguf"}, pipe[1]);
+    ::close(pipe[1]);
+    const std::string line = readLine(pipe[0]);
+    ::close(pipe[0]);
+    ASSERT_FALSE(line.empty()) << "the holder did not start a server";
+    const pid_t server = std::stoi(line);
+    EXPECT_FALSE(processGone(server));
+
+    holder.end();  // SIGKILL: no chance to stop anything
+    int status = 0;
+    bool ended = false;
+    EXPECT_TRUE(eventually([&] {
+        ended = ::waitpid(server, &status, WNOHANG) == server;
+        return ended;
+    }));
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+}  // namespace
+}  // namespace ondrika
