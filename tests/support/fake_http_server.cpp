@@ -129,6 +129,7 @@ RecordedRequest record(const httplib::Request& request) {
     RecordedRequest recorded;
     recorded.method = request.method;
     recorded.path = request.path;
+    recorded.target = request.target;
     recorded.query = queryItems(request.target);
     for (const auto& [name, value] : request.headers) {
         if (isServerAddedHeader(name)) continue;

@@ -16,7 +16,8 @@ namespace ondrika::testing {
 // What the fake server saw of one request.
 struct RecordedRequest {
     std::string method;
-    std::string path;                                         // without the query
+    std::string path;                                         // without the query, percent-decoded
+    std::string target;                                       // path and query exactly as sent
     std::vector<std::pair<std::string, std::string>> query;   // decoded, in the order sent
     std::map<std::string, std::string> headers;               // names lower-cased
     std::string body;

@@ -90,19 +90,34 @@ FakeReply notFound() { return FakeReply::json(R"({"error":{"code":"not_found","m
 
 }  // namespace
 
+Json fakeKalshiMarket(const std::string& ticker, const std::string& eventTicker, double volume24h,
+                      const std::string& bid, const std::string& ask) {
+    return {{"ticker", ticker},
+            {"event_ticker", eventTicker},
+            {"title", "Market " + ticker},
+            {"status", "active"},
+            {"yes_bid_dollars", bid},
+            {"yes_ask_dollars", ask},
+            {"volume", 1000},
+            {"volume_24h", volume24h},
+            {"category", "Economics"}};
+}
+
 FakeKalshi::FakeKalshi() {
     server_.setFallback([this](const RecordedRequest& request) { return handle(request); });
 }
 
-FakeKalshi::~FakeKalshi() {
-    {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-    }
-    stopping_.notify_all();
-}
+FakeKalshi::~FakeKalshi() { script_.stop(); }
 
 std::string FakeKalshi::baseURL() const { return server_.baseURL() + root; }
+
+KalshiClient FakeKalshi::client() const {
+    HTTPClient::Options options;
+    options.sleeper = &sleeper_;
+    Endpoints endpoints;
+    endpoints.kalshiAPI = baseURL();
+    return KalshiClient(HTTPClient(options), endpoints);
+}
 
 void FakeKalshi::addMarket(Json market) {
     std::lock_guard lock(mutex_);
@@ -137,10 +152,7 @@ void FakeKalshi::loadFixture(const std::string& relativePath) {
     each("milestones", [&](const std::string& event, const Json& list) { setMilestones(event, list); });
 }
 
-void FakeKalshi::answer(Matcher matcher, FakeReply reply) {
-    std::lock_guard lock(mutex_);
-    rules_.emplace_back(std::move(matcher), std::move(reply));
-}
+void FakeKalshi::answer(Matcher matcher, FakeReply reply) { script_.answer(std::move(matcher), std::move(reply)); }
 
 void FakeKalshi::fail(Matcher matcher, int status) {
     answer(std::move(matcher),
@@ -148,14 +160,10 @@ void FakeKalshi::fail(Matcher matcher, int status) {
                            status));
 }
 
-void FakeKalshi::setLatency(std::chrono::milliseconds latency) {
-    std::lock_guard lock(mutex_);
-    latency_ = latency;
-}
+void FakeKalshi::setLatency(std::chrono::milliseconds latency) { script_.holdEvery(latency); }
 
 void FakeKalshi::setLatency(Matcher matcher, std::chrono::milliseconds latency) {
-    std::lock_guard lock(mutex_);
-    latencies_.emplace_back(std::move(matcher), latency);
+    script_.hold(std::move(matcher), latency);
 }
 
 FakeKalshi::Matcher FakeKalshi::any() {
@@ -216,63 +224,17 @@ std::vector<RecordedRequest> FakeKalshi::requests(Endpoint endpoint) const {
     return matching;
 }
 
-std::vector<FakeKalshi::Span> FakeKalshi::spans(Endpoint endpoint) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Span> matching;
-    for (const auto& [kind, span] : spans_) {
-        if (kind == endpoint) matching.push_back(span);
-    }
-    return matching;
-}
-
-int FakeKalshi::peakInFlight(Endpoint endpoint) const {
-    std::lock_guard lock(mutex_);
-    const auto it = peak_.find(endpoint);
-    return it == peak_.end() ? 0 : it->second;
-}
-
 void FakeKalshi::resetRecords() {
     server_.resetRecords();
-    std::lock_guard lock(mutex_);
-    spans_.clear();
-    peak_ = inFlight_;
+    script_.resetRecords();
 }
 
 FakeReply FakeKalshi::handle(const RecordedRequest& request) {
     const Endpoint endpoint = endpointOf(request);
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::milliseconds latency{0};
-    std::optional<FakeReply> ruled;
-    {
-        std::lock_guard lock(mutex_);
-        peak_[endpoint] = std::max(peak_[endpoint], ++inFlight_[endpoint]);
-        latency = latency_;
-        for (const auto& [matcher, wait] : latencies_) {
-            if (matcher(request)) {
-                latency = wait;
-                break;
-            }
-        }
-        for (const auto& [matcher, reply] : rules_) {
-            if (matcher(request)) {
-                ruled = reply;
-                break;
-            }
-        }
-    }
-    if (latency.count() > 0) {
-        // Held replies end early when the fake goes away, so a cancelled client never waits on it.
-        std::unique_lock lock(mutex_);
-        stopping_.wait_for(lock, latency, [&] { return stopped_; });
-    }
-    FakeReply reply = ruled ? *ruled
-                      : endpoint == Endpoint::other
-                          ? notFound()
-                          : serveCatalogue(request, endpoint, request.path.substr(root.size()));
-    std::lock_guard lock(mutex_);
-    --inFlight_[endpoint];
-    spans_.push_back({endpoint, Span{request, start, std::chrono::steady_clock::now()}});
-    return reply;
+    return script_.handle(request, endpoint, [&] {
+        return endpoint == Endpoint::other ? notFound()
+                                           : serveCatalogue(request, endpoint, request.path.substr(root.size()));
+    });
 }
 
 FakeReply FakeKalshi::serveCatalogue(const RecordedRequest& request, Endpoint endpoint, const std::string& rest) {

@@ -1,18 +1,23 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/util/json.h"
+#include "core/venues/kalshi_client.h"
 #include "support/fake_http_server.h"
+#include "support/fakes.h"
+#include "support/request_script.h"
 
 namespace ondrika::testing {
+
+// One open market of an event as the API writes it, its dollar prices as text. Tests add or
+// change keys as needed.
+Json fakeKalshiMarket(const std::string& ticker, const std::string& eventTicker, double volume24h,
+                      const std::string& bid = "0.4000", const std::string& ask = "0.4400");
 
 // A loopback stand-in for the Kalshi public API, over FakeHTTPServer. It serves a small
 // catalogue of market, series, event and milestone objects under "/trade-api/v2":
@@ -30,14 +35,9 @@ namespace ondrika::testing {
 class FakeKalshi {
 public:
     enum class Endpoint { marketPages, market, series, events, event, milestones, other };
-    using Matcher = std::function<bool(const RecordedRequest&)>;
-
+    using Matcher = RequestScript<Endpoint>::Matcher;
     // One request as the fake handled it: when its handler started and finished.
-    struct Span {
-        RecordedRequest request;
-        std::chrono::steady_clock::time_point start;
-        std::chrono::steady_clock::time_point end;
-    };
+    using Span = RequestScript<Endpoint>::Span;
 
     FakeKalshi();
     ~FakeKalshi();
@@ -46,6 +46,8 @@ public:
 
     // "http://127.0.0.1:<port>/trade-api/v2", the client's API root.
     std::string baseURL() const;
+    // A client of this API whose retry pauses return at once.
+    KalshiClient client() const;
     FakeHTTPServer& server() { return server_; }
 
     // The catalogue. Markets belong to the series named by the first piece of "event_ticker";
@@ -79,27 +81,21 @@ public:
     static Endpoint endpointOf(const RecordedRequest& request);
 
     std::vector<RecordedRequest> requests(Endpoint endpoint) const;
-    std::vector<Span> spans(Endpoint endpoint) const;
-    int peakInFlight(Endpoint endpoint) const;
+    std::vector<Span> spans(Endpoint endpoint) const { return script_.spans(endpoint); }
+    int peakInFlight(Endpoint endpoint) const { return script_.peakInFlight(endpoint); }
     void resetRecords();
 
 private:
     FakeReply handle(const RecordedRequest& request);
     FakeReply serveCatalogue(const RecordedRequest& request, Endpoint endpoint, const std::string& rest);
 
-    mutable std::mutex mutex_;
-    std::condition_variable stopping_;
-    bool stopped_ = false;
+    mutable std::mutex mutex_;  // guards the catalogue
     std::vector<Json> markets_;
     std::vector<Json> series_;
     std::vector<Json> events_;
     std::map<std::string, Json> milestones_;
-    std::vector<std::pair<Matcher, FakeReply>> rules_;
-    std::vector<std::pair<Matcher, std::chrono::milliseconds>> latencies_;
-    std::chrono::milliseconds latency_{0};
-    std::map<Endpoint, int> inFlight_;
-    std::map<Endpoint, int> peak_;
-    std::vector<std::pair<Endpoint, Span>> spans_;
+    RequestScript<Endpoint> script_;
+    FakeSleeper sleeper_;
     // Last, so it stops (and its handler threads end) before the state they read goes away.
     FakeHTTPServer server_;
 };

@@ -67,6 +67,15 @@ Json fakeTrade(const std::string& wallet, const std::string& side, const std::st
 
 FakePolymarket::FakePolymarket() {
     server_.setHandler("/markets", [this](const RecordedRequest& request) { return jsonReply(catalogueListing(request)); });
+    server_.setHandler("/events", [this](const RecordedRequest& request) {
+        std::lock_guard lock(mutex_);
+        const auto slug = request.queryValue("slug");
+        Json chosen = Json::array();
+        for (const auto& event : events_) {
+            if (!slug || event.value("slug", "") == *slug) chosen.push_back(event);
+        }
+        return jsonReply(chosen);
+    });
     server_.setHandler("/markets/keyset", [this](const RecordedRequest& request) { return jsonReply(keysetPage(request)); });
     server_.setHandler("/v2/trades", [this](const RecordedRequest& request) { return jsonReply(tradesPage(request)); });
     server_.setHandler("/v2/positions", [this](const RecordedRequest& request) { return jsonReply(positionsPage(request)); });
@@ -96,6 +105,11 @@ PolymarketClient FakePolymarket::client() const {
 void FakePolymarket::setMarkets(std::vector<Json> markets) {
     std::lock_guard lock(mutex_);
     markets_ = std::move(markets);
+}
+
+void FakePolymarket::setEvents(std::vector<Json> events) {
+    std::lock_guard lock(mutex_);
+    events_ = std::move(events);
 }
 
 void FakePolymarket::setTrades(std::vector<Json> trades) {

@@ -27,6 +27,8 @@ Json fakeTrade(const std::string& wallet, const std::string& side, const std::st
                const std::string& conditionID = "0xcond");
 
 // A loopback stand-in for Polymarket's public services, answering every request the core sends:
+//  - market data "/events": the events whose "slug" equals the "slug" item (every event without
+//    one), each with its markets as set;
 //  - market data "/markets": a listing ("limit", "offset"; closed markets left out), one market
 //    by "slug", or markets by "clob_token_ids" items, open or closed by "closed";
 //    "/markets/keyset": closed markets in pages with "after_cursor" / "next_cursor";
@@ -47,6 +49,7 @@ public:
     const FakeSleeper& sleeper() const { return sleeper_; }
 
     void setMarkets(std::vector<Json> markets);
+    void setEvents(std::vector<Json> events);
     void setTrades(std::vector<Json> trades);
     void setPositions(std::vector<Json> positions);
     void setLeaderboard(std::vector<Json> rows);
@@ -61,6 +64,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Json> markets_;
+    std::vector<Json> events_;
     std::vector<Json> trades_;
     std::vector<Json> positions_;
     std::vector<Json> leaderboard_;

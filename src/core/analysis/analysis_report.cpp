@@ -6,16 +6,6 @@
 #include "core/util/json_records.h"
 
 namespace ondrika {
-namespace {
-
-std::string requireUUID(JsonView json, std::string_view key) {
-    std::string text = json::requireString(json, key);
-    if (!isUUID(text)) throw DecodeError(std::string(key), "Expected UUID");
-    return text;
-}
-
-}  // namespace
-
 AnalysisReport makeReport(TimePoint createdAt, Market market, EdgeEngine::Signals signals, FairEstimate fair,
                           std::vector<Source> sources, std::string engineVersion) {
     AnalysisReport report;
@@ -64,7 +54,7 @@ Json toJson(const AnalysisReport& report) {
 
 AnalysisReport analysisReportFromJson(JsonView json) {
     return AnalysisReport{
-        .id = requireUUID(json, "id"),
+        .id = json::requireUUID(json, "id"),
         .createdAt = json::requireDate(json, "createdAt"),
         .market = json::nested(json, "market", marketFromJson),
         .signals = json::nested(json, "signals", EdgeEngine::signalsFromJson),

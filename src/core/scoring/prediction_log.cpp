@@ -5,7 +5,6 @@
 
 #include "core/storage/local_store.h"
 #include "core/util/date_text.h"
-#include "core/util/encoding.h"
 #include "core/util/json_records.h"
 
 namespace ondrika {
@@ -37,10 +36,8 @@ Json toJson(const LoggedPrediction& row) {
 }
 
 LoggedPrediction loggedPredictionFromJson(JsonView json) {
-    std::string id = json::requireString(json, "id");
-    if (!isUUID(id)) throw DecodeError("id", "Expected UUID");
     return LoggedPrediction{
-        .id = std::move(id),
+        .id = json::requireUUID(json, "id"),
         .createdAt = json::requireDate(json, "createdAt"),
         .marketID = json::requireString(json, "marketID"),
         .question = json::requireString(json, "question"),

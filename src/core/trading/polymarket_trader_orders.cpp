@@ -218,7 +218,7 @@ OrderResult PolymarketTrader::marketOrder(Side side, const std::string& tokenID,
     const char* status = fills     ? "would fill"
                          : buying ? "would not fill (best ask above your limit)"
                                   : "would not fill (best bid below your floor)";
-    return {true, "dry-run", status, "", amounts.maker, amounts.taker};
+    return {true, "dry-run", status, "", decimalFromMillionths(amounts.maker), decimalFromMillionths(amounts.taker)};
 }
 
 OrderResult PolymarketTrader::marketBuy(const std::string& tokenID, double usd, double maxPrice, bool dryRun,

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/encoding.h"
 #include "core/util/json.h"
 
 // Readers for records nested inside stored documents: optional sub-records and enumeration words.
@@ -23,6 +24,13 @@ auto optionalNested(JsonView object, std::string_view key, Decode decode)
     } catch (const DecodeError& error) {
         throw error.nested(std::string(key));
     }
+}
+
+// A required UUID in text (8-4-4-4-12 hex digits, either case), kept as written.
+inline std::string requireUUID(JsonView object, std::string_view key) {
+    std::string text = requireString(object, key);
+    if (!isUUID(text)) throw DecodeError(std::string(key), "Expected UUID");
+    return text;
 }
 
 // The case of `cases` whose raw word (given by `rawValue`) equals `word` exactly.

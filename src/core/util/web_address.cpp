@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/util/encoding.h"
+
 namespace ondrika {
 namespace {
 
@@ -31,9 +33,8 @@ void initialiseLibrary() {
 }
 
 bool holdsOnlyURLCharacters(std::string_view text) {
-    for (const unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7f) return false;
-        if (std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    for (const char c : text) {
+        if (!isURLCharacter(c)) return false;
     }
     return true;
 }
@@ -46,33 +47,89 @@ bool hostFollowsTheScheme(std::string_view text) {
            text[colon + 3] != '/';
 }
 
-// The host of a web address, or nullopt.
-std::optional<std::string> hostOf(std::string_view text) {
-    if (!holdsOnlyURLCharacters(text) || !hostFollowsTheScheme(text)) return std::nullopt;
-    initialiseLibrary();
-    std::unique_ptr<CURLU, URLDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) return std::nullopt;
-    const std::string scheme = part(url.get(), CURLUPART_SCHEME);
-    std::string host = part(url.get(), CURLUPART_HOST);
-    if ((scheme != "http" && scheme != "https") || host.empty()) return std::nullopt;
-    return host;
+std::string decodedOrAsWritten(std::string_view text) {
+    auto decoded = percentDecode(text);
+    return decoded ? std::move(*decoded) : std::string(text);
+}
+
+std::string lowercasedASCII(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::vector<std::string> segmentsOf(std::string_view path) {
+    std::vector<std::string> segments;
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    if (path.empty()) return segments;
+    for (;;) {
+        const auto slash = path.find('/');
+        segments.push_back(decodedOrAsWritten(path.substr(0, slash)));
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> itemsOf(std::string_view query) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> items;
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view item = query.substr(0, amp);
+        if (!item.empty()) {
+            const auto equals = item.find('=');
+            if (equals == std::string_view::npos) items.emplace_back(decodedOrAsWritten(item), std::nullopt);
+            else items.emplace_back(decodedOrAsWritten(item.substr(0, equals)),
+                                    decodedOrAsWritten(item.substr(equals + 1)));
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return items;
 }
 
 }  // namespace
 
-bool isWebAddress(std::string_view text) { return hostOf(text).has_value(); }
+bool isURLCharacter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7f) return false;
+    return std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos;
+}
+
+bool isWebAddress(std::string_view text) { return parseWebAddress(text).has_value(); }
+
+std::optional<WebAddress> parseWebAddress(std::string_view text) {
+    if (!holdsOnlyURLCharacters(text) || !hostFollowsTheScheme(text)) return std::nullopt;
+    initialiseLibrary();
+    std::unique_ptr<CURLU, URLDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) return std::nullopt;
+    WebAddress address;
+    address.scheme = part(url.get(), CURLUPART_SCHEME);
+    address.host = lowercasedASCII(part(url.get(), CURLUPART_HOST));
+    if ((address.scheme != "http" && address.scheme != "https") || address.host.empty()) return std::nullopt;
+    address.pathSegments = segmentsOf(part(url.get(), CURLUPART_PATH));
+    address.queryItems = itemsOf(part(url.get(), CURLUPART_QUERY));
+    return address;
+}
+
+std::optional<std::string> WebAddress::queryValue(std::string_view name) const {
+    for (const auto& [itemName, value] : queryItems) {
+        if (itemName == name) return value;
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> webAddressHost(std::string_view text) {
-    std::optional<std::string> host = hostOf(text);
-    if (!host) return std::nullopt;
-    if (host->size() >= 2 && host->front() == '[' && host->back() == ']') *host = host->substr(1, host->size() - 2);
-    for (char& c : *host) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    auto address = parseWebAddress(text);
+    if (!address) return std::nullopt;
+    std::string host = std::move(address->host);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     return host;
 }
 
 bool isLoopbackHost(std::string_view host) {
-    std::string name(host);
-    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    std::string name = lowercasedASCII(std::string(host));
     if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
     if (!name.empty() && name.back() == '.') name.pop_back();
     if (name == "localhost" || (name.size() > 10 && name.ends_with(".localhost"))) return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +34,9 @@ public:
     std::string base;
     const Clock* clock;
 
+    // The venue's requests go out in consecutive batches of this many.
+    static constexpr std::size_t batchSize = 8;
+
     // Series requested first, in this order, before one general page of open markets.
     static const std::vector<std::string>& featuredSeries();
 
@@ -41,6 +45,11 @@ public:
     // request only. Throws the last error only when every market request failed.
     Listing markets(int limit, const std::optional<std::string>& cursor, int perSeries,
                     const CancelToken& cancel = {}) const;
+
+    // The one market with this ticker or, when there is none (or the ticker cannot be a path
+    // segment), the open markets of the event with this ticker; mapped without series, event or
+    // siblings. Throws only when the event request fails.
+    std::vector<Market> markets(const std::string& ticker, const CancelToken& cancel = {}) const;
 
     // Series by requested ticker; failed or refused tickers are missing. Never throws but Cancelled.
     std::map<std::string, KalshiSeries> seriesInfo(const std::set<std::string>& tickers,

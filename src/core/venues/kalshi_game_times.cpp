@@ -5,8 +5,8 @@
 #include <array>
 #include <set>
 
+#include "core/util/batches.h"
 #include "core/util/text.h"
-#include "core/venues/kalshi_batches.h"
 #include "core/venues/kalshi_client.h"
 
 namespace ondrika {
@@ -53,7 +53,7 @@ std::vector<Market> KalshiClient::withGameTimes(std::vector<Market> markets, Tim
 
     const std::string url = base + "/milestones";
     const auto replies =
-        KalshiBatches::run(candidates, cancel, [&](const std::string& event, const CancelToken& token) {
+        Batches::run(candidates, batchSize, cancel, [&](const std::string& event, const CancelToken& token) {
             try {
                 return KalshiMilestone::parse(
                     http.data(url, {{"related_event_ticker", event}, {"limit", "10"}}, {}, token), event);

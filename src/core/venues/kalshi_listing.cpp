@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "core/venues/kalshi_batches.h"
+#include "core/util/batches.h"
 #include "core/venues/kalshi_client.h"
 
 namespace ondrika {
@@ -76,7 +76,7 @@ const std::vector<std::string>& KalshiClient::featuredSeries() {
 std::vector<KalshiMarketDTO> KalshiClient::collectPages(const std::vector<QueryItems>& queries,
                                                         const CancelToken& cancel) const {
     const std::string url = base + "/markets";
-    const auto results = KalshiBatches::run(queries, cancel, [&](const QueryItems& query, const CancelToken& token) {
+    const auto results = Batches::run(queries, batchSize, cancel, [&](const QueryItems& query, const CancelToken& token) {
         PageResult result;
         try {
             result.markets = http.decode(url, query, kalshiPageFromJson, token).markets;
@@ -185,7 +185,7 @@ std::map<std::string, KalshiSeries> KalshiClient::seriesInfo(const std::set<std:
     if (tickers.empty()) return result;
     const std::vector<std::string> list(tickers.begin(), tickers.end());
     const auto replies =
-        KalshiBatches::run(list, cancel, [&](const std::string& ticker, const CancelToken& token) {
+        Batches::run(list, batchSize, cancel, [&](const std::string& ticker, const CancelToken& token) {
             std::optional<KalshiSeries> series;
             // A ticker that is not a plain path segment is never requested.
             const auto segment = pathSegment(ticker);
@@ -212,7 +212,7 @@ std::map<std::string, KalshiEventInfo> KalshiClient::events(const std::set<std::
     const std::vector<std::string> list(series.begin(), series.end());
     const std::string url = base + "/events";
     const auto replies =
-        KalshiBatches::run(list, cancel, [&](const std::string& ticker, const CancelToken& token) {
+        Batches::run(list, batchSize, cancel, [&](const std::string& ticker, const CancelToken& token) {
             try {
                 return http.decode(url, {{"series_ticker", ticker}, {"status", "open"}, {"limit", "200"}},
                                    eventsFromJson, token);

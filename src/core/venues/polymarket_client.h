@@ -54,6 +54,11 @@ public:
     // The market with this slug, whatever its state; none when the venue does not know it.
     std::optional<Market> market(const std::string& slug, const CancelToken& cancel = {}) const;
 
+    // The open markets of the event with this slug (the first the venue lists), in the event's
+    // order, with the event's title, slug and completeness filled in where a market lacks them;
+    // empty when the venue knows no such event.
+    std::vector<Market> eventMarkets(const std::string& slug, const CancelToken& cancel = {}) const;
+
     // The public trade feed, newest first as the venue sends it. `limit` is clamped into 1...500;
     // `minNotional` (dollars, truncated to whole dollars) filters by cash value at the venue and
     // must be finite and within the 64-bit integer range, else Error is thrown and nothing is sent.

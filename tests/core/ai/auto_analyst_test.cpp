@@ -19,6 +19,7 @@ namespace {
 
 using testing::FakeHTTPServer;
 using testing::FakeReply;
+using namespace std::chrono_literals;
 
 // A back-end that answers its probe as told and counts how often it was asked.
 class ScriptedAnalyst final : public AIAnalyst {
@@ -107,7 +108,8 @@ protected:
     std::vector<std::shared_ptr<const AIAnalyst>> candidates(bool builtInInstalled) {
         runtime->startable = builtInInstalled;
         return {std::make_shared<BuiltInAnalyst>(runtime, testing::sampleModel()),
-                std::make_shared<OllamaAnalyst>("llama3.1", ollama.baseURL()),
+                std::make_shared<OllamaAnalyst>("llama3.1", ollama.baseURL(), HTTPClient(),
+                                                OllamaAnalyst::Timeouts{.probe = 10s, .request = 10s}),
                 std::make_shared<AppleIntelligenceAnalyst>()};
     }
 

@@ -26,7 +26,8 @@ protected:
     ClaudeAnalyst analyst(const std::string& key = testKey) const {
         Endpoints endpoints;
         endpoints.anthropicAPI = server.baseURL();
-        return ClaudeAnalyst(key, "claude-opus-4-6", HTTPClient(), endpoints, 0.5s);
+        // Replies come at once: a roomy idle limit never fires on a loaded machine.
+        return ClaudeAnalyst(key, "claude-opus-4-6", HTTPClient(), endpoints, 10s);
     }
     RecordedRequest sent() const {
         const auto seen = server.requests("/v1/messages");

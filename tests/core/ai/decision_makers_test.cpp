@@ -127,8 +127,10 @@ TEST(LocalDecisionMaker, ProbabilitiesComeFromTheLettersTopTokens) {
 
 class LocalDecisionMakerTest : public ::testing::Test {
 protected:
-    LocalDecisionMaker maker() const {
-        return LocalDecisionMaker(server.baseURL(), "Local model", AITier::standard, HTTPClient(), 0.2s);
+    // Replies come at once, so a roomy idle limit never fires on a loaded machine; the stall
+    // cases pass a short one.
+    LocalDecisionMaker maker(Seconds idle = 10s) const {
+        return LocalDecisionMaker(server.baseURL(), "Local model", AITier::standard, HTTPClient(), idle);
     }
     FakeHTTPServer server;
 };
@@ -191,7 +193,7 @@ TEST_F(LocalDecisionMakerTest, FailuresEndTheWholeRun) {
     FakeReply stalled = FakeReply::json(certain("A"));
     stalled.delay = 600ms;
     server.setReply("/v1/chat/completions", stalled);
-    EXPECT_THROW(maker().decide(context, questions), TransportError);
+    EXPECT_THROW(maker(0.2s).decide(context, questions), TransportError);
     EXPECT_EQ(server.requestCount(), 1u);
 
     server.resetRecords();
@@ -237,10 +239,10 @@ const std::string testKey = "dz-test-4f9a1c7e2b";
 
 class DozDecisionMakerTest : public ::testing::Test {
 protected:
-    DozDecisionMaker maker(const std::string& key = testKey) const {
+    DozDecisionMaker maker(const std::string& key = testKey, Seconds idle = 10s) const {
         Endpoints endpoints;
         endpoints.dozAPI = server.baseURL();
-        return DozDecisionMaker(key, "doz-1.14", HTTPClient(), endpoints, 0.2s);
+        return DozDecisionMaker(key, "doz-1.14", HTTPClient(), endpoints, idle);
     }
     // The error's sentence, checked to be free of the key (and never printed with it).
     std::string failure(const std::vector<DecisionQuestion>& questions) const {
@@ -322,7 +324,7 @@ TEST_F(DozDecisionMakerTest, FailuresNameTheStatusButNeverTheKey) {
     FakeReply stalled = FakeReply::json(fixtureText("ai/doz_answers.json"));
     stalled.delay = 600ms;
     server.setReply("/v1/systemone", stalled);
-    EXPECT_THROW(maker().decide(context, questions), TransportError);
+    EXPECT_THROW(maker(testKey, 0.2s).decide(context, questions), TransportError);
 
     server.setReply("/v1/systemone", FakeReply::text("<html>", 200));
     EXPECT_THROW(maker().decide(context, questions), DecodeError);

@@ -16,12 +16,16 @@ using testing::FakeReply;
 using testing::fixtureText;
 using namespace std::chrono_literals;
 
+// Replies come at once, so a roomy limit never fires on a loaded machine; the stall cases wait past
+// a short one.
+const OllamaAnalyst::Timeouts roomyTimeouts{.probe = 10s, .request = 10s};
 const OllamaAnalyst::Timeouts shortTimeouts{.probe = 0.2s, .request = 0.2s};
 
 class OllamaAnalystTest : public ::testing::Test {
 protected:
-    OllamaAnalyst analyst(const std::string& model = "llama3.1", std::optional<std::string> base = std::nullopt) const {
-        return OllamaAnalyst(model, base.value_or(server.baseURL()), HTTPClient(), shortTimeouts);
+    OllamaAnalyst analyst(const std::string& model = "llama3.1", std::optional<std::string> base = std::nullopt,
+                          OllamaAnalyst::Timeouts timeouts = roomyTimeouts) const {
+        return OllamaAnalyst(model, base.value_or(server.baseURL()), HTTPClient(), timeouts);
     }
     Json sentChat() const {
         const auto seen = server.requests("/api/chat");
@@ -37,8 +41,6 @@ protected:
 
 TEST_F(OllamaAnalystTest, AvailableWhenAnInstalledNameBeginsWithTheModel) {
     const std::string tags = fixtureText("ai/ollama_tags.json");  // qwen3:8b, llama3.1:8b
-    FakeReply stalled = FakeReply::json(tags);
-    stalled.delay = 600ms;
     struct Case {
         const char* name;
         const char* model;
@@ -59,7 +61,6 @@ TEST_F(OllamaAnalystTest, AvailableWhenAnInstalledNameBeginsWithTheModel) {
         {"not JSON", "llama3.1", FakeReply::text("Ollama is running"), false},
         {"a JSON array", "llama3.1", FakeReply::json("[]"), false},
         {"a 500 with the list", "llama3.1", FakeReply::json(tags, 500), false},
-        {"a stall past the probe's timeout", "llama3.1", stalled, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +71,11 @@ TEST_F(OllamaAnalystTest, AvailableWhenAnInstalledNameBeginsWithTheModel) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].method, "GET");
     }
+
+    FakeReply stalled = FakeReply::json(tags);
+    stalled.delay = 600ms;
+    server.setReply("/api/tags", stalled);
+    EXPECT_FALSE(analyst("llama3.1", std::nullopt, shortTimeouts).isAvailable());
 }
 
 TEST_F(OllamaAnalystTest, TheBaseAddressIsUsedAsItStands) {
@@ -182,7 +188,7 @@ TEST_F(OllamaAnalystTest, AStallPastTheRequestTimeoutIsTheTransportsError) {
     FakeReply stalled = FakeReply::json(fixtureText("ai/ollama_chat.json"));
     stalled.delay = 600ms;
     server.setReply("/api/chat", stalled);
-    EXPECT_THROW(analyst().judge(testing::twoOutcomeContext()), TransportError);
+    EXPECT_THROW(analyst("llama3.1", std::nullopt, shortTimeouts).judge(testing::twoOutcomeContext()), TransportError);
 }
 
 }  // namespace

@@ -20,13 +20,17 @@ using testing::fixtureText;
 using namespace std::chrono_literals;
 using Stance = AIJudgement::Stance;
 
+// Replies come at once, so a roomy limit never fires on a loaded machine; the stall tests wait
+// past a short one.
+const OpenAICompatibleAnalyst::Timeouts roomyTimeouts{.probe = 10s, .request = 10s};
 const OpenAICompatibleAnalyst::Timeouts shortTimeouts{.probe = 0.2s, .request = 0.2s};
 
 class OpenAICompatibleAnalystTest : public ::testing::Test {
 protected:
-    OpenAICompatibleAnalyst analyst(const std::string& base = "") const {
+    OpenAICompatibleAnalyst analyst(const std::string& base = "",
+                                    OpenAICompatibleAnalyst::Timeouts timeouts = roomyTimeouts) const {
         return OpenAICompatibleAnalyst(base.empty() ? server.baseURL() : base, "local-model", "My server",
-                                       AITier::standard, HTTPClient(), shortTimeouts);
+                                       AITier::standard, HTTPClient(), timeouts);
     }
     void answerChat(const std::string& fixture, int status = 200) {
         server.setReply("/v1/chat/completions", FakeReply::json(fixtureText(fixture), status));
@@ -66,6 +70,7 @@ TEST_F(OpenAICompatibleAnalystTest, ProbeNeedsA200FromTheModelList) {
         const char* name;
         FakeReply reply;
         bool available;
+        bool stalls = false;
     };
     FakeReply stalled = FakeReply::json(fixtureText("ai/models.json"));
     stalled.delay = 600ms;
@@ -75,13 +80,13 @@ TEST_F(OpenAICompatibleAnalystTest, ProbeNeedsA200FromTheModelList) {
         {"not JSON at all", FakeReply::text("ok"), true},
         {"401", FakeReply::json(fixtureText("ai/unauthorized.json"), 401), false},
         {"500", FakeReply::text(fixtureText("ai/server_error.html"), 500), false},
-        {"a stall past the probe's idle timeout", stalled, false},
+        {"a stall past the probe's idle timeout", stalled, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.resetRecords();
         server.setReply("/v1/models", c.reply);
-        EXPECT_EQ(analyst().isAvailable(), c.available);
+        EXPECT_EQ(analyst("", c.stalls ? shortTimeouts : roomyTimeouts).isAvailable(), c.available);
         const auto seen = server.requests("/v1/models");
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].method, "GET");
@@ -183,7 +188,7 @@ TEST_F(OpenAICompatibleAnalystTest, AStallPastTheIdleTimeoutIsTheTransportsError
     stalled.delay = 600ms;
     server.setReply("/v1/chat/completions", stalled);
     try {
-        analyst().judge(testing::twoOutcomeContext());
+        analyst("", shortTimeouts).judge(testing::twoOutcomeContext());
         ADD_FAILURE() << "no error";
     } catch (const TransportError& error) {
         EXPECT_EQ(error.kind, TransportError::Kind::timedOut);

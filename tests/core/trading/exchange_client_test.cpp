@@ -385,7 +385,7 @@ TEST_F(ExchangeClientTest, SignsForTheContractOfTheMarketAndTheKindOfAccount) {
 TEST_F(ExchangeClientTest, DryRunsSignButSendNothingAndNeedNoCredentials) {
     const PolymarketTrader client = trader(std::nullopt);
     EXPECT_EQ(client.marketBuy(tokenID, 10, 0.52, true),
-              (OrderResult{true, "dry-run", "would fill", "", "10000000", "19230700"}));
+              (OrderResult{true, "dry-run", "would fill", "", "10", "19.2307"}));
     EXPECT_EQ(client.marketBuy(tokenID, 10, 0.51, true).status, "would not fill (best ask above your limit)");
     EXPECT_EQ(client.marketSell(tokenID, 10, 0.5, true).status, "would fill");
     EXPECT_EQ(client.marketSell(tokenID, 10, 0.51, true).status, "would not fill (best bid below your floor)");

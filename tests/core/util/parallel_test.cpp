@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/spin.h"
+
 namespace ondrika {
 namespace {
 
@@ -18,17 +20,7 @@ std::vector<int> range(int count) {
     return values;
 }
 
-// Waits without sleeping until `done` holds, giving up after a while so a fault fails the test
-// instead of hanging it.
-template <class Done>
-bool spinUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using testing::spinUntil;
 
 TEST(ParallelMap, ResultsComeInInputOrderWhateverTheFinishingOrder) {
     // Item i finishes only after every item above it, so they finish in reverse.

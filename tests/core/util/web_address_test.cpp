@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ondrika {
 namespace {
@@ -80,6 +82,47 @@ TEST(WebAddress, HostsAndLoopbackNames) {
     EXPECT_TRUE(isLoopbackHost("[::1]"));
     EXPECT_TRUE(isLoopbackHost("localhost."));
     EXPECT_FALSE(isLoopbackHost(""));
+}
+
+TEST(WebAddress, PartsComeDecodedSegmentBySegment) {
+    using Items = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    struct Case {
+        const char* text;
+        const char* host;
+        std::vector<std::string> segments;
+        Items query;
+    };
+    const Case cases[] = {
+        {"https://Polymarket.COM/event/fed-decision", "polymarket.com", {"event", "fed-decision"}, {}},
+        {"https://a.org", "a.org", {}, {}},
+        {"https://a.org/", "a.org", {}, {}},
+        {"https://a.org//x/", "a.org", {"", "x", ""}, {}},
+        // An escaped "/" stays inside its segment; other escapes are decoded.
+        {"https://a.org/event/a%2F..%2Fb/caf%C3%A9", "a.org", {"event", "a/../b", "caf\xC3\xA9"}, {}},
+        // Dot segments are resolved as a browser would, before the split.
+        {"https://a.org/x/../event/./y", "a.org", {"event", "y"}, {}},
+        {"https://a.org/%zz/b", "a.org", {"%zz", "b"}, {}},
+        {"https://a.org/p?marketSlug=m%26n&x&=v&y=+1&&z=#frag",
+         "a.org",
+         {"p"},
+         {{"marketSlug", "m&n"}, {"x", std::nullopt}, {"", "v"}, {"y", "+1"}, {"z", ""}}},
+        {"http://user:pw@kalshi.com:8080/markets/x?a=%3F%23", "kalshi.com", {"markets", "x"}, {{"a", "?#"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto address = parseWebAddress(c.text);
+        ASSERT_TRUE(address);
+        EXPECT_EQ(address->host, c.host);
+        EXPECT_EQ(address->pathSegments, c.segments);
+        EXPECT_EQ(address->queryItems, c.query);
+    }
+    EXPECT_EQ(parseWebAddress("https://a.org/p?x=1&x=2")->queryValue("x"), "1");
+    EXPECT_EQ(parseWebAddress("https://a.org/p?x&x=2")->queryValue("x"), std::nullopt);
+    EXPECT_EQ(parseWebAddress("https://a.org/p?X=1")->queryValue("x"), std::nullopt);
+    for (const char* refused : {"ftp://a.org/x", "a.org/x", "https://a.org/a b", "https:///x"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(parseWebAddress(refused));
+    }
 }
 
 }  // namespace

@@ -195,6 +195,83 @@ TEST(PolymarketMarket, AFirstRecordThatDoesNotMapIsNone) {
     EXPECT_FALSE(venue.client().market("broken").has_value());
 }
 
+// An event of the market-data API holding these markets.
+Json fakeEvent(const std::string& slug, std::vector<Json> markets, std::optional<bool> augmented = std::nullopt) {
+    Json event = {{"id", "9001"}, {"slug", slug}, {"title", "Event " + slug}, {"markets", std::move(markets)}};
+    if (augmented) event["negRiskAugmented"] = *augmented;
+    return event;
+}
+
+TEST(PolymarketEventMarkets, KeepsTheOpenMarketsOfTheFirstEventInItsOrder) {
+    FakePolymarket venue;
+    auto noActive = fakeMarket("3", "No active flag");
+    noActive.erase("active");
+    auto inactive = fakeMarket("4", "Inactive");
+    inactive["active"] = false;
+    auto unmappable = fakeMarket("5", "No outcomes");
+    unmappable["outcomes"] = "[]";
+    venue.setEvents({fakeEvent("fed", {fakeMarket("1", "Open"), fakeMarket("2", "Closed", {"Yes", "No"}, {"1", "0"}, {}, true),
+                                       noActive, inactive, unmappable, fakeMarket("6", "Last")}),
+                     fakeEvent("fed", {fakeMarket("7", "Second event")})});
+    const auto markets = venue.client().eventMarkets("fed");
+    std::vector<std::string> ids;
+    for (const auto& market : markets) ids.push_back(market.venueID);
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "3", "6"}));
+    // Markets that name no event take the event's title and slug.
+    EXPECT_EQ(markets[0].eventTitle, "Event fed");
+    EXPECT_EQ(markets[0].eventSlug, "fed");
+    const auto requests = venue.server().requests("/events");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query, (Items{{"slug", "fed"}}));
+
+    EXPECT_TRUE(venue.client().eventMarkets("unknown").empty());
+    venue.setEvents({fakeEvent("bare", {})});
+    venue.server().resetRecords();
+    EXPECT_TRUE(venue.client().eventMarkets("bare").empty());
+}
+
+TEST(PolymarketEventMarkets, AnExclusiveMarketIsCompleteUnlessTheEventIsAugmented) {
+    struct Case {
+        const char* name;
+        std::optional<bool> augmented;
+        std::optional<bool> negRisk;
+        Json ownEvents;  // the market's own "events", when given
+        std::optional<bool> exhaustive;
+    };
+    const Case cases[] = {
+        {"augmented", true, true, nullptr, false},
+        {"not augmented", false, true, nullptr, true},
+        {"augmentation unknown", std::nullopt, true, nullptr, true},
+        {"the event decides over the market's own event", true, true,
+         Json::array({{{"slug", "own"}, {"title", "Own"}, {"negRiskAugmented", false}}}), false},
+        {"not exclusive keeps what the mapping gave", true, false, nullptr, std::nullopt},
+        {"no flag at all", false, std::nullopt, nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePolymarket venue;
+        auto market = fakeMarket("1", "Who wins?");
+        if (c.negRisk) market["negRisk"] = *c.negRisk;
+        if (!c.ownEvents.is_null()) market["events"] = c.ownEvents;
+        venue.setEvents({fakeEvent("who", {market}, c.augmented)});
+        const auto markets = venue.client().eventMarkets("who");
+        ASSERT_EQ(markets.size(), 1u);
+        EXPECT_EQ(markets[0].exhaustive, c.exhaustive);
+        // A market that names its own event keeps that event's title and slug.
+        EXPECT_EQ(markets[0].eventSlug, c.ownEvents.is_null() ? "who" : "own");
+    }
+}
+
+TEST(PolymarketEventMarkets, ABadReplyOrStatusReachesTheCaller) {
+    FakePolymarket venue;
+    venue.server().enqueue("/events", FakeReply::json(R"([{"slug":"x","markets":[{"id":"1"}]}])"));
+    const auto failure = testing::decodeFailure([&] { venue.client().eventMarkets("x"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path(), "[0].markets[0].question");
+    venue.server().enqueue("/events", FakeReply::json(R"({"error":"not found"})", 404));
+    EXPECT_THROW(venue.client().eventMarkets("x"), HTTPError);
+}
+
 TEST(PolymarketTrades, QueryItemsFollowTheArguments) {
     struct Case {
         const char* name;

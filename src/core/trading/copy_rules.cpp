@@ -1,0 +1,126 @@
+#include "core/trading/copy_rules.h"
+
+#include "core/storage/local_store.h"
+#include "core/util/encoding.h"
+#include "core/util/json_records.h"
+
+namespace ondrika {
+
+Loaded<CopyRules> CopyRules::load(const LocalStore& store) {
+    Loaded<CopyRules> loaded = store.load(storeKey, copyRulesFromJson);
+    if (!loaded.value) loaded.value.emplace();
+    return loaded;
+}
+
+void CopyRules::save(LocalStore& store) const { store.save(storeKey, toJson(*this)); }
+
+CopyLogEntry CopyLogEntry::make(TimePoint date, std::string walletLabel, std::string market, std::string outcome,
+                                double whalePrice, double usd, double maxPrice, bool live, std::string result,
+                                bool ok) {
+    return CopyLogEntry{
+        .id = makeUUID(),
+        .date = date,
+        .walletLabel = std::move(walletLabel),
+        .market = std::move(market),
+        .outcome = std::move(outcome),
+        .whalePrice = whalePrice,
+        .usd = usd,
+        .maxPrice = maxPrice,
+        .live = live,
+        .result = std::move(result),
+        .ok = ok,
+    };
+}
+
+Json toJson(const CopyRules& rules) {
+    Json json = Json::object();
+    json["enabled"] = rules.enabled;
+    json["liveOrders"] = rules.liveOrders;
+    json["wallets"] = Json(rules.wallets);
+    json::put(json, "perTradeUSD", rules.perTradeUSD);
+    json::put(json, "dailyCapUSD", rules.dailyCapUSD);
+    json::put(json, "maxSlippage", rules.maxSlippage);
+    json::put(json, "minPrice", rules.minPrice);
+    json::put(json, "maxPrice", rules.maxPrice);
+    json::put(json, "minWhaleNotional", rules.minWhaleNotional);
+    json::put(json, "maxTradeAgeSeconds", rules.maxTradeAgeSeconds);
+    return json;
+}
+
+Json toJson(const CopyLogEntry& entry) {
+    Json json = Json::object();
+    json["id"] = entry.id;
+    json::putDate(json, "date", entry.date);
+    json["walletLabel"] = entry.walletLabel;
+    json["market"] = entry.market;
+    json["outcome"] = entry.outcome;
+    json::put(json, "whalePrice", entry.whalePrice);
+    json::put(json, "usd", entry.usd);
+    json::put(json, "maxPrice", entry.maxPrice);
+    json["live"] = entry.live;
+    json["result"] = entry.result;
+    json["ok"] = entry.ok;
+    return json;
+}
+
+CopyRules copyRulesFromJson(JsonView json) {
+    const auto address = [](JsonView value) {
+        if (!value.isString()) throw DecodeError("", "Expected string");
+        return std::string(value.string());
+    };
+    const std::vector<std::string> wallets = json::requireList(json, "wallets", address);
+    return CopyRules{
+        .enabled = json::requireBool(json, "enabled"),
+        .liveOrders = json::requireBool(json, "liveOrders"),
+        .wallets = std::set<std::string>(wallets.begin(), wallets.end()),
+        .perTradeUSD = json::requireNumber(json, "perTradeUSD"),
+        .dailyCapUSD = json::requireNumber(json, "dailyCapUSD"),
+        .maxSlippage = json::requireNumber(json, "maxSlippage"),
+        .minPrice = json::requireNumber(json, "minPrice"),
+        .maxPrice = json::requireNumber(json, "maxPrice"),
+        .minWhaleNotional = json::requireNumber(json, "minWhaleNotional"),
+        .maxTradeAgeSeconds = json::requireNumber(json, "maxTradeAgeSeconds"),
+    };
+}
+
+CopyLogEntry copyLogEntryFromJson(JsonView json) {
+    return CopyLogEntry{
+        .id = json::requireUUID(json, "id"),
+        .date = json::requireDate(json, "date"),
+        .walletLabel = json::requireString(json, "walletLabel"),
+        .market = json::requireString(json, "market"),
+        .outcome = json::requireString(json, "outcome"),
+        .whalePrice = json::requireNumber(json, "whalePrice"),
+        .usd = json::requireNumber(json, "usd"),
+        .maxPrice = json::requireNumber(json, "maxPrice"),
+        .live = json::requireBool(json, "live"),
+        .result = json::requireString(json, "result"),
+        .ok = json::requireBool(json, "ok"),
+    };
+}
+
+namespace CopyLog {
+
+void add(std::vector<CopyLogEntry>& log, CopyLogEntry entry) {
+    log.insert(log.begin(), std::move(entry));
+    if (log.size() > maxEntries) log.resize(maxEntries);
+}
+
+Json toJson(const std::vector<CopyLogEntry>& log) {
+    Json array = Json::array();
+    for (const CopyLogEntry& entry : log) array.push_back(ondrika::toJson(entry));
+    return array;
+}
+
+std::vector<CopyLogEntry> fromJson(JsonView json) { return json::list(json, copyLogEntryFromJson); }
+
+Loaded<std::vector<CopyLogEntry>> load(const LocalStore& store) {
+    Loaded<std::vector<CopyLogEntry>> loaded = store.load(storeKey, fromJson);
+    if (!loaded.value) loaded.value.emplace();
+    return loaded;
+}
+
+void save(LocalStore& store, const std::vector<CopyLogEntry>& log) { store.save(storeKey, toJson(log)); }
+
+}  // namespace CopyLog
+}  // namespace ondrika

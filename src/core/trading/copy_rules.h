@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/util/clock.h"
+#include "core/util/json.h"
+
+namespace ondrika {
+
+class LocalStore;
+template <class T>
+struct Loaded;
+
+// The user's limits for copying the buys of followed wallets.
+struct CopyRules {
+    static constexpr const char* storeKey = "copy-rules";
+
+    bool enabled = false;
+    bool liveOrders = false;          // real orders; false: practice copies
+    std::set<std::string> wallets;    // addresses to copy, lower case
+    double perTradeUSD = 10;          // dollars a copy at most
+    double dailyCapUSD = 50;          // dollars a calendar day at most, real and practice apart
+    double maxSlippage = 0.02;        // dollars a share above the copied price
+    double minPrice = 0.05;           // copied prices, both ends included
+    double maxPrice = 0.92;
+    double minWhaleNotional = 500;    // the smallest copied trade, size x price in dollars
+    double maxTradeAgeSeconds = 300;  // the oldest copied trade
+
+    // The stored rules; the defaults when the document is absent or unreadable (the state says which).
+    static Loaded<CopyRules> load(const LocalStore& store);
+    void save(LocalStore& store) const;  // throws StoreError
+
+    friend bool operator==(const CopyRules&, const CopyRules&) = default;
+};
+
+// One copy attempt; a skipped trade leaves none.
+struct CopyLogEntry {
+    std::string id;  // a UUID, new for each entry
+    TimePoint date;
+    std::string walletLabel;
+    std::string market;     // the market's title
+    std::string outcome;    // the outcome bought
+    double whalePrice = 0;  // what the followed wallet paid a share
+    double usd = 0;         // dollars of the copy
+    double maxPrice = 0;    // its limit price
+    bool live = false;      // a real order, not a practice copy
+    std::string result;     // what happened, as shown
+    bool ok = false;        // the copy went through
+
+    // An entry with a new id.
+    static CopyLogEntry make(TimePoint date, std::string walletLabel, std::string market, std::string outcome,
+                             double whalePrice, double usd, double maxPrice, bool live, std::string result, bool ok);
+
+    friend bool operator==(const CopyLogEntry&, const CopyLogEntry&) = default;
+};
+
+// Every key of both records is required on reading, named as the fields; the wallets are a JSON
+// array, the id UUID text and the date whole-second ISO 8601.
+Json toJson(const CopyRules& rules);
+Json toJson(const CopyLogEntry& entry);
+CopyRules copyRulesFromJson(JsonView json);        // throws DecodeError naming the key
+CopyLogEntry copyLogEntryFromJson(JsonView json);  // throws DecodeError naming the key
+
+// The copy log, newest first, kept as the document "copy-log".
+namespace CopyLog {
+
+inline constexpr const char* storeKey = "copy-log";
+inline constexpr std::size_t maxEntries = 500;
+
+// Puts the entry first and drops the oldest beyond 500.
+void add(std::vector<CopyLogEntry>& log, CopyLogEntry entry);
+
+Json toJson(const std::vector<CopyLogEntry>& log);
+std::vector<CopyLogEntry> fromJson(JsonView json);  // throws DecodeError naming the entry
+
+// An absent or unreadable document gives an empty log (the state says which).
+Loaded<std::vector<CopyLogEntry>> load(const LocalStore& store);
+void save(LocalStore& store, const std::vector<CopyLogEntry>& log);  // throws StoreError
+
+}  // namespace CopyLog
+}  // namespace ondrika
