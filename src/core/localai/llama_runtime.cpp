@@ -373,8 +373,7 @@ void LlamaRuntime::reapOrphans() {
 bool LlamaRuntime::holdsLock() {
     if (lockFile_ >= 0) return true;
     const fs::path folder = modelsDirectory_.parent_path();
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    if (LocalStore::makePrivateFolder(folder) != 0) return false;
     const int file = ::open((folder / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (file < 0) return false;
     if (::flock(file, LOCK_EX | LOCK_NB) != 0) {

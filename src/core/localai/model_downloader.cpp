@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/storage/local_store.h"
 #include "core/util/sha256.h"
 #include "core/util/text.h"
 
@@ -176,8 +177,7 @@ void ModelDownloader::download(const LocalModel& model, const fs::path& director
     const fs::path final = finalURL(model, directory);
     std::error_code error;
     if (fs::exists(final, error)) return;
-    fs::create_directories(directory, error);
-    if (error) throw ModelDownloadError::disk(error.message());
+    if (const int failed = LocalStore::makePrivateFolder(directory)) throw ModelDownloadError::disk(systemText(failed));
 
     const fs::path partial = partialURL(model, directory);
     {

@@ -56,23 +56,25 @@ TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
     struct Case {
         const char* name;
         std::string text;
+        bool kept;  // what is not a number stays, for the next start's stop to remove
     };
     const Case cases[] = {
-        {"a process of another program", std::to_string(unrelated.pid())},
-        {"the program on another models folder", std::to_string(otherFolder->pid())},
-        {"this very process", std::to_string(::getpid())},
-        {"letters", "llama"},
-        {"zero", "0"},
-        {"a negative number", "-1"},
-        {"beyond 32 bits", "99999999999"},
+        {"a process of another program", std::to_string(unrelated.pid()), false},
+        {"the program on another models folder", std::to_string(otherFolder->pid()), false},
+        {"this very process", std::to_string(::getpid()), false},
+        {"letters", "llama", true},
+        {"zero", "0", true},
+        {"a negative number", "-1", true},
+        {"beyond 32 bits", "99999999999", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        runtime->stop();
         testing::writeFile(data.path() / "llama-server.pid", c.text);
-        runtime->ensureRunning(model("light"));
-        EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
+        runtime->reapOrphans();
+        EXPECT_EQ(pidFileExists(), c.kept);
     }
+    runtime->ensureRunning(model("light"));
+    EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
     EXPECT_FALSE(processGone(unrelated.pid()));
     EXPECT_FALSE(processGone(otherFolder->pid()));
     EXPECT_EQ(standInEvents(data.path() / "elsewhere" / "theirs.gguf").size(), 1u);

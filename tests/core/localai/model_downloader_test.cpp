@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -25,27 +26,33 @@ using testing::FakeReply;
 using testing::RecordedRequest;
 
 constexpr std::int64_t kMiB = 1 << 20;
-constexpr std::int64_t kSize = 40 * kMiB;
+constexpr std::int64_t kLarge = 40 * kMiB;       // several progress reports' worth
+constexpr std::int64_t kSmall = kMiB + 4321;     // enough for the cases that need no reports
 
-// 40 MiB of reproducible bytes that repeat nowhere (xorshift, eight bytes at a time).
-const std::string& payload() {
-    static const std::string bytes = [] {
-        std::string text(kSize, '\0');
+// Reproducible bytes that repeat nowhere (xorshift, eight bytes at a time), made once per size.
+struct Payload {
+    std::string bytes;
+    std::string digest;
+};
+const Payload& payload(std::int64_t size) {
+    static std::mutex mutex;
+    static std::map<std::int64_t, Payload> made;
+    std::lock_guard lock(mutex);
+    auto [entry, added] = made.try_emplace(size);
+    if (added) {
+        std::string& text = entry->second.bytes;
+        text.assign(static_cast<std::size_t>(size) + 7, '\0');
         std::uint64_t state = 0x9E3779B97F4A7C15ull;
-        for (std::size_t at = 0; at < text.size(); at += sizeof state) {
+        for (std::size_t at = 0; at < static_cast<std::size_t>(size); at += sizeof state) {
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
             std::memcpy(text.data() + at, &state, sizeof state);
         }
-        return text;
-    }();
-    return bytes;
-}
-
-const std::string& payloadDigest() {
-    static const std::string digest = Sha256::hex(payload());
-    return digest;
+        text.resize(static_cast<std::size_t>(size));
+        entry->second.digest = Sha256::hex(text);
+    }
+    return entry->second;
 }
 
 std::string fileDigest(const fs::path& file) {
@@ -54,32 +61,35 @@ std::string fileDigest(const fs::path& file) {
     return hasher.hexDigest();
 }
 
-FakeReply whole(std::string bytes, int status) {
+FakeReply octets(std::string bytes, int status) {
     FakeReply reply = FakeReply::text(std::move(bytes), status);
     reply.contentType = "application/octet-stream";
     return reply;
 }
 
-// A model hub that serves the payload at one path, with open-ended ranges ("bytes=N-") answered
-// by 206 and a Content-Range, and a range past the end by 416, unless told to ignore ranges.
+// A model hub that serves one file at one path, with open-ended ranges ("bytes=N-") answered by
+// 206 and a Content-Range, and a range past the end by 416, unless told to ignore ranges.
 class FakeHub {
 public:
     explicit FakeHub(FakeHTTPServer& server) {
         server.setHandler("/ggml-org/tiny/resolve/main/tiny.gguf", [this](const RecordedRequest& request) {
+            const std::string& bytes = *file;
+            const auto size = static_cast<std::int64_t>(bytes.size());
             const auto range = request.headers.find("range");
-            if (range == request.headers.end() || ignoreRanges) return whole(payload(), 200);
+            if (range == request.headers.end() || ignoreRanges) return octets(bytes, 200);
             const std::int64_t from = std::stoll(range->second.substr(6));
-            if (from >= kSize) {
+            if (from >= size) {
                 FakeReply refused = FakeReply::text("", 416);
-                refused.headers["Content-Range"] = "bytes */" + std::to_string(kSize);
+                refused.headers["Content-Range"] = "bytes */" + std::to_string(size);
                 return refused;
             }
-            FakeReply part = whole(payload().substr(static_cast<std::size_t>(from)), 206);
+            FakeReply part = octets(bytes.substr(static_cast<std::size_t>(from)), 206);
             part.headers["Content-Range"] = "bytes " + std::to_string(from + startShift) + "-" +
-                                            std::to_string(kSize - 1) + "/" + std::to_string(kSize);
+                                            std::to_string(size - 1) + "/" + std::to_string(size);
             return part;
         });
     }
+    const std::string* file = nullptr;
     bool ignoreRanges = false;
     std::int64_t startShift = 0;  // a hub that says its part starts elsewhere
 };
@@ -90,9 +100,16 @@ protected:
         model.id = "tiny";
         model.displayName = "Tiny";
         model.url = server.baseURL() + "/ggml-org/tiny/resolve/main/tiny.gguf";
-        model.sizeBytes = kSize;
-        model.sha256 = payloadDigest();
+        serve(kSmall);
     }
+    // The hub serves a file of this size, and the catalogue entry describes it.
+    void serve(std::int64_t size) {
+        file = &payload(size);
+        hub.file = &file->bytes;
+        model.sizeBytes = size;
+        model.sha256 = file->digest;
+    }
+    const std::string& bytes() const { return file->bytes; }
     fs::path finalFile() const { return folder.path() / "models" / "tiny.gguf"; }
     fs::path partialFile() const { return folder.path() / "models" / "tiny.gguf.part"; }
     void writePartial(const std::string& bytes) const { testing::writeFile(partialFile(), bytes); }
@@ -114,32 +131,37 @@ protected:
     void expectInstalled() const {
         ASSERT_TRUE(fs::exists(finalFile()));
         EXPECT_FALSE(fs::exists(partialFile()));
-        EXPECT_EQ(fileDigest(finalFile()), payloadDigest());
+        EXPECT_EQ(fileDigest(finalFile()), file->digest);
     }
 
     testing::TempDir folder;
     FakeHTTPServer server;
     FakeHub hub{server};
+    const Payload* file = nullptr;
     LocalModel model;
     std::mutex mutex;
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
 };
 
 TEST_F(ModelDownloaderTest, AFreshDownloadReportsEvery16MiBAndInstallsTheFile) {
+    serve(kLarge);
     download();
     expectInstalled();
+    // The models folder is made readable only by its user, as the data folder is.
+    EXPECT_EQ(fs::status(folder.path() / "models").permissions(), fs::perms::owner_all);
     ASSERT_EQ(requests().size(), 1u);
     EXPECT_FALSE(requests()[0].headers.contains("range"));
     // Before the transfer, past 16 and 32 MiB, and at the end.
     ASSERT_EQ(reports.size(), 4u);
-    EXPECT_EQ(reports.front(), std::make_pair(std::int64_t{0}, kSize));
+    EXPECT_EQ(reports.front(), std::make_pair(std::int64_t{0}, kLarge));
     EXPECT_GE(reports[1].first, 16 * kMiB);
     EXPECT_LT(reports[1].first, 17 * kMiB);
     EXPECT_GE(reports[2].first, 32 * kMiB);
-    EXPECT_EQ(reports.back(), std::make_pair(kSize, kSize));
+    EXPECT_EQ(reports.back(), std::make_pair(kLarge, kLarge));
 }
 
 TEST_F(ModelDownloaderTest, ACancelledDownloadPausesAndTheNextResumesWithARange) {
+    serve(kLarge);
     CancelToken cancel;
     {
         ModelDownloader downloader;
@@ -157,37 +179,36 @@ TEST_F(ModelDownloaderTest, ACancelledDownloadPausesAndTheNextResumesWithARange)
     ASSERT_TRUE(fs::exists(partialFile()));
     const auto kept = static_cast<std::int64_t>(fs::file_size(partialFile()));
     EXPECT_GE(kept, 16 * kMiB);
-    EXPECT_LT(kept, kSize);
+    EXPECT_LT(kept, kLarge);
     EXPECT_FALSE(fs::exists(finalFile()));
 
     download();
     expectInstalled();
     ASSERT_EQ(requests().size(), 2u);
     EXPECT_EQ(requests()[1].headers.at("range"), "bytes=" + std::to_string(kept) + "-");
-    EXPECT_EQ(reports.front(), std::make_pair(kept, kSize));
-    EXPECT_EQ(reports.back(), std::make_pair(kSize, kSize));
+    EXPECT_EQ(reports.front(), std::make_pair(kept, kLarge));
+    EXPECT_EQ(reports.back(), std::make_pair(kLarge, kLarge));
 }
 
 TEST_F(ModelDownloaderTest, AWholeFileAnsweringARangeStartsThePartialFileOver) {
     hub.ignoreRanges = true;
-    writePartial(std::string(5 * kMiB, 'z'));  // bytes that are not the model's start
+    writePartial(std::string(100000, 'z'));  // bytes that are not the model's start
     download();
     expectInstalled();
-    EXPECT_EQ(requests()[0].headers.at("range"), "bytes=5242880-");
+    EXPECT_EQ(requests()[0].headers.at("range"), "bytes=100000-");
 }
 
 TEST_F(ModelDownloaderTest, ARangeTheHubRefusesStartsOverOnceFromZero) {
     // The partial file is longer than the hub's file, so it cannot be its start.
-    model.sizeBytes = kSize + kMiB;
-    model.sha256 = payloadDigest();
-    writePartial(payload() + std::string(100, 'z'));
+    model.sizeBytes = kSmall + kMiB;
+    writePartial(bytes() + std::string(100, 'z'));
     const ModelDownloadError error = failure();
     // Once started over, the whole file arrives, shorter than the catalogue says.
     EXPECT_EQ(error.kind(), ModelDownloadError::Kind::incomplete);
     ASSERT_EQ(requests().size(), 2u);
-    EXPECT_EQ(requests()[0].headers.at("range"), "bytes=" + std::to_string(kSize + 100) + "-");
+    EXPECT_EQ(requests()[0].headers.at("range"), "bytes=" + std::to_string(kSmall + 100) + "-");
     EXPECT_FALSE(requests()[1].headers.contains("range"));
-    EXPECT_EQ(fs::file_size(partialFile()), static_cast<std::uintmax_t>(kSize));
+    EXPECT_EQ(fs::file_size(partialFile()), static_cast<std::uintmax_t>(kSmall));
 }
 
 TEST_F(ModelDownloaderTest, RefusalsAndDamageSayWhatHappened) {
@@ -199,7 +220,7 @@ TEST_F(ModelDownloaderTest, RefusalsAndDamageSayWhatHappened) {
         const char* sentence;
         bool partialKept;
     };
-    const std::string start = payload().substr(0, 1000);
+    const std::string start = bytes().substr(0, 1000);
     const Case cases[] = {
         {"a 404", [](FakeHTTPServer& s, FakeHub&, LocalModel& m) { m.url = s.baseURL() + "/missing/tiny.gguf"; }, start,
          ModelDownloadError::Kind::http, "Download failed (HTTP 404). It will resume from where it stopped.", true},
@@ -236,7 +257,7 @@ TEST_F(ModelDownloaderTest, RefusalsAndDamageSayWhatHappened) {
 
 TEST_F(ModelDownloaderTest, ATransferEndedEarlyKeepsWhatArrivedForTheNextTry) {
     // A chunked reply that ends cleanly after ten bytes.
-    FakeReply shortReply = FakeReply::text(payload().substr(0, 10));
+    FakeReply shortReply = FakeReply::text(bytes().substr(0, 10));
     shortReply.contentType = "application/octet-stream";
     shortReply.pacing = std::chrono::milliseconds(1);
     server.setReply("/short/tiny.gguf", shortReply);
@@ -244,20 +265,20 @@ TEST_F(ModelDownloaderTest, ATransferEndedEarlyKeepsWhatArrivedForTheNextTry) {
     const ModelDownloadError error = failure();
     EXPECT_EQ(error.kind(), ModelDownloadError::Kind::incomplete);
     EXPECT_STREQ(error.what(), "The download stopped before the whole file arrived. It will resume from where it stopped.");
-    EXPECT_TRUE(testing::readFile(partialFile()) == payload().substr(0, 10));
+    EXPECT_TRUE(testing::readFile(partialFile()) == bytes().substr(0, 10));
 }
 
 TEST_F(ModelDownloaderTest, APartialFileOfTheWholeSizeIsVerifiedWithoutAsking) {
-    model.sha256 = Text::uppercase(payloadDigest());  // a digest written in capitals matches too
-    writePartial(payload());
+    model.sha256 = Text::uppercase(file->digest);  // a digest written in capitals matches too
+    writePartial(bytes());
     download();
     expectInstalled();
     EXPECT_TRUE(requests().empty());
-    EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{kSize, kSize}}));
+    EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{kSmall, kSmall}}));
 
     // One byte too many fails the digest and is deleted.
     fs::remove(finalFile());
-    writePartial(payload() + "!");
+    writePartial(bytes() + "!");
     EXPECT_EQ(failure().kind(), ModelDownloadError::Kind::checksum);
     EXPECT_FALSE(fs::exists(partialFile()));
     EXPECT_TRUE(requests().empty());
@@ -294,7 +315,7 @@ TEST_F(ModelDownloaderTest, DiskTroubleIsTheSavingError) {
     EXPECT_EQ(full->kind(), ModelDownloadError::Kind::disk);
     EXPECT_STREQ(full->what(), "Couldn't save the model: File too large");
     EXPECT_EQ(fs::file_size(partialFile()), static_cast<std::uintmax_t>(kMiB));
-    EXPECT_TRUE(testing::readFile(partialFile()) == payload().substr(0, kMiB));
+    EXPECT_TRUE(testing::readFile(partialFile()) == bytes().substr(0, kMiB));
 }
 
 TEST(ModelDownloaderFiles, TheFilesAreNamedAfterTheModelsAddress) {
