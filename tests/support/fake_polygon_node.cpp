@@ -20,9 +20,14 @@ FakePolygonNode::FakePolygonNode() : addresses_(std::make_shared<std::vector<std
 FakeReply FakePolygonNode::answer(const RecordedRequest& request) {
     const Json body = json::tryParse(request.body).value_or(JsonDocument()).root().toJson();
     const std::string method = body.is_object() ? body.value("method", "") : "";
-    std::lock_guard lock(mutex_);
-    requests_.push_back(body);
-    if (const auto scripted = replies_.find(method); scripted != replies_.end()) return scripted->second;
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(body);
+        if (const auto scripted = replies_.find(method); scripted != replies_.end()) return scripted->second;
+        if (const auto found = handlers_.find(method); found != handlers_.end()) handler = found->second;
+    }
+    if (handler) return handler(body);
     return envelope("error", {{"code", -32601}, {"message", "the method " + method + " does not exist/is not available"}});
 }
 
@@ -51,6 +56,15 @@ void FakePolygonNode::setReply(const std::string& method, FakeReply reply) {
     std::lock_guard lock(mutex_);
     replies_[method] = std::move(reply);
 }
+
+void FakePolygonNode::setHandler(const std::string& method, Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[method] = std::move(handler);
+}
+
+FakeReply FakePolygonNode::resultReply(Json result) { return envelope("result", std::move(result)); }
+
+FakeReply FakePolygonNode::errorReply(Json error) { return envelope("error", std::move(error)); }
 
 std::vector<Json> FakePolygonNode::requests() const {
     std::lock_guard lock(mutex_);

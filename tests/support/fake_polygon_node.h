@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,9 +13,9 @@
 namespace ondrika::testing {
 
 // A loopback stand-in for a Polygon JSON-RPC node. Every POST to "/" is read as one JSON-RPC
-// request and answered, for its method, with the scripted result, error object or raw reply;
-// a method with nothing scripted gets the "method not found" error a node sends. Every request
-// body is kept.
+// request and answered, for its method, with the scripted result, error object or raw reply,
+// else by the method's handler; a method with neither gets the "method not found" error a node
+// sends. Every request body is kept.
 class FakePolygonNode {
 public:
     FakePolygonNode();
@@ -28,6 +29,12 @@ public:
     void setResult(const std::string& method, Json result);
     void setError(const std::string& method, Json error);
     void setReply(const std::string& method, FakeReply reply);
+    // Answers a method from the whole request; runs on a server thread.
+    using Handler = std::function<FakeReply(const Json& request)>;
+    void setHandler(const std::string& method, Handler handler);
+    // The replies a node gives: {"jsonrpc", "id", "result"} and {"jsonrpc", "id", "error"}.
+    static FakeReply resultReply(Json result);
+    static FakeReply errorReply(Json error);
 
     std::vector<Json> requests() const;
     std::vector<std::string> methods() const;
@@ -38,6 +45,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::string, FakeReply> replies_;
+    std::map<std::string, Handler> handlers_;
     std::vector<Json> requests_;
     std::shared_ptr<std::vector<std::string>> addresses_;
     FakeHTTPServer server_;

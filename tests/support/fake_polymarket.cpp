@@ -191,11 +191,26 @@ Json FakePolymarket::tradesPage(const RecordedRequest& request) const {
 Json FakePolymarket::positionsPage(const RecordedRequest& request) const {
     std::lock_guard lock(mutex_);
     const auto user = Text::lowercase(request.queryValue("user").value_or(""));
+    const bool redeemableOnly = request.queryValue("status") == "REDEEMABLE";
     std::vector<Json> chosen;
     for (const auto& position : positions_) {
-        if (Text::lowercase(position.value("proxy_wallet", "")) == user) chosen.push_back(position);
+        if (Text::lowercase(position.value("proxy_wallet", "")) != user) continue;
+        const bool redeemable = position.value("redeemable", false) || position.value("status", "") == "REDEEMABLE";
+        if (redeemableOnly && !redeemable) continue;
+        chosen.push_back(position);
     }
-    return {{"data", page(chosen, 0, number(request, "limit", 100))}};
+    // The cursor is the offset of the page, as opaque text.
+    const std::size_t offset = number(request, "cursor", 0);
+    std::size_t size = number(request, "limit", 100);
+    if (positionsPageSize_ > 0) size = std::min(size, positionsPageSize_);
+    Json reply = {{"data", page(chosen, offset, size)}};
+    if (offset + size < chosen.size()) reply["pagination"] = {{"next_cursor", std::to_string(offset + size)}};
+    return reply;
+}
+
+void FakePolymarket::setPositionsPageSize(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    positionsPageSize_ = size;
 }
 
 Json FakePolymarket::leaderboardPage(const RecordedRequest& request) const {

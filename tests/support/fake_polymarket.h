@@ -33,7 +33,8 @@ Json fakeTrade(const std::string& wallet, const std::string& side, const std::st
 //    by "slug", or markets by "clob_token_ids" items, open or closed by "closed";
 //    "/markets/keyset": closed markets in pages with "after_cursor" / "next_cursor";
 //  - data "/v2/trades" ("limit", "user", "condition", "filterType"=CASH with "filterAmount"),
-//    "/v2/positions" ("user", "limit"), "/v2/leaderboard" ("limit");
+//    "/v2/positions" ("user", "limit", "status"=REDEEMABLE keeps the redeemable ones, pages
+//    through "cursor" / "pagination"."next_cursor"), "/v2/leaderboard" ("limit");
 //  - order book "/prices-history" ("market").
 // Replies come from the catalogue set below. `server()` records every request and can queue
 // other replies (errors, broken bodies) in front of the catalogue for any path.
@@ -52,6 +53,8 @@ public:
     void setEvents(std::vector<Json> events);
     void setTrades(std::vector<Json> trades);
     void setPositions(std::vector<Json> positions);
+    // At most this many positions a page, whatever the limit asked (0: the limit alone).
+    void setPositionsPageSize(std::size_t size);
     void setLeaderboard(std::vector<Json> rows);
     void setPriceHistory(const std::string& tokenID, Json points);
 
@@ -67,6 +70,7 @@ private:
     std::vector<Json> events_;
     std::vector<Json> trades_;
     std::vector<Json> positions_;
+    std::size_t positionsPageSize_ = 0;
     std::vector<Json> leaderboard_;
     std::map<std::string, Json> histories_;
     FakeSleeper sleeper_;

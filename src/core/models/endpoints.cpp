@@ -16,6 +16,7 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"polymarketData", &Endpoints::polymarketData},
         {"polymarketClob", &Endpoints::polymarketClob},
         {"polymarketWeb", &Endpoints::polymarketWeb},
+        {"polymarketRelayer", &Endpoints::polymarketRelayer},
         {"kalshiAPI", &Endpoints::kalshiAPI},
         {"kalshiWeb", &Endpoints::kalshiWeb},
         {"polymarketUSGateway", &Endpoints::polymarketUSGateway},

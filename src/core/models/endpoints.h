@@ -16,6 +16,7 @@ struct Endpoints {
     std::string polymarketData = "https://data-api.polymarket.com/v2";  // trades, positions, leaderboard
     std::string polymarketClob = "https://clob.polymarket.com";         // order book and price history
     std::string polymarketWeb = "https://polymarket.com";
+    std::string polymarketRelayer = "https://relayer-v2.polymarket.com";  // gas-free transactions
     // Kalshi
     std::string kalshiAPI = "https://api.elections.kalshi.com/trade-api/v2";
     std::string kalshiWeb = "https://kalshi.com";

@@ -1,0 +1,120 @@
+#include "core/collect/redeemer.h"
+
+#include <cmath>
+
+#include "core/collect/redeem_wording.h"
+#include "core/trading/eip1559_transaction.h"
+#include "core/trading/redeem_error.h"
+
+namespace ondrika {
+
+RedeemResult Redeemer::execute(const RedeemPlan& plan, const Progress& progress, const CancelToken& cancel) const {
+    if (plan.items.empty()) throw RedeemError::refused("Nothing to collect.");
+    if (plan.route.kind == RedeemRoute::Kind::pol && !(plan.route.fee <= plan.route.balance)) {
+        throw RedeemError::refused(plan.routeText());
+    }
+    const std::vector<ContractCall> calls = plan.calls();
+    for (const auto& call : calls) Redeem::checkAllowed(call);
+
+    std::vector<std::string> ids;
+    for (const auto& item : plan.items) ids.push_back(item.market.conditionID);
+    for (const auto& id : ids) {
+        if (journal->pending(id)) {
+            throw RedeemError::refused("This collection is already on its way. Wait for it to confirm.");
+        }
+    }
+
+    RedeemResult result;
+    switch (account.signatureType) {
+    case SignatureType::eoa:
+        // Each call is journalled under the market it redeems alone: when one market's
+        // transaction confirms and the next one's fails, only the failed market is cleared.
+        for (const auto& call : plan.approvals) result.transactionHashes.push_back(sendFromWallet(call, {}, progress, cancel));
+        for (const auto& item : plan.items) {
+            for (const auto& call : item.calls) {
+                result.transactionHashes.push_back(sendFromWallet(call, {item.market.conditionID}, progress, cancel));
+            }
+        }
+        break;
+    case SignatureType::polyProxy:
+    case SignatureType::gnosisSafe:
+        result.transactionHashes.push_back(relay(calls, ids, progress, cancel));
+        break;
+    case SignatureType::depositWallet: {
+        if (!plan.approvals.empty()) result.transactionHashes.push_back(relay(plan.approvals, {}, progress, cancel));
+        std::vector<ContractCall> redeems;
+        for (const auto& item : plan.items) redeems.insert(redeems.end(), item.calls.begin(), item.calls.end());
+        result.transactionHashes.push_back(relay(redeems, ids, progress, cancel));
+        break;
+    }
+    }
+
+    unsigned __int128 payout = 0;
+    for (const auto& item : plan.items) payout += item.payout;
+    result.collected = static_cast<double>(payout) / 1'000'000;
+    try {
+        result.newBalance = chain.pUSD(account.funder, cancel);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // The collection went through; only the new balance is unknown.
+    }
+    return result;
+}
+
+std::string Redeemer::sendFromWallet(const ContractCall& call, const std::vector<std::string>& conditionIDs,
+                                     const Progress& progress, const CancelToken& cancel) const {
+    const std::string& funder = account.funder;
+    report(progress, RedeemStage::checking());
+    dryRun(funder, call.to, call.data, cancel);
+    const std::uint64_t estimate = rpc().estimateGas(funder, call.to, call.data, cancel);
+    const PolygonRPC::Fees fees = rpc().fees(cancel);
+    const std::uint64_t nonce = rpc().nonce(funder, cancel);
+    report(progress, RedeemStage::signing());
+
+    std::uint64_t gasLimit = 0;
+    if (__builtin_add_overflow(estimate, estimate / 4, &gasLimit)) {
+        throw RedeemError::rpc("Unexpected eth_estimateGas value");
+    }
+    EIP1559Transaction transaction;
+    transaction.nonce = nonce;
+    transaction.maxPriorityFeePerGas = fees.tip;
+    transaction.maxFeePerGas = fees.max;
+    transaction.gas = gasLimit;
+    transaction.to = call.to;
+    transaction.data = call.data;
+    const std::string hash = rpc().sendRaw(transaction.signedBy(account.wallet), cancel);
+
+    // Told by its selector, never by its display text: approvals leave no journal trace.
+    const bool approval = Redeem::isApproval(call);
+    if (!approval) journal->record(conditionIDs, hash, false, false);
+    report(progress, RedeemStage::submitted(hash));
+
+    for (std::int64_t reads = 0;;) {
+        std::optional<bool> mined;
+        try {
+            mined = rpc().receiptStatus(hash, cancel);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            // Counts as not mined yet.
+        }
+        if (mined == true) {
+            if (!approval) journal->record(conditionIDs, hash, false, true);
+            report(progress, RedeemStage::confirmed(hash));
+            return hash;
+        }
+        if (mined == false) {
+            if (!approval) journal->clear(conditionIDs);
+            throw RedeemError::refused("Polygon rejected the transaction " + Redeem::shortForm(hash) +
+                                       ". Nothing was collected.");
+        }
+        pause(cancel);
+        if (++reads >= maxPolls) {
+            throw RedeemError::refused("Still waiting for Polygon to confirm " + Redeem::shortForm(hash) +
+                                       ". Check again in a few minutes; it won't be sent twice.");
+        }
+    }
+}
+
+}  // namespace ondrika
