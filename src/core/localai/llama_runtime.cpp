@@ -399,11 +399,20 @@ void LlamaRuntime::writePidFile(pid_t pid) const {
     fs::rename(temporary, target, ignored);
 }
 
-bool LlamaRuntime::isOurServer(pid_t pid, const fs::path& engine) const {
+bool LlamaRuntime::isLeftBehind(pid_t pid, const fs::path& engine) const {
     const auto program = ProcessTable::executable(pid);
     std::error_code error;
     const fs::path resolved = fs::canonical(engine, error);
     if (!program || error || *program != resolved) return false;
+    // A server whose parent runs this application's program belongs to a copy that is still
+    // running (this one or a second); only one whose application has gone is left behind.
+    const std::optional<pid_t> parent = ProcessTable::parent(pid);
+    if (!parent) return false;
+    if (*parent > 1) {
+        const auto parentProgram = ProcessTable::executable(*parent);
+        const auto ownProgram = ProcessTable::executable(::getpid());
+        if (!parentProgram || (ownProgram && *parentProgram == *ownProgram)) return false;
+    }
     // Started on one of our model files: "-m" and a file directly in our models folder.
     const std::vector<std::string> arguments = ProcessTable::commandLine(pid);
     for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
@@ -424,7 +433,7 @@ void LlamaRuntime::reapPidFile(const std::optional<fs::path>& engine) {
     const std::optional<std::int32_t> pid = pidFromText(text.str());
     // Anything but a positive number is left as it is (stop() removes it).
     if (!pid || *pid <= 0) return;
-    if (engine && ProcessTable::exists(*pid) && isOurServer(*pid, *engine)) ProcessTable::askToEnd(*pid);
+    if (engine && ProcessTable::exists(*pid) && isLeftBehind(*pid, *engine)) ProcessTable::askToEnd(*pid);
     std::error_code ignored;
     fs::remove(pidFile(), ignored);
 }
@@ -433,7 +442,7 @@ void LlamaRuntime::reapStrays(const std::optional<fs::path>& engine, std::option
     if (!engine || !holdsLock()) return;
     for (const pid_t pid : ProcessTable::processes()) {
         if (pid <= 1 || pid == own || pid == ::getpid()) continue;
-        if (isOurServer(pid, *engine)) ProcessTable::end(pid, options_.terminateGrace);
+        if (isLeftBehind(pid, *engine)) ProcessTable::end(pid, options_.terminateGrace);
     }
 }
 

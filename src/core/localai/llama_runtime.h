@@ -118,8 +118,9 @@ public:
     // Ends the server (SIGTERM, then SIGKILL after the grace), removes the pid file, forgets it.
     void stop();
     // Ends servers of this runtime's program and models folder that no running copy of the
-    // application owns: the one the pid file names and any other left behind. Only while this
-    // runtime holds the data folder's lock; anything it cannot inspect is left alone.
+    // application owns (their parent no longer runs the application's program): the one the pid
+    // file names and any other left behind. Only while this runtime holds the data folder's lock;
+    // anything it cannot inspect is left alone.
     void reapOrphans();
 
     // The server's recent output (standard output and error together), at most 4000 characters;
@@ -150,7 +151,7 @@ private:
     void writePidFile(pid_t pid) const;
     void reapPidFile(const std::optional<std::filesystem::path>& engine);
     void reapStrays(const std::optional<std::filesystem::path>& engine, std::optional<pid_t> own);
-    bool isOurServer(pid_t pid, const std::filesystem::path& engine) const;
+    bool isLeftBehind(pid_t pid, const std::filesystem::path& engine) const;
     void appendOutput(std::string_view bytes);
 
     const std::filesystem::path modelsDirectory_;

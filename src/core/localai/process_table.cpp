@@ -54,6 +54,22 @@ std::vector<std::string> commandLine(pid_t pid) {
     return arguments;
 }
 
+std::optional<pid_t> parent(pid_t pid) {
+    std::ifstream file(procPath(pid) / "stat", std::ios::binary);
+    if (!file) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold anything, so the fields start after its last ')'.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::size_t start = text.find(' ', close + 2);  // past the state letter
+    if (start == std::string::npos) return std::nullopt;
+    ++start;
+    pid_t value = 0;
+    const auto [end, problem] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (problem != std::errc() || end == text.data() + start) return std::nullopt;
+    return value;
+}
+
 // Called directly: the C library's own declarations of these calls cannot be linked from C++ in
 // this version.
 int openHandle(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }

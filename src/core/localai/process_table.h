@@ -24,6 +24,9 @@ std::optional<std::filesystem::path> executable(pid_t pid);
 // The process's arguments, argv[0] first; empty when unknown.
 std::vector<std::string> commandLine(pid_t pid);
 
+// The id of the process's parent; none when unknown.
+std::optional<pid_t> parent(pid_t pid);
+
 // True when a signal could be sent to the process (signal 0 succeeds).
 bool exists(pid_t pid);
 

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/localai/llama_runtime.h"
@@ -16,6 +17,7 @@ namespace ondrika {
 namespace {
 
 using testing::eventually;
+using testing::Orphan;
 using testing::processGone;
 using testing::Spawned;
 using testing::standInEvents;
@@ -24,27 +26,35 @@ using namespace std::chrono_literals;
 
 class LlamaRuntimeOrphansTest : public testing::RuntimeTest {
 protected:
-    // A server as an earlier run of the application left it: the program on a model file.
-    std::unique_ptr<Spawned> leftBehind(const std::filesystem::path& modelFile) {
+    // The server's command line on a model file.
+    static std::vector<std::string> serverOn(const std::filesystem::path& modelFile) {
         testing::writeFile(modelFile, "loading 0\n");
-        return std::make_unique<Spawned>(std::vector<std::string>{
-            standInServer().string(), "-m", modelFile.string(), "--host", "127.0.0.1", "--port",
-            std::to_string(LlamaRuntime::freePort()), "-c", "4096"});
+        return {standInServer().string(), "-m", modelFile.string(), "--host", "127.0.0.1", "--port",
+                std::to_string(LlamaRuntime::freePort()), "-c", "4096"};
+    }
+    // A server as an earlier run of the application left it: the program on a model file, its
+    // application gone.
+    static std::unique_ptr<Orphan> leftBehind(const std::filesystem::path& modelFile) {
+        auto server = std::make_unique<Orphan>(serverOn(modelFile));
+        awaitStart(modelFile);
+        return server;
     }
     // Waits until the process has written its start, so that its arguments can be read.
     static void awaitStart(const std::filesystem::path& modelFile) {
         ASSERT_TRUE(eventually([&] { return !standInEvents(modelFile).empty(); }));
     }
+    static bool askedToEnd(const std::filesystem::path& modelFile) {
+        const auto events = standInEvents(modelFile);
+        return std::find(events.begin(), events.end(), "term") != events.end();
+    }
 };
 
 TEST_F(LlamaRuntimeOrphansTest, TheServerInThePidFileIsAskedToEndBeforeANewStart) {
     const auto earlier = leftBehind(models / "earlier.gguf");
-    awaitStart(models / "earlier.gguf");
     testing::writeFile(data.path() / "llama-server.pid", " " + std::to_string(earlier->pid()) + " \n");
 
     runtime->ensureRunning(model("light"));
-    const int status = earlier->reap();
-    EXPECT_TRUE(WIFEXITED(status));  // it ended by itself, on SIGTERM
+    EXPECT_TRUE(eventually([&] { return earlier->ended(); }));  // by itself, on SIGTERM
     EXPECT_EQ(standInEvents(models / "earlier.gguf").back(), "term");
     EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
 }
@@ -52,7 +62,9 @@ TEST_F(LlamaRuntimeOrphansTest, TheServerInThePidFileIsAskedToEndBeforeANewStart
 TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
     Spawned unrelated({"sleep", "30"});
     const auto otherFolder = leftBehind(data.path() / "elsewhere" / "theirs.gguf");
-    awaitStart(data.path() / "elsewhere" / "theirs.gguf");
+    // A second copy of the application is its parent: this process runs the same program.
+    Spawned servedCopy(serverOn(models / "running.gguf"));
+    awaitStart(models / "running.gguf");
     struct Case {
         const char* name;
         std::string text;
@@ -61,6 +73,7 @@ TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
     const Case cases[] = {
         {"a process of another program", std::to_string(unrelated.pid()), false},
         {"the program on another models folder", std::to_string(otherFolder->pid()), false},
+        {"a server of a running copy", std::to_string(servedCopy.pid()), false},
         {"this very process", std::to_string(::getpid()), false},
         {"letters", "llama", true},
         {"zero", "0", true},
@@ -76,20 +89,24 @@ TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
     runtime->ensureRunning(model("light"));
     EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
     EXPECT_FALSE(processGone(unrelated.pid()));
-    EXPECT_FALSE(processGone(otherFolder->pid()));
-    EXPECT_EQ(standInEvents(data.path() / "elsewhere" / "theirs.gguf").size(), 1u);
+    EXPECT_FALSE(otherFolder->ended());
+    EXPECT_FALSE(processGone(servedCopy.pid()));
+    EXPECT_FALSE(askedToEnd(data.path() / "elsewhere" / "theirs.gguf"));
+    EXPECT_FALSE(askedToEnd(models / "running.gguf"));
 }
 
 TEST_F(LlamaRuntimeOrphansTest, StraysOfThisFolderAreEndedAndOthersLeftAlone) {
     const auto stray = leftBehind(models / "stray.gguf");
     const auto theirs = leftBehind(data.path() / "elsewhere" / "theirs.gguf");
-    awaitStart(models / "stray.gguf");
-    awaitStart(data.path() / "elsewhere" / "theirs.gguf");
+    Spawned servedCopy(serverOn(models / "running.gguf"));
+    awaitStart(models / "running.gguf");
 
     runtime->reapOrphans();
-    stray->reap();
+    EXPECT_TRUE(stray->ended());
     EXPECT_EQ(standInEvents(models / "stray.gguf").back(), "term");
-    EXPECT_FALSE(processGone(theirs->pid()));
+    EXPECT_FALSE(theirs->ended());
+    EXPECT_FALSE(processGone(servedCopy.pid()));
+    EXPECT_FALSE(askedToEnd(models / "running.gguf"));
 
     // The runtime's own server is not a stray.
     runtime->ensureRunning(model("light"));
@@ -105,12 +122,19 @@ TEST_F(LlamaRuntimeOrphansTest, ASecondCopyRunsItsOwnServerAndTouchesNoOther) {
 
     LlamaRuntime second(models, options());
     second.ensureRunning(model("strong"));
+    const pid_t seconds = *second.serverPid();
     second.reapOrphans();
     EXPECT_FALSE(processGone(first));
     EXPECT_EQ(pidFileText(), std::to_string(first));
+
+    // The copy that keeps the pid file leaves the other's server alone, also when it starts anew.
+    runtime->reapOrphans();
+    runtime->ensureRunning(model("pro"));
+    EXPECT_FALSE(askedToEnd(models / "strong.gguf"));
+    EXPECT_EQ(second.serverPid(), seconds);
+
     second.stop();
-    EXPECT_EQ(pidFileText(), std::to_string(first));
-    EXPECT_EQ(runtime->serverPid(), first);
+    EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
 }
 
 // Reads one line from `fd`, waiting up to five seconds.

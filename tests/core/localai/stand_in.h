@@ -1,6 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +110,61 @@ public:
 
 private:
     pid_t pid_ = -1;
+};
+
+// A process started through a go-between that exits at once, so that it is nobody's child here:
+// like a server whose application has gone, it belongs to whichever process adopts orphans. Its
+// output goes nowhere. Killed when the value goes.
+class Orphan {
+public:
+    explicit Orphan(const std::vector<std::string>& arguments) {
+        std::vector<std::string> copy = arguments;
+        std::vector<char*> argv;
+        for (auto& argument : copy) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int channel[2];
+        if (::pipe2(channel, O_CLOEXEC) != 0) return;
+        // Between fork and exec only calls that are safe in a copy of a threaded process.
+        const pid_t middle = ::fork();
+        if (middle == 0) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const int nothing = ::open("/dev/null", O_RDWR);
+                ::dup2(nothing, 0);
+                ::dup2(nothing, 1);
+                ::dup2(nothing, 2);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            [[maybe_unused]] const ssize_t written = ::write(channel[1], &pid, sizeof pid);
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        if (middle > 0) {
+            if (::read(channel[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
+            int status = 0;
+            ::waitpid(middle, &status, 0);
+        }
+        ::close(channel[0]);
+        if (pid_ > 0) handle_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    }
+    ~Orphan() {
+        if (handle_ < 0) return;
+        ::syscall(SYS_pidfd_send_signal, handle_, SIGKILL, nullptr, 0);
+        ::close(handle_);
+    }
+    Orphan(const Orphan&) = delete;
+    Orphan& operator=(const Orphan&) = delete;
+    pid_t pid() const { return pid_; }
+    // True once it has ended.
+    bool ended() const {
+        pollfd ready{handle_, POLLIN, 0};
+        return handle_ >= 0 && ::poll(&ready, 1, 0) > 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int handle_ = -1;
 };
 
 // Waits up to `limit` of real time for `condition`, checking every millisecond.
