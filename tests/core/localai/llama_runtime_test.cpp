@@ -143,10 +143,15 @@ TEST_F(LlamaRuntimeTest, AMissingProgramOrModelIsSaidPlainly) {
 
 TEST_F(LlamaRuntimeTest, AServerThatExitsFailsAtOnceWithItsLastWords) {
     const LocalModel broken = model("broken", "exit 1 gguf_init_from_file: invalid magic characters 'lmth'");
+    // Each pause moves the clock half a second; the program needs some real time to start and end.
+    sleeper.onPause = [&](int pause) {
+        if (pause != 1) return;
+        EXPECT_TRUE(testing::eventually([&] { return runtime->logTail().find("lmth") != std::string::npos; }));
+    };
     const std::string message = startFailure(*runtime, broken, LlamaRuntimeError::Kind::failedToStart);
     EXPECT_TRUE(message.starts_with("The built-in AI couldn't start. ")) << message;
     EXPECT_TRUE(message.ends_with("gguf_init_from_file: invalid magic characters 'lmth'\n")) << message;
-    EXPECT_LT(sleeper.pauses, 100);  // nowhere near the four minutes
+    EXPECT_LT(sleeper.pauses, 100);  // nowhere near the four minutes (480 pauses)
     EXPECT_EQ(runtime->serverPid(), std::nullopt);
     EXPECT_FALSE(pidFileExists());
 }
