@@ -123,6 +123,8 @@ void shutDownAcceptedConnections(int port) {
     }
 }
 
+constexpr std::size_t kLargeBody = 1 << 20;
+
 RecordedRequest record(const httplib::Request& request) {
     RecordedRequest recorded;
     recorded.method = request.method;
@@ -190,6 +192,10 @@ struct FakeHTTPServer::Impl {
     }
 
     void serve(const httplib::Request& request, httplib::Response& response) {
+        // Replies are scripted whole, those to range requests included: the library would cut a
+        // body again by the request's Range header (and add a Content-Range of its own). The
+        // request object is the library's own, not a constant, so it may be changed here.
+        const_cast<httplib::Request&>(request).ranges.clear();
         const RecordedRequest recorded = record(request);
         {
             std::lock_guard lock(mutex);
@@ -223,6 +229,16 @@ struct FakeHTTPServer::Impl {
                         if (stopping.wait_for(lock, pacing, [&] { return stopped; })) return false;
                     }
                     return sink.write(body->data() + offset, 1);
+                });
+            return;
+        }
+        if (answer.body.size() >= kLargeBody) {
+            // Handed out from one shared copy rather than copied once more into the response.
+            auto body = std::make_shared<std::string>(std::move(answer.body));
+            response.set_content_provider(
+                body->size(), answer.contentType,
+                [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    return sink.write(body->data() + offset, std::min(length, body->size() - offset));
                 });
             return;
         }

@@ -18,6 +18,28 @@ HTTPResponse postJSON(const HTTPClient& http, const std::string& url, const Json
     return http.send(request, cancel);
 }
 
+std::optional<HTTPResponse> probe(const HTTPClient& http, const std::string& url, Seconds idleTimeout,
+                                  const CancelToken& cancel) {
+    HTTPRequest request;
+    request.url = url;
+    request.idleTimeout = idleTimeout;
+    try {
+        return http.send(request, cancel);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string bodyStart(std::string_view body, std::size_t bytes) { return Text::validUTF8(body.substr(0, bytes)); }
+
+std::string withoutSecret(std::string text, const std::string& secret) {
+    if (secret.size() < 8) return text;
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+        text.replace(at, secret.size(), "[key]");
+    }
+    return text;
+}
 
 }  // namespace ondrika::AIHttp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@
 // back returned, nothing retried.
 namespace ondrika::AIHttp {
 
+// Idle timeouts: an availability probe, and a model request, which a slow local model may need.
+struct Timeouts {
+    Seconds probe{2};
+    Seconds request{300};
+};
+
 // The body as compact JSON. Text that is not UTF-8 is sent with U+FFFD in place of the bad bytes
 // rather than failing the request.
 std::string serialize(const Json& body);
@@ -22,7 +29,17 @@ std::string serialize(const Json& body);
 HTTPResponse postJSON(const HTTPClient& http, const std::string& url, const Json& body, Seconds idleTimeout,
                       const Headers& headers, const CancelToken& cancel);
 
+// One GET of an availability probe under its idle timeout: the reply of any status, or nothing
+// when the request could not be made or answered. Only Cancelled is thrown.
+std::optional<HTTPResponse> probe(const HTTPClient& http, const std::string& url, Seconds idleTimeout,
+                                  const CancelToken& cancel);
+
 // The first `bytes` bytes of a reply as text, invalid UTF-8 replaced by U+FFFD.
 std::string bodyStart(std::string_view body, std::size_t bytes);
+
+// `text` with every occurrence of `secret` (a user's API key) replaced by "[key]", so that a
+// server echoing it back cannot carry it into an error. A secret shorter than 8 characters is
+// left alone: it would blot out ordinary words, and services refuse such keys anyway.
+std::string withoutSecret(std::string text, const std::string& secret);
 
 }  // namespace ondrika::AIHttp

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ai/analysis_context.h"
 #include "core/evidence/ai_judgement.h"
@@ -38,6 +39,10 @@ std::string footer(std::size_t outcomeCount, std::string_view first);
 // The whole user prompt: context, a blank line, the footer.
 std::string build(const AnalysisContext& ctx, bool compact);
 
+// The text of a reply from its first "{" to its last "}", where models put their JSON among prose.
+// Throws AIError::badResponse carrying the whole reply when there is no such text.
+std::string_view objectText(std::string_view reply);
+
 // Reads a model's reply into a judgement. The text from the first "{" to the last "}" is read as
 // one JSON object whose keys are all optional; unknown words and out-of-range numbers fall back
 // (no lean, strength none, stance neutral, level low); claims without text or source number are
@@ -58,5 +63,21 @@ struct FlexInt {
     // digits other than 0-9, or beyond 64 bits.
     static FlexInt fromText(std::string_view text);
 };
+
+// One claim entry of a model's reply as written, before anything is checked.
+struct ClaimEntry {
+    std::optional<std::string> text;
+    std::optional<std::string> stance;
+    FlexInt sourceID;  // a number, or text holding one; anything else has no value
+    std::optional<std::string> quote;
+};
+
+// The entries of the list at `key`: none when the key is missing or null. Throws DecodeError when
+// the value is not an array of objects, or an entry's text, stance or quote is present but not
+// text (the answer readers turn that into AIError::badResponse).
+std::vector<ClaimEntry> claimEntries(JsonView object, std::string_view key);
+
+// A stance word in any letter case; anything else, or none, is neutral.
+AIJudgement::Stance stanceOf(const std::optional<std::string>& word);
 
 }  // namespace ondrika::AnalystPrompt

@@ -12,32 +12,6 @@
 namespace ondrika::AnalystPrompt {
 namespace {
 
-// The reply's claim as the model wrote it.
-struct RawClaim {
-    std::optional<std::string> text;
-    std::optional<std::string> stance;
-    FlexInt sourceID;
-    std::optional<std::string> quote;
-};
-
-// A list of claims: missing or null is none; anything but an array of objects fails.
-std::vector<RawClaim> rawClaims(JsonView object, std::string_view key) {
-    std::vector<RawClaim> claims;
-    const std::optional<JsonView> list = json::find(object, key);
-    if (!list) return claims;
-    if (!list->isArray()) throw DecodeError(std::string(key), "Expected array");
-    for (const JsonView element : list->elements()) {
-        if (!element.isObject()) throw DecodeError(std::string(key), "Expected object");
-        RawClaim claim;
-        claim.text = json::optionalString(element, "text");
-        claim.stance = json::optionalString(element, "stance");
-        if (const auto sourceID = element.member("sourceID")) claim.sourceID = FlexInt::fromJson(*sourceID);
-        claim.quote = json::optionalString(element, "quote");
-        claims.push_back(std::move(claim));
-    }
-    return claims;
-}
-
 template <class Enum, std::size_t N>
 std::optional<Enum> word(const std::optional<std::string>& text, const Enum (&cases)[N]) {
     if (!text) return std::nullopt;
@@ -48,16 +22,12 @@ std::optional<Enum> word(const std::optional<std::string>& text, const Enum (&ca
     return std::nullopt;
 }
 
-AIJudgement::Stance stance(const std::optional<std::string>& text) {
-    return word(text, AIJudgement::allStances).value_or(AIJudgement::Stance::neutral);
-}
-
 // Claims with a text and a source number; the rest are left out without being counted.
-std::vector<AIJudgement::Claim> claims(const std::vector<RawClaim>& raw) {
+std::vector<AIJudgement::Claim> claims(const std::vector<ClaimEntry>& raw) {
     std::vector<AIJudgement::Claim> result;
-    for (const RawClaim& claim : raw) {
+    for (const ClaimEntry& claim : raw) {
         if (!claim.text || claim.text->empty() || !claim.sourceID.value) continue;
-        result.push_back({*claim.text, stance(claim.stance), *claim.sourceID.value, claim.quote.value_or("")});
+        result.push_back({*claim.text, stanceOf(claim.stance), *claim.sourceID.value, claim.quote.value_or("")});
     }
     return result;
 }
@@ -74,6 +44,27 @@ AIJudgement::Stance swapped(AIJudgement::Stance stance) {
 bool isMinus(char32_t c) { return c == U'-' || c == U'\u2212'; }
 
 }  // namespace
+
+std::vector<ClaimEntry> claimEntries(JsonView object, std::string_view key) {
+    std::vector<ClaimEntry> entries;
+    const std::optional<JsonView> list = json::find(object, key);
+    if (!list) return entries;
+    if (!list->isArray()) throw DecodeError(std::string(key), "Expected array");
+    for (const JsonView element : list->elements()) {
+        if (!element.isObject()) throw DecodeError(std::string(key), "Expected object");
+        ClaimEntry entry;
+        entry.text = json::optionalString(element, "text");
+        entry.stance = json::optionalString(element, "stance");
+        if (const auto sourceID = element.member("sourceID")) entry.sourceID = FlexInt::fromJson(*sourceID);
+        entry.quote = json::optionalString(element, "quote");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+AIJudgement::Stance stanceOf(const std::optional<std::string>& text) {
+    return word(text, AIJudgement::allStances).value_or(AIJudgement::Stance::neutral);
+}
 
 FlexInt FlexInt::fromJson(JsonView json) {
     switch (json.type()) {
@@ -110,29 +101,34 @@ FlexInt FlexInt::fromText(std::string_view text) {
     return {value};
 }
 
-AIJudgement parse(std::string_view reply, std::size_t outcomeCount) {
+std::string_view objectText(std::string_view reply) {
     const auto open = reply.find('{');
     const auto close = reply.rfind('}');
     if (open == std::string_view::npos || close == std::string_view::npos || open > close) {
         throw AIError::badResponse(std::string(reply));
     }
+    return reply.substr(open, close - open + 1);
+}
+
+AIJudgement parse(std::string_view reply, std::size_t outcomeCount) {
+    const std::string_view object = objectText(reply);
 
     AIJudgement judgement;
-    std::vector<RawClaim> rawNotes;
-    std::vector<RawClaim> rawClaimList;
+    std::vector<ClaimEntry> rawNotes;
+    std::vector<ClaimEntry> rawClaimList;
     std::optional<std::string> strengthWord, riskWord, qualityWord;
     FlexInt lean;
     try {
-        const JsonDocument document = json::parse(reply.substr(open, close - open + 1));
+        const JsonDocument document = json::parse(object);
         const JsonView root = document.root();
         if (!root.isObject()) throw DecodeError("", "Expected object");
         judgement.summary = json::optionalString(root, "summary").value_or("");
         if (const auto value = root.member("leanOutcome")) lean = FlexInt::fromJson(*value);
         strengthWord = json::optionalString(root, "leanStrength");
         judgement.newsMaterial = json::optionalBool(root, "newsMaterial").value_or(false);
-        rawClaimList = rawClaims(root, "claims");
+        rawClaimList = claimEntries(root, "claims");
         riskWord = json::optionalString(root, "rulesRisk");
-        rawNotes = rawClaims(root, "rulesNotes");
+        rawNotes = claimEntries(root, "rulesNotes");
         qualityWord = json::optionalString(root, "evidenceQuality");
     } catch (const DecodeError&) {
         throw AIError::badResponse(std::string(reply));

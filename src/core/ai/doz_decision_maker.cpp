@@ -55,15 +55,6 @@ DecisionAnswers DozDecisionMaker::parse(std::string_view reply, const std::vecto
     return result;
 }
 
-std::string DozDecisionMaker::withoutKey(std::string text) const {
-    // A very short key would blot out ordinary words; such a key is refused by the service anyway.
-    if (apiKey_.size() < 8) return text;
-    for (auto at = text.find(apiKey_); at != std::string::npos; at = text.find(apiKey_, at)) {
-        text.replace(at, apiKey_.size(), "[key]");
-    }
-    return text;
-}
-
 DecisionAnswers DozDecisionMaker::decide(const std::string& context, const std::vector<DecisionQuestion>& questions,
                                          const CancelToken& cancel) const {
     const HTTPResponse response =
@@ -71,7 +62,7 @@ DecisionAnswers DozDecisionMaker::decide(const std::string& context, const std::
                          {{"Authorization", "Bearer " + apiKey_}}, cancel);
     if (response.status == 401) throw AIError::unavailable("Doz rejected the API key.");
     // Blotted out before any cut, so that no part of the key can reach an error text.
-    const std::string reply = withoutKey(response.body);
+    const std::string reply = AIHttp::withoutSecret(response.body, apiKey_);
     if (response.status != 200) {
         throw AIError::unavailable(
             fmt::format("Doz returned HTTP {}: {}", response.status, AIHttp::bodyStart(reply, kStatusBodyBytes)));

@@ -49,9 +49,6 @@ public:
     static DecisionAnswers parse(std::string_view reply, const std::vector<DecisionQuestion>& questions);
 
 private:
-    // `text` with the key blotted out, should a server ever echo it back.
-    std::string withoutKey(std::string text) const;
-
     std::string apiKey_;
     std::string model_;
     HTTPClient http_;

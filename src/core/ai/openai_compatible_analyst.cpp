@@ -50,16 +50,8 @@ bool OpenAICompatibleAnalyst::isOnDevice() const {
 bool OpenAICompatibleAnalyst::isAvailable(const CancelToken& cancel) const {
     const std::string url = baseURL_ + "/v1/models";
     if (!isWebAddress(url)) return false;
-    HTTPRequest request;
-    request.url = url;
-    request.idleTimeout = timeouts_.probe;
-    try {
-        return http_.send(request, cancel).status == 200;
-    } catch (const Cancelled&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
+    const std::optional<HTTPResponse> response = AIHttp::probe(http_, url, timeouts_.probe, cancel);
+    return response && response->status == 200;
 }
 
 Json OpenAICompatibleAnalyst::body(const std::string& model, const AnalysisContext& ctx) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/ai/ai_analyst.h"
+#include "core/ai/ai_http.h"
 #include "core/networking/http_client.h"
 
 namespace ondrika {
@@ -13,11 +14,7 @@ namespace ondrika {
 // builds one request, sends it once and forgets it.
 class OpenAICompatibleAnalyst final : public AIAnalyst, public TextModel {
 public:
-    // Idle timeouts: the availability probe, and a chat request, which a slow local model may need.
-    struct Timeouts {
-        Seconds probe{2};
-        Seconds request{300};
-    };
+    using Timeouts = AIHttp::Timeouts;
 
     // One trailing "/" of the base address is dropped (a second one stays).
     OpenAICompatibleAnalyst(std::string baseURL, std::string model, std::string label, AITier tier,

@@ -26,6 +26,9 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"articleSearch", &Endpoints::articleSearch},
         {"localArticlePages", &Endpoints::localArticlePages},
         {"dozAPI", &Endpoints::dozAPI},
+        {"ollama", &Endpoints::ollama},
+        {"anthropicAPI", &Endpoints::anthropicAPI},
+        {"modelHub", &Endpoints::modelHub},
     };
 }
 

@@ -34,6 +34,11 @@ struct Endpoints {
     std::string localArticlePages;
     // The Doz typed-decision service (the user's own key)
     std::string dozAPI = "https://api.deravaze.com";
+    // AI back-ends: a local Ollama server, and Anthropic's Messages API (the user's own key)
+    std::string ollama = "http://127.0.0.1:11434";
+    std::string anthropicAPI = "https://api.anthropic.com";
+    // The public model hub the built-in AI's model files are downloaded from
+    std::string modelHub = "https://huggingface.co";
 
     friend bool operator==(const Endpoints&, const Endpoints&) = default;
 

@@ -137,12 +137,15 @@ std::string HTTPClient::data(const std::string& url, const QueryItems& query, co
     }
 }
 
-HTTPResponse HTTPClient::send(const HTTPRequest& request, const CancelToken& cancel) const {
+namespace {
+
+// The transfer of one request sent exactly as given.
+TransferRequest exactTransfer(const HTTPClient::Options& options, const HTTPRequest& request) {
     const bool token = !request.method.empty() && request.method.size() <= 16 &&
                        std::all_of(request.method.begin(), request.method.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     if (!token) throw std::invalid_argument("Invalid HTTP method");
     TransferRequest transfer;
-    transfer.url = buildURL(request.url, {});
+    transfer.url = HTTPClient::buildURL(request.url, {});
     transfer.method = request.method;
     transfer.body = request.body;
     // Only the caller's headers: curl's own Accept, Content-Type and Expect are removed unless given.
@@ -156,12 +159,26 @@ HTTPResponse HTTPClient::send(const HTTPRequest& request, const CancelToken& can
         if (!given) transfer.headers.emplace_back(added, std::nullopt);
     }
     transfer.idleTimeout = request.idleTimeout;
-    transfer.maxBodyBytes = options_.maxBodyBytes;
+    transfer.maxBodyBytes = options.maxBodyBytes;
     transfer.ephemeral = request.freshConnection;
     transfer.acceptCompressed = false;
-    applyLimits(options_, transfer);
-    TransferReply reply = TransferThread::perform(transfer, cancel);
+    applyLimits(options, transfer);
+    return transfer;
+}
+
+}  // namespace
+
+HTTPResponse HTTPClient::send(const HTTPRequest& request, const CancelToken& cancel) const {
+    TransferReply reply = TransferThread::perform(exactTransfer(options_, request), cancel);
     return {static_cast<int>(reply.status), std::move(reply.body)};
+}
+
+int HTTPClient::stream(const HTTPRequest& request, HTTPStreamReceiver& receiver, const CancelToken& cancel) const {
+    TransferRequest transfer = exactTransfer(options_, request);
+    transfer.receiver = &receiver;
+    // However long the whole transfer takes, only a stall ends it.
+    transfer.totalTimeout.reset();
+    return static_cast<int>(TransferThread::perform(transfer, cancel).status);
 }
 
 JsonDocument HTTPClient::json(const std::string& url, const QueryItems& query, const CancelToken& cancel) const {

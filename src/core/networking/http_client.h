@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,20 @@ struct HTTPResponse {
     std::string body;  // as received
 };
 
+// Where a streamed reply goes as it arrives (a download written straight to its file). Both calls
+// run on the transfer thread, one at a time and in order, so they must be quick and must not wait
+// for other transfers. An exception thrown by either stops the transfer and is thrown again to the
+// caller of HTTPClient::stream.
+class HTTPStreamReceiver {
+public:
+    virtual ~HTTPStreamReceiver() = default;
+    // Once, before the first body byte (at the end for a reply without a body): the final reply's
+    // status and headers, after any redirects. Header names are in lower case.
+    virtual void response(int status, const Headers& headers) = 0;
+    // The next bytes of the body.
+    virtual void data(std::string_view bytes) = 0;
+};
+
 // The one GET path of the core's reads. Immutable and shareable: every call, from any thread, runs
 // on the one transfer thread of the process, which keeps connections alive for reuse (HTTP/2
 // streams share one), so any number of calls may run at once.
@@ -144,6 +159,12 @@ public:
     // a reply that is not HTTP, or cannot be read, throws TransportError badServerResponse or
     // cannotParseResponse.
     HTTPResponse send(const HTTPRequest& request, const CancelToken& cancel = {}) const;
+
+    // send() with the reply handed to `receiver` as it arrives instead of being held: the body
+    // limit does not apply, and the idle timeout is the only time limit (a long download is never
+    // cut for its length). Redirects are followed. Returns the final status; throws what send()
+    // throws, and whatever the receiver throws.
+    int stream(const HTTPRequest& request, HTTPStreamReceiver& receiver, const CancelToken& cancel = {}) const;
 
     // The full address that data() would request (exposed for tests and logging of links).
     static std::string buildURL(const std::string& url, const QueryItems& query);

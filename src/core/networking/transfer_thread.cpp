@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -43,6 +45,11 @@ struct Job {
     bool refused = false;  // a connection to a local address was refused
     bool cancelled = false;
     std::array<char, CURL_ERROR_SIZE> error{};
+    // A streamed reply: the headers of the response being read, whether the receiver has been
+    // told the final one, and what it threw.
+    Headers replyHeaders;
+    bool responded = false;
+    std::exception_ptr receiverError;
 
     // The transfer thread's own while the transfer runs.
     CURL* easy = nullptr;
@@ -55,10 +62,35 @@ struct Job {
     std::condition_variable finished;
 };
 
+// Tells a streamed request's receiver the final reply once; false when the receiver threw.
+bool announceReply(Job& job) {
+    if (job.responded) return !job.receiverError;
+    job.responded = true;
+    long status = 0;
+    curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+    try {
+        job.request.receiver->response(static_cast<int>(status), job.replyHeaders);
+    } catch (...) {
+        job.receiverError = std::current_exception();
+        return false;
+    }
+    return true;
+}
+
 std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     const std::size_t length = size * count;
     job->lastActivity = SteadyClock::now();
+    if (job->request.receiver) {
+        if (!announceReply(*job)) return length == 0 ? 1 : 0;
+        try {
+            job->request.receiver->data(std::string_view(data, length));
+        } catch (...) {
+            job->receiverError = std::current_exception();
+            return length == 0 ? 1 : 0;  // stops the transfer
+        }
+        return length;
+    }
     if (length > job->request.maxBodyBytes - job->body.size()) {  // the body never passes the limit
         job->tooLarge = true;
         return length == 0 ? 1 : 0;  // anything but `length` stops the transfer
@@ -67,8 +99,29 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
     return length;
 }
 
-std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user) {
-    static_cast<Job*>(user)->lastActivity = SteadyClock::now();
+std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* job = static_cast<Job*>(user);
+    job->lastActivity = SteadyClock::now();
+    if (job->request.receiver) {
+        // Every response's headers pass here (redirects and interim replies too): a status line
+        // starts the collection afresh, so the final reply's are what remain.
+        const std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) {
+            job->replyHeaders.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            std::string name(line.substr(0, colon));
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                                      value.back() == '\t')) {
+                value.remove_suffix(1);
+            }
+            auto [entry, added] = job->replyHeaders.emplace(std::move(name), std::string(value));
+            if (!added) entry->second += ", " + std::string(value);
+        }
+    }
     return size * count;
 }
 
@@ -160,8 +213,11 @@ bool configure(Job& job, CURLSH* share) {
     if (request.method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-        // Refused from the announced length already; the body callback catches the rest.
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+        // Refused from the announced length already; the body callback catches the rest. A streamed
+        // reply is not held, so it has no limit.
+        if (!request.receiver) {
+            curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+        }
         // Every method but GET states its length, also when it sends nothing; otherwise a server
         // may wait for a body that never comes.
         if (request.body || request.method != "GET") {
@@ -232,6 +288,7 @@ public:
             job->finished.wait(lock, [&] { return job->done; });
         }  // the registration goes with the lock released: its callback takes the lock
         if (job->cancelled || cancel.isCancelled()) throw Cancelled();
+        if (job->receiverError) std::rethrow_exception(job->receiverError);
         if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
             throw TransportError(TransportError::Kind::replyTooLarge, tooLargeMessage(request.maxBodyBytes));
         }
@@ -372,6 +429,8 @@ private:
     // Takes `job` off the loop, keeps what the caller needs of its handle, and wakes the caller.
     void complete(std::shared_ptr<Job> job, CURLcode result) {
         if (job->easy) {
+            // A streamed reply without a body is announced at its end.
+            if (job->request.receiver && result == CURLE_OK) announceReply(*job);
             curl_multi_remove_handle(multi_, job->easy);
             // Also on failure: bytes that are not HTTP fail with no status at all.
             curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &job->status);

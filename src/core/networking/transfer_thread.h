@@ -48,6 +48,9 @@ struct TransferRequest {
     bool publicAddressesOnly = false;
     // With publicAddressesOnly: base addresses whose literal host and port stay reachable.
     std::vector<std::string> allowedLocalOrigins;
+    // When set, the reply goes to it as it arrives and the reply's body stays empty; the body
+    // limit does not apply.
+    HTTPStreamReceiver* receiver = nullptr;
 };
 
 struct TransferReply {

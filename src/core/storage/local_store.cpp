@@ -47,20 +47,6 @@ bool validKey(const std::string& key) {
     return true;
 }
 
-// Creates `folder` and its missing parents, each with mode 0700. Returns 0 or the errno.
-int makeFolder(const fs::path& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT) return errno;
-    const fs::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder) {
-        if (const int error = makeFolder(parent)) return error;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    ::chmod(folder.c_str(), 0700);  // the umask may have taken bits away
-    return 0;
-}
-
 enum class ReadResult { ok, missing, failed };
 
 LocalStore::FileStamp stampOf(const struct stat& info) {
@@ -209,9 +195,22 @@ void removeAbandonedTemporaries(const fs::path& folder) {
 
 }  // namespace
 
+int LocalStore::makePrivateFolder(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        if (const int error = makePrivateFolder(parent)) return error;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    ::chmod(folder.c_str(), 0700);  // the umask may have taken bits away
+    return 0;
+}
+
 LocalStore::LocalStore(std::optional<std::filesystem::path> directory)
     : directory_(directory ? std::move(*directory) : defaultDirectory()) {
-    makeFolder(directory_);  // a failure shows on the first save
+    makePrivateFolder(directory_);  // a failure shows on the first save
     removeAbandonedTemporaries(directory_);
 }
 
@@ -284,7 +283,9 @@ void LocalStore::save(const std::string& key, const Json& document) {
     auto fail = [&](const std::string& what, int error) {
         throw StoreError("Could not save the document " + name + ": " + what + " (" + osReason(error) + ").");
     };
-    if (const int error = makeFolder(directory_)) fail("the data folder " + directory_.string() + " is not usable", error);
+    if (const int error = makePrivateFolder(directory_)) {
+        fail("the data folder " + directory_.string() + " is not usable", error);
+    }
 
     std::string temporary;
     // Stays open, keeping the temporary file locked, until the document is in place.

@@ -83,6 +83,10 @@ public:
     // leaving the previous file untouched.
     void save(const std::string& key, const Json& document);
 
+    // Creates `folder` and its missing parents, each readable only by this user (mode 0700), as the
+    // data folder and everything in it must be. Returns 0, or the errno of the step that failed.
+    static int makePrivateFolder(const std::filesystem::path& folder);
+
     // The path of <key>.json; keys are lower-case words joined by hyphens, anything else is refused.
     std::filesystem::path fileFor(const std::string& key) const;
 

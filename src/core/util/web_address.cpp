@@ -123,8 +123,8 @@ std::optional<std::string> WebAddress::queryValue(std::string_view name) const {
 std::optional<std::string> webAddressHost(std::string_view text) {
     auto address = parseWebAddress(text);
     if (!address) return std::nullopt;
-    std::string host = std::move(address->host);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string& host = address->host;
+    if (host.size() >= 2 && host.starts_with('[') && host.ends_with(']')) return host.substr(1, host.size() - 2);
     return host;
 }
 
