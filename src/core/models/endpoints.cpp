@@ -28,6 +28,8 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"dozAPI", &Endpoints::dozAPI},
         {"ollama", &Endpoints::ollama},
         {"anthropicAPI", &Endpoints::anthropicAPI},
+        {"binanceAPI", &Endpoints::binanceAPI},
+        {"coinbaseAPI", &Endpoints::coinbaseAPI},
         {"modelHub", &Endpoints::modelHub},
     };
 }

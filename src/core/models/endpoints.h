@@ -37,6 +37,9 @@ struct Endpoints {
     // AI back-ends: a local Ollama server, and Anthropic's Messages API (the user's own key)
     std::string ollama = "http://127.0.0.1:11434";
     std::string anthropicAPI = "https://api.anthropic.com";
+    // Crypto spot prices and hourly candles
+    std::string binanceAPI = "https://api.binance.com";
+    std::string coinbaseAPI = "https://api.coinbase.com";
     // The public model hub the built-in AI's model files are downloaded from
     std::string modelHub = "https://huggingface.co";
 
