@@ -11,6 +11,7 @@
 #include "core/util/dates.h"
 #include "support/fake_kalshi.h"
 #include "support/fake_polymarket.h"
+#include "support/fake_polymarket_us.h"
 #include "support/fake_spot_exchanges.h"
 #include "support/fakes.h"
 #include "support/time_at.h"
@@ -21,6 +22,7 @@ namespace {
 using testing::FakeClock;
 using testing::FakeKalshi;
 using testing::FakePolymarket;
+using testing::FakePolymarketUS;
 using testing::FakeReply;
 using testing::FakeSleeper;
 using testing::FakeSpotExchanges;
@@ -59,11 +61,13 @@ protected:
     FakeSleeper sleeper;
     FakePolymarket polymarket;
     FakeKalshi kalshi;
+    FakePolymarketUS polymarketUS;
     FakeSpotExchanges exchanges;
 
     Endpoints endpoints() const {
         Endpoints result = exchanges.endpoints(polymarket.endpoints());
         result.kalshiAPI = kalshi.baseURL();
+        result.polymarketUSGateway = polymarketUS.baseURL();
         return result;
     }
     MarketFactsGatherer gatherer() const {
@@ -385,6 +389,7 @@ TEST_F(GatherTest, OtherVenuesTakeTheRecordsOwnMoveAndReadOnlyTheSpot) {
     }
     EXPECT_EQ(polymarket.server().requestCount(), 0u);
     EXPECT_EQ(kalshi.server().requestCount(), 0u);
+    EXPECT_EQ(polymarketUS.server().requestCount(), 0u);
 }
 
 // Replies held until every expected request has arrived: reads made one after another would
