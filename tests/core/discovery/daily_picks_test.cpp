@@ -282,5 +282,29 @@ TEST(DailyPicksRank, reportsWithAPickComeFirstAndThoseWithoutACallLast) {
     EXPECT_EQ(order, (std::vector<std::string>{"picked", "plain", "empty"}));
 }
 
+TEST(DailyPicksRank, byVerdictBuysFirstThenThePickScore) {
+    const testing::FakeClock clock(now);
+    Market market = testing::polymarket("m", "Rain?", 0.6, 0.59, 0.61);
+    market.endDate = now + std::chrono::hours(48);
+    const auto withPick = [&](std::string id, double score) {
+        Market picked = market;
+        picked.venueID = std::move(id);
+        AnalysisReport report = makeReport(now, picked, {}, {{0.7, 0.3}, {}, 1, std::nullopt}, {}, "test");
+        report.pick = EdgeEngine::Pick{0, "Yes", 0.61, 0.7, 0.09, 0.15, 0.2, score};
+        return report;
+    };
+    const AnalysisReport bare = makeReport(now, market, {}, {}, {}, "test");
+    const AnalysisReport low = withPick("low", 30);
+    const AnalysisReport high = withPick("high", 80);
+    const AnalysisReport alsoHigh = withPick("also-high", 80);
+    ASSERT_EQ(Verdict::of(low, clock).kind, Verdict::Kind::buy);
+    ASSERT_NE(Verdict::of(bare, clock).kind, Verdict::Kind::buy);
+    std::vector<std::string> order;
+    for (const auto& report : DailyPicksEngine::rankByVerdict({bare, low, high, alsoHigh}, clock)) {
+        order.push_back(report.market.venueID);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"high", "also-high", "low", "m"}));
+}
+
 }  // namespace
 }  // namespace ondrika
