@@ -466,6 +466,11 @@ Index::Index(std::vector<Market> markets) {
 const std::vector<Market>& Index::markets() const { return data_->markets; }
 std::size_t Index::size() const { return data_->markets.size(); }
 
+std::optional<double> Index::threshold(std::size_t entry) const {
+    if (entry >= data_->features.size() || data_->features[entry].thresholds.empty()) return std::nullopt;
+    return data_->features[entry].thresholds.back();
+}
+
 namespace {
 
 std::vector<Match> rankFeatures(const Features& wanted, const Index::Data& data, std::size_t limit) {

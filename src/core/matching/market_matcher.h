@@ -69,6 +69,9 @@ public:
 
     const std::vector<Market>& markets() const;
     std::size_t size() const;
+    // What threshold() gives for the question of market number `entry`, worked out when the index
+    // was built; none past the end.
+    std::optional<double> threshold(std::size_t entry) const;
 
     struct Data;
 
