@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/printf.h>
@@ -10,7 +11,6 @@
 #include "core/discovery/opportunities.h"
 #include "core/matching/market_matcher.h"
 #include "core/util/clock.h"
-#include "core/util/regex.h"
 #include "core/util/tolerance.h"
 
 namespace ondrika::Opportunities {
@@ -33,19 +33,16 @@ std::set<std::string> specificWords(std::string_view text) {
     return words;
 }
 
-// The largest threshold of a text once its written dates are blanked out.
-std::optional<double> levelOf(std::string_view text) {
-    static const Regex day{MarketMatcher::dayPattern};
-    const std::string rest = day.replaceAllWithinLimit(text, " ");
-    const auto thresholds = MarketMatcher::split(MarketMatcher::numbers(rest)).thresholds;
-    if (thresholds.empty()) return std::nullopt;
-    return *thresholds.rbegin();
-}
-
 bool isTwoWay(const Market& market) { return market.outcomes.size() == 2 && isQuotable(market); }
 
-// The two-way markets of each venue, prepared for ranking on first use and only then: a scan
-// prepares every question once, whichever pairs its venue takes part in.
+// The two-way markets of one venue prepared for ranking, with where each sits in the list.
+struct VenueIndex {
+    MarketMatcher::Index index;
+    std::unordered_map<std::string, std::size_t> positions;  // by Market::id()
+};
+
+// The venues' indexes, each built on first use and only then: a scan prepares every question once,
+// whichever pairs its venue takes part in.
 class VenueIndexes {
 public:
     explicit VenueIndexes(const std::vector<Market>& catalogue) : catalogue_(catalogue) {}
@@ -55,30 +52,42 @@ public:
                            [venue](const Market& m) { return m.venue == venue && isTwoWay(m); });
     }
 
-    const MarketMatcher::Index& of(Venue venue) {
+    const VenueIndex& of(Venue venue) {
         auto found = built_.find(venue);
         if (found != built_.end()) return found->second;
         std::vector<Market> markets;
         for (const auto& market : catalogue_) {
             if (market.venue == venue && isTwoWay(market)) markets.push_back(market);
         }
-        return built_.emplace(venue, MarketMatcher::Index(std::move(markets))).first->second;
+        VenueIndex result;
+        for (std::size_t i = 0; i < markets.size(); ++i) result.positions.emplace(markets[i].id(), i);
+        result.index = MarketMatcher::Index(std::move(markets));
+        return built_.emplace(venue, std::move(result)).first->second;
     }
 
 private:
     const std::vector<Market>& catalogue_;
-    std::map<Venue, MarketMatcher::Index> built_;
+    std::map<Venue, VenueIndex> built_;
 };
+
+// Two levels name the same threshold within half a percent; no level on either side agrees too.
+bool levelsAgree(std::optional<double> a, std::optional<double> b) {
+    if (!a && !b) return true;
+    if (!a || !b) return false;
+    return std::abs(*a - *b) <= std::max(0.005 * std::max(*a, *b), 1e-9);
+}
 
 bool endsNear(const Market& a, const Market& b) {
     if (!a.endDate || !b.endDate) return false;
     return std::abs(secondsBetween(*a.endDate, *b.endDate)) < crossVenueEndWindow;
 }
 
-bool sameQuestion(const Market& market, const MarketMatcher::Match& match) {
+// The rule's tests of a best match; the levels come from the indexes, worked out when they were built.
+bool sameQuestion(const Market& market, std::optional<double> level, const MarketMatcher::Match& match,
+                  std::optional<double> matchLevel) {
     const std::string& a = market.question;
     const std::string& b = match.market.question;
-    return Tolerance::atLeast(match.score, minMatchScore) && sameSubject(a, b) && sameLevel(a, b) &&
+    return Tolerance::atLeast(match.score, minMatchScore) && sameSubject(a, b) && levelsAgree(level, matchLevel) &&
            MarketMatcher::months(a) == MarketMatcher::months(b) && endsNear(market, match.market);
 }
 
@@ -108,15 +117,17 @@ std::optional<Opportunity> crossPair(const Market& yesMarket, const Market& noMa
 
 void addPairs(VenueIndexes& indexes, Venue from, Venue to, std::vector<Opportunity>& result) {
     if (!indexes.hasAny(from) || !indexes.hasAny(to)) return;
-    const MarketMatcher::Index& targets = indexes.of(to);
-    const MarketMatcher::Index& askers = indexes.of(from);
-    for (std::size_t i = 0; i < askers.size(); ++i) {
-        const Market& market = askers.markets()[i];
+    const VenueIndex& targets = indexes.of(to);
+    const VenueIndex& askers = indexes.of(from);
+    for (std::size_t i = 0; i < askers.index.size(); ++i) {
+        const Market& market = askers.index.markets()[i];
         // Without an end date a market never pairs, so it is not worth ranking.
         if (!market.endDate) continue;
-        const auto best = MarketMatcher::rank(askers, i, targets, 1);
-        if (best.empty() || !sameQuestion(market, best.front())) continue;
+        const auto best = MarketMatcher::rank(askers.index, i, targets.index, 1);
+        if (best.empty()) continue;
         const Market& other = best.front().market;
+        const auto otherLevel = targets.index.threshold(targets.positions.at(other.id()));
+        if (!sameQuestion(market, askers.index.threshold(i), best.front(), otherLevel)) continue;
         if (auto mistake = crossPair(other, market)) result.push_back(std::move(*mistake));
         if (auto mistake = crossPair(market, other)) result.push_back(std::move(*mistake));
     }
@@ -140,11 +151,8 @@ bool sameSubject(std::string_view a, std::string_view b) {
 }
 
 bool sameLevel(std::string_view a, std::string_view b) {
-    const auto la = levelOf(a);
-    const auto lb = levelOf(b);
-    if (!la && !lb) return true;
-    if (!la || !lb) return false;
-    return std::abs(*la - *lb) <= std::max(0.005 * std::max(*la, *lb), 1e-9);
+    // The largest threshold once written dates are left out, so that day numbers are no levels.
+    return levelsAgree(MarketMatcher::threshold(a), MarketMatcher::threshold(b));
 }
 
 std::vector<Opportunity> crossVenue(const std::vector<Market>& catalogue, Venue from, Venue to) {
