@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/matching/market_matcher.h"
+#include "question_words.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ using namespace ondrika;
 // Market titles shaped like the venue's: levels, dates, teams, people and years, with repeats
 // of common words so that a query shares words with many of them.
 std::vector<Market> generatedMarkets(std::size_t count) {
-    static constexpr std::array assets = {"Bitcoin", "Ethereum", "Solana", "XRP", "Dogecoin", "Cardano", "BNB", "Avalanche"};
-    static constexpr std::array months = {"January", "February", "March", "April", "May", "June",
-                                          "July", "August", "September", "October", "November", "December"};
-    static constexpr std::array teams = {"Lakers", "Celtics", "Warriors", "Knicks", "Eagles", "Chiefs", "Arsenal",
-                                         "Chelsea", "Real Madrid", "Barcelona", "Yankees", "Dodgers"};
-    static constexpr std::array people = {"Alice Moreno", "Bram Keller", "Chen Wei", "Dana Ortiz", "Emil Novak",
-                                          "Farah Haddad", "Goran Ilic", "Hana Sato"};
+    using namespace bench::words;
     std::vector<Market> markets;
     markets.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -466,13 +466,17 @@ Index::Index(std::vector<Market> markets) {
 const std::vector<Market>& Index::markets() const { return data_->markets; }
 std::size_t Index::size() const { return data_->markets.size(); }
 
-std::vector<Match> rank(std::string_view query, const Index& index, std::size_t limit, bool useNumbers) {
-    const Index::Data& data = *index.data_;
-    if (limit == 0 || data.markets.empty()) return {};
-    const Features wanted = Features::of(query, useNumbers);
+std::optional<double> Index::threshold(std::size_t entry) const {
+    if (entry >= data_->features.size() || data_->features[entry].thresholds.empty()) return std::nullopt;
+    return data_->features[entry].thresholds.back();
+}
+
+namespace {
+
+std::vector<Match> rankFeatures(const Features& wanted, const Index::Data& data, std::size_t limit) {
     // A market must share a word with the query, so a query without words matches nothing,
     // whatever numbers it holds.
-    if (wanted.tokens.empty()) return {};
+    if (limit == 0 || data.markets.empty() || wanted.tokens.empty()) return {};
 
     std::vector<uint32_t> common(data.markets.size(), 0);
     std::vector<uint32_t> touched;
@@ -495,6 +499,20 @@ std::vector<Match> rank(std::string_view query, const Index& index, std::size_t 
     result.reserve(count);
     for (std::size_t i = 0; i < count; ++i) result.push_back({data.markets[scored[i].second], scored[i].first});
     return result;
+}
+
+}  // namespace
+
+std::vector<Match> rank(std::string_view query, const Index& index, std::size_t limit, bool useNumbers) {
+    const Index::Data& data = *index.data_;
+    if (limit == 0 || data.markets.empty()) return {};
+    return rankFeatures(Features::of(query, useNumbers), data, limit);
+}
+
+std::vector<Match> rank(const Index& queries, std::size_t entry, const Index& targets, std::size_t limit) {
+    const Index::Data& asked = *queries.data_;
+    if (entry >= asked.features.size()) return {};
+    return rankFeatures(asked.features[entry], *targets.data_, limit);
 }
 
 std::vector<Match> rank(std::string_view query, const std::vector<Market>& markets, std::size_t limit,

@@ -71,11 +71,15 @@ public:
 
     const std::vector<Market>& markets() const;
     std::size_t size() const;
+    // What threshold() gives for the question of market number `entry`, worked out when the index
+    // was built; none past the end.
+    std::optional<double> threshold(std::size_t entry) const;
 
     struct Data;
 
 private:
     friend std::vector<Match> rank(std::string_view, const Index&, std::size_t, bool);
+    friend std::vector<Match> rank(const Index&, std::size_t, const Index&, std::size_t);
     std::shared_ptr<const Data> data_;
 };
 
@@ -83,6 +87,9 @@ private:
 // the list order. `useNumbers` lets thresholds and years of the query count. Empty when the query
 // has no words.
 std::vector<Match> rank(std::string_view query, const Index& markets, std::size_t limit, bool useNumbers);
+// The markets of `targets` ranked against market number `entry` of `queries`, numbers in use. Its
+// question was worked out when `queries` was built, so comparing two lists prepares each once.
+std::vector<Match> rank(const Index& queries, std::size_t entry, const Index& targets, std::size_t limit);
 // The same over a plain list (each question is worked out on this call).
 std::vector<Match> rank(std::string_view query, const std::vector<Market>& markets, std::size_t limit,
                         bool useNumbers);

@@ -95,21 +95,28 @@ std::optional<Market> PolymarketClient::market(const std::string& slug, const Ca
 }
 
 std::vector<Market> PolymarketClient::eventMarkets(const std::string& slug, const CancelToken& cancel) const {
+    return eventLookup(slug, cancel).markets;
+}
+
+PolymarketClient::EventMarkets PolymarketClient::eventLookup(const std::string& slug, const CancelToken& cancel) const {
     // The slug goes as a query value, which the HTTP client encodes: it cannot change the path.
     const auto events = json::list(http.json(gammaBase() + "/events", {{"slug", slug}}, cancel), gammaEventFromJson);
     if (events.empty()) return {};
     const GammaEventDTO& event = events.front();
     const TimePoint now = clock->now();
-    std::vector<Market> result;
+    EventMarkets result;
     if (!event.markets) return result;
     for (const auto& record : *event.markets) {
         if (record.closed.value_or(false) || !record.active.value_or(true)) continue;
         auto market = record.toMarket(now);
-        if (!market) continue;
+        if (!market) {
+            ++result.dropped;
+            continue;
+        }
         if (!market->eventTitle) market->eventTitle = event.title;
         if (!market->eventSlug) market->eventSlug = event.slug;
         if (market->exclusive.value_or(false)) market->exhaustive = !event.negRiskAugmented.value_or(false);
-        result.push_back(std::move(*market));
+        result.markets.push_back(std::move(*market));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,13 @@ public:
     // order, with the event's title, slug and completeness filled in where a market lacks them;
     // empty when the venue knows no such event.
     std::vector<Market> eventMarkets(const std::string& slug, const CancelToken& cancel = {}) const;
+    // The same markets, with how many open markets of the event could not be read: with any
+    // missing, the markets are not known to be all the event's outcomes.
+    struct EventMarkets {
+        std::vector<Market> markets;
+        std::size_t dropped = 0;
+    };
+    EventMarkets eventLookup(const std::string& slug, const CancelToken& cancel = {}) const;
 
     // The public trade feed, newest first as the venue sends it. `limit` is clamped into 1...500;
     // `minNotional` (dollars, truncated to whole dollars) filters by cash value at the venue and

@@ -423,6 +423,32 @@ TEST(MarketMatcherRank, TheIndexRanksAsTheRulesSayOverAGeneratedCatalogue) {
     EXPECT_TRUE(MM::rank("bitcoin", MM::Index(), 5, true).empty());
 }
 
+TEST(MarketMatcherRank, AnEntryOfOneIndexRanksAsItsQuestionWouldAgainstAnother) {
+    QuestionMaker maker(20261214);
+    std::vector<Market> asking;
+    std::vector<Market> targets;
+    for (int i = 0; i < 120; ++i) asking.push_back(marketAsking(maker.next(), "a" + std::to_string(i)));
+    for (const char* text : {"Between 90k and 110k on May 5?", "Temperature on 5th of March?", "", "Who wins in 2028?"}) {
+        asking.push_back(marketAsking(text, "t" + std::to_string(asking.size())));
+    }
+    for (int i = 0; i < 200; ++i) targets.push_back(marketAsking(maker.next(), "b" + std::to_string(i)));
+    const MM::Index queries(asking);
+    const MM::Index index(targets);
+    for (std::size_t entry = 0; entry < asking.size(); ++entry) {
+        SCOPED_TRACE(asking[entry].question);
+        EXPECT_EQ(queries.threshold(entry), MM::threshold(asking[entry].question));
+        const auto expected = MM::rank(asking[entry].question, index, 5, true);
+        const auto ranked = MM::rank(queries, entry, index, 5);
+        ASSERT_EQ(ranked.size(), expected.size());
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            EXPECT_EQ(ranked[i].market.venueID, expected[i].market.venueID);
+            EXPECT_EQ(ranked[i].score, expected[i].score);
+        }
+    }
+    EXPECT_FALSE(queries.threshold(asking.size()).has_value());
+    EXPECT_TRUE(MM::rank(queries, asking.size(), index, 5).empty());
+}
+
 TEST(MarketMatcherRank, AnIndexIsSharedAcrossThreads) {
     const MM::Index index(marketsAsking({"Will Bitcoin hit $100k by March 31?", "Will Ethereum hit $5,000 by March 31?"}));
     std::vector<std::thread> threads;

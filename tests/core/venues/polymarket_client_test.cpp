@@ -230,6 +230,22 @@ TEST(PolymarketEventMarkets, KeepsTheOpenMarketsOfTheFirstEventInItsOrder) {
     EXPECT_TRUE(venue.client().eventMarkets("bare").empty());
 }
 
+TEST(PolymarketEventMarkets, CountsTheOpenMarketsThatCouldNotBeRead) {
+    FakePolymarket venue;
+    auto unmappable = fakeMarket("2", "No outcomes");
+    unmappable["outcomes"] = "[]";
+    auto closedUnmappable = unmappable;
+    closedUnmappable["id"] = "3";
+    closedUnmappable["closed"] = true;
+    venue.setEvents({fakeEvent("fed", {fakeMarket("1", "Open"), unmappable, closedUnmappable})});
+    const auto lookup = venue.client().eventLookup("fed");
+    ASSERT_EQ(lookup.markets.size(), 1u);
+    EXPECT_EQ(lookup.markets[0].venueID, "1");
+    // A closed market is not part of the open event, read or not.
+    EXPECT_EQ(lookup.dropped, 1u);
+    EXPECT_EQ(venue.client().eventLookup("unknown").dropped, 0u);
+}
+
 TEST(PolymarketEventMarkets, AnExclusiveMarketIsCompleteUnlessTheEventIsAugmented) {
     struct Case {
         const char* name;
