@@ -72,8 +72,8 @@ DailyPicksError::DailyPicksError(std::size_t candidates, const std::string& last
     : Error(failureSentence(candidates, lastFailure)), candidates(candidates) {}
 
 DailyPicksEngine::DailyPicksEngine(std::shared_ptr<const PickAnalyzer> analyzer, std::int64_t aiBudget,
-                                   const Clock& clock)
-    : analyzer_(std::move(analyzer)), aiBudget_(aiBudget), clock_(&clock) {}
+                                   Borrowed<Clock> clock)
+    : analyzer_(std::move(analyzer)), aiBudget_(aiBudget), clock_(clock) {}
 
 DailyPicksEngine::Run DailyPicksEngine::run(const std::vector<Market>& catalogue, const Progress& progress,
                                             const CancelToken& cancel) const {

@@ -13,6 +13,7 @@
 #include "core/analysis/bet_call.h"
 #include "core/analysis/verdict.h"
 #include "core/models/market.h"
+#include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 #include "core/util/error.h"
@@ -55,8 +56,9 @@ public:
     static constexpr double moveWeight = 10;
     static constexpr int perTopic = 2;
 
+    // The clock must outlive the engine (see Borrowed).
     DailyPicksEngine(std::shared_ptr<const PickAnalyzer> analyzer, std::int64_t aiBudget,
-                     const Clock& clock = SystemClock::shared());
+                     Borrowed<Clock> clock = SystemClock::shared());
 
     // Shortlists at most aiBudget markets, analyses them in order and ranks the reports. A failed
     // analysis is counted and passed over; when candidates existed and every analysis failed it
@@ -88,7 +90,7 @@ public:
 private:
     std::shared_ptr<const PickAnalyzer> analyzer_;
     std::int64_t aiBudget_;
-    const Clock* clock_;
+    Borrowed<Clock> clock_;
 };
 
 }  // namespace ondrika
