@@ -239,11 +239,6 @@ std::set<double> dateFreeNumbers(std::string_view text, const std::vector<RegexM
     return numbers(rest);
 }
 
-std::set<double> dateFreeNumbers(std::string_view text) {
-    if (!hasDigit(text)) return {};
-    return dateFreeNumbers(text, dayMatches(text, Text::fold(text)));
-}
-
 uint16_t monthMask(const std::set<int>& months) {
     uint16_t mask = 0;
     for (const int month : months) mask |= static_cast<uint16_t>(1u << month);
@@ -320,6 +315,11 @@ std::set<int> months(std::string_view text) {
 }
 
 std::set<int> days(std::string_view text) { return daysOf(dayMatches(text, Text::fold(text))); }
+
+std::set<double> dateFreeNumbers(std::string_view text) {
+    if (!hasDigit(text)) return {};
+    return dateFreeNumbers(text, dayMatches(text, Text::fold(text)));
+}
 
 std::optional<double> threshold(std::string_view text) {
     const auto thresholds = split(dateFreeNumbers(text)).thresholds;

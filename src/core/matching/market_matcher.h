@@ -48,6 +48,8 @@ std::string normalized(std::string_view text);
 std::set<int> months(std::string_view text);
 // The days of month (1...31) of the dates a text names: "Mar 3–5" -> {3, 5}.
 std::set<int> days(std::string_view text);
+// `numbers` of the text outside its written days: "by June 30" gives no 30.
+std::set<double> dateFreeNumbers(std::string_view text);
 // The largest threshold (not a year) among the numbers that are not part of a date.
 std::optional<double> threshold(std::string_view text);
 // True when the query names a threshold and none of its thresholds is in the market's question.

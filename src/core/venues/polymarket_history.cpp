@@ -80,6 +80,16 @@ std::vector<PricePoint> recentHistory(const PolymarketClient& client, const std:
     return history(client, tokenID, "1m", 240, cancel);
 }
 
+std::vector<PricePoint> chartHistory(const PolymarketClient& client, const std::string& tokenID,
+                                     std::optional<TimePoint> openedAt, TimePoint now, const CancelToken& cancel) {
+    if (!openedAt) return history(client, tokenID, "1m", 60, cancel);
+    // A market "opened" in the future has a negative age and gets the shortest span.
+    const double age = secondsBetween(*openedAt, now);
+    if (age < 86400) return history(client, tokenID, "1d", 5, cancel);
+    if (age < 604800) return history(client, tokenID, "1w", 15, cancel);
+    return history(client, tokenID, "1m", 60, cancel);
+}
+
 std::vector<PricePoint> parseHistory(std::string_view body) {
     const auto reply = json::tryParse(body);
     if (!reply) return {};

@@ -48,6 +48,12 @@ std::vector<PricePoint> dayHistory(const PolymarketClient& client, const std::st
 std::vector<PricePoint> recentHistory(const PolymarketClient& client, const std::string& tokenID,
                                       const CancelToken& cancel = {});
 
+// The chart of an analysed market, its span chosen by the market's age at `now`: under a day,
+// the last day every 5 minutes; under a week, the last week every 15; older or of unknown age,
+// the last month hourly.
+std::vector<PricePoint> chartHistory(const PolymarketClient& client, const std::string& tokenID,
+                                     std::optional<TimePoint> openedAt, TimePoint now, const CancelToken& cancel = {});
+
 // The points of a reply {"history": [{"t": seconds, "p": price}]} in reply order, unsorted.
 // Points whose "t" or "p" is not a JSON number are skipped; any other shape gives no points.
 std::vector<PricePoint> parseHistory(std::string_view body);

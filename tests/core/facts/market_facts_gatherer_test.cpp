@@ -22,8 +22,15 @@ TEST(MarketFactsGathererCoin, FindsTheFirstCoinOfTheTableWithTheLinesOfTheWordin
     };
     const Case cases[] = {
         {"no coin", market("Will the Fed cut rates?"), std::nullopt},
-        {"the ticker, a line and a day; the year is no line", market("Will BTC reach $150,000 by December 31, 2026?"),
-         Coin{"BTC", "Bitcoin", 150000, {31, 150000}}},
+        {"the ticker and a line; the day and the year are no lines",
+         market("Will BTC reach $150,000 by December 31, 2026?"), Coin{"BTC", "Bitcoin", 150000, {150000}}},
+        {"a day above the line is no strike", market("Will XRP reach $3 by June 30?"), Coin{"XRP", "XRP", 3, {3}}},
+        {"a day written before its month", market("Will ETH hit $5,000 by the 15th of March?"),
+         Coin{"ETH", "Ethereum", 5000, {5000}}},
+        {"a day range", market("Will SOL close above $180 on Mar 3-5?"), Coin{"SOL", "Solana", 180, {180}}},
+        {"only a day: no line, so none", market("Bitcoin ETF approved by January 10?"), std::nullopt},
+        {"a number that is no day stays", market("Will Bitcoin dip to 30 thousand?"),
+         Coin{"BTC", "Bitcoin", 30000, {30000}}},
         {"up or down without a number", market("Bitcoin up or down today?"), Coin{"BTC", "Bitcoin", std::nullopt, {}}},
         {"a coin without a line and not up or down", market("Will an Ethereum ETF be approved?"), std::nullopt},
         {"Bitcoin comes first in the table", market("Will Ethereum flip Bitcoin above $5k?"),

@@ -1,5 +1,6 @@
 #include "core/venues/polymarket_history.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,11 @@ TEST(PriceHistory, EachReadAsksForItsIntervalAndFidelity) {
     FakePolymarket venue;
     venue.setPriceHistory("tok", Json::array({{{"t", 1700000000}, {"p", 0.25}}}));
     const auto client = venue.client();
+    const TimePoint now = fromSecondsSinceEpoch(1800000000);
+    const auto ago = [&](double seconds) { return fromSecondsSinceEpoch(1800000000 - seconds); };
+    const auto chart = [&](std::optional<TimePoint> openedAt) {
+        return [&client, openedAt, now] { return PolymarketHistory::chartHistory(client, "tok", openedAt, now); };
+    };
     struct Case {
         const char* name;
         std::function<std::vector<PricePoint>()> read;
@@ -117,6 +123,17 @@ TEST(PriceHistory, EachReadAsksForItsIntervalAndFidelity) {
         {"whole history", [&] { return PolymarketHistory::priceHistory(client, "tok", 360); }, "max", "360"},
         {"last day", [&] { return PolymarketHistory::dayHistory(client, "tok"); }, "1d", "10"},
         {"last month", [&] { return PolymarketHistory::recentHistory(client, "tok"); }, "1m", "240"},
+        // The chart's span follows the market's age at "now".
+        {"chart, opening unknown", chart(std::nullopt), "1m", "60"},
+        {"chart, opened 23 hours ago", chart(ago(23 * 3600)), "1d", "5"},
+        {"chart, opened a second short of a day ago", chart(ago(86399)), "1d", "5"},
+        {"chart, opened exactly a day ago", chart(ago(86400)), "1w", "15"},
+        {"chart, opened six days ago", chart(ago(6 * 86400)), "1w", "15"},
+        {"chart, opened exactly a week ago", chart(ago(604800)), "1m", "60"},
+        {"chart, opened a year ago", chart(ago(365 * 86400.0)), "1m", "60"},
+        {"chart, opens in an hour: a negative age", chart(ago(-3600)), "1d", "5"},
+        {"chart, opened at the clock's first instant", chart(TimePoint::min()), "1m", "60"},
+        {"chart, opens at the clock's last instant", chart(TimePoint::max()), "1d", "5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +147,14 @@ TEST(PriceHistory, EachReadAsksForItsIntervalAndFidelity) {
         EXPECT_EQ(requests[0].queryValue("interval"), c.interval);
         EXPECT_EQ(requests[0].queryValue("fidelity"), c.fidelity);
     }
+}
+
+TEST(PriceHistory, AFailedChartReadThrowsTheClientsError) {
+    FakePolymarket venue;
+    venue.server().enqueue("/prices-history", FakeReply::json(R"({"error":"invalid token"})", 400));
+    EXPECT_THROW(PolymarketHistory::chartHistory(venue.client(), "tok", std::nullopt, fromSecondsSinceEpoch(0)),
+                 HTTPError);
+    EXPECT_EQ(venue.server().requests("/prices-history").size(), 1u) << "a 400 is not tried again";
 }
 
 TEST(PriceHistory, ParsingSkipsPointsThatAreNotTwoNumbers) {
