@@ -81,7 +81,7 @@ struct Bench {
 
     std::vector<FakeHTTPServer*> servers() {
         return {&world.polymarket().server(), &world.kalshi().server(), &world.newsSearch(), &world.articles(),
-                &world.binance(), &world.coinbase(), &world.ai()};
+                &world.spotExchanges().binance(), &world.spotExchanges().coinbase(), &world.ai()};
     }
 };
 

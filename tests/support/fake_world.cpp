@@ -41,13 +41,6 @@ std::string lower(std::string text) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string formatNumber(double value) {
-    std::ostringstream out;
-    out.precision(10);
-    out << value;
-    return out.str();
-}
-
 // One numbered source as the analysis prompt lists it: "[2] Outlet (2026-03-01): text".
 struct PromptSource {
     int id = 0;
@@ -229,67 +222,17 @@ void FakeWorld::loadArticles() {
 }
 
 void FakeWorld::loadSpot() {
-    spot_ = load("spot.json");
-    binance_.setFallback([this](const RecordedRequest& request) { return answerSpot(request, true); });
-    coinbase_.setFallback([this](const RecordedRequest& request) { return answerSpot(request, false); });
-}
-
-FakeReply FakeWorld::answerSpot(const RecordedRequest& request, bool binance) {
-    std::lock_guard lock(mutex_);
-    if (broken_) return unavailable();
-    const Json& exchange = member(spot_, binance ? "binance" : "coinbase");
-    const auto coinOf = [&](const std::string& symbol) -> const Json* {
-        const auto found = exchange.find(symbol);
-        return found == exchange.end() ? nullptr : &*found;
-    };
+    const Json fixture = load("spot.json");
     const double hour = 3600;
-    const double latest = std::floor(secondsSinceEpoch(now_) / hour) * hour;
-    if (binance) {
-        std::string symbol = request.queryValue("symbol").value_or("");
-        if (symbol.size() > 4) symbol.resize(symbol.size() - 4);  // "BTCUSDT"
-        const Json* coin = coinOf(symbol);
-        if (!coin) return jsonReply({{"code", -1121}, {"msg", "Invalid symbol."}}, 400);
-        if (request.path == "/api/v3/ticker/price") {
-            return jsonReply({{"symbol", symbol + "USDT"}, {"price", coin->value("price", "0")}});
-        }
-        if (request.path == "/api/v3/klines") {
-            const auto closes = coin->value("closes", std::vector<double>{});
-            Json rows = Json::array();
-            for (std::size_t i = 0; i < closes.size(); ++i) {
-                const double open = (latest - hour * double(closes.size() - 1 - i)) * 1000;
-                const std::string close = formatNumber(closes[i]);
-                rows.push_back({open, close, close, close, close, "12.5", open + 3599999, "800000.0", 1200, "6.1",
-                                "390000.0", "0"});
-            }
-            return jsonReply(rows);
-        }
-        return jsonReply({{"code", -1}, {"msg", "Unknown path"}}, 404);
+    const auto lastStart = static_cast<std::int64_t>(std::floor(secondsSinceEpoch(now_) / hour) * hour);
+    for (const auto& [symbol, coin] : member(fixture, "binance").items()) {
+        if (coin.contains("price")) spot_.setBinancePrice(symbol, coin["price"].get<std::string>());
+        spot_.setBinanceCloses(symbol, coin.value("closes", std::vector<double>{}));
     }
-    // Coinbase: "/v2/prices/BTC-USD/spot" and "/api/v3/brokerage/market/products/BTC-USD/candles".
-    const auto dash = request.path.find("-USD");
-    const auto slash = request.path.rfind('/', dash);
-    const std::string symbol =
-        dash == std::string::npos || slash == std::string::npos ? "" : request.path.substr(slash + 1, dash - slash - 1);
-    const Json* coin = coinOf(symbol);
-    if (!coin) return jsonReply({{"errors", Json::array({{{"id", "not_found"}, {"message", "Invalid currency"}}})}}, 404);
-    if (request.path.ends_with("/spot")) {
-        return jsonReply({{"data", {{"amount", coin->value("price", "0")}, {"base", symbol}, {"currency", "USD"}}}});
+    for (const auto& [symbol, coin] : member(fixture, "coinbase").items()) {
+        if (coin.contains("price")) spot_.setCoinbasePrice(symbol, coin["price"].get<std::string>());
+        spot_.setCoinbaseCloses(symbol, coin.value("closes", std::vector<double>{}), lastStart);
     }
-    if (request.path.ends_with("/candles")) {
-        const double start = std::stod(request.queryValue("start").value_or("0"));
-        const double end = std::stod(request.queryValue("end").value_or("0"));
-        const auto closes = coin->value("closes", std::vector<double>{});
-        Json candles = Json::array();
-        for (std::size_t i = closes.size(); i-- > 0;) {  // newest first, as the exchange sends them
-            const double at = latest - hour * double(closes.size() - 1 - i);
-            if (at < start || at >= end) continue;
-            const std::string close = formatNumber(closes[i]);
-            candles.push_back({{"start", std::to_string(static_cast<long long>(at))}, {"low", close}, {"high", close},
-                               {"open", close}, {"close", close}, {"volume", "42.5"}});
-        }
-        return jsonReply({{"candles", candles}});
-    }
-    return jsonReply({{"errors", Json::array({{{"id", "not_found"}, {"message", "Not found"}}})}}, 404);
 }
 
 void FakeWorld::loadAI() {
@@ -377,8 +320,7 @@ Endpoints FakeWorld::endpoints() const {
     endpoints.newsSearch = news_.endpoints().newsSearch;
     endpoints.articleSearch = articles_.baseURL();
     endpoints.localArticlePages = articles_.baseURL();
-    endpoints.binanceAPI = binance_.baseURL();
-    endpoints.coinbaseAPI = coinbase_.baseURL();
+    endpoints = spot_.endpoints(endpoints);
     endpoints.ollama = ai_.baseURL();
     // Services no analysis reads point at a server that knows nothing, never at the real hosts.
     endpoints.polymarketRelayer = articles_.baseURL();
@@ -438,6 +380,10 @@ void FakeWorld::breakOptionalServices() {
     polymarket_.server().setFallback([](const RecordedRequest&) { return unavailable(); });
     kalshi_.fail(FakeKalshi::any(), 503);
     polymarketUS_.fail(FakePolymarketUS::any(), 503);
+    for (const char* path : {"/api/v3/ticker/price", "/api/v3/klines"}) {
+        spot_.binance().setHandler(path, [](const RecordedRequest&) { return unavailable(); });
+    }
+    spot_.coinbase().setFallback([](const RecordedRequest&) { return unavailable(); });
 }
 
 }  // namespace ondrika::testing

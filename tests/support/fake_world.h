@@ -15,6 +15,7 @@
 #include "support/fake_news.h"
 #include "support/fake_polymarket.h"
 #include "support/fake_polymarket_us.h"
+#include "support/fake_spot_exchanges.h"
 #include "support/fakes.h"
 
 namespace ondrika::testing {
@@ -54,8 +55,7 @@ public:
     FakePolymarketUS& polymarketUS() { return polymarketUS_; }
     FakeHTTPServer& newsSearch() { return news_.server(); }
     FakeHTTPServer& articles() { return articles_; }
-    FakeHTTPServer& binance() { return binance_; }
-    FakeHTTPServer& coinbase() { return coinbase_; }
+    FakeSpotExchanges& spotExchanges() { return spot_; }
     FakeHTTPServer& ai() { return ai_; }
 
     // The fixture text with its placeholders filled: "{{time:<seconds>}}" an ISO-8601 instant and
@@ -76,7 +76,6 @@ private:
     void loadSpot();
     void loadAI();
     FakeReply answerAI(const RecordedRequest& request);
-    FakeReply answerSpot(const RecordedRequest& request, bool binance);
 
     std::filesystem::path folder_;
     TimePoint now_;
@@ -87,7 +86,6 @@ private:
     std::vector<std::pair<std::vector<std::string>, std::vector<NewsItem>>> feeds_;  // words -> items
     std::string artlist_;
     std::map<std::string, std::string> pages_;  // path -> html
-    Json spot_;                                 // {"binance": {...}, "coinbase": {...}}
     std::vector<std::pair<std::string, AIMode>> aiModes_;
 
     FakePolymarket polymarket_;
@@ -95,8 +93,7 @@ private:
     FakePolymarketUS polymarketUS_;
     FakeNewsSearch news_;
     FakeHTTPServer articles_;
-    FakeHTTPServer binance_;
-    FakeHTTPServer coinbase_;
+    FakeSpotExchanges spot_;
     FakeHTTPServer ai_;
 };
 

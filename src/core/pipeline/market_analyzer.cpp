@@ -93,13 +93,6 @@ std::vector<PricePoint> dayHistory(const PolymarketClient& polymarket, const Mar
     }
 }
 
-// PENDING-GATHERER: replaced by MarketFactsGatherer::gather once it lands.
-std::pair<Market, MarketFacts> gatherFacts(const PolymarketClient&, const Market& market, TimePoint,
-                                           const CancelToken& cancel) {
-    cancel.throwIfCancelled();
-    return {market, MarketFacts{}};
-}
-
 const Source* citedSource(const AIJudgement::Claim& claim, const std::vector<Source>& sources) {
     for (const auto& source : sources) {
         if (source.id == claim.sourceID) return &source;
@@ -138,8 +131,9 @@ AnalysisReport MarketAnalyzer::analyze(const Market& market, bool includeNews, c
 
     // The three first reads run at once; the facts and the history are waited for first, since
     // the headline search needs them, while the trades may still be coming in.
-    ChildTask<std::pair<Market, MarketFacts>> factsTask(
-        cancel, [&](const CancelToken& token) { return gatherFacts(polymarket, market, clock->now(), token); });
+    const MarketFactsGatherer gatherer(polymarket.http, polymarket.endpoints, clock);
+    ChildTask<MarketFactsGatherer::Gathered> factsTask(
+        cancel, [&](const CancelToken& token) { return gatherer.gather(market, clock->now(), token); });
     ChildTask<std::vector<PublicTrade>> tradesTask(
         cancel, [&](const CancelToken& token) { return largeTrades(polymarket, market, token); });
     ChildTask<std::vector<PricePoint>> historyTask(

@@ -161,12 +161,14 @@ TEST_F(AnalyzerAgainstTheWorld, PoliticsMarketWithNewsIsReadDecidedAndPriced) {
     EXPECT_EQ(readBack(report), report);
 }
 
-TEST_F(AnalyzerAgainstTheWorld, DISABLED_LiveKalshiGameHasNoPickStakeFreshNewsOrHistory) {
+TEST_F(AnalyzerAgainstTheWorld, LiveKalshiGameHasNoPickStakeFreshNewsOrHistory) {
     const Analysed r = run(analyzer(), liveGame());
     const AnalysisReport& report = r.report;
     EXPECT_EQ(r.stages, allStages(static_cast<std::int64_t>(report.sources.size())));
     ASSERT_TRUE(report.facts);
     EXPECT_EQ(report.facts->game, MarketFacts::GameState::live);
+    // The market as analysed is the one the event's wording gave.
+    EXPECT_EQ(report.market.question, "Los Angeles L at Boston: will Los Angeles L win?");
     EXPECT_FALSE(report.pick);
     EXPECT_FALSE(report.suggestedStake);
     EXPECT_FALSE(report.freshNews);
@@ -177,7 +179,7 @@ TEST_F(AnalyzerAgainstTheWorld, DISABLED_LiveKalshiGameHasNoPickStakeFreshNewsOr
     EXPECT_EQ(readBack(report), report);
 }
 
-TEST_F(AnalyzerAgainstTheWorld, DISABLED_CryptoPriceLevelMarketCarriesTheSpotPrice) {
+TEST_F(AnalyzerAgainstTheWorld, CryptoPriceLevelMarketCarriesTheSpotPrice) {
     const Analysed r = run(analyzer(), polymarketMarket(kBitcoin));
     const AnalysisReport& report = r.report;
     EXPECT_EQ(r.stages, allStages(static_cast<std::int64_t>(report.sources.size())));
@@ -303,7 +305,7 @@ TEST_F(AnalyzerAgainstTheWorld, AMarketWithoutConditionIDAsksForNoTrades) {
 
 // ---- cancellation --------------------------------------------------------------------------
 
-TEST_F(AnalyzerAgainstTheWorld, DISABLED_TheThreeFirstReadsAreInFlightTogether) {
+TEST_F(AnalyzerAgainstTheWorld, TheThreeFirstReadsAreInFlightTogether) {
     // Each of the three holds its reply until it has seen the other two arrive.
     std::mutex mutex;
     std::condition_variable arrived;
