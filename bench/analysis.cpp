@@ -7,6 +7,7 @@
 // baseline replays the very requests an analysis made, one after another, through the same HTTP
 // client: the round trips alone. The pipeline's own CPU is the analysis's less the baseline's.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,12 @@ namespace {
 using namespace ondrika;
 using namespace ondrika::testing;
 
+double threadCPUMilliseconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1000 + double(time.tv_nsec) / 1e6;
+}
+
 double processCPUMilliseconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -35,25 +42,28 @@ double processCPUMilliseconds() {
 }
 
 struct Figures {
-    double cpu = 0;   // process CPU, median, ms
-    double wall = 0;  // wall time, median, ms
+    double cpu = 0;     // process CPU, median, ms
+    double wall = 0;    // wall time, median, ms
+    double thread = 0;  // CPU of the calling thread alone, median, ms
 };
 
 Figures median(const std::function<void()>& work, int runs) {
     work();  // warm caches, connections, compiled patterns and per-thread parsers
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, thread;
     for (int i = 0; i < runs; ++i) {
         const double cpuStart = processCPUMilliseconds();
+        const double threadStart = threadCPUMilliseconds();
         const auto wallStart = std::chrono::steady_clock::now();
         work();
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
+        thread.push_back(threadCPUMilliseconds() - threadStart);
         cpu.push_back(processCPUMilliseconds() - cpuStart);
     }
     const auto middle = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
         return values[values.size() / 2];
     };
-    return {middle(cpu), middle(wall)};
+    return {middle(cpu), middle(wall), middle(thread)};
 }
 
 struct Bench {
@@ -117,8 +127,17 @@ int main() {
     const HTTPClient http = bench.world.http();
 
     const Figures analysis = median([&] { full.analyze(market, true, {}); }, runs);
+    // GETs go the way the pipeline's reads go (data(), which asks for compressed replies, as the
+    // fake servers then compress); the AI's POSTs as the back-ends send them.
     const Figures roundTrips = median([&] {
-        for (const auto& replay : replays) http.send(replay.request);
+        for (const auto& replay : replays) {
+            try {
+                if (replay.request.method == "GET") http.data(replay.request.url);
+                else http.send(replay.request);
+            } catch (const Error&) {
+                // A page the world does not have is a round trip all the same.
+            }
+        }
     }, runs);
     const Figures withoutAI = median([&] { noAI.analyze(market, true, {}); }, runs);
     const Figures withoutNews = median([&] { noAI.analyze(market, false, {}); }, runs);
@@ -131,7 +150,10 @@ int main() {
                 roundTrips.wall);
     std::printf("the pipeline's own CPU: %.2f ms per analysis (goal: under 50 ms; %.0f%% of it)\n", own,
                 own / 50 * 100);
-    std::printf("without the AI: %.2f ms CPU; without news and AI: %.2f ms CPU (the rest is news and the AI)\n",
-                withoutAI.cpu, withoutNews.cpu);
+    std::printf("of it on the analysis's own thread (ranking the news, the prompt, the quote check, pricing): "
+                "%.2f ms; the rest runs on the reading threads and the one transfer thread\n",
+                analysis.thread);
+    std::printf("without the AI: %.2f ms CPU (%.2f ms on its thread); without news and AI: %.2f ms CPU (%.2f ms)\n",
+                withoutAI.cpu, withoutAI.thread, withoutNews.cpu, withoutNews.thread);
     return 0;
 }
