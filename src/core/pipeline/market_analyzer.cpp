@@ -132,8 +132,17 @@ AnalysisReport MarketAnalyzer::analyze(const Market& market, bool includeNews, c
     // The three first reads run at once; the facts and the history are waited for first, since
     // the headline search needs them, while the trades may still be coming in.
     const MarketFactsGatherer gatherer(polymarket.http, polymarket.endpoints, clock);
-    ChildTask<MarketFactsGatherer::Gathered> factsTask(
-        cancel, [&](const CancelToken& token) { return gatherer.gather(market, clock->now(), token); });
+    ChildTask<MarketFactsGatherer::Gathered> factsTask(cancel, [&](const CancelToken& token) {
+        try {
+            return gatherer.gather(market, clock->now(), token);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            // The gatherer absorbs its reads' failures; should anything else slip through, the
+            // analysis goes on without facts rather than without a report.
+            return MarketFactsGatherer::Gathered{market, MarketFacts{}};
+        }
+    });
     ChildTask<std::vector<PublicTrade>> tradesTask(
         cancel, [&](const CancelToken& token) { return largeTrades(polymarket, market, token); });
     ChildTask<std::vector<PricePoint>> historyTask(

@@ -303,6 +303,15 @@ TEST_F(AnalyzerAgainstTheWorld, AMarketWithoutConditionIDAsksForNoTrades) {
     EXPECT_EQ(r.report.signals.whaleNetFlow, 0);
 }
 
+TEST_F(AnalyzerAgainstTheWorld, TheWorldsEndpointsFileIsWhatTheApplicationReads) {
+    const Json file = world.endpointsJson();
+    EXPECT_EQ(Endpoints::withOverrides(json::parse(file.dump()).root()), world.endpoints());
+    for (const auto& [name, address] : file.items()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(address.get<std::string>().rfind("http://127.0.0.1:", 0), 0u) << "nothing reaches a real host";
+    }
+}
+
 // ---- cancellation --------------------------------------------------------------------------
 
 TEST_F(AnalyzerAgainstTheWorld, TheThreeFirstReadsAreInFlightTogether) {
