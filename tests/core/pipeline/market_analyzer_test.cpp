@@ -287,12 +287,17 @@ TEST_F(AnalyzerAgainstTheWorld, WithoutAIOnlyGatheringAndPricing) {
     EXPECT_TRUE(world.ai().requests().empty());
 }
 
-TEST_F(AnalyzerAgainstTheWorld, WithoutNewsNoSearchAndNoArticles) {
-    const Analysed r = run(analyzer(), polymarketMarket(kPolitics), false);
+TEST_F(AnalyzerAgainstTheWorld, WithoutNewsNoSearchAndNoArticlesButTheSavedPages) {
+    const Source page{7, Source::Kind::page, "Ohio poll tracker", "Quell 47, Brandt 44 in the polling average.",
+                      "https://polls.example/ohio", std::nullopt};
+    const AnalysisReport report = analyzer().analyze(polymarketMarket(kPolitics), false, {page});
     EXPECT_TRUE(world.newsSearch().requests().empty());
     EXPECT_TRUE(world.articles().requests().empty());
-    EXPECT_EQ(r.report.articlesRead, 0);
-    EXPECT_EQ(r.report.sources.size(), 1u);
+    EXPECT_EQ(report.articlesRead, 0);
+    // The rules, then the saved page renumbered after them.
+    ASSERT_EQ(report.sources.size(), 2u);
+    EXPECT_EQ(report.sources[1].id, 2);
+    EXPECT_EQ(report.sources[1].text, page.text);
 }
 
 TEST_F(AnalyzerAgainstTheWorld, AMarketWithoutConditionIDAsksForNoTrades) {
