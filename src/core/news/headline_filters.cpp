@@ -82,17 +82,6 @@ bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
     return std::any_of(a.begin(), a.end(), [&](const std::string& word) { return b.count(word) > 0; });
 }
 
-std::vector<std::string> spaceSeparated(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        if (end > start) pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 bool mentionsAny(std::string_view text, const std::vector<std::string>& words) {
     return std::any_of(words.begin(), words.end(), [&](const std::string& word) { return mentions(text, word); });
 }
@@ -281,7 +270,7 @@ std::vector<std::string> coNames(const std::vector<NewsItem>& items, const Marke
         const std::string title = bareHeadline(item.title);
         foldedTitles.push_back(Text::fold(title));
         for (const auto& name : NameTagger::personNames(title, nameStopWords())) {
-            for (const auto& piece : spaceSeparated(name)) {
+            for (const auto& piece : Text::split(name, ' ')) {
                 std::string word;
                 for (std::size_t at = 0; at < piece.size();) {
                     if (piece.compare(at, kRightQuote.size(), kRightQuote) == 0) {

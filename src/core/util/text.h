@@ -57,6 +57,10 @@ std::string validUTF8(std::string_view bytes);
 // Trims Unicode white space (and line breaks) at both ends.
 std::string trim(std::string_view text);
 
+// The pieces of the text between occurrences of `separator`, empty pieces dropped:
+// split("a  b", ' ') -> {"a", "b"}.
+std::vector<std::string> split(std::string_view text, char separator);
+
 // Trims only spaces and tabs at both ends: the tab and every Unicode space separator (the space,
 // no-break and ideographic spaces ...); line breaks stay.
 std::string_view trimSpacesAndTabs(std::string_view text);

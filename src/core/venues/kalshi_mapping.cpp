@@ -23,16 +23,7 @@ constexpr std::array<const char*, 12> monthCodes = {"JAN", "FEB", "MAR", "APR", 
 constexpr std::array<const char*, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::vector<std::string> tickerPieces(std::string_view ticker) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= ticker.size()) {
-        const std::size_t dash = std::min(ticker.find('-', start), ticker.size());
-        if (dash > start) pieces.emplace_back(ticker.substr(start, dash - start));
-        start = dash + 1;
-    }
-    return pieces;
-}
+std::vector<std::string> tickerPieces(std::string_view ticker) { return Text::split(ticker, '-'); }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;

@@ -285,5 +285,25 @@ TEST(TextGraphemes, ASCIIPrefixKeepsCRLFTogether) {
     EXPECT_EQ(Text::graphemePrefix("\r\r\n", 2), "\r\r\n");
 }
 
+TEST(TextSplit, DropsEmptyPieces) {
+    struct Case {
+        const char* text;
+        char separator;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a b", ' ', {"a", "b"}},
+        {"  a   b  ", ' ', {"a", "b"}},
+        {"KXNBAGAME-25DEC14LALBOS--LAL", '-', {"KXNBAGAME", "25DEC14LALBOS", "LAL"}},
+        {"", ' ', {}},
+        {"---", '-', {}},
+        {"Zoë ahëad", ' ', {"Zoë", "ahëad"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Text::split(c.text, c.separator), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace ondrika
