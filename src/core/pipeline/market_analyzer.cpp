@@ -11,6 +11,8 @@
 #include "core/analysis/fresh_news.h"
 #include "core/evidence/market_questions.h"
 #include "core/facts/market_facts_gatherer.h"
+#include "core/facts/screenshot_reader.h"
+#include "core/matching/market_matcher.h"
 #include "core/news/news_focus.h"
 #include "core/venues/polymarket_history.h"
 #include "core/whales/whale_tracker.h"
@@ -24,7 +26,8 @@ constexpr std::size_t kHeadlineLimit = 12;
 constexpr std::size_t kExcerptLimit = 4;
 constexpr double kKellyMultiplier = 0.25;
 constexpr double kMaxStakeFraction = 0.05;
-constexpr double kGameLengthSeconds = 10800;  // a game is taken to be settled three hours after its start
+constexpr double kGameLengthSeconds = 10800;
+constexpr double kScreenshotMatchScore = 0.25;  // a match must score above this  // a game is taken to be settled three hours after its start
 
 // One read running on its own thread under a child of the analysis's token. Leaving scope
 // without get() (an earlier read threw) cancels the read and waits for it, so no read outlives
@@ -217,6 +220,24 @@ AnalysisReport MarketAnalyzer::analyze(const Market& market, bool includeNews, c
                                                    sources, bankroll, params, experimental, clock->now());
     settle(result, facts, headlines, history, excerpts.size(), clock->now());
     return result;
+}
+
+MarketAnalyzer::ScreenshotAnalysis MarketAnalyzer::analyzeScreenshot(const std::filesystem::path& image,
+                                                                     const std::vector<Market>& catalogue,
+                                                                     const CancelToken& cancel) const {
+    std::string text = ScreenshotReader::recognizeText(image, cancel);
+    const std::optional<Market> market = screenshotMarket(text, catalogue);
+    if (!market) {
+        throw ScreenshotError(ScreenshotError::Code::marketNotFound,
+                              "Couldn't find this market. Try searching for it by name instead.");
+    }
+    return {analyze(*market, true, {}, {}, cancel), std::move(text)};
+}
+
+std::optional<Market> MarketAnalyzer::screenshotMarket(std::string_view text, const std::vector<Market>& catalogue) {
+    const auto matches = MarketMatcher::rank(text, catalogue, 1, true);
+    if (matches.empty() || !(matches.front().score > kScreenshotMatchScore)) return std::nullopt;
+    return matches.front().market;
 }
 
 AnalysisReport MarketAnalyzer::report(const Market& market, const EdgeEngine::Signals& signals,

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ai/ai_analyst.h"
@@ -71,6 +73,21 @@ public:
     // handed to every read and checked between stages. Throws only Cancelled.
     AnalysisReport analyze(const Market& market, bool includeNews, const std::vector<Source>& extraSources,
                            const Progress& progress = {}, const CancelToken& cancel = {}) const;
+
+    // An analysis of the market a screenshot shows, with the text read from it.
+    struct ScreenshotAnalysis {
+        AnalysisReport report;
+        std::string ocrText;
+    };
+    // Reads the image's text, finds its market in `catalogue` (screenshotMarket) and analyses it
+    // with news, no saved pages and no progress. Throws the reader's errors (ScreenshotError code 1
+    // for an image that cannot be read), ScreenshotError code 2 when no market matches, and
+    // Cancelled.
+    ScreenshotAnalysis analyzeScreenshot(const std::filesystem::path& image, const std::vector<Market>& catalogue,
+                                         const CancelToken& cancel = {}) const;
+    // The catalogue's best match for a screenshot's text, when it scores strictly above 0.25
+    // (numbers counted).
+    static std::optional<Market> screenshotMarket(std::string_view text, const std::vector<Market>& catalogue);
 
     // The pricing step alone, from inputs already gathered: the engine's fair value, the best
     // pick if it clears the minimum edge and no veto stands, and its stake. The report has no

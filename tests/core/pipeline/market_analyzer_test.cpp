@@ -9,6 +9,8 @@
 #include <set>
 
 #include "core/ai/local_decision_maker.h"
+#include "core/facts/screenshot_reader.h"
+#include "core/matching/market_matcher.h"
 #include "core/ai/openai_compatible_analyst.h"
 #include "core/venues/kalshi_client.h"
 #include "support/fake_world.h"
@@ -314,6 +316,73 @@ TEST_F(AnalyzerAgainstTheWorld, TheWorldsEndpointsFileIsWhatTheApplicationReads)
     for (const auto& [name, address] : file.items()) {
         SCOPED_TRACE(name);
         EXPECT_EQ(address.get<std::string>().rfind("http://127.0.0.1:", 0), 0u) << "nothing reaches a real host";
+    }
+}
+
+// ---- screenshots ---------------------------------------------------------------------------
+
+Market plainMarket(const std::string& venueID, const std::string& question) {
+    Market market;
+    market.venue = Venue::polymarket;
+    market.venueID = venueID;
+    market.question = question;
+    market.outcomes = {{"Yes", 0.5, std::nullopt}, {"No", 0.5, std::nullopt}};
+    return market;
+}
+
+TEST(PipelineScreenshotMatch, AMatchMustScoreAboveAQuarter) {
+    // Four words each, one shared: 0.5 x 1/4 + 0.5 x 1/4 = 0.25 exactly; three words: 0.29.
+    const std::vector<Market> catalogue = {plainMarket("1", "Harbor bridge reopen traffic"),
+                                           plainMarket("2", "Mayor wins second term")};
+    struct Case {
+        const char* text;
+        std::optional<std::string> venueID;
+    };
+    const Case cases[] = {
+        {"harbor ferry delays expected", std::nullopt},
+        {"harbor ferry delays", "1"},
+        {"", std::nullopt},
+        {"nothing in common here", std::nullopt},
+    };
+    const auto boundary = MarketMatcher::rank(cases[0].text, catalogue, 1, true);
+    ASSERT_EQ(boundary.size(), 1u);
+    ASSERT_DOUBLE_EQ(boundary.front().score, 0.25) << "the first case sits on the boundary";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto found = MarketAnalyzer::screenshotMarket(c.text, catalogue);
+        EXPECT_EQ(found ? std::optional<std::string>(found->venueID) : std::nullopt, c.venueID);
+    }
+}
+
+TEST_F(AnalyzerAgainstTheWorld, AScreenshotIsReadMatchedAndAnalysedWithNews) {
+    const std::filesystem::path folder = std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "screenshots";
+    const std::vector<Market> catalogue = {polymarketMarket(kPolitics),
+                                           plainMarket("777", "Will the Fed cut rates in March?")};
+    const auto found = analyzer(false, false).analyzeScreenshot(folder / "market_card.png", catalogue);
+    EXPECT_NE(found.ocrText.find("Will the Fed cut rates in March?"), std::string::npos);
+    EXPECT_EQ(found.report.market.venueID, "777");
+    EXPECT_FALSE(world.newsSearch().requests().empty()) << "analysed with news";
+    ASSERT_TRUE(found.report.facts);
+
+    struct Case {
+        const char* file;
+        ScreenshotError::Code code;
+        const char* sentence;
+    };
+    const Case failures[] = {
+        {"blank.png", ScreenshotError::Code::marketNotFound,
+         "Couldn't find this market. Try searching for it by name instead."},
+        {"not_an_image.png", ScreenshotError::Code::unreadableImage, "Could not read image"},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.file);
+        try {
+            analyzer(false, false).analyzeScreenshot(folder / c.file, catalogue);
+            ADD_FAILURE() << "no error";
+        } catch (const ScreenshotError& error) {
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_STREQ(error.what(), c.sentence);
+        }
     }
 }
 
