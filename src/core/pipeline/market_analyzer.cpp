@@ -188,6 +188,7 @@ AnalysisReport MarketAnalyzer::analyze(const Market& market, bool includeNews, c
         } catch (const Cancelled&) {
             throw;
         } catch (const std::exception& error) {
+            cancel.throwIfCancelled();  // a failure caused by the caller's cancellation is no AI error
             aiError = error.what();
         }
     }
@@ -202,6 +203,7 @@ AnalysisReport MarketAnalyzer::analyze(const Market& market, bool includeNews, c
         } catch (const Cancelled&) {
             throw;
         } catch (const std::exception& error) {
+            cancel.throwIfCancelled();
             aiError = (aiError ? *aiError + " \u00B7 " : std::string()) + "Decisions: " + error.what();
         }
     }

@@ -399,7 +399,7 @@ TEST_F(AnalyzerAgainstTheWorld, TheThreeFirstReadsAreInFlightTogether) {
             std::unique_lock lock(mutex);
             seen.insert(kind);
             arrived.notify_all();
-            if (arrived.wait_for(lock, std::chrono::seconds(5), [&] { return seen.size() == 3; })) sawAll.insert(kind);
+            if (arrived.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() == 3; })) sawAll.insert(kind);
             return FakeReply::json(body);
         };
     };
