@@ -1,4 +1,6 @@
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/util/dates.h"
 #include "support/fake_kalshi.h"
 #include "support/fake_polymarket.h"
+#include "support/fake_polymarket_us.h"
 #include "support/fake_spot_exchanges.h"
 #include "support/fakes.h"
 #include "support/time_at.h"
@@ -19,6 +22,7 @@ namespace {
 using testing::FakeClock;
 using testing::FakeKalshi;
 using testing::FakePolymarket;
+using testing::FakePolymarketUS;
 using testing::FakeReply;
 using testing::FakeSleeper;
 using testing::FakeSpotExchanges;
@@ -57,11 +61,13 @@ protected:
     FakeSleeper sleeper;
     FakePolymarket polymarket;
     FakeKalshi kalshi;
+    FakePolymarketUS polymarketUS;
     FakeSpotExchanges exchanges;
 
     Endpoints endpoints() const {
         Endpoints result = exchanges.endpoints(polymarket.endpoints());
         result.kalshiAPI = kalshi.baseURL();
+        result.polymarketUSGateway = polymarketUS.baseURL();
         return result;
     }
     MarketFactsGatherer gatherer() const {
@@ -383,6 +389,63 @@ TEST_F(GatherTest, OtherVenuesTakeTheRecordsOwnMoveAndReadOnlyTheSpot) {
     }
     EXPECT_EQ(polymarket.server().requestCount(), 0u);
     EXPECT_EQ(kalshi.server().requestCount(), 0u);
+    EXPECT_EQ(polymarketUS.server().requestCount(), 0u);
+}
+
+// Replies held until every expected request has arrived: reads made one after another would
+// each wait out the time limit instead.
+class Meeting {
+public:
+    explicit Meeting(int expected) : expected_(expected) {}
+    FakeReply arrive(FakeReply reply) {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, std::chrono::seconds(2), [&] { return arrived_ >= expected_; })) missed_ = true;
+        return reply;
+    }
+    bool allMet() {
+        std::lock_guard lock(mutex_);
+        return arrived_ == expected_ && !missed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int expected_;
+    int arrived_ = 0;
+    bool missed_ = false;
+};
+
+TEST_F(GatherTest, TheVenueReadsAndTheSpotReadsRunSideBySide) {
+    const std::string coinbaseSpot = "/v2/prices/BTC-USD/spot";
+    const auto price = FakeReply::json(R"({"data":{"amount":"100000","base":"BTC","currency":"USD"}})");
+    {
+        Meeting meeting(3);
+        polymarket.server().setHandler("/markets", [&](const auto&) {
+            return meeting.arrive(FakeReply::json(R"([{"createdAt":"2026-02-01T00:00:00Z"}])"));
+        });
+        polymarket.server().setHandler("/prices-history", [&](const auto&) {
+            return meeting.arrive(FakeReply::json(R"({"history":[{"t":1772236800,"p":0.5}]})"));
+        });
+        exchanges.coinbase().setHandler(coinbaseSpot, [&](const auto&) { return meeting.arrive(price); });
+        const auto facts = gatherer().gather(polymarketMarket("Will Bitcoin hit $120k?", "btc"), kNow).facts;
+        EXPECT_TRUE(meeting.allMet());
+        EXPECT_TRUE(facts.openedAt && facts.move7d && facts.spot);
+    }
+    {
+        Meeting meeting(2);
+        kalshi.server().setHandler("/trade-api/v2/events/KXBTC-26MAR01", [&](const auto&) {
+            return meeting.arrive(FakeReply::json(R"({"event":{"title":"Bitcoin on March 1"},"markets":[]})"));
+        });
+        exchanges.coinbase().setHandler(coinbaseSpot, [&](const auto&) { return meeting.arrive(price); });
+        Market asked = kalshiMarket("KXBTC-26MAR01-T120000");
+        asked.question = "Will Bitcoin be above $120k?";
+        const auto [market, facts] = gatherer().gather(asked, kNow);
+        EXPECT_TRUE(meeting.allMet());
+        EXPECT_EQ(market.eventTitle, "Bitcoin on March 1");
+        EXPECT_TRUE(facts.spot);
+    }
 }
 
 TEST_F(GatherTest, CancellingTheGatheringThrowsCancelled) {
