@@ -43,16 +43,27 @@ void runOnOneThread() {
 
 bool cancelRequested(void* token, int /*words*/) { return static_cast<const CancelToken*>(token)->isCancelled(); }
 
-// Recognises the image that `load` hands to a ready engine, and reads back its lines.
-template <class Load>
-std::string recognize(Load load, const CancelToken& cancel) {
+// Screenshots at the screen's own scale carry text a dozen pixels high, which the recognizer reads
+// far better at twice the size; larger images are read as they are.
+constexpr l_int32 kEnlargeUpTo = 1600;
+
+PixHandle enlargedIfSmall(Pix* pix) {
+    if (pixGetWidth(pix) <= kEnlargeUpTo && pixGetHeight(pix) <= kEnlargeUpTo) {
+        if (Pix* scaled = pixScale(pix, 2.0f, 2.0f)) return PixHandle(scaled);
+    }
+    return PixHandle(pixClone(pix));
+}
+
+// The text lines of the image, in the recognizer's order.
+std::string recognize(Pix* pix, const CancelToken& cancel) {
     cancel.throwIfCancelled();
     tesseract::TessBaseAPI engine;
     if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &kQuietNames, &kQuietValues, false) != 0) {
         throw Error("Text recognition is unavailable: tesseract's English language data could not be loaded");
     }
     engine.SetPageSegMode(tesseract::PSM_AUTO);
-    load(engine);
+    const PixHandle image = enlargedIfSmall(pix);
+    engine.SetImage(image.get());
     runOnOneThread();
 
     tesseract::ETEXT_DESC monitor;
@@ -74,6 +85,28 @@ std::string recognize(Load load, const CancelToken& cancel) {
         text += line;
     } while (lines->Next(tesseract::RIL_TEXTLINE));
     return text;
+}
+
+// The pixels as an image of the image library: grey stays grey, colour drops its alpha.
+PixHandle pixOf(const DecodedImage& image, std::size_t pixelBytes, std::size_t lineBytes) {
+    const bool grey = image.format == DecodedImage::Format::gray8;
+    PixHandle pix(pixCreate(image.width, image.height, grey ? 8 : 32));
+    if (!pix) return pix;
+    l_uint32* const data = pixGetData(pix.get());
+    const std::size_t words = static_cast<std::size_t>(pixGetWpl(pix.get()));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+        l_uint32* const line = data + y * words;
+        const std::uint8_t* const row = image.pixels.data() + y * lineBytes;
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* const at = row + static_cast<std::size_t>(x) * pixelBytes;
+            if (grey) {
+                SET_DATA_BYTE(line, x, at[0]);
+            } else {
+                composeRGBPixel(at[0], at[1], at[2], line + x);
+            }
+        }
+    }
+    return pix;
 }
 
 int bytesPerPixel(DecodedImage::Format format) {
@@ -105,7 +138,7 @@ std::string recognizeText(const std::filesystem::path& file, const CancelToken& 
     std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
     const PixHandle pix(pixRead(file.c_str()));
     if (!pix) throw ScreenshotError::unreadableImage();
-    return recognize([&](tesseract::TessBaseAPI& engine) { engine.SetImage(pix.get()); }, cancel);
+    return recognize(pix.get(), cancel);
 }
 
 std::string recognizeText(const DecodedImage& image, const CancelToken& cancel) {
@@ -116,16 +149,14 @@ std::string recognizeText(const DecodedImage& image, const CancelToken& cancel) 
     const std::size_t rowBytes = width * pixelBytes;
     const std::size_t lineBytes = image.bytesPerLine == 0 ? rowBytes : image.bytesPerLine;
     // The last row needs only its own pixels, not the padding after it.
-    if (lineBytes < rowBytes || lineBytes > static_cast<std::size_t>(INT32_MAX) || image.pixels.size() < rowBytes ||
+    if (lineBytes < rowBytes || image.pixels.size() < rowBytes ||
         (image.pixels.size() - rowBytes) / lineBytes < height - 1) {
         throw ScreenshotError::unreadableImage();
     }
-    return recognize(
-        [&](tesseract::TessBaseAPI& engine) {
-            engine.SetImage(image.pixels.data(), image.width, image.height, static_cast<int>(pixelBytes),
-                            static_cast<int>(lineBytes));
-        },
-        cancel);
+    cancel.throwIfCancelled();
+    const PixHandle pix = pixOf(image, pixelBytes, lineBytes);
+    if (!pix) throw ScreenshotError::unreadableImage();
+    return recognize(pix.get(), cancel);
 }
 
 std::vector<double> visiblePrices(std::string_view text) {

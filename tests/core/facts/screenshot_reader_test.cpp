@@ -34,19 +34,30 @@ int screenshotErrorCode(Read read) {
     return 0;
 }
 
-TEST(ScreenshotReader, ReadsAMarketCard) {
-    const std::string text = ScreenshotReader::recognizeText(screenshot("market_card.png"));
-    SCOPED_TRACE(text);
-    EXPECT_EQ(text.find('\n', text.size() - 1), std::string::npos) << "no trailing line feed";
-    EXPECT_EQ(ScreenshotMarket::question(text), "Will the Fed cut rates in March?");
-    EXPECT_EQ(ScreenshotMarket::venueName(text), "Polymarket");
+TEST(ScreenshotReader, ReadsMarketCards) {
+    struct Case {
+        const char* file;
+        const char* question;
+        const char* venue;
+        double yes;
+    };
+    const Case cases[] = {
+        {"market_card.png", "Will the Fed cut rates in March?", "Polymarket", 0.62},
+        {"small_card.png", "Will it snow in Denver on Friday?", "Kalshi", 0.45},  // text 13 pixels high
+    };
+    for (const auto& c : cases) {
+        const std::string text = ScreenshotReader::recognizeText(screenshot(c.file));
+        SCOPED_TRACE(std::string(c.file) + ":\n" + text);
+        EXPECT_FALSE(text.ends_with('\n'));
+        EXPECT_EQ(ScreenshotMarket::question(text), c.question);
 
-    const auto found = ScreenshotMarket::build(text);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->venueName, "Polymarket");
-    ASSERT_EQ(found->market.outcomes.size(), 2u);
-    EXPECT_NEAR(found->market.outcomes[0].price, 0.62, 1e-9);
-    EXPECT_NEAR(found->market.outcomes[1].price, 0.38, 1e-9);
+        const auto found = ScreenshotMarket::build(text);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->venueName, c.venue);
+        ASSERT_EQ(found->market.outcomes.size(), 2u);
+        EXPECT_NEAR(found->market.outcomes[0].price, c.yes, 1e-9);
+        EXPECT_NEAR(found->market.outcomes[1].price, 1 - c.yes, 1e-9);
+    }
 }
 
 TEST(ScreenshotReader, AnImageWithoutTextGivesNoText) {
