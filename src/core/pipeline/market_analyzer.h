@@ -70,7 +70,8 @@ public:
     // One whole analysis. `progress` is called on the calling thread as each stage begins:
     // gathering, reading (with an analyst), deciding (with a decider), pricing. The facts, the
     // large trades and the day's history are read at once, on children of `cancel`; the token is
-    // handed to every read and checked between stages. Throws only Cancelled.
+    // handed to every read and checked between stages. Throws only Cancelled (and what `progress`
+    // itself throws).
     AnalysisReport analyze(const Market& market, bool includeNews, const std::vector<Source>& extraSources,
                            const Progress& progress = {}, const CancelToken& cancel = {}) const;
 
