@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "core/ai/local_decision_maker.h"
 #include "core/facts/screenshot_reader.h"
@@ -317,6 +318,22 @@ TEST_F(AnalyzerAgainstTheWorld, TheWorldsEndpointsFileIsWhatTheApplicationReads)
         SCOPED_TRACE(name);
         EXPECT_EQ(address.get<std::string>().rfind("http://127.0.0.1:", 0), 0u) << "nothing reaches a real host";
     }
+}
+
+TEST_F(AnalyzerAgainstTheWorld, CopiesAnalyseSideBySide) {
+    const MarketAnalyzer first = analyzer();
+    const MarketAnalyzer second = first;
+    const Market politics = polymarketMarket(kPolitics);
+    const Market bitcoin = polymarketMarket(kBitcoin);
+    AnalysisReport a, b;
+    std::thread other([&] { b = second.analyze(bitcoin, true, {}); });
+    a = first.analyze(politics, true, {});
+    other.join();
+    EXPECT_EQ(a.market.venueID, politics.venueID);
+    EXPECT_EQ(b.market.venueID, bitcoin.venueID);
+    EXPECT_TRUE(a.judgement && b.judgement);
+    EXPECT_TRUE(b.facts && b.facts->spot) << "each keeps its own facts";
+    EXPECT_FALSE(a.facts && a.facts->spot);
 }
 
 // ---- screenshots ---------------------------------------------------------------------------
