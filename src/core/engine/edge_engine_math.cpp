@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/engine/edge_engine.h"
+#include "core/util/tolerance.h"
 #include "core/venues/kalshi_fees.h"
 
 namespace ondrika::EdgeEngine {
@@ -38,7 +39,10 @@ double kellyFraction(double price, double fair) {
 
 double suggestedStake(double bankroll, double price, double fair, double kellyMultiplier, double maxFraction) {
     const double dollars = bankroll * std::min(maxFraction, kellyMultiplier * kellyFraction(price, fair));
-    return std::round(dollars * 100) / 100;
+    // A decimal half cent (1000 x 0.012345) lands a hair below the half in binary: count a value
+    // within the tolerance of the half as the half, so that it rounds away from zero.
+    const double cents = dollars * 100;
+    return std::round(cents + std::copysign(Tolerance::epsilon * std::max(1.0, std::abs(cents)), cents)) / 100;
 }
 
 double calibratedPrior(double price, double k) {

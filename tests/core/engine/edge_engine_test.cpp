@@ -124,6 +124,9 @@ TEST(EdgeMoney, SuggestedStakeIsCappedQuarterKellyInCents) {
         {"quarter Kelly 0.1 capped at 5%", 1000, 0.5, 0.7, 0.05, 50},
         {"rounded to the cent", 333.33, 0.5, 0.55, 0.05, 8.33},
         {"half a cent rounds away from zero", 0.5, 0.5, 0.6, 0.01, 0.01},
+        // 0.25 x 0.04938 = 0.012345 of 1000 is 12.345, computed as 12.344999999999995
+        {"a decimal half cent computed a hair low still rounds up", 1000, 0.5, 0.52469, 0.05, 12.35},
+        {"a hair short of half a cent by the inputs rounds down", 1000, 0.5, 0.5246899, 0.05, 12.34},
         {"no edge, no stake", 1000, 0.6, 0.5, 0.05, 0},
         {"price out of range, no stake", 1000, 1, 0.9, 0.05, 0},
     };

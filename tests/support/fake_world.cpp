@@ -1,0 +1,389 @@
+#include "support/fake_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/util/dates.h"
+#include "core/util/text.h"
+
+namespace ondrika::testing {
+namespace {
+
+// The member, or null (which iterates as empty) when the fixture leaves it out.
+const Json& member(const Json& object, const char* key) {
+    static const Json none;
+    const auto found = object.find(key);
+    return found == object.end() ? none : *found;
+}
+
+std::vector<Json> list(const Json& object, const char* key) {
+    const Json& items = member(object, key);
+    return items.is_array() ? items.get<std::vector<Json>>() : std::vector<Json>{};
+}
+
+FakeReply jsonReply(const Json& body, int status = 200) { return FakeReply::json(body.dump(), status); }
+FakeReply unavailable() { return FakeReply::text("Service Unavailable", 503); }
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// One numbered source as the analysis prompt lists it: "[2] Outlet (2026-03-01): text".
+struct PromptSource {
+    int id = 0;
+    std::string title;
+    std::string text;
+};
+
+std::vector<PromptSource> promptSources(const std::string& prompt) {
+    std::vector<PromptSource> sources;
+    std::istringstream lines(prompt);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() < 4 || line[0] != '[') continue;
+        const auto close = line.find("] ");
+        if (close == std::string::npos || close < 2) continue;
+        const std::string digits = line.substr(1, close - 1);
+        if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
+        const auto colon = line.find(": ", close);
+        if (colon == std::string::npos) continue;
+        sources.push_back({std::stoi(digits), line.substr(close + 2, colon - close - 2), line.substr(colon + 2)});
+    }
+    return sources;
+}
+
+std::string promptLine(const std::string& prompt, const std::string& key) {
+    const auto at = prompt.find(key);
+    if (at == std::string::npos) return {};
+    const auto end = prompt.find('\n', at);
+    return prompt.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+std::string firstWords(const std::string& text, std::size_t count) {
+    std::istringstream words(text);
+    std::string word, result;
+    for (std::size_t i = 0; i < count && words >> word; ++i) result += (result.empty() ? "" : " ") + word;
+    return result;
+}
+
+// How a headline's words point the first outcome: 1 up, -1 down, 0 neither.
+int headlineLean(const std::string& headline) {
+    static const char* const up[] = {"surge", "rise", "rises", "gain", "lead", "ahead", "wins", "soar", "rall",
+                                     "jump", "boost", "beat", "strong", "climb", "record high", "backs"};
+    static const char* const down[] = {"fall", "slip", "drop", "trail", "lose", "sink", "plunge", "weak", "outflow",
+                                       "slump", "doubt", "injur", "stall", "delay", "reject"};
+    const std::string text = " " + lower(headline);
+    int score = 0;
+    for (const char* word : up) score += contains(text, word) ? 1 : 0;
+    for (const char* word : down) score -= contains(text, word) ? 1 : 0;
+    return score > 0 ? 1 : score < 0 ? -1 : 0;
+}
+
+Json chatReply(const std::string& content, const Json& logprobs = nullptr) {
+    return {
+        {"id", "chatcmpl-world"},
+        {"object", "chat.completion"},
+        {"created", 1772366400},
+        {"model", "world-analyst-4b"},
+        {"choices",
+         Json::array({{{"index", 0},
+                       {"message", {{"role", "assistant"}, {"content", content}}},
+                       {"logprobs", logprobs},
+                       {"finish_reason", logprobs.is_null() ? "stop" : "length"}}})},
+        {"usage", {{"prompt_tokens", 1800}, {"completion_tokens", 200}, {"total_tokens", 2000}}},
+    };
+}
+
+// A one-letter decision answer leaning to the first option shown, as a small model tends to.
+Json decisionReply() {
+    Json top = Json::array();
+    const std::pair<const char*, double> letters[] = {{"A", -0.35}, {"B", -1.6}, {"C", -2.4}, {"D", -6.0}};
+    for (const auto& [letter, logprob] : letters) {
+        top.push_back({{"token", letter}, {"logprob", logprob}, {"bytes", Json::array({int(letter[0])})}});
+    }
+    return chatReply("A", {{"content", Json::array({{{"token", "A"}, {"logprob", -0.35}, {"top_logprobs", top}}})}});
+}
+
+}  // namespace
+
+FakeWorld::FakeWorld(const std::filesystem::path& folder, TimePoint now) : folder_(folder), now_(now) {
+    loadPolymarket();
+    const Json kalshi = load("kalshi.json");
+    for (const auto& market : member(kalshi, "markets")) kalshi_.addMarket(market);
+    for (const auto& series : member(kalshi, "series")) kalshi_.addSeries(series);
+    for (const auto& event : member(kalshi, "events")) kalshi_.addEvent(event);
+    const Json us = load("polymarket_us.json");
+    for (const auto& event : member(us, "events")) polymarketUS_.addEvent(event);
+    for (const auto& market : member(us, "markets")) polymarketUS_.addMarket(market);
+    for (const auto& [slug, data] : member(us, "quotes").items()) polymarketUS_.setQuote(slug, data);
+    loadNews();
+    loadArticles();
+    loadSpot();
+    loadAI();
+}
+
+FakeWorld::~FakeWorld() = default;
+
+Json FakeWorld::load(const std::string& name) const {
+    const std::string text = readText(folder_ / name);
+    if (text.empty()) return Json::object();
+    return json::parse(expand(text, now_, articles_.baseURL())).root().toJson();
+}
+
+std::string FakeWorld::expand(std::string text, TimePoint now, const std::string& pagesBase) {
+    std::string result;
+    std::size_t from = 0;
+    for (auto open = text.find("{{"); open != std::string::npos; open = text.find("{{", from)) {
+        const auto close = text.find("}}", open);
+        if (close == std::string::npos) break;
+        result += text.substr(from, open - from);
+        const std::string name = text.substr(open + 2, close - open - 2);
+        const auto colon = name.find(':');
+        const std::string kind = name.substr(0, colon);
+        const double offset = colon == std::string::npos ? 0 : std::stod(name.substr(colon + 1));
+        const TimePoint moment = fromSecondsSinceEpoch(std::floor(secondsSinceEpoch(now)) + offset);
+        if (kind == "time") result += DateParsing::formatISO8601(moment);
+        else if (kind == "epoch") result += std::to_string(static_cast<long long>(secondsSinceEpoch(moment)));
+        else if (kind == "pages") result += pagesBase;
+        else result += "{{" + name + "}}";
+        from = close + 2;
+    }
+    return result + text.substr(from);
+}
+
+void FakeWorld::loadPolymarket() {
+    const Json fixture = load("polymarket.json");
+    polymarket_.setMarkets(list(fixture, "markets"));
+    polymarket_.setEvents(list(fixture, "events"));
+    polymarket_.setTrades(list(fixture, "trades"));
+    for (const auto& [token, points] : member(fixture, "histories").items()) {
+        polymarket_.setPriceHistory(token, points);
+    }
+}
+
+void FakeWorld::loadNews() {
+    const Json fixture = load("news.json");
+    for (const auto& feed : member(fixture, "feeds")) {
+        std::vector<std::string> words;
+        for (const auto& word : member(feed, "match")) words.push_back(lower(word.get<std::string>()));
+        std::vector<NewsItem> items;
+        for (const auto& item : member(feed, "items")) {
+            items.push_back(newsItemFromJson(json::parse(item.dump()).root()));
+        }
+        feeds_.emplace_back(std::move(words), std::move(items));
+    }
+    // A search gets every feed whose words all occur in its query, in fixture order.
+    news_.server().setHandler("/rss/search", [this](const RecordedRequest& request) {
+        const std::string query = lower(request.queryValue("q").value_or(""));
+        std::lock_guard lock(mutex_);
+        if (broken_) return unavailable();
+        std::vector<NewsItem> items;
+        for (const auto& [words, feed] : feeds_) {
+            if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return contains(query, w); })) {
+                items.insert(items.end(), feed.begin(), feed.end());
+            }
+        }
+        FakeReply reply = FakeReply::text(rssFeed(items));
+        reply.contentType = "application/xml; charset=utf-8";
+        return reply;
+    });
+}
+
+void FakeWorld::loadArticles() {
+    const Json fixture = load("articles.json");
+    artlist_ = fixture.value("search", Json{{"articles", Json::array()}}).dump();
+    for (const auto& [path, file] : member(fixture, "pages").items()) {
+        pages_[path] = readText(folder_ / file.get<std::string>());
+    }
+    articles_.setHandler("/api/v2/doc/doc", [this](const RecordedRequest&) {
+        std::lock_guard lock(mutex_);
+        return broken_ ? unavailable() : FakeReply::json(artlist_);
+    });
+    articles_.setFallback([this](const RecordedRequest& request) {
+        std::lock_guard lock(mutex_);
+        const auto page = pages_.find(request.path);
+        if (broken_) return unavailable();
+        if (page == pages_.end()) return FakeReply::html("<html><body>Not found</body></html>", 404);
+        return FakeReply::html(page->second);
+    });
+}
+
+void FakeWorld::loadSpot() {
+    const Json fixture = load("spot.json");
+    const double hour = 3600;
+    const auto lastStart = static_cast<std::int64_t>(std::floor(secondsSinceEpoch(now_) / hour) * hour);
+    for (const auto& [symbol, coin] : member(fixture, "binance").items()) {
+        if (coin.contains("price")) spot_.setBinancePrice(symbol, coin["price"].get<std::string>());
+        spot_.setBinanceCloses(symbol, coin.value("closes", std::vector<double>{}));
+    }
+    for (const auto& [symbol, coin] : member(fixture, "coinbase").items()) {
+        if (coin.contains("price")) spot_.setCoinbasePrice(symbol, coin["price"].get<std::string>());
+        spot_.setCoinbaseCloses(symbol, coin.value("closes", std::vector<double>{}), lastStart);
+    }
+}
+
+void FakeWorld::loadAI() {
+    const Json fixture = load("ai.json");
+    for (const auto& [part, mode] : member(fixture, "modes").items()) {
+        const std::string word = mode.get<std::string>();
+        aiModes_.emplace_back(part, word == "garbage" ? AIMode::garbage : word == "down" ? AIMode::down : AIMode::judge);
+    }
+    ai_.setHandler("/v1/models", [](const RecordedRequest&) {
+        return jsonReply({{"object", "list"}, {"data", Json::array({{{"id", "world-analyst-4b"}, {"object", "model"}}})}});
+    });
+    ai_.setHandler("/v1/chat/completions", [this](const RecordedRequest& request) { return answerAI(request); });
+}
+
+FakeReply FakeWorld::answerAI(const RecordedRequest& request) {
+    const auto parsed = json::tryParse(request.body);
+    if (!parsed || !parsed->root().isObject()) return jsonReply({{"error", {{"message", "bad request"}}}}, 400);
+    const Json body = parsed->root().toJson();
+    std::string prompt;
+    for (const auto& message : member(body, "messages")) {
+        if (message.value("role", "") == "user") prompt = message.value("content", "");
+    }
+    AIMode mode = AIMode::judge;
+    {
+        const std::string question = promptLine(prompt, "Question: ");
+        std::lock_guard lock(mutex_);
+        for (const auto& [part, chosen] : aiModes_) {
+            if (!question.empty() && contains(question, part)) mode = chosen;
+        }
+    }
+    const bool decision = body.contains("grammar");
+    switch (mode) {
+    case AIMode::down:
+        return FakeReply::text("Loading model", 503);
+    case AIMode::garbage:
+        return jsonReply(chatReply(decision ? "maybe" : "I think this market is interesting, but I cannot say more."));
+    case AIMode::judge:
+        break;
+    }
+    if (decision) return jsonReply(decisionReply());
+    return jsonReply(chatReply(judgementFor(prompt).dump()));
+}
+
+Json FakeWorld::judgementFor(const std::string& prompt) {
+    Json claims = Json::array(), notes = Json::array();
+    int up = 0, down = 0;
+    std::string summary;
+    for (const auto& source : promptSources(prompt)) {
+        if (source.title == "Resolution rules") {
+            notes.push_back({{"text", "How the market settles"}, {"stance", "neutral"}, {"sourceID", source.id},
+                             {"quote", firstWords(source.text, 10)}});
+            continue;
+        }
+        if (claims.size() >= 4) continue;
+        const std::string headline = bareHeadline(source.text);
+        const int lean = headlineLean(headline);
+        up += lean > 0;
+        down += lean < 0;
+        const char* stance = lean > 0 ? "supports" : lean < 0 ? "opposes" : "neutral";
+        claims.push_back({{"text", headline}, {"stance", stance}, {"sourceID", std::to_string(source.id)},
+                          {"quote", headline}});
+        if (summary.empty()) summary = headline + " [" + std::to_string(source.id) + "].";
+    }
+    if (summary.empty()) summary = "The sources say little beyond the rules.";
+    const int leanOutcome = up > down ? 1 : down > up ? 2 : 0;
+    return {
+        {"summary", summary},
+        {"leanOutcome", leanOutcome},
+        {"leanStrength", leanOutcome == 0 ? "none" : std::abs(up - down) > 1 ? "moderate" : "slight"},
+        {"newsMaterial", up + down > 0},
+        {"claims", claims},
+        {"rulesRisk", "low"},
+        {"rulesNotes", notes},
+        {"evidenceQuality", claims.size() >= 2 ? "medium" : "low"},
+    };
+}
+
+Endpoints FakeWorld::endpoints() const {
+    Endpoints endpoints = polymarket_.endpoints();
+    endpoints.kalshiAPI = kalshi_.baseURL();
+    const std::string api = kalshi_.baseURL();
+    endpoints.kalshiWeb = api.substr(0, api.rfind("/trade-api/"));
+    endpoints.polymarketUSGateway = polymarketUS_.baseURL();
+    endpoints.polymarketUSWeb = polymarketUS_.baseURL();
+    endpoints.newsSearch = news_.endpoints().newsSearch;
+    endpoints.articleSearch = articles_.baseURL();
+    endpoints.localArticlePages = articles_.baseURL();
+    endpoints = spot_.endpoints(endpoints);
+    endpoints.ollama = ai_.baseURL();
+    // Services no analysis reads point at a server that knows nothing, never at the real hosts.
+    endpoints.polymarketRelayer = articles_.baseURL();
+    endpoints.polygonRPC = articles_.baseURL();
+    endpoints.dozAPI = ai_.baseURL();
+    endpoints.anthropicAPI = ai_.baseURL();
+    endpoints.modelHub = articles_.baseURL();
+    return endpoints;
+}
+
+Json FakeWorld::endpointsJson() const {
+    const Endpoints e = endpoints();
+    return {
+        {"polymarketGamma", e.polymarketGamma},
+        {"polymarketData", e.polymarketData},
+        {"polymarketClob", e.polymarketClob},
+        {"polymarketWeb", e.polymarketWeb},
+        {"polymarketRelayer", e.polymarketRelayer},
+        {"kalshiAPI", e.kalshiAPI},
+        {"kalshiWeb", e.kalshiWeb},
+        {"polymarketUSGateway", e.polymarketUSGateway},
+        {"polymarketUSWeb", e.polymarketUSWeb},
+        {"polygonRPC", e.polygonRPC},
+        {"newsSearch", e.newsSearch},
+        {"articleSearch", e.articleSearch},
+        {"localArticlePages", e.localArticlePages},
+        {"dozAPI", e.dozAPI},
+        {"ollama", e.ollama},
+        {"anthropicAPI", e.anthropicAPI},
+        {"binanceAPI", e.binanceAPI},
+        {"coinbaseAPI", e.coinbaseAPI},
+        {"modelHub", e.modelHub},
+    };
+}
+
+std::string FakeWorld::aiBaseURL() const { return ai_.baseURL(); }
+
+HTTPClient FakeWorld::http() const {
+    HTTPClient::Options options;
+    options.sleeper = sleeper_;
+    return HTTPClient(options);
+}
+
+void FakeWorld::setAIMode(const std::string& questionPart, AIMode mode) {
+    std::lock_guard lock(mutex_);
+    aiModes_.emplace_back(questionPart, mode);
+}
+
+void FakeWorld::breakOptionalServices() {
+    {
+        std::lock_guard lock(mutex_);
+        broken_ = true;
+    }
+    for (const char* path : {"/markets", "/events", "/markets/keyset", "/v2/trades", "/prices-history"}) {
+        polymarket_.server().setHandler(path, [](const RecordedRequest&) { return unavailable(); });
+    }
+    polymarket_.server().setFallback([](const RecordedRequest&) { return unavailable(); });
+    kalshi_.fail(FakeKalshi::any(), 503);
+    polymarketUS_.fail(FakePolymarketUS::any(), 503);
+    for (const char* path : {"/api/v3/ticker/price", "/api/v3/klines"}) {
+        spot_.binance().setHandler(path, [](const RecordedRequest&) { return unavailable(); });
+    }
+    spot_.coinbase().setFallback([](const RecordedRequest&) { return unavailable(); });
+}
+
+}  // namespace ondrika::testing

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/models/endpoints.h"
+#include "core/networking/http_client.h"
+#include "core/util/clock.h"
+#include "core/util/json.h"
+#include "support/fake_http_server.h"
+#include "support/fake_kalshi.h"
+#include "support/fake_news.h"
+#include "support/fake_polymarket.h"
+#include "support/fake_polymarket_us.h"
+#include "support/fake_spot_exchanges.h"
+#include "support/fakes.h"
+
+namespace ondrika::testing {
+
+// Every outside service of an analysis on loopback, answering from one fixture folder:
+// Polymarket's market, data and order-book services, Kalshi, Polymarket US, the news search, the
+// article search with the publishers' pages, Binance, Coinbase, and an OpenAI-style AI server
+// whose judgements quote the sources it is shown. See tests/support/fake_world/README.md for the
+// folder's files and the time placeholders in them.
+class FakeWorld {
+public:
+    // How the AI answers a market (chosen by a part of its question).
+    enum class AIMode { judge, garbage, down };
+
+    // `now` is the instant the fixtures' relative times ("{{time:-3600}}") are counted from.
+    FakeWorld(const std::filesystem::path& folder, TimePoint now);
+    ~FakeWorld();
+    FakeWorld(const FakeWorld&) = delete;
+    FakeWorld& operator=(const FakeWorld&) = delete;
+
+    // Every service of the core at its fake (the AI's address is not among them: aiBaseURL).
+    Endpoints endpoints() const;
+    // The same as the ONDRIKA_ENDPOINTS file holds it.
+    Json endpointsJson() const;
+    // The OpenAI-style server: "/v1/models" and "/v1/chat/completions".
+    std::string aiBaseURL() const;
+    // An HTTP client whose retry pauses return at once.
+    HTTPClient http() const;
+
+    // The AI answers markets whose question contains `questionPart` this way from now on.
+    void setAIMode(const std::string& questionPart, AIMode mode);
+    // Every venue, news, article and price service answers 503 from now on (the AI stays up).
+    void breakOptionalServices();
+
+    FakePolymarket& polymarket() { return polymarket_; }
+    FakeKalshi& kalshi() { return kalshi_; }
+    FakePolymarketUS& polymarketUS() { return polymarketUS_; }
+    FakeHTTPServer& newsSearch() { return news_.server(); }
+    FakeHTTPServer& articles() { return articles_; }
+    FakeSpotExchanges& spotExchanges() { return spot_; }
+    FakeHTTPServer& ai() { return ai_; }
+
+    // The fixture text with its placeholders filled: "{{time:<seconds>}}" an ISO-8601 instant and
+    // "{{epoch:<seconds>}}" whole seconds since 1970, both that far from `now`; "{{pages}}" the
+    // article pages' base address.
+    static std::string expand(std::string text, TimePoint now, const std::string& pagesBase);
+
+    // The judgement a model of this world writes for one analysis prompt: one claim per headline
+    // source (its bare headline quoted, its stance from the headline's words), a rules note
+    // quoting the rules, a lean toward the side the claims favour.
+    static Json judgementFor(const std::string& prompt);
+
+private:
+    Json load(const std::string& name) const;
+    void loadPolymarket();
+    void loadNews();
+    void loadArticles();
+    void loadSpot();
+    void loadAI();
+    FakeReply answerAI(const RecordedRequest& request);
+
+    std::filesystem::path folder_;
+    TimePoint now_;
+    FakeSleeper sleeper_;
+
+    mutable std::mutex mutex_;
+    bool broken_ = false;
+    std::vector<std::pair<std::vector<std::string>, std::vector<NewsItem>>> feeds_;  // words -> items
+    std::string artlist_;
+    std::map<std::string, std::string> pages_;  // path -> html
+    std::vector<std::pair<std::string, AIMode>> aiModes_;
+
+    FakePolymarket polymarket_;
+    FakeKalshi kalshi_;
+    FakePolymarketUS polymarketUS_;
+    FakeNewsSearch news_;
+    FakeHTTPServer articles_;
+    FakeSpotExchanges spot_;
+    FakeHTTPServer ai_;
+};
+
+}  // namespace ondrika::testing
