@@ -28,7 +28,10 @@ std::string alternation(const Table& table) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
     std::string joined;
-    for (const auto key : keys) joined += (joined.empty() ? "" : "|") + std::string(key);
+    for (const auto key : keys) {
+        if (!joined.empty()) joined += '|';
+        joined.append(key);
+    }
     return joined;
 }
 
