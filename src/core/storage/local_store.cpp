@@ -95,13 +95,20 @@ int keepDamaged(const fs::path& file) {
     const std::string base = file.string() + ".damaged-" + utcStamp();
     for (int counter = 1; counter < 1000; ++counter) {
         const std::string name = counter == 1 ? base : base + "-" + std::to_string(counter);
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return errno;
-        // A file system without the no-replace flag: check first, then rename.
-        struct stat info {};
-        if (::lstat(name.c_str(), &info) == 0) continue;
-        return ::rename(file.c_str(), name.c_str()) == 0 ? 0 : errno;
+        int moved = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EEXIST) continue;
+        if (moved != 0) {
+            if (errno != EINVAL && errno != ENOSYS) return errno;
+            // A file system without the no-replace flag: check first, then rename.
+            struct stat info {};
+            if (::lstat(name.c_str(), &info) == 0) continue;
+            moved = ::rename(file.c_str(), name.c_str());
+            if (moved != 0) return errno;
+        }
+        // The copy keeps what the user had, so it is as private as the documents are, whatever
+        // mode the file came with.
+        ::chmod(name.c_str(), 0600);
+        return 0;
     }
     return EEXIST;
 }
@@ -211,6 +218,12 @@ int LocalStore::makePrivateFolder(const fs::path& folder) {
 LocalStore::LocalStore(std::optional<std::filesystem::path> directory)
     : directory_(directory ? std::move(*directory) : defaultDirectory()) {
     makePrivateFolder(directory_);  // a failure shows on the first save
+    // A folder that was already there (made by hand, or by an earlier version) may be open to
+    // others: take their bits away, and never add any of the user's own.
+    struct stat info {};
+    if (::stat(directory_.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0) {
+        ::chmod(directory_.c_str(), info.st_mode & 07700);
+    }
     removeAbandonedTemporaries(directory_);
 }
 

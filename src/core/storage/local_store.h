@@ -41,14 +41,14 @@ struct Loaded {
 // Documents are written pretty-printed with sorted keys, atomically (temporary file, fsync,
 // rename), one operation at a time. A file that cannot be read as its record is "damaged": the
 // load says so, and before the first save over it the old file is kept beside it as
-// <key>.json.damaged-<UTC time>, so nothing the user had is lost silently. Whether a key's file is
-// damaged is decided once per file, by a load or by the first save that finds it; later saves over
-// the store's own document never read it back (a file that another program put there since is
-// looked at again).
+// <key>.json.damaged-<UTC time> (mode 0600), so nothing the user had is lost silently. Whether a
+// key's file is damaged is decided once per file, by a load or by the first save that finds it;
+// later saves over the store's own document never read it back (a file that another program put
+// there since is looked at again).
 class LocalStore {
 public:
     // `directory` as given; otherwise defaultDirectory(). The folder is created if missing; a
-    // failure here surfaces on the first save. Temporary files left by saves that can no longer
+    // failure here surfaces on the first save. One found open to others is made the user's only. Temporary files left by saves that can no longer
     // finish (their process was killed) are removed; one that a save is still writing stays.
     explicit LocalStore(std::optional<std::filesystem::path> directory = std::nullopt);
 

@@ -338,17 +338,50 @@ TEST(LocalStore, AFileChangedBehindTheStoresBackIsLookedAtAgain) {
 }
 
 TEST(LocalStore, MakesItsFoldersOwnerOnlyAndItsFilesOwnerReadWrite) {
-    TempDir dir;
-    const mode_t previous = ::umask(0);  // permissions must not depend on the caller's umask
-    const fs::path folder = dir / "share" / "Ondrika";
-    {
-        LocalStore store(folder);
-        store.save("notes", toJson(sample));
+    struct Case {
+        const char* name;
+        std::optional<mode_t> found;  // the data folder's mode before the store opens it; none: missing
+        unsigned opened;              // its mode once opened
+    };
+    const Case cases[] = {
+        {"a folder made anew", std::nullopt, 0700},
+        {"a folder open to everyone", 0755, 0700},
+        {"a folder anyone may write", 0777, 0700},
+        {"a folder already private", 0700, 0700},
+        {"a folder its user may only read", 0500, 0500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const mode_t previous = ::umask(0);  // permissions must not depend on the caller's umask
+        const fs::path folder = dir / "share" / "Ondrika";
+        if (c.found) {
+            fs::create_directories(folder);
+            // A damaged document as an earlier version of the app, or the user, left it.
+            writeFile(folder / "notes.json", "{ broken");
+            ::chmod((folder / "notes.json").c_str(), 0644);
+            ::chmod(folder.c_str(), *c.found);
+        }
+        {
+            LocalStore store(folder);
+            EXPECT_EQ(modeOf(folder), c.opened);
+            if (c.opened & S_IWUSR) store.save("notes", toJson(sample));
+        }
+        ::umask(previous);
+        if (!c.found) {
+            EXPECT_EQ(modeOf(dir / "share"), 0700u);
+        }
+        if (!(c.opened & S_IWUSR)) {
+            ::chmod(folder.c_str(), 0700);  // so that the folder can be removed
+            continue;
+        }
+        EXPECT_EQ(modeOf(folder / "notes.json"), 0600u);
+        if (c.found) {
+            const auto copies = damagedCopies(folder, "notes");
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(modeOf(copies[0]), 0600u);
+        }
     }
-    ::umask(previous);
-    EXPECT_EQ(modeOf(dir / "share"), 0700u);
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(folder / "notes.json"), 0600u);
 }
 
 TEST(LocalStore, ConcurrentSavesNeverLeaveAHalfWrittenFile) {
