@@ -56,6 +56,8 @@ std::optional<std::int64_t> rangeStart(const Headers& headers) {
 
 // The range request asked for something past the server's file.
 struct RangeRefused {};
+// The server sent more than the model's size.
+struct Oversized {};
 
 // Writes each chunk to the partial file as it arrives, with the digest and the progress.
 class PartialFileWriter final : public HTTPStreamReceiver {
@@ -85,6 +87,9 @@ public:
     }
 
     void data(std::string_view bytes) override {
+        // Whatever follows the model's last byte, the file is not the catalogue's: stop reading
+        // at once rather than fill the disk until the server stops.
+        if (static_cast<std::int64_t>(bytes.size()) > total_ - received_) throw Oversized{};
         for (std::size_t written = 0; written < bytes.size();) {
             const ssize_t count = ::write(fd_, bytes.data() + written, bytes.size() - written);
             if (count < 0) {
@@ -132,6 +137,11 @@ ModelDownloadError ModelDownloadError::checksum() {
 }
 
 ModelDownloadError ModelDownloadError::cancelled() { return ModelDownloadError(Kind::cancelled, 0, "Download paused."); }
+
+ModelDownloadError ModelDownloadError::oversized() {
+    return ModelDownloadError(Kind::oversized, 0,
+                              "The download was larger than the model should be. Ondrika deleted it; please try again.");
+}
 
 ModelDownloadError ModelDownloadError::incomplete() {
     return ModelDownloadError(Kind::incomplete, 0,
@@ -211,6 +221,10 @@ void ModelDownloader::download(const LocalModel& model, const fs::path& director
             hasher.reset();
             received = 0;
             continue;
+        } catch (const Oversized&) {
+            // Resuming would only ask for the same bytes again.
+            fs::remove(partial, error);
+            throw ModelDownloadError::oversized();
         }
         if (::fsync(output.fd()) != 0) throw ModelDownloadError::disk(systemText(errno));
         if (received < total) throw ModelDownloadError::incomplete();

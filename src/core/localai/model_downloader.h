@@ -18,7 +18,7 @@ class Sha256;
 // Why a model download stopped. what() is the user's sentence.
 class ModelDownloadError : public Error {
 public:
-    enum class Kind { http, disk, checksum, cancelled, incomplete };
+    enum class Kind { http, disk, checksum, cancelled, incomplete, oversized };
 
     // "Download failed (HTTP <status>). It will resume from where it stopped."
     static ModelDownloadError http(int status);
@@ -30,6 +30,8 @@ public:
     static ModelDownloadError cancelled();
     // "The download stopped before the whole file arrived. It will resume from where it stopped."
     static ModelDownloadError incomplete();
+    // "The download was larger than the model should be. Ondrika deleted it; please try again."
+    static ModelDownloadError oversized();
 
     Kind kind() const { return kind_; }
     int status() const { return status_; }  // http only
@@ -62,7 +64,8 @@ public:
     // final file is already there. A partial file longer than the model, or one that is complete,
     // goes straight to verification. Throws ModelDownloadError (cancellation is `cancelled`; a
     // transfer the server ends early is `incomplete` and keeps the partial file), or the
-    // transport's errors; only a digest mismatch deletes the partial file.
+    // transport's errors. A server that sends more than the model's size is stopped at once
+    // (`oversized`); that and a digest mismatch are what delete the partial file.
     //  - A 206 must start where the partial file ends; a 200 to a range request starts the file
     //    over; a 416 (the range lies past the server's file) starts it over once, from zero.
     void download(const LocalModel& model, const std::filesystem::path& directory, const Progress& progress = {},

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/util/sha256.h"
@@ -92,6 +99,115 @@ public:
     const std::string* file = nullptr;
     bool ignoreRanges = false;
     std::int64_t startShift = 0;  // a hub that says its part starts elsewhere
+};
+
+// A hub written by hand for what the library-made one cannot tell: how far into its file a reply
+// got before the client hung up. It serves one file at any path, a Range ("bytes=N-") with a 206
+// from N. Past `holdFrom` it sends nothing more until the client has hung up or ten seconds have
+// passed, so a client that stops in time never sees the rest, however much the sockets buffer.
+class CountingHub {
+public:
+    CountingHub(const std::string& file, std::size_t holdFrom) : file_(file), holdFrom_(holdFrom) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "the hub could not listen: " << std::strerror(errno);
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~CountingHub() {
+        ::shutdown(listener_, SHUT_RDWR);  // ends the wait in accept()
+        thread_.join();
+        ::close(listener_);
+    }
+    CountingHub(const CountingHub&) = delete;
+    CountingHub& operator=(const CountingHub&) = delete;
+
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/ggml-org/tiny/resolve/main/tiny.gguf";
+    }
+    // Where in the file each reply ended, once `replies` have ended (waiting up to 20 seconds).
+    std::vector<std::size_t> endsAfter(std::size_t replies) {
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(20), [&] { return ends_.size() >= replies; });
+        return ends_;
+    }
+    // The Range header of each request, empty where there was none.
+    std::vector<std::string> ranges() const {
+        std::lock_guard lock(mutex_);
+        return ranges_;
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            const std::size_t end = reply(client);
+            ::close(client);
+            std::lock_guard lock(mutex_);
+            ends_.push_back(end);
+            ended_.notify_all();
+        }
+    }
+    // Sends file bytes from `at` up to `to`; where it stopped.
+    std::size_t sendFile(int client, std::size_t at, std::size_t to) const {
+        while (at < to) {
+            const ssize_t count = ::send(client, file_.data() + at, std::min<std::size_t>(to - at, 64 << 10), MSG_NOSIGNAL);
+            if (count <= 0) break;
+            at += static_cast<std::size_t>(count);
+        }
+        return at;
+    }
+    std::size_t reply(int client) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+            if (count <= 0) return 0;
+            request.append(buffer, static_cast<std::size_t>(count));
+        }
+        std::size_t from = 0;
+        std::string range;
+        if (const auto at = Text::lowercase(request).find("\r\nrange: bytes="); at != std::string::npos) {
+            range = request.substr(at + 9, request.find("\r\n", at + 2) - at - 9);
+            from = std::stoul(range.substr(6));
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ranges_.push_back(range);
+        }
+        std::string head = from > 0 ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+        head += "Content-Type: application/octet-stream\r\nContent-Length: " + std::to_string(file_.size() - from) + "\r\n";
+        if (from > 0) {
+            head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(file_.size() - 1) + "/" +
+                    std::to_string(file_.size()) + "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        if (::send(client, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) return from;
+        const std::size_t held = sendFile(client, from, std::max(from, holdFrom_));
+        if (held < holdFrom_) return held;
+        // A client that has hung up makes the socket readable (end of stream, or an error).
+        pollfd hangUp{client, POLLIN | POLLRDHUP, 0};
+        if (::poll(&hangUp, 1, 10000) > 0) return held;
+        return sendFile(client, held, file_.size());
+    }
+
+    const std::string& file_;
+    const std::size_t holdFrom_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<std::size_t> ends_;
+    std::vector<std::string> ranges_;
 };
 
 class ModelDownloaderTest : public ::testing::Test {
@@ -266,6 +382,41 @@ TEST_F(ModelDownloaderTest, ATransferEndedEarlyKeepsWhatArrivedForTheNextTry) {
     EXPECT_EQ(error.kind(), ModelDownloadError::Kind::incomplete);
     EXPECT_STREQ(error.what(), "The download stopped before the whole file arrived. It will resume from where it stopped.");
     EXPECT_TRUE(testing::readFile(partialFile()) == bytes().substr(0, 10));
+}
+
+TEST_F(ModelDownloaderTest, AHubSendingMoreThanTheModelStopsTheDownloadAtTheModelsSize) {
+    struct Case {
+        const char* name;
+        std::int64_t held;  // bytes of the model already in the partial file
+    };
+    const Case cases[] = {{"a fresh download", 0}, {"a resumed download", 24 * kMiB}};
+    serve(kLarge);
+    // The model's bytes, then as many again: a file that is not the catalogue's.
+    const Payload& doubled = payload(2 * kLarge);
+    ASSERT_TRUE(doubled.bytes.compare(0, bytes().size(), bytes()) == 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing past one more MiB goes out while the client is still there.
+        const std::size_t holdFrom = static_cast<std::size_t>(kLarge + kMiB);
+        CountingHub oversized(doubled.bytes, holdFrom);
+        model.url = oversized.url();
+        writePartial(bytes().substr(0, static_cast<std::size_t>(c.held)));
+        reports.clear();
+
+        const ModelDownloadError error = failure();
+        EXPECT_EQ(error.kind(), ModelDownloadError::Kind::oversized);
+        EXPECT_STREQ(error.what(), "The download was larger than the model should be. Ondrika deleted it; please try again.");
+        EXPECT_EQ(oversized.ranges(), std::vector<std::string>{c.held > 0 ? "bytes=" + std::to_string(c.held) + "-" : ""});
+        // Nothing past the model's size was taken in, and the client hung up there rather than
+        // reading on to the hub's end.
+        for (const auto& [received, total] : reports) EXPECT_LE(received, total);
+        const auto ends = oversized.endsAfter(1);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_LE(ends[0], holdFrom);
+        // What arrived is not the catalogue's file: nothing of it is kept to resume from.
+        EXPECT_FALSE(fs::exists(partialFile()));
+        EXPECT_FALSE(fs::exists(finalFile()));
+    }
 }
 
 TEST_F(ModelDownloaderTest, APartialFileOfTheWholeSizeIsVerifiedWithoutAsking) {
