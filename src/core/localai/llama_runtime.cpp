@@ -405,13 +405,15 @@ bool LlamaRuntime::isLeftBehind(pid_t pid, const fs::path& engine) const {
     const fs::path resolved = fs::canonical(engine, error);
     if (!program || error || *program != resolved) return false;
     // A server whose parent runs this application's program belongs to a copy that is still
-    // running (this one or a second); only one whose application has gone is left behind.
+    // running (this one or a second); only one whose application has gone is left behind. Once
+    // an upgrade has replaced a program file, the copy still running it cannot be told from
+    // another program: when either program is unknown, the server may be a running copy's.
     const std::optional<pid_t> parent = ProcessTable::parent(pid);
     if (!parent) return false;
     if (*parent > 1) {
         const auto parentProgram = ProcessTable::executable(*parent);
         const auto ownProgram = ProcessTable::executable(::getpid());
-        if (!parentProgram || (ownProgram && *parentProgram == *ownProgram)) return false;
+        if (!parentProgram || !ownProgram || *parentProgram == *ownProgram) return false;
     }
     // Started on one of our model files: "-m" and a file directly in our models folder.
     const std::vector<std::string> arguments = ProcessTable::commandLine(pid);

@@ -22,6 +22,7 @@ using testing::processGone;
 using testing::Spawned;
 using testing::standInEvents;
 using testing::standInServer;
+using testing::TempDir;
 using namespace std::chrono_literals;
 
 class LlamaRuntimeOrphansTest : public testing::RuntimeTest {
@@ -150,6 +151,72 @@ std::string readLine(int fd) {
         line += c;
     }
     return line;
+}
+
+// Puts a fresh copy of the holder program at `target`, as an upgrade does: a new file under the
+// old name, so that a copy still running the old one reads its own program as gone.
+void install(const std::filesystem::path& target) {
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::path fresh = target;
+    fresh += ".new";
+    std::filesystem::copy_file(ONDRIKA_RUNTIME_HOLDER, fresh, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(fresh, target);
+}
+
+TEST_F(LlamaRuntimeOrphansTest, AServerIsLeftAloneWhenItsParentsOrThisCopysProgramIsUnknown) {
+    // Two copies of the application, each run from an install folder: the sweeping copy takes
+    // the data folder's lock first; the other, started after it, runs its own server.
+    struct Case {
+        const char* name;
+        bool sameInstall;      // the other copy runs from the sweeping copy's folder
+        bool replaceSweeping;  // an upgrade replaces the sweeping copy's program before the other starts
+        bool replaceOther;     // an upgrade replaces the other copy's program once it runs
+        bool ended;
+    };
+    const Case cases[] = {
+        {"both run the same program", true, false, false, false},
+        {"this copy's program replaced since it started", true, true, false, false},
+        {"the parent's program replaced since it started", false, false, true, false},
+        // The design's own reading: a parent running another program is not this application.
+        {"the parent runs another program", false, false, false, true},
+    };
+    const TempDir installs;
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sweepingProgram = installs.path() / std::to_string(index) / "sweeping" / "ondrika";
+        const auto otherProgram = c.sameInstall ? sweepingProgram : installs.path() / std::to_string(index) / "other" / "ondrika";
+        install(sweepingProgram);
+        if (!c.sameInstall) install(otherProgram);
+        const std::string modelName = "held" + std::to_string(index++);
+        model(modelName, "loading 1");
+
+        int toSweeping[2], fromSweeping[2];
+        ASSERT_EQ(::pipe2(toSweeping, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(fromSweeping, O_CLOEXEC), 0);
+        Spawned sweeping({sweepingProgram.string(), models.string(), "--sweep"}, fromSweeping[1], toSweeping[0]);
+        ::close(toSweeping[0]);
+        ::close(fromSweeping[1]);
+        EXPECT_EQ(readLine(fromSweeping[0]), "ready");
+        if (c.replaceSweeping) install(sweepingProgram);
+
+        int fromOther[2];
+        ASSERT_EQ(::pipe2(fromOther, O_CLOEXEC), 0);
+        Spawned other({otherProgram.string(), models.string(), modelName + ".gguf"}, fromOther[1]);
+        ::close(fromOther[1]);
+        const std::string line = readLine(fromOther[0]);
+        ::close(fromOther[0]);
+        ASSERT_FALSE(line.empty()) << "the other copy did not start a server";
+        if (c.replaceOther) install(otherProgram);
+
+        ASSERT_EQ(::write(toSweeping[1], "\n", 1), 1);
+        EXPECT_EQ(readLine(fromSweeping[0]), "swept");
+        EXPECT_EQ(askedToEnd(models / (modelName + ".gguf")), c.ended);
+
+        ::close(toSweeping[1]);  // the sweeping copy ends, giving up the lock for the next case
+        ::close(fromSweeping[0]);
+        EXPECT_TRUE(WIFEXITED(sweeping.reap()));
+    }
 }
 
 TEST_F(LlamaRuntimeOrphansTest, KillingTheApplicationLeavesNoServerBehind) {

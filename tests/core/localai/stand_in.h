@@ -76,10 +76,11 @@ private:
     FakeClock& clock_;
 };
 
-// A process of our own started from an argument vector; killed and reaped when the value goes.
+// A process of our own started from an argument vector, its standard output and input on the
+// given descriptors where there are some; killed and reaped when the value goes.
 class Spawned {
 public:
-    explicit Spawned(const std::vector<std::string>& arguments, int outputFd = -1) {
+    explicit Spawned(const std::vector<std::string>& arguments, int outputFd = -1, int inputFd = -1) {
         std::vector<std::string> copy = arguments;
         std::vector<char*> argv;
         for (auto& argument : copy) argv.push_back(argument.data());
@@ -87,6 +88,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+        if (inputFd >= 0) posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }

@@ -1,11 +1,18 @@
-// Holds an inference server through the real runtime, for the test that kills this process: it
-// starts a server for the model file named on the command line (the program is found through
-// ONDRIKA_LLAMA_SERVER), writes the server's process id on standard output, and waits to be killed.
+// A copy of the application, as far as the inference server's runtime goes, for the tests that
+// need a second process:
+//   runtime_holder MODELS_FOLDER MODEL_FILE_NAME
+//     starts a server for the model file (the program is found through ONDRIKA_LLAMA_SERVER),
+//     writes the server's process id on standard output, and waits to be killed;
+//   runtime_holder MODELS_FOLDER --sweep
+//     takes the data folder's lock with a first sweep for left-over servers and says "ready",
+//     then sweeps again for each line read on standard input and says "swept"; ends with its input.
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/localai/llama_runtime.h"
@@ -25,13 +32,22 @@ public:
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: runtime_holder MODELS_FOLDER MODEL_FILE_NAME\n";
+        std::cerr << "usage: runtime_holder MODELS_FOLDER (MODEL_FILE_NAME | --sweep)\n";
         return 2;
     }
     const ShortSleeper sleeper;
     ondrika::LlamaRuntime::Options options;
     options.sleeper = &sleeper;
     ondrika::LlamaRuntime runtime(std::filesystem::path(argv[1]), options);
+    if (std::string_view(argv[2]) == "--sweep") {
+        runtime.reapOrphans();
+        std::cout << "ready" << std::endl;
+        for (std::string line; std::getline(std::cin, line);) {
+            runtime.reapOrphans();
+            std::cout << "swept" << std::endl;
+        }
+        return 0;
+    }
     ondrika::LocalModel model;
     model.id = "held";
     model.url = std::string("https://models.invalid/") + argv[2];
