@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -104,7 +105,7 @@ struct ChildProcess::State {
     }
 
     void signal(int number) const {
-        if (pidfd >= 0 && ProcessTable::signalHandle(pidfd, number)) return;
+        if (pidfd >= 0 && SystemProcessTable::shared().signalHandle(pidfd, number) == 0) return;
         ::kill(pid, number);
     }
 
@@ -242,7 +243,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& executable, const std::v
             throw systemError(execError, path.c_str());
         }
         state.pid = pid;
-        state.pidfd = ProcessTable::openHandle(pid);
+        state.pidfd = std::max(SystemProcessTable::shared().openHandle(pid), -1);
         state.outputFd = outputPipe[0];
     });
 

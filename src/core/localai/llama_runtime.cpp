@@ -130,6 +130,10 @@ LlamaRuntime::~LlamaRuntime() {
 
 const Clock& LlamaRuntime::clock() const { return options_.clock ? *options_.clock : SystemClock::shared(); }
 
+const ProcessTable& LlamaRuntime::processTable() const {
+    return options_.processes ? *options_.processes : SystemProcessTable::shared();
+}
+
 fs::path LlamaRuntime::defaultModelsDirectory() { return LocalStore::defaultDirectory() / "models"; }
 
 std::vector<fs::path> LlamaRuntime::engineCandidates() {
@@ -399,8 +403,10 @@ void LlamaRuntime::writePidFile(pid_t pid) const {
     fs::rename(temporary, target, ignored);
 }
 
-bool LlamaRuntime::isLeftBehind(pid_t pid, const fs::path& engine) const {
-    const auto program = ProcessTable::executable(pid);
+bool LlamaRuntime::isLeftBehind(const HeldProcess& process, const fs::path& engine) const {
+    const ProcessTable& table = processTable();
+    const pid_t pid = process.pid();
+    const auto program = table.executable(pid);
     std::error_code error;
     const fs::path resolved = fs::canonical(engine, error);
     if (!program || error || *program != resolved) return false;
@@ -408,19 +414,21 @@ bool LlamaRuntime::isLeftBehind(pid_t pid, const fs::path& engine) const {
     // running (this one or a second); only one whose application has gone is left behind. Once
     // an upgrade has replaced a program file, the copy still running it cannot be told from
     // another program: when either program is unknown, the server may be a running copy's.
-    const std::optional<pid_t> parent = ProcessTable::parent(pid);
+    const std::optional<pid_t> parent = table.parent(pid);
     if (!parent) return false;
     if (*parent > 1) {
-        const auto parentProgram = ProcessTable::executable(*parent);
-        const auto ownProgram = ProcessTable::executable(::getpid());
+        const auto parentProgram = table.executable(*parent);
+        const auto ownProgram = table.executable(table.self());
         if (!parentProgram || !ownProgram || *parentProgram == *ownProgram) return false;
     }
-    // Started on one of our model files: "-m" and a file directly in our models folder.
-    const std::vector<std::string> arguments = ProcessTable::commandLine(pid);
+    // Started on one of our model files: "-m" and a file directly in our models folder. What was
+    // read under the id is about the held process only if it has not ended since: until it ends,
+    // its id cannot pass to another process.
+    const std::vector<std::string> arguments = table.commandLine(pid);
     for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "-m") continue;
         const fs::path model = fs::path(arguments[i + 1]).lexically_normal();
-        if (model.is_absolute() && model.parent_path() == modelsDirectory_) return true;
+        if (model.is_absolute() && model.parent_path() == modelsDirectory_) return process.alive();
     }
     return false;
 }
@@ -435,16 +443,22 @@ void LlamaRuntime::reapPidFile(const std::optional<fs::path>& engine) {
     const std::optional<std::int32_t> pid = pidFromText(text.str());
     // Anything but a positive number is left as it is (stop() removes it).
     if (!pid || *pid <= 0) return;
-    if (engine && ProcessTable::exists(*pid) && isLeftBehind(*pid, *engine)) ProcessTable::askToEnd(*pid);
+    if (engine) {
+        const auto process = HeldProcess::hold(*pid, processTable());
+        if (process && isLeftBehind(*process, *engine)) process->askToEnd();
+    }
     std::error_code ignored;
     fs::remove(pidFile(), ignored);
 }
 
 void LlamaRuntime::reapStrays(const std::optional<fs::path>& engine, std::optional<pid_t> own) {
     if (!engine || !holdsLock()) return;
-    for (const pid_t pid : ProcessTable::processes()) {
-        if (pid <= 1 || pid == own || pid == ::getpid()) continue;
-        if (isLeftBehind(pid, *engine)) ProcessTable::end(pid, options_.terminateGrace);
+    const ProcessTable& table = processTable();
+    const pid_t self = table.self();
+    for (const pid_t pid : table.processes()) {
+        if (pid <= 1 || pid == own || pid == self) continue;
+        const auto process = HeldProcess::hold(pid, table);
+        if (process && isLeftBehind(*process, *engine)) process->end(options_.terminateGrace);
     }
 }
 

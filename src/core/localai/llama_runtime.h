@@ -21,6 +21,8 @@
 namespace ondrika {
 
 class ChildProcess;
+class HeldProcess;
+class ProcessTable;
 
 // Why the built-in AI's server could not be had. what() is the user's sentence.
 class LlamaRuntimeError : public Error {
@@ -74,6 +76,8 @@ public:
         Seconds terminateGrace{1.5};
         // Where the server program is; engineURL() when not given.
         std::function<std::optional<std::filesystem::path>()> findEngine;
+        // Where other processes are looked at and signalled; nullptr: the system's.
+        const ProcessTable* processes = nullptr;
     };
 
     // Nothing is started; nothing is read or written until asked.
@@ -120,7 +124,9 @@ public:
     // Ends servers of this runtime's program and models folder that no running copy of the
     // application owns (their parent no longer runs the application's program): the one the pid
     // file names and any other left behind. Only while this runtime holds the data folder's lock;
-    // anything it cannot inspect is left alone.
+    // anything it cannot inspect is left alone. Each process is held by its handle before it is
+    // looked at and signalled through it, so that a process that takes the id of one that ended
+    // meanwhile is never signalled.
     void reapOrphans();
 
     // The server's recent output (standard output and error together), at most 4000 characters;
@@ -137,6 +143,7 @@ private:
     struct Attempt;
 
     const Clock& clock() const;
+    const ProcessTable& processTable() const;
     std::optional<std::filesystem::path> findEngine() const;
     void startLocked(const LocalModel& model);
     std::string awaitHealth(std::unique_lock<std::mutex>& lock, std::shared_ptr<ChildProcess> child,
@@ -151,7 +158,7 @@ private:
     void writePidFile(pid_t pid) const;
     void reapPidFile(const std::optional<std::filesystem::path>& engine);
     void reapStrays(const std::optional<std::filesystem::path>& engine, std::optional<pid_t> own);
-    bool isLeftBehind(pid_t pid, const std::filesystem::path& engine) const;
+    bool isLeftBehind(const HeldProcess& process, const std::filesystem::path& engine) const;
     void appendOutput(std::string_view bytes);
 
     const std::filesystem::path modelsDirectory_;

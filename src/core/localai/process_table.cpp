@@ -7,19 +7,33 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
-namespace ondrika::ProcessTable {
+namespace ondrika {
 namespace {
 
 std::filesystem::path procPath(pid_t pid) { return std::filesystem::path("/proc") / std::to_string(pid); }
 
+std::string wholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+int result(long value) { return value < 0 ? -errno : static_cast<int>(value); }
+
 }  // namespace
 
-std::vector<pid_t> processes() {
+// ---- SystemProcessTable -------------------------------------------------------------------------
+
+const SystemProcessTable& SystemProcessTable::shared() {
+    static const SystemProcessTable table;
+    return table;
+}
+
+std::vector<pid_t> SystemProcessTable::processes() const {
     std::vector<pid_t> ids;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -31,7 +45,7 @@ std::vector<pid_t> processes() {
     return ids;
 }
 
-std::optional<std::filesystem::path> executable(pid_t pid) {
+std::optional<std::filesystem::path> SystemProcessTable::executable(pid_t pid) const {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(procPath(pid) / "exe", error);
     if (error || target.empty()) return std::nullopt;
@@ -40,10 +54,8 @@ std::optional<std::filesystem::path> executable(pid_t pid) {
     return target;
 }
 
-std::vector<std::string> commandLine(pid_t pid) {
-    std::ifstream file(procPath(pid) / "cmdline", std::ios::binary);
-    if (!file) return {};
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+std::vector<std::string> SystemProcessTable::commandLine(pid_t pid) const {
+    const std::string text = wholeFile(procPath(pid) / "cmdline");
     std::vector<std::string> arguments;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -54,10 +66,8 @@ std::vector<std::string> commandLine(pid_t pid) {
     return arguments;
 }
 
-std::optional<pid_t> parent(pid_t pid) {
-    std::ifstream file(procPath(pid) / "stat", std::ios::binary);
-    if (!file) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+std::optional<pid_t> SystemProcessTable::parent(pid_t pid) const {
+    const std::string text = wholeFile(procPath(pid) / "stat");
     // "pid (name) state ppid ...": the name may hold anything, so the fields start after its last ')'.
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) return std::nullopt;
@@ -70,45 +80,75 @@ std::optional<pid_t> parent(pid_t pid) {
     return value;
 }
 
+pid_t SystemProcessTable::self() const { return ::getpid(); }
+
 // Called directly: the C library's own declarations of these calls cannot be linked from C++ in
 // this version.
-int openHandle(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int SystemProcessTable::openHandle(pid_t pid) const { return result(::syscall(SYS_pidfd_open, pid, 0)); }
 
-bool signalHandle(int handle, int signal) { return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0; }
-
-bool exists(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
-
-void askToEnd(pid_t pid) {
-    if (pid > 0) ::kill(pid, SIGTERM);
+int SystemProcessTable::signalHandle(int handle, int signal) const {
+    return result(::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0));
 }
 
-void end(pid_t pid, Seconds grace) {
-    if (pid <= 0) return;
-    // Through a handle on the process where the kernel offers one, so that a signal can never
-    // reach another process that has taken the id meanwhile.
-    const int handle = openHandle(pid);
-    if (handle < 0 && errno == ESRCH) return;
-    const auto send = [&](int number) {
-        if (handle < 0 || !signalHandle(handle, number)) ::kill(pid, number);
-    };
-    send(SIGTERM);
+bool SystemProcessTable::awaitEnd(int handle, std::chrono::milliseconds limit) const {
+    // The handle becomes readable when its process ends.
+    pollfd ready{handle, POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(std::max<long>(limit.count(), 0))) > 0;
+}
+
+void SystemProcessTable::closeHandle(int handle) const { ::close(handle); }
+
+int SystemProcessTable::signalId(pid_t pid, int signal) const { return result(::kill(pid, signal)); }
+
+// ---- HeldProcess --------------------------------------------------------------------------------
+
+HeldProcess::HeldProcess(const ProcessTable& table, pid_t pid, int handle) : table_(&table), pid_(pid), handle_(handle) {}
+
+HeldProcess::HeldProcess(HeldProcess&& other) noexcept : table_(other.table_), pid_(other.pid_), handle_(other.handle_) {
+    other.handle_ = -1;
+}
+
+HeldProcess::~HeldProcess() {
+    if (handle_ >= 0) table_->closeHandle(handle_);
+}
+
+std::optional<HeldProcess> HeldProcess::hold(pid_t pid, const ProcessTable& table) {
+    if (pid <= 0) return std::nullopt;
+    const int handle = table.openHandle(pid);
+    if (handle >= 0) return HeldProcess(table, pid, handle);
+    // Only a kernel without handles leaves the bare id; a process that has gone is not held.
+    if (handle == -ENOSYS && table.signalId(pid, 0) == 0) return HeldProcess(table, pid, -1);
+    return std::nullopt;
+}
+
+bool HeldProcess::signal(int number) const {
+    // Through the handle, never by id once the handle has failed: that is when the process has
+    // ended and its id may be another's.
+    return (handle_ >= 0 ? table_->signalHandle(handle_, number) : table_->signalId(pid_, number)) == 0;
+}
+
+bool HeldProcess::alive() const { return signal(0); }
+
+void HeldProcess::askToEnd() const { signal(SIGTERM); }
+
+void HeldProcess::end(Seconds grace) const {
+    if (!signal(SIGTERM)) return;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(grace);
-    bool ended = false;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (handle >= 0) {
-            pollfd ready{handle, POLLIN, 0};
-            ended = ::poll(&ready, 1, static_cast<int>(std::max<long>(left.count(), 0))) > 0;
+        bool ended = false;
+        if (handle_ >= 0) {
+            ended = table_->awaitEnd(handle_, left);
         } else {
-            ended = !exists(pid);
+            ended = !alive();
             if (!ended && left.count() > 0) std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
         }
-        if (ended || left.count() <= 0) break;
+        if (ended) return;
+        if (left.count() <= 0) break;
     }
-    if (!ended) send(SIGKILL);
-    if (handle >= 0) ::close(handle);
+    signal(SIGKILL);
 }
 
-}  // namespace ondrika::ProcessTable
+}  // namespace ondrika
