@@ -78,6 +78,25 @@ std::string plain(const std::exception& error) {
     return text;
 }
 
+bool mayHaveArrived(const std::exception& error) {
+    // The other end answered: it refused, so nothing went out.
+    if (dynamic_cast<const RedeemError*>(&error) || dynamic_cast<const HTTPError*>(&error)) return false;
+    if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
+        using Kind = TransportError::Kind;
+        switch (transport->kind) {
+        case Kind::cannotConnectToHost:
+        case Kind::cannotFindHost:
+        case Kind::secureConnectionFailed:
+        case Kind::notConnectedToInternet:
+        case Kind::refusedAddress:
+            return false;  // no connection was ever made
+        default:
+            return true;
+        }
+    }
+    return true;
+}
+
 std::string shortForm(std::string_view text) {
     const std::u32string points = Text::codePoints(text);
     if (points.size() < 15) return std::string(text);
