@@ -135,7 +135,7 @@ FakeChain::FakeChain() {
     node_.setHandler("eth_estimateGas", [this](const Json& request) { return estimate(request); });
     node_.setHandler("eth_sendRawTransaction", [this](const Json& request) { return sendRaw(request); });
     node_.setHandler("eth_getTransactionReceipt", [this](const Json& request) { return receipt(request); });
-    node_.setResult("eth_getTransactionCount", "0x7");
+    node_.setHandler("eth_getTransactionCount", [this](const Json& request) { return nonce(request); });
     node_.setResult("eth_getBalance", "0xde0b6b3a7640000");  // 1 POL
     setFees(30 * kGwei, 35 * kGwei);
 }
@@ -197,6 +197,11 @@ void FakeChain::setReceipts(std::vector<Receipt> receipts, int unminedReads) {
     receipts_ = std::move(receipts);
     unminedReads_ = unminedReads;
     sends_ = 0;
+}
+
+void FakeChain::loseSendReplies(int count) {
+    std::lock_guard lock(mutex_);
+    lostSendReplies_ = count;
 }
 
 void FakeChain::setReceipt(const std::string& hash, std::optional<bool> success) {
@@ -302,7 +307,17 @@ FakeReply FakeChain::sendRaw(const Json& request) {
     ++sends_;
     pending_[sent.hash] = {outcome, unminedReads_};
     sent_.push_back(sent);
-    return FakePolygonNode::resultReply(sent.hash);
+    FakeReply reply = FakePolygonNode::resultReply(sent.hash);
+    if (lostSendReplies_ > 0) {
+        --lostSendReplies_;
+        reply.dropBody = true;
+    }
+    return reply;
+}
+
+FakeReply FakeChain::nonce(const Json&) {
+    std::lock_guard lock(mutex_);
+    return FakePolygonNode::resultReply(Quantity::hex(7 + sent_.size()));
 }
 
 FakeReply FakeChain::receipt(const Json& request) {

@@ -31,8 +31,9 @@ struct SentTransaction {
 // A Polygon node over FakePolygonNode that plays the contracts of collecting: eth_call is
 // answered by the call's 4-byte selector from scripted balances, payouts, approvals and the pUSD
 // balance; calls and gas estimates with a scripted selector revert; sent transactions are read
-// back and answered with scripted receipts. The fee reads, POL balance and nonce have defaults
-// (tip 30 gwei, base fee 35 gwei so the maximum is 100 gwei, 1 POL, nonce 7).
+// back and answered with scripted receipts. The fee reads and POL balance have defaults (tip 30
+// gwei, base fee 35 gwei so the maximum is 100 gwei, 1 POL); the pending nonce starts at 7 and
+// counts every transaction sent here, as a node's pool does.
 class FakeChain {
 public:
     // What a sent transaction's receipt says once it is read.
@@ -65,6 +66,9 @@ public:
     // The receipts of the transactions sent from now on, one per send (the last one repeats);
     // `unminedReads` receipt reads answer null first.
     void setReceipts(std::vector<Receipt> receipts, int unminedReads = 0);
+    // The next `count` sends are taken (and will be mined as scripted), but the connection drops
+    // before their reply: the sender never hears the hash.
+    void loseSendReplies(int count);
     // The receipt of a transaction that is not sent here (one recorded earlier).
     void setReceipt(const std::string& hash, std::optional<bool> success);
 
@@ -79,6 +83,7 @@ private:
     FakeReply estimate(const Json& request);
     FakeReply sendRaw(const Json& request);
     FakeReply receipt(const Json& request);
+    FakeReply nonce(const Json& request);
     std::optional<FakeReply> reverted(const Bytes& data) const;
 
     mutable std::mutex mutex_;
@@ -92,6 +97,7 @@ private:
     std::map<Bytes, std::uint64_t> gas_;
     std::vector<Receipt> receipts_{Receipt::success};
     int unminedReads_ = 0;
+    int lostSendReplies_ = 0;
     std::size_t sends_ = 0;
     std::map<std::string, std::pair<Receipt, int>> pending_;  // hash -> outcome, null reads left
     std::map<std::string, std::optional<bool>> known_;

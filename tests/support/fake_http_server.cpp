@@ -216,6 +216,12 @@ struct FakeHTTPServer::Impl {
         }
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+        if (answer.dropBody) {
+            response.set_content_provider(
+                std::max<std::size_t>(answer.body.size(), 1), answer.contentType,
+                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         if (answer.pacing.count() > 0) {
             auto body = std::make_shared<std::string>(std::move(answer.body));
             response.set_chunked_content_provider(

@@ -38,6 +38,9 @@ struct FakeReply {
     // More than 0: the body goes out a byte at a time, this far apart. The server compresses text
     // for a client that accepts it, all at once, so pace a type it leaves alone (octet-stream).
     std::chrono::milliseconds pacing{0};
+    // The request is read whole and the status line and headers go out, then the connection is
+    // closed before the body: the client never learns what the server did with it.
+    bool dropBody = false;
 
     static FakeReply json(std::string body, int status = 200) {
         FakeReply reply;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/trading/polymarket_wallets.h"
+
 // Every public Polygon contract that collecting reads, calls or names, as fixed by the parties
 // that deployed them. Addresses are in EIP-55 form; everything that compares them compares their
 // 20 bytes, so the letter case is cosmetic.
@@ -19,11 +21,11 @@ inline constexpr const char* negRiskCtfAdapter = "0xadA2005600Dec949baf300f4C612
 inline constexpr const char* router = "0x12121212006e4CD160D18e3f00711DA5c3372600";
 inline constexpr const char* positionManager = "0x006F54F7f9A22e0000CC2AB60031000000ae9fEF";
 // The `to` of every WALLET relayer payload.
-inline constexpr const char* depositWalletFactory = "0x00000000000Fb5C9ADea0298D729A0CB3823Cc07";
+inline constexpr const char* depositWalletFactory = PolymarketWallets::depositWalletFactory;
 // The delegate-call target that batches several calls into one Safe transaction.
 inline constexpr const char* safeMultisend = "0xA238CBeb142c10Ef7Ad8442C6D1f9E89e07e7761";
 // The `to` of every PROXY relayer payload, and part of the proxy hash.
-inline constexpr const char* proxyFactory = "0xaB45c5A4B0c941a2F231C04C3f49182e1A254052";
+inline constexpr const char* proxyFactory = PolymarketWallets::proxyFactory;
 // The relay hub named in every PROXY payload and proxy hash.
 inline constexpr const char* relayHub = "0xD216153c06E857cD7f72665E0aF1d7D82172F494";
 // Gas token and refund receiver of every Safe transaction.

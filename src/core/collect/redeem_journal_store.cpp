@@ -1,5 +1,7 @@
 #include "core/collect/redeem_journal_store.h"
 
+#include "core/util/text.h"
+
 namespace ondrika {
 
 RedeemJournalStore::RedeemJournalStore(RedeemJournal journal, Persist persist, Borrowed<Clock> clock)
@@ -26,6 +28,21 @@ void RedeemJournalStore::clear(const std::vector<std::string>& conditionIDs) {
 std::optional<RedeemJournal::Entry> RedeemJournalStore::pending(std::string_view conditionID) const {
     std::lock_guard lock(mutex_);
     return journal_.pending(conditionID, clock_->now());
+}
+
+bool RedeemJournalStore::claim(const std::vector<std::string>& conditionIDs) {
+    std::lock_guard lock(mutex_);
+    const TimePoint now = clock_->now();
+    for (const auto& id : conditionIDs) {
+        if (claimed_.count(Text::lowercase(id)) || journal_.pending(id, now)) return false;
+    }
+    for (const auto& id : conditionIDs) claimed_.insert(Text::lowercase(id));
+    return true;
+}
+
+void RedeemJournalStore::release(const std::vector<std::string>& conditionIDs) {
+    std::lock_guard lock(mutex_);
+    for (const auto& id : conditionIDs) claimed_.erase(Text::lowercase(id));
 }
 
 }  // namespace ondrika

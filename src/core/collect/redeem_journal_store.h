@@ -3,6 +3,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,17 @@ public:
     // The id's pending entry at the clock's current time; nothing is persisted.
     std::optional<RedeemJournal::Entry> pending(std::string_view conditionID) const;
 
+    // Claims the ids for one collection in a single step under the store's lock: false, claiming
+    // nothing, when any of them is pending or claimed by a collection still running; else every
+    // id stays claimed until released. Claims live only in memory: a collection that is under
+    // way before anything is signed leaves no journal entry yet.
+    bool claim(const std::vector<std::string>& conditionIDs);
+    void release(const std::vector<std::string>& conditionIDs);
+
 private:
     mutable std::mutex mutex_;
     RedeemJournal journal_;
+    std::set<std::string> claimed_;  // lower-cased condition ids
     Persist persist_;
     Borrowed<Clock> clock_;
 };

@@ -1,6 +1,5 @@
 #include "core/collect/redeem_wording.h"
 
-#include <initializer_list>
 #include <string_view>
 
 #include "core/networking/http_client.h"
@@ -10,13 +9,6 @@
 
 namespace ondrika::Redeem {
 namespace {
-
-bool containsAny(const std::string& text, std::initializer_list<std::string_view> words) {
-    for (const auto word : words) {
-        if (text.find(word) != std::string::npos) return true;
-    }
-    return false;
-}
 
 // The transport's own wording differs from platform to platform; its kind does not.
 bool lostConnection(const std::exception& error) {
@@ -58,7 +50,7 @@ std::string plain(const std::exception& error) {
     if (const auto* redeem = dynamic_cast<const RedeemError*>(&error)) {
         switch (redeem->kind()) {
         case RedeemError::Kind::relayer:
-            if (containsAny(low, {"http 401", "http 403", "api key"})) {
+            if (BuyTicket::mentions(low, {"http 401", "http 403", "api key"})) {
                 return "Polymarket's relayer didn't accept your Relayer API key. Check the key and its address in "
                        "Settings → Collecting winnings. Nothing was sent.";
             }
@@ -73,16 +65,36 @@ std::string plain(const std::exception& error) {
             break;
         }
     }
-    if (containsAny(low, {"wallet busy", "in-flight"})) {
+    if (BuyTicket::mentions(low, {"wallet busy", "in-flight"})) {
         return "Your Polymarket wallet is busy with another action. Try again in a minute.";
     }
-    if (containsAny(low, {"insufficient funds"})) {
+    if (BuyTicket::mentions(low, {"insufficient funds"})) {
         return "Not enough POL in your wallet for the network fee. Nothing was collected.";
     }
-    if (containsAny(low, {"timed out", "offline", "could not connect", "network connection"}) || lostConnection(error)) {
+    if (BuyTicket::mentions(low, {"timed out", "offline", "could not connect", "network connection"}) ||
+        lostConnection(error)) {
         return "Couldn't reach Polygon or Polymarket. Check your connection. Nothing was sent.";
     }
     return text;
+}
+
+bool mayHaveArrived(const std::exception& error) {
+    // The other end answered: it refused, so nothing went out.
+    if (dynamic_cast<const RedeemError*>(&error) || dynamic_cast<const HTTPError*>(&error)) return false;
+    if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
+        using Kind = TransportError::Kind;
+        switch (transport->kind) {
+        case Kind::cannotConnectToHost:
+        case Kind::cannotFindHost:
+        case Kind::secureConnectionFailed:
+        case Kind::notConnectedToInternet:
+        case Kind::refusedAddress:
+            return false;  // no connection was ever made
+        default:
+            return true;
+        }
+    }
+    return true;
 }
 
 std::string shortForm(std::string_view text) {

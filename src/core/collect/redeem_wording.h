@@ -22,6 +22,10 @@ std::optional<std::string> gate(bool enabled, bool connected, const std::optiona
 // POL and a lost connection get plain sentences of their own; anything else shows its own text.
 std::string plain(const std::exception& error);
 
+// Whether a request that failed with this error may still have reached the other end: true
+// unless the other end answered (a refusal) or no connection was ever made.
+bool mayHaveArrived(const std::exception& error);
+
 // A long id as messages show it: a text of fewer than 15 characters whole, a longer one as its
 // first 6 characters, "…" and its last 4 ("0x1234…cdef" for a 32-byte hash).
 std::string shortForm(std::string_view text);

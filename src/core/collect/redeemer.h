@@ -83,11 +83,15 @@ public:
     // collateral balance.
     RedeemResult execute(const RedeemPlan& plan, const Progress& progress = {}, const CancelToken& cancel = {}) const;
     // One call as the wallet's own transaction, journalled under `conditionIDs` unless it is an
-    // approval; the confirmed transaction hash.
+    // approval; the confirmed transaction hash. A call outside the allow-list is refused before
+    // anything is signed. The journal holds the transaction's hash before it is sent; a reply lost
+    // on its way back leaves it pending and says the transaction may have been sent.
     std::string sendFromWallet(const ContractCall& call, const std::vector<std::string>& conditionIDs,
                                const Progress& progress = {}, const CancelToken& cancel = {}) const;
     // One batch through the relayer, journalled under `conditionIDs` (none: no journal trace);
-    // the chain hash, or the relayer's id when it never gave one.
+    // the chain hash, or the relayer's id when it never gave one. Every call must pass the
+    // allow-list before anything is signed. Until the relayer names the batch, its journal entry
+    // carries the Keccak-256 of the body submitted.
     std::string relay(const std::vector<ContractCall>& calls, const std::vector<std::string>& conditionIDs,
                       const Progress& progress = {}, const CancelToken& cancel = {}) const;
 
@@ -95,6 +99,10 @@ private:
     const PolygonRPC& rpc() const { return chain.rpc(); }
     void report(const Progress& progress, const RedeemStage& stage) const;
     void pause(const CancelToken& cancel) const;
+    // sendFromWallet; a call that does not finish its market clears the market's entry once it
+    // confirms instead of recording it collected.
+    std::string sendOne(const ContractCall& call, const std::vector<std::string>& conditionIDs, bool finishesMarket,
+                        const Progress& progress, const CancelToken& cancel) const;
 };
 
 }  // namespace ondrika

@@ -4,9 +4,31 @@
 
 #include "core/collect/redeem_wording.h"
 #include "core/trading/eip1559_transaction.h"
+#include "core/trading/eth_encoding.h"
+#include "core/trading/keccak.h"
 #include "core/trading/redeem_error.h"
 
 namespace ondrika {
+namespace {
+
+// The ids a collection claimed in the journal store, given back however the collection ends.
+class Claim {
+public:
+    Claim(RedeemJournalStore& store, std::vector<std::string> ids) : store_(store), ids_(std::move(ids)) {
+        if (!store_.claim(ids_)) {
+            throw RedeemError::refused("This collection is already on its way. Wait for it to confirm.");
+        }
+    }
+    ~Claim() { store_.release(ids_); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+private:
+    RedeemJournalStore& store_;
+    std::vector<std::string> ids_;
+};
+
+}  // namespace
 
 RedeemResult Redeemer::execute(const RedeemPlan& plan, const Progress& progress, const CancelToken& cancel) const {
     if (plan.items.empty()) throw RedeemError::refused("Nothing to collect.");
@@ -18,21 +40,24 @@ RedeemResult Redeemer::execute(const RedeemPlan& plan, const Progress& progress,
 
     std::vector<std::string> ids;
     for (const auto& item : plan.items) ids.push_back(item.market.conditionID);
-    for (const auto& id : ids) {
-        if (journal->pending(id)) {
-            throw RedeemError::refused("This collection is already on its way. Wait for it to confirm.");
-        }
-    }
+    // Checked and claimed in one step, so two collections of one market started together
+    // cannot both get past this point.
+    const Claim claim(*journal, ids);
 
     RedeemResult result;
     switch (account.signatureType) {
     case SignatureType::eoa:
         // Each call is journalled under the market it redeems alone: when one market's
-        // transaction confirms and the next one's fails, only the failed market is cleared.
-        for (const auto& call : plan.approvals) result.transactionHashes.push_back(sendFromWallet(call, {}, progress, cancel));
+        // transaction confirms and the next one's fails, only the failed market is cleared. A
+        // market of several calls is collected only once its last call confirms.
+        for (const auto& call : plan.approvals) {
+            result.transactionHashes.push_back(sendOne(call, {}, true, progress, cancel));
+        }
         for (const auto& item : plan.items) {
-            for (const auto& call : item.calls) {
-                result.transactionHashes.push_back(sendFromWallet(call, {item.market.conditionID}, progress, cancel));
+            for (std::size_t i = 0; i < item.calls.size(); ++i) {
+                const bool last = i + 1 == item.calls.size();
+                result.transactionHashes.push_back(
+                    sendOne(item.calls[i], {item.market.conditionID}, last, progress, cancel));
             }
         }
         break;
@@ -64,6 +89,13 @@ RedeemResult Redeemer::execute(const RedeemPlan& plan, const Progress& progress,
 
 std::string Redeemer::sendFromWallet(const ContractCall& call, const std::vector<std::string>& conditionIDs,
                                      const Progress& progress, const CancelToken& cancel) const {
+    return sendOne(call, conditionIDs, true, progress, cancel);
+}
+
+std::string Redeemer::sendOne(const ContractCall& call, const std::vector<std::string>& conditionIDs,
+                              bool finishesMarket, const Progress& progress, const CancelToken& cancel) const {
+    // Whoever hands a call in, only the allow-list's calls are ever signed.
+    Redeem::checkAllowed(call);
     const std::string& funder = account.funder;
     report(progress, RedeemStage::checking());
     dryRun(funder, call.to, call.data, cancel);
@@ -83,11 +115,28 @@ std::string Redeemer::sendFromWallet(const ContractCall& call, const std::vector
     transaction.gas = gasLimit;
     transaction.to = call.to;
     transaction.data = call.data;
-    const std::string hash = rpc().sendRaw(transaction.signedBy(account.wallet), cancel);
+    const Bytes signedBytes = transaction.signedBy(account.wallet);
+    // The hash is known before sending, so the journal holds the market before the transaction
+    // can reach the chain: a reply lost on its way back cannot make a retry send it again.
+    const std::string hash = Hex::encode(Keccak::hash(signedBytes));
 
     // Told by its selector, never by its display text: approvals leave no journal trace.
     const bool approval = Redeem::isApproval(call);
     if (!approval) journal->record(conditionIDs, hash, false, false);
+    try {
+        rpc().sendRaw(signedBytes, cancel);
+    } catch (const Cancelled&) {
+        throw;  // it may be on its way: the entry stays pending
+    } catch (const std::exception& error) {
+        if (Redeem::mayHaveArrived(error)) {
+            throw RedeemError::refused("The connection dropped before Polygon answered, so transaction " +
+                                       Redeem::shortForm(hash) +
+                                       " may have been sent. Check your wallet's activity before trying again; it "
+                                       "won't be sent twice.");
+        }
+        if (!approval) journal->clear(conditionIDs);
+        throw;
+    }
     report(progress, RedeemStage::submitted(hash));
 
     for (std::int64_t reads = 0;;) {
@@ -100,7 +149,12 @@ std::string Redeemer::sendFromWallet(const ContractCall& call, const std::vector
             // Counts as not mined yet.
         }
         if (mined == true) {
-            if (!approval) journal->record(conditionIDs, hash, false, true);
+            if (!approval) {
+                // A market part of whose calls are still to come is not collected yet: nothing of
+                // it is on its way now, and if a later call fails it is offered again.
+                if (finishesMarket) journal->record(conditionIDs, hash, false, true);
+                else journal->clear(conditionIDs);
+            }
             report(progress, RedeemStage::confirmed(hash));
             return hash;
         }

@@ -3,8 +3,11 @@
 #include <chrono>
 
 #include "core/collect/polygon_contracts.h"
+#include "core/collect/redeem_wording.h"
 #include "core/collect/relayer_payload.h"
 #include "core/trading/abi.h"
+#include "core/trading/eth_encoding.h"
+#include "core/trading/keccak.h"
 #include "core/trading/redeem_error.h"
 
 namespace ondrika {
@@ -23,6 +26,8 @@ std::uint64_t wholeSeconds(const Clock& clock) {
 std::string Redeemer::relay(const std::vector<ContractCall>& calls, const std::vector<std::string>& conditionIDs,
                             const Progress& progress, const CancelToken& cancel) const {
     if (!relayer) throw RedeemError::refused("Add your Relayer API key in Settings → Collecting winnings.");
+    // Whoever hands the calls in, only the allow-list's calls are ever signed.
+    for (const auto& call : calls) Redeem::checkAllowed(call);
     report(progress, RedeemStage::checking());
     const std::string& signer = account.wallet.address();
     const std::string& funder = account.funder;
@@ -43,13 +48,14 @@ std::string Redeemer::relay(const std::vector<ContractCall>& calls, const std::v
     case SignatureType::gnosisSafe: {
         const auto params = relayer->params(signer, "SAFE", cancel);
         report(progress, RedeemStage::signing());
+        // What goes to the relayer is the very transaction and signature that were dry-run.
         const auto signed_ = RelayerPayload::safeSignature(funder, calls, account.wallet, params.nonce);
         const Bytes exec = RelayerPayload::execTransaction(signed_.transaction.to, signed_.transaction.data,
                                                            signed_.transaction.operation, signed_.signature);
         if (ABI::decodeBool(dryRun(signer, funder, exec, cancel)) != true) {
             throw RedeemError::dryRun("The Safe reported failure.");
         }
-        payload = RelayerPayload::safe(calls, funder, account.wallet, params.nonce);
+        payload = RelayerPayload::safe(signed_, funder, signer, params.nonce);
         break;
     }
     case SignatureType::depositWallet: {
@@ -65,7 +71,23 @@ std::string Redeemer::relay(const std::vector<ContractCall>& calls, const std::v
     }
     }
 
-    const std::string id = relayer->submit(payload, cancel);
+    // The batch is journalled before it is submitted, under the hash of the body the relayer
+    // receives, so that a reply lost on its way back cannot make a retry submit it again.
+    if (!conditionIDs.empty()) journal->record(conditionIDs, Hex::encode(Keccak::hash(payload.dump())), true, false);
+    std::string id;
+    try {
+        id = relayer->submit(payload, cancel);
+    } catch (const Cancelled&) {
+        throw;  // it may be on its way: the entry stays pending
+    } catch (const std::exception& error) {
+        if (Redeem::mayHaveArrived(error)) {
+            throw RedeemError::refused(
+                "The connection dropped before Polymarket's relayer answered, so the collection may have been sent. "
+                "Check your Polymarket activity before trying again; it won't be sent twice.");
+        }
+        if (!conditionIDs.empty()) journal->clear(conditionIDs);
+        throw;
+    }
     if (!conditionIDs.empty()) journal->record(conditionIDs, id, true, false);
     report(progress, RedeemStage::submitted(id));
 

@@ -1,7 +1,5 @@
 #include "core/collect/relayer_client.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 
 #include "core/trading/abi.h"
@@ -9,17 +7,12 @@
 #include "core/trading/redeem_error.h"
 #include "core/util/encoding.h"
 #include "core/util/text.h"
+#include "core/util/wipe.h"
 
 namespace ondrika {
 namespace {
 
 constexpr std::size_t kMessageBytes = 200;
-
-// Wipes a secret's text when it goes out of scope.
-struct Wipe {
-    std::string& text;
-    ~Wipe() { OPENSSL_cleanse(text.data(), text.size()); }
-};
 
 std::optional<std::string> stringMember(JsonView object, std::string_view key) {
     const auto member = object.member(key);
@@ -67,7 +60,7 @@ namespace RelayerSecrets {
 std::optional<RelayerCredentials> credentials(const SecretStore& secrets) {
     std::optional<std::string> text = secrets.get(KeychainAccount::polymarketRelayer);
     if (!text) return std::nullopt;
-    Wipe wipe{*text};
+    WipeOnExit wiping(*text);
     try {
         return relayerCredentialsFromJson(json::parse(*text));
     } catch (const DecodeError&) {
@@ -81,7 +74,7 @@ void store(SecretStore& secrets, const std::optional<RelayerCredentials>& creden
         return;
     }
     std::optional<std::string> text = toJson(*credentials).dump();
-    Wipe wipe{*text};
+    WipeOnExit wiping(*text);
     secrets.set(KeychainAccount::polymarketRelayer, text);
 }
 

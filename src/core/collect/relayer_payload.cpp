@@ -147,10 +147,13 @@ Bytes execTransaction(const std::string& to, const Bytes& data, std::uint8_t ope
 
 Json safe(const std::vector<ContractCall>& calls, const std::string& safe, const EthWallet& signer,
           const std::string& nonce) {
-    const SafeSignature signed_ = safeSignature(safe, calls, signer, nonce);
+    return RelayerPayload::safe(safeSignature(safe, calls, signer, nonce), safe, signer.address(), nonce);
+}
+
+Json safe(const SafeSignature& signed_, const std::string& safe, const std::string& signer, const std::string& nonce) {
     return Json{
         {"type", "SAFE"},
-        {"from", signer.address()},
+        {"from", signer},
         {"to", signed_.transaction.to},
         {"proxyWallet", safe},
         {"data", Hex::encode(signed_.transaction.data)},

@@ -67,6 +67,8 @@ SafeSignature safeSignature(const std::string& safe, const std::vector<ContractC
 Bytes execTransaction(const std::string& to, const Bytes& data, std::uint8_t operation, const Bytes& signature);
 Json safe(const std::vector<ContractCall>& calls, const std::string& safe, const EthWallet& signer,
           const std::string& nonce);
+// The SAFE payload of a transaction already signed (by `signer`, an address) for this nonce.
+Json safe(const SafeSignature& signed_, const std::string& safe, const std::string& signer, const std::string& nonce);
 
 // ---- WALLET ----
 

@@ -134,7 +134,8 @@ PaperPosition practiceFill(const BuyQuote& quote, PaperLedger& ledger, const Mar
 // The venue's reply to a real buy (see OrderOutcome::read).
 Outcome outcome(const OrderResult& result, double wantedShares);
 
-// True when `lowered` contains any of the fragments: the matching of plain() and its sell form.
+// True when `lowered` contains any of the fragments: how every plain wording of a venue, relayer
+// or network error (buying, selling, collecting) reads the raw text.
 bool mentions(std::string_view lowered, std::initializer_list<std::string_view> fragments);
 
 // A raw venue, relayer or network error in plain words, by lower-case fragment groups; the raw

@@ -1,6 +1,5 @@
 #include "core/trading/eth_wallet.h"
 
-#include <openssl/crypto.h>
 #include <secp256k1.h>
 #include <secp256k1_recovery.h>
 
@@ -9,6 +8,7 @@
 #include "core/trading/eth_encoding.h"
 #include "core/trading/keccak.h"
 #include "core/trading/trading_error.h"
+#include "core/util/wipe.h"
 
 namespace ondrika {
 namespace {
@@ -21,18 +21,12 @@ const secp256k1_context* context() {
         if (!made) throw SigningError("The signing library could not start.");
         Bytes seed = secureRandomBytes(32);
         const int randomised = secp256k1_context_randomize(made, seed.data());
-        OPENSSL_cleanse(seed.data(), seed.size());
+        wipe(seed);
         if (!randomised) throw SigningError("The signing library could not start.");
         return made;
     }();
     return shared;
 }
-
-// Wipes a byte buffer holding key material when it goes out of scope.
-struct Wipe {
-    Bytes& bytes;
-    ~Wipe() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-};
 
 std::string addressOf(const secp256k1_pubkey& publicKey) {
     std::array<std::uint8_t, 65> serialised{};
@@ -46,19 +40,19 @@ std::string addressOf(const secp256k1_pubkey& publicKey) {
 
 struct EthWallet::Key {
     std::array<std::uint8_t, 32> secret{};
-    ~Key() { OPENSSL_cleanse(secret.data(), secret.size()); }
+    ~Key() { wipe(secret); }
 };
 
 EthWallet::EthWallet(std::string_view privateKeyHex) {
     std::optional<Bytes> decoded = Hex::decode(privateKeyHex);
     if (!decoded) throw TradingError::badKey();
-    Wipe wipe{*decoded};
+    WipeOnExit wiping(*decoded);
     if (decoded->size() != 32) throw TradingError::badKey();
     *this = EthWallet(std::move(*decoded));
 }
 
 EthWallet::EthWallet(Bytes&& secret) {
-    Wipe wipe{secret};
+    WipeOnExit wiping(secret);
     auto key = std::make_shared<Key>();
     std::copy(secret.begin(), secret.end(), key->secret.begin());
     if (!secp256k1_ec_seckey_verify(context(), key->secret.data())) {
@@ -75,7 +69,7 @@ EthWallet::EthWallet(Bytes&& secret) {
 EthWallet EthWallet::random() {
     for (;;) {
         Bytes secret = secureRandomBytes(32);
-        Wipe wipe{secret};
+        WipeOnExit wiping(secret);
         // A draw outside the curve's range is vanishingly rare; draw again rather than fail.
         if (secp256k1_ec_seckey_verify(context(), secret.data())) return EthWallet(std::move(secret));
     }
@@ -96,9 +90,17 @@ Bytes EthWallet::sign(const Bytes& digest) const {
 }
 
 std::string EthWallet::exportPrivateKeyHex() const {
-    Bytes secret(key_->secret.begin(), key_->secret.end());
-    Wipe wipe{secret};
-    return Hex::encode(secret);
+    // Written straight into the one text returned: building it from pieces would leave copies
+    // of the digits in memory given back unwiped.
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 + 2 * key_->secret.size());
+    text += "0x";
+    for (const std::uint8_t byte : key_->secret) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0f]);
+    }
+    return text;
 }
 
 std::string EthWallet::checksum(const Bytes& address) {

@@ -1,6 +1,5 @@
 #include "core/trading/polymarket_trader.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -11,12 +10,14 @@
 #include "core/trading/eth_encoding.h"
 #include "core/trading/trading_error.h"
 #include "core/util/text.h"
+#include "core/util/wipe.h"
 
 namespace ondrika {
 namespace {
 
 constexpr const char* kConnectFirst = "Connect your Polymarket account first.";
 constexpr const char* kDamagedCredentials = "Stored Polymarket credentials are damaged. Reconnect your account.";
+constexpr const char* kNoCredentials = "no API credentials were issued";
 constexpr const char* kAttestation = "This message attests that I control the given wallet";
 
 std::string wholeSeconds(const Clock& clock) {
@@ -87,7 +88,14 @@ ClobCredentials PolymarketTrader::credentialsRequest(const std::string& method, 
         const auto passphrase = json::lenientString(reply, "passphrase");
         if (apiKey && secret && passphrase) return {*apiKey, *secret, *passphrase};
     }
-    throw TradingError::exchange(message(response.body));
+    // A credentials reply may carry the issued key, secret and passphrase whatever its status, and
+    // users are asked to pass on the message they were shown: it is never echoed, save for the
+    // reply's own error string.
+    std::string refusal = kNoCredentials;
+    if (const auto reply = json::tryParse(response.body)) {
+        if (const auto error = json::lenientString(*reply, "error")) refusal += " (" + *error + ")";
+    }
+    throw TradingError::exchange(refusal);
 }
 
 ClobCredentials PolymarketTrader::obtainCredentials(const CancelToken& cancel) const {
@@ -104,11 +112,18 @@ ClobCredentials PolymarketTrader::obtainCredentials(const CancelToken& cancel) c
 std::optional<std::string> PolymarketTrader::l2Signature(std::string_view secret, std::string_view timestamp,
                                                          std::string_view method, std::string_view path,
                                                          std::string_view body) {
-    std::string keyText = replaced(replaced(std::string(secret), '-', '+'), '_', '/');
+    // Room for the padding from the start: growing the text would give back a copy of the
+    // secret unwiped.
+    std::string keyText;
+    keyText.reserve(secret.size() + 3);
+    keyText.append(secret);
+    WipeOnExit wipingText(keyText);
+    std::replace(keyText.begin(), keyText.end(), '-', '+');
+    std::replace(keyText.begin(), keyText.end(), '_', '/');
     while (keyText.size() % 4 != 0) keyText.push_back('=');
     std::optional<Bytes> key = base64Decode(keyText);
-    OPENSSL_cleanse(keyText.data(), keyText.size());
     if (!key) return std::nullopt;
+    WipeOnExit wipingKey(*key);
 
     std::string signedText;
     signedText.reserve(timestamp.size() + method.size() + path.size() + body.size());
@@ -118,7 +133,6 @@ std::optional<std::string> PolymarketTrader::l2Signature(std::string_view secret
     const bool done = HMAC(EVP_sha256(), key->data(), static_cast<int>(key->size()),
                            reinterpret_cast<const unsigned char*>(signedText.data()), signedText.size(), code.data(),
                            &length) != nullptr;
-    OPENSSL_cleanse(key->data(), key->size());
     if (!done) return std::nullopt;
     code.resize(length);
     return replaced(replaced(base64Encode(code), '+', '-'), '/', '_');

@@ -92,7 +92,9 @@ public:
     // ClobAuth signature by the wallet's own key (also for proxy, Safe and deposit wallets).
     std::map<std::string, std::string> l1Headers(std::uint64_t nonce) const;
     // One L1 request (no body, no Content-Type, nonce 0). Status 200 with the three strings gives
-    // the credentials; any other answer TradingError::exchange with message() of the body.
+    // the credentials; any other answer TradingError::exchange "no API credentials were issued",
+    // followed by the reply's "error" string in brackets when it has one. The body itself never
+    // enters the error: it may hold the credentials.
     ClobCredentials credentialsRequest(const std::string& method, const std::string& path,
                                        const CancelToken& cancel = {}) const;
     // The credentials the venue derives for this wallet ("GET /auth/derive-api-key"), or, when

@@ -11,7 +11,6 @@ namespace ondrika::PolymarketWallets {
 namespace {
 
 // Public addresses and code of the venue's deployed contracts on Polygon.
-constexpr const char* proxyFactory = "0xaB45c5A4B0c941a2F231C04C3f49182e1A254052";
 constexpr const char* proxyImplementation = "0x44e999d5c2F66Ef0861317f9A4805AC2e90aEB4f";
 constexpr const char* proxyCode1 = "3d3d606380380380913d393d73";
 constexpr const char* proxyCode2 = "5af4602a57600080fd5b602d8060366000396000f3363d3d373d3d3d363d73";
@@ -20,7 +19,6 @@ constexpr const char* proxyCode3 =
     "000000000000000000000000000000000000000000000000000000000";
 constexpr const char* safeFactory = "0xaacFeEa03eb1561C4e67d661e40682Bd20E3541b";
 constexpr const char* safeInitCodeHash = "0x2bce2127ff07fb632d16c8347c4ebf501f4841168bed00d9e6ef715ddb6fcecf";
-constexpr const char* depositWalletFactory = "0x00000000000Fb5C9ADea0298D729A0CB3823Cc07";
 constexpr const char* beacon = "0x7A18EDfe055488A3128f01F563e5B479D92ffc3a";
 constexpr const char* beaconProxyPrefix = "0x6100523d8160233d3973";
 constexpr const char* beaconProxyCode[] = {

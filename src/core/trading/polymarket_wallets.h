@@ -12,6 +12,11 @@
 // a (signer, wallet) pair is, and the wrapped signature a deposit wallet's signature check reads.
 namespace ondrika::PolymarketWallets {
 
+// The factories that deploy the venue's proxy wallets and deposit wallets (the CREATE2 deployers
+// below). Collecting names them too, from here: the addresses are kept in this one place.
+inline constexpr const char* proxyFactory = "0xaB45c5A4B0c941a2F231C04C3f49182e1A254052";
+inline constexpr const char* depositWalletFactory = "0x00000000000Fb5C9ADea0298D729A0CB3823Cc07";
+
 // The kind of account the pair is, first match wins: the wallet is the signer (eoa), one of the
 // signer's deposit wallets, its Safe, its proxy wallet; nullopt otherwise. Never fails.
 std::optional<SignatureType> classify(std::string_view signer, std::string_view wallet);

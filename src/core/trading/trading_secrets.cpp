@@ -1,35 +1,26 @@
 #include "core/trading/trading_secrets.h"
 
-#include <openssl/crypto.h>
+#include "core/util/wipe.h"
 
 namespace ondrika::TradingSecrets {
-namespace {
-
-// Wipes a secret's text when it goes out of scope.
-struct Wipe {
-    std::string& text;
-    ~Wipe() { OPENSSL_cleanse(text.data(), text.size()); }
-};
-
-}  // namespace
 
 std::optional<EthWallet> wallet(const SecretStore& secrets) {
     std::optional<std::string> text = secrets.get(KeychainAccount::polymarketKey);
     if (!text) return std::nullopt;
-    Wipe wipe{*text};
+    WipeOnExit wiping(*text);
     return EthWallet(*text);
 }
 
 void storeWallet(SecretStore& secrets, const EthWallet& wallet) {
     std::optional<std::string> text = wallet.exportPrivateKeyHex();
-    Wipe wipe{*text};
+    WipeOnExit wiping(*text);
     secrets.set(KeychainAccount::polymarketKey, text);
 }
 
 std::optional<ClobCredentials> credentials(const SecretStore& secrets) {
     std::optional<std::string> text = secrets.get(KeychainAccount::polymarketClob);
     if (!text) return std::nullopt;
-    Wipe wipe{*text};
+    WipeOnExit wiping(*text);
     try {
         return clobCredentialsFromJson(json::parse(*text));
     } catch (const DecodeError&) {
@@ -39,7 +30,7 @@ std::optional<ClobCredentials> credentials(const SecretStore& secrets) {
 
 void storeCredentials(SecretStore& secrets, const ClobCredentials& credentials) {
     std::optional<std::string> text = toJson(credentials).dump();
-    Wipe wipe{*text};
+    WipeOnExit wiping(*text);
     secrets.set(KeychainAccount::polymarketClob, text);
 }
 

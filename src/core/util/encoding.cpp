@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "core/util/wipe.h"
+
 namespace ondrika {
 namespace {
 
@@ -54,7 +56,10 @@ std::optional<Bytes> fromHex(std::string_view text, OddHexLength odd) {
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int high = hexValue(text[i]);
         const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
+        if (high < 0 || low < 0) {
+            wipe(bytes);  // what was read so far may be part of a key
+            return std::nullopt;
+        }
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
     return bytes;
@@ -100,7 +105,10 @@ std::optional<Bytes> base64Decode(std::string_view text) {
     std::uint32_t group = 0;
     for (std::size_t i = 0; i < text.size() - padding; ++i) {
         const int value = base64Value(text[i]);
-        if (value < 0) return std::nullopt;
+        if (value < 0) {
+            wipe(bytes);  // what was read so far may be part of a secret
+            return std::nullopt;
+        }
         group = group << 6 | static_cast<std::uint32_t>(value);
         if (i % 4 == 3) {
             bytes.push_back(static_cast<std::uint8_t>(group >> 16));

@@ -17,13 +17,14 @@ std::string toHex(std::string_view bytes);
 // front ("0xabc" gives 0a bc, the way Ethereum quantities are written).
 enum class OddHexLength { refuse, leadingZero };
 // Reads hex of either case, with or without a leading "0x" (or "0X"); nullopt for a non-hex digit
-// and, unless told otherwise, for an odd number of digits. "" and "0x" give no bytes.
+// and, unless told otherwise, for an odd number of digits. "" and "0x" give no bytes. Keys pass
+// through here, so the bytes read before a refusal are wiped.
 std::optional<Bytes> fromHex(std::string_view text, OddHexLength odd = OddHexLength::refuse);
 
 // Standard base64 (RFC 4648 alphabet, "=" padding).
 std::string base64Encode(const Bytes& bytes);
 // Strict: a multiple of 4 characters of the standard alphabet, "=" only as the last one or two;
-// nullopt for anything else (spaces and line breaks included).
+// nullopt for anything else (spaces and line breaks included), with the bytes read so far wiped.
 std::optional<Bytes> base64Decode(std::string_view text);
 
 // `count` bytes from the operating system's secure random source (OpenSSL's CSPRNG); throws

@@ -4,6 +4,7 @@
 #include "core/collect/redeem_wording.h"
 #include "core/collect/relayer_payload.h"
 #include "core/trading/abi.h"
+#include "core/trading/keccak.h"
 #include "core/trading/personal_sign.h"
 #include "support/decode_failure.h"
 #include "collect_fixture.h"
@@ -64,7 +65,10 @@ TEST_F(RelayedCollectTest, AProxyWalletRelaysOneSignedBatchThroughTheFactory) {
     const std::string id = FakeRelayer::transactionID(1);
     EXPECT_EQ(stages, (std::vector<RedeemStage>{RedeemStage::checking(), RedeemStage::signing(),
                                                 RedeemStage::submitted(id), RedeemStage::confirmed(FakeRelayer::chainHash(1))}));
-    EXPECT_EQ(journalSteps(), (std::vector<std::pair<std::string, bool>>{{id, false}, {FakeRelayer::chainHash(1), true}}));
+    // Journalled before it was submitted, under the hash of the body the relayer received.
+    const std::string bodyHash = Hex::encode(Keccak::hash(relayer.submittedBodies().at(0)));
+    EXPECT_EQ(journalSteps(), (std::vector<std::pair<std::string, bool>>{
+                                  {bodyHash, false}, {id, false}, {FakeRelayer::chainHash(1), true}}));
     EXPECT_TRUE(journal().entries.at(standardCondition).viaRelayer);
 
     // The dry run and the gas estimate went from the signer to the proxy factory.
@@ -98,6 +102,54 @@ TEST_F(RelayedCollectTest, ASafeRelaysAMultiSendBatchAfterItsOwnDryRunSucceeds) 
                                                        signed_.transaction.operation, signed_.signature);
     EXPECT_EQ(chain.calls(Bytes(exec.begin(), exec.begin() + 4)), 1u);
     EXPECT_EQ(chain.count("eth_estimateGas"), 0u);
+}
+
+TEST_F(RelayedCollectTest, ASafeSubmitsTheSignedTransactionItDryRan) {
+    const RedeemPlan prepared = plan(SignatureType::gnosisSafe);
+    redeemer(SignatureType::gnosisSafe).execute(prepared, progress);
+    const auto bodies = relayer.submitted();
+    ASSERT_EQ(bodies.size(), 1u);
+    const Bytes exec = RelayerPayload::execTransaction(bodies[0]["to"].get<std::string>(), hexBytes(bodies[0]["data"]),
+                                                       static_cast<std::uint8_t>(std::stoi(
+                                                           bodies[0]["signatureParams"]["operation"].get<std::string>())),
+                                                       hexBytes(bodies[0]["signature"]));
+    std::vector<Bytes> dryRuns;
+    for (const auto& request : chain.node().requests()) {
+        if (request.value("method", "") == "eth_call" && request.at("params").at(0).contains("from")) {
+            dryRuns.push_back(hexBytes(request.at("params").at(0).at("data")));
+        }
+    }
+    EXPECT_EQ(dryRuns, std::vector<Bytes>{exec});
+}
+
+TEST_F(RelayedCollectTest, ALostReplyToTheSubmissionLeavesTheBatchPendingAndNeverSaysNothingWasSent) {
+    chain.approve(PC::conditionalTokens, PC::ctfAdapter);
+    const RedeemPlan prepared = plan(SignatureType::polyProxy);
+    FakeReply lost = FakeReply::json(R"({"transactionID":"0190b317-a1d3-7bec-9b91-eeb6dcd3a601","state":"STATE_NEW"})");
+    lost.dropBody = true;
+    relayer.server().enqueue("/submit", lost);
+    persisted.clear();
+
+    const auto error = failure(SignatureType::polyProxy, prepared);
+    const std::string expected =
+        "The connection dropped before Polymarket's relayer answered, so the collection may have been sent. Check "
+        "your Polymarket activity before trying again; it won't be sent twice.";
+    EXPECT_EQ(error, RedeemError::refused(expected));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(Redeem::plain(*error), expected);
+    const auto submitted = relayer.server().requests("/submit");
+    ASSERT_EQ(submitted.size(), 1u);
+    const std::string bodyHash = Hex::encode(Keccak::hash(submitted[0].body));
+    EXPECT_EQ(journalSteps(), (std::vector<std::pair<std::string, bool>>{{bodyHash, false}}));
+    EXPECT_TRUE(journal().entries.at(standardCondition).viaRelayer);
+
+    // A retry is held back: the relayer does not know the body's hash, so the entry stays pending.
+    EXPECT_EQ(failure(SignatureType::polyProxy, prepared),
+              RedeemError::refused("This collection is already on its way. Wait for it to confirm."));
+    EXPECT_EQ(errorOf<RedeemError>([&] { plan(SignatureType::polyProxy); }),
+              RedeemError::refused("Collecting 'Will it rain?' is already on its way (" + Redeem::shortForm(bodyHash) +
+                                   "). Wait for it to confirm."));
+    EXPECT_EQ(relayer.server().requests("/submit").size(), 1u);
 }
 
 TEST_F(RelayedCollectTest, ASafeWhoseDryRunAnswersFalseSendsNothing) {
@@ -135,8 +187,10 @@ TEST_F(RelayedCollectTest, ADepositWalletRelaysItsApprovalFirstAndJournalsOnlyTh
         EXPECT_EQ(EthWallet::recoverAddress(digest, hexBytes(body["signature"])), testing::testWallet().address());
     }
     // The approval batch left no trace; the collection went pending, then confirmed.
-    EXPECT_EQ(journalSteps(), (std::vector<std::pair<std::string, bool>>{{FakeRelayer::transactionID(2), false},
-                                                                        {FakeRelayer::chainHash(2), true}}));
+    EXPECT_EQ(journalSteps(), (std::vector<std::pair<std::string, bool>>{
+                                  {Hex::encode(Keccak::hash(relayer.submittedBodies().at(1))), false},
+                                  {FakeRelayer::transactionID(2), false},
+                                  {FakeRelayer::chainHash(2), true}}));
     // Each call was dry-run from the deposit wallet itself.
     std::size_t dryRuns = 0;
     for (const auto& request : chain.node().requests()) {

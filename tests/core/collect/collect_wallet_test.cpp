@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "core/collect/redeem_wording.h"
 #include "core/trading/abi.h"
+#include "core/trading/keccak.h"
 #include "core/util/text.h"
 #include "support/decode_failure.h"
 #include "collect_fixture.h"
@@ -15,9 +17,11 @@ namespace {
 using testing::errorOf;
 using testing::FakeChain;
 using testing::FakePolygonNode;
+using testing::FakeReply;
 using testing::hexBytes;
 using testing::SentTransaction;
 using testing::standardCondition;
+using testing::v2Condition;
 
 namespace PC = PolygonContracts;
 
@@ -59,7 +63,7 @@ TEST_F(WalletCollectTest, SendsEveryCallAsItsOwnSignedTransactionAndJournalsEach
         EXPECT_EQ(sent[i].to, Text::lowercase(calls[i].to));
         EXPECT_EQ(sent[i].data, calls[i].data);
         EXPECT_EQ(sent[i].chainId, 137u);
-        EXPECT_EQ(sent[i].nonce, 7u) << "the pending nonce the node gave";
+        EXPECT_EQ(sent[i].nonce, 7u + i) << "the pending nonce the node gave, read afresh for every send";
         EXPECT_EQ(sent[i].maxPriorityFeePerGas, 30 * gwei);
         EXPECT_EQ(sent[i].maxFeePerGas, 100 * gwei);
         EXPECT_EQ(sent[i].signer, testing::testWallet().address());
@@ -247,6 +251,129 @@ TEST_F(WalletCollectTest, ANodeThatRefusesTheSendLeavesNoTrace) {
     EXPECT_EQ(Redeem::plain(*error), "Not enough POL in your wallet for the network fee. Nothing was collected.");
     EXPECT_TRUE(journal().entries.empty());
     EXPECT_EQ(stages, (std::vector<RedeemStage>{RedeemStage::checking(), RedeemStage::signing()}));
+}
+
+TEST_F(WalletCollectTest, AMarketOfTwoCallsIsCollectedOnlyWhenTheLastConfirmsAndOfferedAgainWhenItFails) {
+    chain.approve(PC::positionManager, PC::router);
+    const RedeemPlan plan = collector().prepare({v2Market(v2Condition, "Both sides", 1'000'000, 1'000'000, 2)});
+    ASSERT_EQ(plan.items.size(), 1u);
+    ASSERT_EQ(plan.items[0].calls.size(), 2u);
+    FakeReply lost = FakePolygonNode::resultReply(Json{{"number", "0x10"}, {"baseFeePerGas", "0x826299e00"}});
+    lost.dropBody = true;
+    struct Case {
+        const char* name;
+        std::function<void()> breakSecondCall;  // runs once the first call has confirmed
+        std::size_t sends;
+    };
+    const Case cases[] = {
+        {"nothing goes wrong", [] {}, 2},
+        {"its dry run reverts", [&] { chain.revert(Redeem::v2RedeemSelector(), "nothing to redeem"); }, 1},
+        {"its fee is refused", [&] { chain.setFees(2'000 * gwei, 35 * gwei); }, 1},
+        {"the connection drops", [&] { chain.node().setReply("eth_getBlockByNumber", lost); }, 1},
+        {"it is rejected on chain", [&] { chain.setReceipts({FakeChain::Receipt::reverted}); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->clear({v2Condition});
+        const auto before = chain.sent().size();
+        chain.setReceipts({FakeChain::Receipt::success});
+        bool first = true;
+        std::optional<bool> collectedAfterFirst;
+        const auto watch = [&](const RedeemStage& stage) {
+            if (stage.kind != RedeemStage::Kind::confirmed || !first) return;
+            first = false;
+            collectedAfterFirst = journal().confirmed(v2Condition);
+            c.breakSecondCall();
+        };
+        const bool succeeded = !errorOf<std::exception>([&] { collector().execute(plan, watch); });
+        EXPECT_EQ(collectedAfterFirst, false) << "half of the market is still on chain";
+        EXPECT_EQ(chain.sent().size() - before, c.sends);
+        if (c.sends == 2 && succeeded) {
+            EXPECT_EQ(journal().entries.at(v2Condition),
+                      (RedeemJournal::Entry{chain.sent().back().hash, false, true, clock.now()}));
+        } else {
+            EXPECT_FALSE(succeeded);
+            EXPECT_FALSE(journal().confirmed(v2Condition)) << "the market must be offered again";
+            EXPECT_FALSE(journal().pending(v2Condition, clock.now()));
+        }
+        chain.stopReverting(Redeem::v2RedeemSelector());
+        chain.setFees(30 * gwei, 35 * gwei);
+    }
+}
+
+TEST_F(WalletCollectTest, TwoCollectionsOfOneMarketStartedTogetherSendOnce) {
+    chain.approve(PC::conditionalTokens, PC::ctfAdapter);
+    const RedeemPlan plan = collector().prepare({ctfMarket(standardCondition, "A", 10'000'000, 0, 10)});
+    std::optional<RedeemError> second;
+    bool started = false;
+    // The second collection starts on its own thread while the first is checking its call, past
+    // every check and before anything is signed or journalled.
+    const auto startSecond = [&](const RedeemStage& stage) {
+        if (stage.kind != RedeemStage::Kind::checking || started) return;
+        started = true;
+        std::thread other([&] { second = errorOf<RedeemError>([&] { collector().execute(plan); }); });
+        other.join();
+    };
+    const RedeemResult first = collector().execute(plan, startSecond);
+    EXPECT_EQ(first.transactionHashes.size(), 1u);
+    EXPECT_EQ(second, RedeemError::refused("This collection is already on its way. Wait for it to confirm."));
+    EXPECT_EQ(chain.sent().size(), 1u);
+
+    // Once the first has finished, the market is no longer claimed (a confirmed entry blocks nothing).
+    EXPECT_EQ(collector().execute(plan).transactionHashes.size(), 1u);
+}
+
+TEST_F(WalletCollectTest, ALostReplyToTheSendLeavesThePendingHashAndNeverSaysNothingWasSent) {
+    chain.approve(PC::conditionalTokens, PC::ctfAdapter);
+    const RedeemPlan plan = collector().prepare({ctfMarket(standardCondition, "A", 10'000'000, 0, 10)});
+    chain.setReceipts({FakeChain::Receipt::neverMined});
+    chain.loseSendReplies(1);
+    persisted.clear();
+
+    const auto error = failure(plan);
+    const auto sent = chain.sent();
+    ASSERT_EQ(sent.size(), 1u) << "the node took the transaction";
+    const std::string expected = "The connection dropped before Polygon answered, so transaction " +
+                                 Redeem::shortForm(sent[0].hash) +
+                                 " may have been sent. Check your wallet's activity before trying again; it won't be "
+                                 "sent twice.";
+    EXPECT_EQ(error, RedeemError::refused(expected));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(Redeem::plain(*error), expected);
+    ASSERT_EQ(persisted.size(), 1u) << "journalled before it was sent";
+    EXPECT_EQ(persisted[0].entries.at(standardCondition), (RedeemJournal::Entry{sent[0].hash, false, false, clock.now()}));
+    EXPECT_EQ(journal().pending(standardCondition, clock.now())->reference, sent[0].hash)
+        << "the hash worked out from the signed bytes is the one the chain knows";
+
+    // A retry is held back, whether it starts from the plan or from a fresh preparation.
+    EXPECT_EQ(failure(plan), RedeemError::refused("This collection is already on its way. Wait for it to confirm."));
+    EXPECT_EQ(errorOf<RedeemError>([&] { collector().prepare({ctfMarket(standardCondition, "A", 10'000'000, 0, 10)}); }),
+              RedeemError::refused("Collecting 'A' is already on its way (" + Redeem::shortForm(sent[0].hash) +
+                                   "). Wait for it to confirm."));
+    EXPECT_EQ(chain.sent().size(), 1u);
+}
+
+TEST_F(WalletCollectTest, ACallOutsideTheAllowListIsRefusedWhereverItIsHandedIn) {
+    const ContractCall transfer{
+        PC::pUSD,
+        ABI::call("transfer(address,uint256)",
+                  {ABIValue::address(testing::otherWallet().address()), ABIValue::number(1'000'000)}),
+        "pUSD · transfer"};
+    const RedeemError refusal =
+        RedeemError::notAllowed(std::string("function 0xa9059cbb on ") + PC::pUSD);
+    EXPECT_EQ(errorOf<RedeemError>([&] { collector().sendFromWallet(transfer, {standardCondition}, progress); }), refusal);
+    for (const auto type : {SignatureType::polyProxy, SignatureType::gnosisSafe, SignatureType::depositWallet}) {
+        SCOPED_TRACE(label(type));
+        EXPECT_EQ(errorOf<RedeemError>([&] { redeemer(type).relay({transfer}, {standardCondition}, progress); }), refusal);
+        const ContractCall redeem = Redeem::ctfRedeem(hexBytes(standardCondition), false);
+        EXPECT_EQ(errorOf<RedeemError>([&] { redeemer(type).relay({redeem, transfer}, {}, progress); }), refusal)
+            << "one bad call in a batch refuses the batch";
+    }
+    EXPECT_TRUE(chain.sent().empty());
+    EXPECT_EQ(chain.node().requests().size(), 0u) << "nothing was even dry-run";
+    EXPECT_EQ(relayer.server().requestCount(), 0u);
+    EXPECT_TRUE(stages.empty());
+    EXPECT_TRUE(journal().entries.empty());
 }
 
 TEST_F(WalletCollectTest, APlainKeyNeverRelays) {

@@ -69,6 +69,9 @@ TEST(BuyTicket, QuotesSpendFeeTotalLimitAndWorstCase) {
          expectedQuote(0.04, 0.05, 0.01, 0.02, 0.000768, 39, 1.56, 0.03, 1.59, 31.2, 1.59, false)},
         {"a negative fee rate counts as none", 0.5, 0, -0.5, 5, BuyAmountMode::dollars, -0.1, std::nullopt,
          expectedQuote(0.5, 0.5, 0.01, 0, 0, 10, 5, 0, 5, 10, 5, false)},
+        // 10 / 0.47 = 21.2765...: the ticket shows 21.27 shares, never 21.28.
+        {"shares shown are floored to hundredths", 0.47, 0.01, 0, 10, BuyAmountMode::dollars, 0, std::nullopt,
+         expectedQuote(0.47, 0.47, 0.01, 0, 0, 21.27, 10, 0, 10, 21.2765, 10, false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +181,9 @@ TEST(BuyTicket, NamesTheFirstProblemInOrder) {
     };
     const auto ten = quoteFor(10);   // spend 9.90, total 10.00, 19.0384 shares at worst, 0.505 a share
     const auto small = quoteFor(1);  // spend 0.99
+    // Exactly a dollar of spend, without a fee and from 3 shares at 33.3¢ (0.999 up to the cent).
+    const auto dollar = BuyTicket::quote(0.5, 0.01, 0, 1, BuyAmountMode::dollars, 0, std::nullopt);
+    const auto dollarOfShares = BuyTicket::quote(0.333, 0.001, 0, 3, BuyAmountMode::shares, 0, std::nullopt);
     struct Case {
         const char* name;
         std::optional<BuyQuote> quote;
@@ -198,6 +204,10 @@ TEST(BuyTicket, NamesTheFirstProblemInOrder) {
         {"no quote, no problem", std::nullopt, 0.5, std::nullopt, 5, std::nullopt, 0, std::nullopt, std::nullopt, ""},
         {"under a dollar even in practice", small, 0.5, std::nullopt, 0, std::nullopt, std::nullopt, 1000,
          BuyProblem::underOneDollar(), "Polymarket's smallest order is $1."},
+        {"exactly a dollar is the smallest order", dollar, 0.5, std::nullopt, 0, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, ""},
+        {"a dollar worked out from shares", dollarOfShares, 0.333, std::nullopt, 0, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, ""},
         {"below the minimum", ten, 0.5, std::nullopt, 20, std::nullopt, std::nullopt, std::nullopt,
          BuyProblem::belowMinimum(20, 10.10), "Polymarket's minimum here is 20 shares (about $10.10)."},
         {"a minimum with a fraction", ten, 0.5, std::nullopt, 19.5, std::nullopt, std::nullopt, 1000,
@@ -209,6 +219,10 @@ TEST(BuyTicket, NamesTheFirstProblemInOrder) {
          "That's over your $5 per-trade limit."},
         {"a limit with cents", ten, 0.5, std::nullopt, 5, 7.5, 100, std::nullopt, BuyProblem::overLimit(7.5),
          "That's over your $7.50 per-trade limit."},
+        {"a limit above the spend but under the total with its fee", ten, 0.5, std::nullopt, 5, 9.95, 100,
+         std::nullopt, BuyProblem::overLimit(9.95), "That's over your $9.95 per-trade limit."},
+        {"a limit equal to the total with its fee", ten, 0.5, std::nullopt, 5, 10, 100, std::nullopt, std::nullopt,
+         ""},
         {"the balance short", ten, 0.5, std::nullopt, 5, 100, 7.005, std::nullopt,
          BuyProblem::insufficient(7.005, 3.00), "You have $7.00 on Polymarket. That's $3.00 short."},
         {"a cent short", ten, 0.5, std::nullopt, 5, std::nullopt, 9.99, std::nullopt,

@@ -117,29 +117,43 @@ TEST_F(ExchangeClientTest, ReportsTheCreateCallsErrorWhenBothFail) {
     clob.server().enqueue("/auth/derive-api-key", FakeReply::json(R"({"error":"Could not derive api key!"})", 404));
     clob.server().enqueue("/auth/api-key", FakeReply::json(R"({"error":"Too many keys"})", 429));
     EXPECT_EQ(errorOf<TradingError>([&] { trader(std::nullopt).obtainCredentials(); }),
-              TradingError::exchange("Too many keys"));
+              TradingError::exchange("no API credentials were issued (Too many keys)"));
 }
 
-TEST_F(ExchangeClientTest, NeedsStatusTwoHundredAndAllThreeStringsForCredentials) {
+TEST_F(ExchangeClientTest, NeedsStatusTwoHundredAndAllThreeStringsForCredentialsAndNeverEchoesTheReply) {
     const std::string good = testing::fixtureText("clob/api_key.json");
+    const std::string refused = "no API credentials were issued";
     struct Case {
         const char* name;
         FakeReply reply;
-        std::optional<TradingError> error;
+        std::string payload;
     };
     const Case cases[] = {
-        {"201 is not enough", FakeReply::json(good, 201), TradingError::exchange(good)},
-        {"a key missing", FakeReply::json(R"({"apiKey":"k","secret":"s"})"),
-         TradingError::exchange(R"({"apiKey":"k","secret":"s"})")},
-        {"a key of another kind", FakeReply::json(R"({"apiKey":"k","secret":"s","passphrase":5})"),
-         TradingError::exchange(R"({"apiKey":"k","secret":"s","passphrase":5})")},
-        {"an array", FakeReply::json("[]"), TradingError::exchange("[]")},
+        {"201 is not enough", FakeReply::json(good, 201), refused},
+        {"a null passphrase",
+         FakeReply::json(R"({"apiKey":"f4f247b7-4ac7-ff29-a152-04fda0a8755a","secret":"c2VjcmV0LXNlY3JldC1zZWNyZXQ=","passphrase":null})"),
+         refused},
+        {"a key missing", FakeReply::json(R"({"apiKey":"f4f247b7-4ac7","secret":"c2VjcmV0LXNlY3JldA=="})"), refused},
+        {"a key of another kind", FakeReply::json(R"({"apiKey":"f4f247b7-4ac7","secret":"c2VjcmV0LXNlY3JldA==","passphrase":5})"),
+         refused},
+        {"an array", FakeReply::json(R"(["f4f247b7-4ac7","c2VjcmV0LXNlY3JldA=="])"), refused},
+        {"a refusal that also carries them",
+         FakeReply::json(R"({"error":"Too many keys","apiKey":"f4f247b7-4ac7","secret":"c2VjcmV0LXNlY3JldA==","passphrase":"5b5a3c4d"})", 429),
+         refused + " (Too many keys)"},
+        {"a page that is no JSON", FakeReply::html("<html>secret c2VjcmV0LXNlY3JldA==</html>", 502), refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clob.server().enqueue("/auth/api-key", c.reply);
-        EXPECT_EQ(errorOf<TradingError>([&] { trader(std::nullopt).credentialsRequest("POST", "/auth/api-key"); }),
-                  c.error);
+        const auto error =
+            errorOf<TradingError>([&] { trader(std::nullopt).credentialsRequest("POST", "/auth/api-key"); });
+        EXPECT_EQ(error, TradingError::exchange(c.payload));
+        ASSERT_TRUE(error);
+        // No value of the reply but its own error string reaches the message.
+        const std::string shown = error->what();
+        for (const std::string value : {"f4f247b7", "c2VjcmV0", "5b5a3c4d", "ZmFrZSBleGNoYW5nZSBrZXkg"}) {
+            EXPECT_EQ(shown.find(value), std::string::npos) << value;
+        }
     }
     clob.server().enqueue("/auth/api-key", FakeReply::text("<html>ok</html>"));
     EXPECT_THROW(trader(std::nullopt).credentialsRequest("POST", "/auth/api-key"), DecodeError);

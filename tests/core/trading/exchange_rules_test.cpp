@@ -47,6 +47,10 @@ TEST(ExchangeRules, BuyAmountsRoundDownToCentsTicksAndAmountPlaces) {
         {"the minimum example", 2, 0.42, 0.01, "2000000", "4761900", 4.7619},
         {"a coarse tick", 5, 0.37, 0.1, "5000000", "16666000", 16.666},
         {"a fine tick", 3, 0.12345, 0.0001, "3000000", "24311183", 24.311183},
+        // Cent amounts whose binary value lies just under them (2.01 x 100 = 200.99999999999997).
+        {"a cent amount stored a hair under itself", 2.01, 0.5, 0.01, "2010000", "4020000", 4.02},
+        {"another one, spent whole", 4.35, 0.29, 0.01, "4350000", "15000000", 15},
+        {"a dollar and a cent", 1.01, 0.37, 0.01, "1010000", "2729700", 2.7297},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,6 +79,10 @@ TEST(ExchangeRules, SellAmountsComputeTheDollarsInWideIntegers) {
         // 9 trillion shares at 0.99: the product passes 64 bits before the division.
         {"a product beyond 64 bits", 9'000'000'000'000, 0.99, 0.01, "9000000000000000000", "8910000000000000000",
          9'000'000'000'000},
+        // Share counts whose binary value lies just under them.
+        {"a share count stored a hair under itself", 2.01, 0.5, 0.01, "2010000", "1005000", 2.01},
+        {"another one at a price stored under itself", 4.35, 0.29, 0.01, "4350000", "1261500", 4.35},
+        {"a fraction of a hundredth of a share is not sold", 8.209, 0.57, 0.01, "8200000", "4674000", 8.2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
