@@ -77,7 +77,11 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
     const double p = *price;
 
     const std::string sub(Text::trimSpacesAndTabs(subtitle.value_or("")));
-    const std::string plain = sub.empty() || containsIgnoringCase(title, sub) ? title : title + " — " + sub;
+    // Without the deprecated title, the event's title heads the question, else the Yes side's own.
+    const std::string heading = !title.empty()                      ? title
+                                : event && !event->title.empty()    ? event->title
+                                                                    : sub;
+    const std::string plain = sub.empty() || containsIgnoringCase(heading, sub) ? heading : heading + " — " + sub;
 
     Market market;
     market.venue = Venue::kalshi;
@@ -100,7 +104,7 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
             others.size() == 1 ? Text::trimSpacesAndTabs(others.front()->subtitle.value_or("")) : std::string_view());
         market.eventTitle = eventTitle;
         if (sub.empty()) {
-            market.question = eventTitle + ": " + title;
+            market.question = title.empty() ? eventTitle : eventTitle + ": " + title;
         } else if (event->mutuallyExclusive && others.size() == 1 && !otherSub.empty() &&
                    !equalIgnoringCase(otherSub, sub)) {
             // A two-sided game: the question names this side, the outcomes are the two sides.
@@ -108,7 +112,7 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
             yesName = sub;
             noName = otherSub;
         } else {
-            market.question = eventTitle + ": " + (containsIgnoringCase(eventTitle, sub) ? title : sub);
+            market.question = eventTitle + ": " + (containsIgnoringCase(eventTitle, sub) ? heading : sub);
             market.groupLabel = sub;
         }
     }
