@@ -43,8 +43,8 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-// One tradeable market on one venue. Prices are probabilities; money is dollars (volume24h is
-// contracts on Kalshi).
+// One tradeable market on one venue. Prices are probabilities; money is dollars on every venue
+// (volumes counted in contracts or shares are converted when the venue's record is mapped).
 struct Market {
     Venue venue = Venue::polymarket;
     std::string venueID;

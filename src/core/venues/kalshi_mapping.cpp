@@ -118,8 +118,11 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
     }
 
     market.outcomes = {Outcome{yesName, p, std::nullopt}, Outcome{noName, 1 - p, std::nullopt}};
-    market.volumeTotal = volume.value_or(0);
-    market.volume24h = volume24h.value_or(0);
+    // The venue counts volume in contracts; at the last traded price they become the dollars
+    // every other venue reports (the reliable price stands in when nothing has traded).
+    const double perContract = lastPrice && *lastPrice > 0 && *lastPrice < 1 ? *lastPrice : p;
+    market.volumeTotal = volume.value_or(0) * perContract;
+    market.volume24h = volume24h.value_or(0) * perContract;
     // The venue has deprecated its liquidity figure and sends "0.0000" for every market: the dollars
     // resting at the top of the book stand in for a figure that is absent or zero.
     market.liquidity = liquidity && *liquidity > 0 ? *liquidity : topOfBookDollars().value_or(0);
