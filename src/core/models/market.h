@@ -63,6 +63,8 @@ struct Market {
     std::optional<TimePoint> endDate;
     std::optional<std::string> imageURL;
     std::optional<double> takerFeeRate;
+    // The venue says fees apply but states no rate: no edge can be priced. Stored only when true.
+    bool feesUnstated = false;
     std::optional<std::string> eventTitle;
     std::optional<std::string> groupLabel;
     std::optional<std::string> eventSlug;

@@ -198,6 +198,9 @@ GammaMarketDTO gammaMarketFromJson(JsonView json) {
     dto.oneDayPriceChange = json::lenientNumber(json, "oneDayPriceChange");
     dto.events = lenientList(json, "events", eventFromJson);
     dto.takerFeeRate = feeRateFrom(json);
+    // Short crypto markets send fees on with a null schedule: a fee is charged at a rate no one
+    // told us, which is not the same as no fee.
+    dto.feesUnstated = json::lenientBool(json, "feesEnabled").value_or(false) && !dto.takerFeeRate;
     dto.groupItemTitle = json::lenientString(json, "groupItemTitle");
     dto.gameStart = startTimeFrom(json);
     return dto;
@@ -251,6 +254,7 @@ std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
     // The application shows the image: only a web address (no file, no script) is kept.
     if (image && isWebAddress(*image)) market.imageURL = image;
     market.takerFeeRate = takerFeeRate;
+    market.feesUnstated = feesUnstated;
     market.eventTitle = first ? first->title : std::nullopt;
     if (groupItemTitle && !groupItemTitle->empty()) market.groupLabel = groupItemTitle;
     market.eventSlug = first ? first->slug : std::nullopt;

@@ -62,6 +62,7 @@ struct GammaMarketDTO {
     std::optional<double> oneDayPriceChange;  // lenient flexible
     std::optional<std::vector<EventDTO>> events;  // lenient: one bad event drops the list
     std::optional<double> takerFeeRate;       // from "feesEnabled" and "feeSchedule"
+    bool feesUnstated = false;                // "feesEnabled" true with no readable rate
     std::optional<std::string> groupItemTitle;  // lenient
     std::optional<TimePoint> gameStart;       // "gameStartTime", else "eventStartTime"
 
