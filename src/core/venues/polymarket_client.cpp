@@ -68,10 +68,10 @@ PolymarketClient::Listing PolymarketClient::listing(int limit, int offset, Marke
             {"ascending", order == MarketOrder::endDate ? "true" : "false"},
         };
         // A bad page throws, and the pages read so far go with `collected`.
-        const auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", query, cancel));
+        auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", query, cancel));
         const TimePoint now = clock->now();
-        for (const auto& record : records) {
-            if (auto market = record.toMarket(now)) collected.push_back(std::move(*market));
+        for (auto& record : records) {
+            if (auto market = std::move(record).toMarket(now)) collected.push_back(std::move(*market));
             else ++result.dropped;
         }
         pageOffset += asked;
