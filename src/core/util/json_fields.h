@@ -16,15 +16,14 @@
 namespace ondrika::json {
 
 // The first member of each wanted name, in one walk. `slot` maps a member name to its place in
-// the table, or to a negative number for a name the record does not read.
-template <std::size_t N, class Slot>
-std::array<std::optional<JsonView>, N> pick(JsonView object, Slot slot) {
+// the table, or to a negative number for a name the record does not read. Anything but an object
+// picks nothing.
+void pickMembers(JsonView object, int (*slot)(std::string_view), std::optional<JsonView>* found, std::size_t count);
+
+template <std::size_t N>
+std::array<std::optional<JsonView>, N> pick(JsonView object, int (*slot)(std::string_view)) {
     std::array<std::optional<JsonView>, N> found;
-    for (const JsonView::Member member : object.members()) {
-        const int at = slot(member.key);
-        // A repeated key keeps its first value, as a lookup by name finds it.
-        if (at >= 0 && !found[std::size_t(at)]) found[std::size_t(at)] = member.value;
-    }
+    pickMembers(object, slot, found.data(), N);
     return found;
 }
 

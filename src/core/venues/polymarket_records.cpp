@@ -22,11 +22,26 @@ void requireObject(JsonView json) {
     if (!json.isObject()) throw DecodeError("", "Expected object");
 }
 
+// The members an event inside a market record reads; events hold a few dozen.
+enum EventField : int { eTitle, eCategory, eSlug, eNegRiskAugmented, eLive, eEnded, eventFieldCount };
+
+int eventFieldOf(std::string_view key) {
+    if (key == "title") return eTitle;
+    if (key == "category") return eCategory;
+    if (key == "slug") return eSlug;
+    if (key == "negRiskAugmented") return eNegRiskAugmented;
+    if (key == "live") return eLive;
+    if (key == "ended") return eEnded;
+    return -1;
+}
+
 GammaMarketDTO::EventDTO eventFromJson(JsonView json) {
     requireObject(json);
-    return {json::optionalString(json, "title"), json::optionalString(json, "category"),
-            json::optionalString(json, "slug"),  json::optionalBool(json, "negRiskAugmented"),
-            json::optionalBool(json, "live"),    json::optionalBool(json, "ended")};
+    const auto picked = json::pick<eventFieldCount>(json, eventFieldOf);
+    return {json::optionalStringOf(picked[eTitle], "title"), json::optionalStringOf(picked[eCategory], "category"),
+            json::optionalStringOf(picked[eSlug], "slug"),
+            json::optionalBoolOf(picked[eNegRiskAugmented], "negRiskAugmented"),
+            json::optionalBoolOf(picked[eLive], "live"), json::optionalBoolOf(picked[eEnded], "ended")};
 }
 
 GammaMarketDTO::TagDTO tagFromJson(JsonView json) {
