@@ -153,8 +153,8 @@ int main() {
     row("listing mapped onto markets", listing,
         [&] {
             std::size_t mapped = 0;
-            for (const auto& record : gammaMarketsFromJson(json::parse(listing))) {
-                mapped += record.toMarket(TimePoint{}).has_value();
+            for (auto& record : gammaMarketsFromJson(json::parse(listing))) {
+                mapped += std::move(record).toMarket(TimePoint{}).has_value();
             }
             return mapped;
         },

@@ -152,6 +152,11 @@ void FakeKalshi::loadFixture(const std::string& relativePath) {
     each("milestones", [&](const std::string& event, const Json& list) { setMilestones(event, list); });
 }
 
+void FakeKalshi::addHistoricalMarket(Json market) {
+    std::lock_guard lock(mutex_);
+    historical_.push_back(std::move(market));
+}
+
 void FakeKalshi::answer(Matcher matcher, FakeReply reply) { script_.answer(std::move(matcher), std::move(reply)); }
 
 void FakeKalshi::fail(Matcher matcher, int status) {
@@ -213,6 +218,7 @@ FakeKalshi::Endpoint FakeKalshi::endpointOf(const RecordedRequest& request) {
     if (rest == "/events") return Endpoint::events;
     if (rest.rfind("/events/", 0) == 0) return Endpoint::event;
     if (rest == "/milestones") return Endpoint::milestones;
+    if (rest == "/historical/markets") return Endpoint::historicalMarkets;
     return Endpoint::other;
 }
 
@@ -289,6 +295,16 @@ FakeReply FakeKalshi::serveCatalogue(const RecordedRequest& request, Endpoint en
         const auto found = milestones_.find(related);
         const Json list = found == milestones_.end() ? Json::array() : found->second;
         return FakeReply::json(Json{{"milestones", list}}.dump());
+    }
+    case Endpoint::historicalMarkets: {
+        const auto tickers = request.queryValue("tickers");
+        const auto wanted = tickers ? splitCommas(*tickers) : std::vector<std::string>();
+        std::vector<Json> matching;
+        for (const auto& market : historical_) {
+            if (tickers && std::find(wanted.begin(), wanted.end(), text(market, "ticker")) == wanted.end()) continue;
+            matching.push_back(market);
+        }
+        return pageReply(page("markets", matching, request, 100));
     }
     case Endpoint::other:
         break;

@@ -29,12 +29,14 @@ Json fakeKalshiMarket(const std::string& ticker, const std::string& eventTicker,
 //   /events              open events filtered by series_ticker, with limit
 //   /events/<ticker>     {"event": ..., "markets": [...]} or 404
 //   /milestones          the milestones set for related_event_ticker ([] when none)
+//   /historical/markets  the markets settled before the venue's cutoff, which /markets no
+//                        longer holds, filtered by tickers and paged like /markets
 // Objects are served as given, so a fixture may hold a malformed one. Chosen requests can be
 // answered otherwise (a failure, a broken body), and every endpoint counts its own peak of
 // requests in flight and records when each request started and ended.
 class FakeKalshi {
 public:
-    enum class Endpoint { marketPages, market, series, events, event, milestones, other };
+    enum class Endpoint { marketPages, market, series, events, event, milestones, historicalMarkets, other };
     using Matcher = RequestScript<Endpoint>::Matcher;
     // One request as the fake handled it: when its handler started and finished.
     using Span = RequestScript<Endpoint>::Span;
@@ -56,6 +58,8 @@ public:
     void addSeries(Json series);
     void addEvent(Json event);
     void setMilestones(const std::string& relatedEventTicker, Json milestones);
+    // A market settled before the venue's historical cutoff: served only by /historical/markets.
+    void addHistoricalMarket(Json market);
     // A fixture of tests/fixtures: {"markets": [...], "series": [...], "events": [...],
     // "milestones": {"<event ticker>": [...]}}, every key optional.
     void loadFixture(const std::string& relativePath);
@@ -94,6 +98,7 @@ private:
     std::vector<Json> series_;
     std::vector<Json> events_;
     std::map<std::string, Json> milestones_;
+    std::vector<Json> historical_;
     RequestScript<Endpoint> script_;
     FakeSleeper sleeper_;
     // Last, so it stops (and its handler threads end) before the state they read goes away.

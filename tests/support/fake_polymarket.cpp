@@ -82,7 +82,13 @@ FakePolymarket::FakePolymarket() {
     server_.setHandler("/v2/leaderboard", [this](const RecordedRequest& request) { return jsonReply(leaderboardPage(request)); });
     server_.setHandler("/prices-history", [this](const RecordedRequest& request) {
         std::lock_guard lock(mutex_);
-        const auto found = histories_.find(request.queryValue("market").value_or(""));
+        const std::string token = request.queryValue("market").value_or("");
+        // As the venue does: a settled market's history is empty below 12 hours between points.
+        const auto fidelity = request.queryValue("fidelity");
+        if (fidelity && std::atoll(fidelity->c_str()) < 720 && settledToken(token)) {
+            return jsonReply({{"history", Json::array()}});
+        }
+        const auto found = histories_.find(token);
         return jsonReply({{"history", found == histories_.end() ? Json::array() : found->second}});
     });
 }
@@ -130,6 +136,15 @@ void FakePolymarket::setLeaderboard(std::vector<Json> rows) {
 void FakePolymarket::setPriceHistory(const std::string& tokenID, Json points) {
     std::lock_guard lock(mutex_);
     histories_[tokenID] = std::move(points);
+}
+
+bool FakePolymarket::settledToken(const std::string& tokenID) const {
+    for (const auto& market : markets_) {
+        if (!isClosed(market)) continue;
+        const auto tokens = embeddedList(market, "clobTokenIds");
+        if (std::find(tokens.begin(), tokens.end(), tokenID) != tokens.end()) return true;
+    }
+    return false;
 }
 
 Json FakePolymarket::catalogueListing(const RecordedRequest& request) const {

@@ -35,7 +35,8 @@ Json fakeTrade(const std::string& wallet, const std::string& side, const std::st
 //  - data "/v2/trades" ("limit", "user", "condition", "filterType"=CASH with "filterAmount"),
 //    "/v2/positions" ("user", "limit", "status"=REDEEMABLE keeps the redeemable ones, pages
 //    through "cursor" / "pagination"."next_cursor"), "/v2/leaderboard" ("limit");
-//  - order book "/prices-history" ("market").
+//  - order book "/prices-history" ("market"); a closed market's token answers an empty history
+//    below a "fidelity" of 720 minutes, as the venue does.
 // Replies come from the catalogue set below. `server()` records every request and can queue
 // other replies (errors, broken bodies) in front of the catalogue for any path.
 class FakePolymarket {
@@ -59,6 +60,7 @@ public:
     void setPriceHistory(const std::string& tokenID, Json points);
 
 private:
+    bool settledToken(const std::string& tokenID) const;  // call with the mutex held
     Json catalogueListing(const RecordedRequest& request) const;
     Json keysetPage(const RecordedRequest& request) const;
     Json tradesPage(const RecordedRequest& request) const;

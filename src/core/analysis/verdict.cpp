@@ -179,6 +179,10 @@ Verdict Verdict::of(const AnalysisReport& report, const Clock& clock) {
     if (auto live = gameState(report, clock)) return *live;
     if (report.pick) return buy(*report.pick);
     if (report.fair.vetoReason) return make(Kind::rulesTrap, "Read the rules first.", *report.fair.vetoReason);
+    if (report.market.feesUnstated) {
+        return make(Kind::tooCostly, "Fees unknown.",
+                    "Fees apply to this market at a rate the venue did not state, so no edge can be claimed here.");
+    }
     if (auto costly = tooCostly(report)) return *costly;
     NewsReading reading = newsReading(report);
     if (reading.verdict) return *reading.verdict;

@@ -22,7 +22,7 @@ std::string ExploreItem::id() const {
 
 double ExploreItem::volume24h() const {
     double total = 0;
-    for (const auto& market : markets) total += Explore::dollarVolume(market);
+    for (const auto& market : markets) total += market.volume24h;
     return total;
 }
 
@@ -93,10 +93,6 @@ void stableSortBy(std::vector<ExploreItem>& items, Key key) {
 
 }  // namespace
 
-double dollarVolume(const Market& market) {
-    return market.venue == Venue::kalshi ? market.volume24h * market.leadPrice() : market.volume24h;
-}
-
 bool isDecided(const Market& market) {
     double highest = 0;
     for (const auto& outcome : market.outcomes) highest = std::max(highest, outcome.price);
@@ -117,7 +113,7 @@ bool hasReliableMove(const Market& market) {
 }
 
 bool isSolidMover(const Market& market) {
-    if (!hasReliableMove(market) || dollarVolume(market) < minRiserVolume) return false;
+    if (!hasReliableMove(market) || market.volume24h < minRiserVolume) return false;
     const auto spread = market.spread();
     if (!spread || !Tolerance::atMost(*spread, maxRiserSpread)) return false;
     return market.venue == Venue::kalshi || market.liquidity >= minRiserLiquidity;

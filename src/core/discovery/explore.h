@@ -43,7 +43,7 @@ struct ExploreItem {
 // card shows. Pure functions; nothing fails.
 namespace Explore {
 
-// 24-hour volume, in the venue's own unit (contracts on Kalshi), before a 24-hour change counts.
+// 24-hour volume in dollars before a 24-hour change counts.
 inline constexpr double minMoverVolume = 1'000;
 // Dollar volume, widest spread and least liquidity (outside Kalshi) of a solid mover.
 inline constexpr double minRiserVolume = 10'000;
@@ -67,8 +67,6 @@ std::vector<ExploreItem> cards(const std::vector<Market>& markets, ExploreTopic 
 
 bool hasReliableMove(const Market& market);
 bool isSolidMover(const Market& market);
-// 24-hour volume in dollars: Kalshi counts contracts, valued at the first price.
-double dollarVolume(const Market& market);
 // The highest outcome price is above 97 % or below 3 % (or there are no outcomes).
 bool isDecided(const Market& market);
 bool isYesNo(const Market& market);

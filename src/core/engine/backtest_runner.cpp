@@ -14,7 +14,10 @@ namespace {
 
 constexpr int pageSize = 100;
 constexpr double minVolume = 20000;
-constexpr int historyFidelityMinutes = 360;
+// The venue answers a settled market's history with no points at all below 12 hours between
+// points, so resolved histories are read at 720 minutes. A sample then takes the latest point at
+// or before its wanted time, which may lie up to 12 hours before it.
+constexpr int historyFidelityMinutes = 720;
 constexpr std::int64_t reportEvery = 25;
 const std::vector<std::int64_t> horizons = {1, 3, 7, 14};
 
@@ -41,6 +44,7 @@ BacktestRun BacktestRunner::run(const Progress& progress, const CancelToken& can
     std::vector<Backtest::Sample> samples;
     std::int64_t finished = 0;
     std::int64_t failed = 0;
+    std::int64_t empty = 0;
     parallelMap(markets, maxReadsInFlight, cancel,
                 [&](const PolymarketHistory::ResolvedMarket& market, const CancelToken& token) {
                     std::vector<PricePoint> history;
@@ -59,6 +63,9 @@ BacktestRun BacktestRunner::run(const Progress& progress, const CancelToken& can
                     std::lock_guard lock(mutex);
                     samples.insert(samples.end(), found.begin(), found.end());
                     if (readFailed) ++failed;
+                    // A settled market traded, so a history without points is the venue not
+                    // answering, never a market without prices.
+                    else if (history.empty()) ++empty;
                     ++finished;
                     if (progress && finished % reportEvery == 0) {
                         progress("Reading price history " + std::to_string(finished) + "/" + std::to_string(total),
@@ -71,18 +78,29 @@ BacktestRun BacktestRunner::run(const Progress& progress, const CancelToken& can
     BacktestRun run;
     run.result = Backtest::evaluate(std::move(samples), total, 0.0005, clock->now());
     run.failedReads = failed;
-    run.inconclusive = Backtest::inconclusiveReason(run.result, failed);
+    run.emptyReads = empty;
+    run.inconclusive = Backtest::inconclusiveReason(run.result, failed, empty);
     return run;
 }
 
 namespace Backtest {
 
-std::optional<std::string> inconclusiveReason(const Result& result, std::int64_t failedReads) {
-    if (failedReads > 0 && failedReads * 2 > result.markets) {
+std::optional<std::string> inconclusiveReason(const Result& result, std::int64_t failedReads,
+                                              std::int64_t emptyReads) {
+    const std::int64_t unread = failedReads + emptyReads;
+    if (unread > 0 && unread * 2 > result.markets) {
+        const char* closing = ", so this run cannot judge the calibration. The calibration in force is kept.";
+        if (emptyReads == 0) {
+            return fmt::sprintf("The price histories of %d of %d markets could not be read%s", failedReads,
+                                result.markets, closing);
+        }
+        if (failedReads == 0) {
+            return fmt::sprintf("The venue sent empty price histories for %d of %d settled markets%s", emptyReads,
+                                result.markets, closing);
+        }
         return fmt::sprintf(
-            "The price histories of %d of %d markets could not be read, so this run cannot judge the calibration. "
-            "The calibration in force is kept.",
-            failedReads, result.markets);
+            "The price histories of %d of %d markets could not be read (%d failed, %d came back empty)%s", unread,
+            result.markets, failedReads, emptyReads, closing);
     }
     if (result.testSamples < minTestSamples) {
         return fmt::sprintf(

@@ -18,14 +18,15 @@ namespace ondrika {
 struct BacktestRun {
     Backtest::Result result;
     std::int64_t failedReads = 0;  // history reads that failed; those markets gave no samples
+    std::int64_t emptyReads = 0;   // histories that came back without a point; no samples either
     // Why the run cannot judge the calibration (too few unseen samples, most history reads
     // failed); nullopt when it can.
     std::optional<std::string> inconclusive;
 };
 
 // Feeds the back-test with real data: pages through settled Polymarket markets (100 a page, at
-// least $20,000 traded), reads their whole price histories with at most 8 reads in flight, and
-// scores the samples.
+// least $20,000 traded), reads their whole price histories (a point every 12 hours) with at most
+// 8 reads in flight, and scores the samples.
 struct BacktestRunner {
     // Reports a text and a fraction from 0 to 1: 0 to 0.2 while collecting markets, 0.2 to 1 while
     // reading histories (every 25 finished reads), 1 while scoring. Called from worker threads,
@@ -45,9 +46,11 @@ struct BacktestRunner {
 
 namespace Backtest {
 
-// Why a run may not change the calibration: more than half of its history reads failed, or its
-// test part is smaller than validation needs. nullopt when the run is conclusive.
-std::optional<std::string> inconclusiveReason(const Result& result, std::int64_t failedReads);
+// Why a run may not change the calibration: more than half of its history reads failed or came
+// back empty (each named as such), or its test part is smaller than validation needs. nullopt
+// when the run is conclusive.
+std::optional<std::string> inconclusiveReason(const Result& result, std::int64_t failedReads,
+                                              std::int64_t emptyReads = 0);
 
 // The engine parameters after a run: a conclusive run rewrites the calibration part (the global
 // pair, the groups and the calibration signal, its note dated `ranAtText`); an inconclusive one

@@ -175,6 +175,7 @@ Json toJson(const Market& market) {
     json::putDate(object, "endDate", market.endDate);
     json::putOptional(object, "imageURL", market.imageURL);
     json::put(object, "takerFeeRate", market.takerFeeRate);
+    if (market.feesUnstated) object["feesUnstated"] = true;
     json::putOptional(object, "eventTitle", market.eventTitle);
     json::putOptional(object, "groupLabel", market.groupLabel);
     json::putOptional(object, "eventSlug", market.eventSlug);
@@ -205,6 +206,7 @@ Market marketFromJson(JsonView object) {
     market.endDate = json::optionalDate(object, "endDate");
     market.imageURL = json::optionalString(object, "imageURL");
     market.takerFeeRate = json::optionalNumber(object, "takerFeeRate");
+    market.feesUnstated = json::optionalBool(object, "feesUnstated").value_or(false);
     market.eventTitle = json::optionalString(object, "eventTitle");
     market.groupLabel = json::optionalString(object, "groupLabel");
     market.eventSlug = json::optionalString(object, "eventSlug");
@@ -244,6 +246,7 @@ std::size_t hashValue(const Market& market) {
     combine(seed, hashOptional(market.endDate));
     combine(seed, hashOptional(market.imageURL));
     combine(seed, hashOptional(market.takerFeeRate));
+    combine(seed, std::hash<bool>()(market.feesUnstated));
     combine(seed, hashOptional(market.eventTitle));
     combine(seed, hashOptional(market.groupLabel));
     combine(seed, hashOptional(market.eventSlug));

@@ -43,8 +43,8 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-// One tradeable market on one venue. Prices are probabilities; money is dollars (volume24h is
-// contracts on Kalshi).
+// One tradeable market on one venue. Prices are probabilities; money is dollars on every venue
+// (volumes counted in contracts or shares are converted when the venue's record is mapped).
 struct Market {
     Venue venue = Venue::polymarket;
     std::string venueID;
@@ -63,6 +63,8 @@ struct Market {
     std::optional<TimePoint> endDate;
     std::optional<std::string> imageURL;
     std::optional<double> takerFeeRate;
+    // The venue says fees apply but states no rate: no edge can be priced. Stored only when true.
+    bool feesUnstated = false;
     std::optional<std::string> eventTitle;
     std::optional<std::string> groupLabel;
     std::optional<std::string> eventSlug;

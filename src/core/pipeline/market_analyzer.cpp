@@ -263,6 +263,8 @@ AnalysisReport MarketAnalyzer::report(const Market& market, const EdgeEngine::Si
 MarketAnalyzer::Priced MarketAnalyzer::price(const Market& market, const FairEstimate& estimate,
                                              const EdgeEngine::Signals& signals, double bankroll,
                                              const EngineParams& params) {
+    // An edge priced without the fee the venue charges would be claimed on a guess.
+    if (market.feesUnstated) return {};
     const double entryCost = signals.spread ? *signals.spread / 2 : params.defaultEntryCost;
     std::optional<EdgeEngine::Pick> pick =
         EdgeEngine::bestPick(market, estimate.probabilities, signals, market.takerFeeRate.value_or(0), entryCost);

@@ -110,7 +110,8 @@ public:
     // The pick for an estimate: entry cost half the spread (else the default entry cost), the best
     // pick at the market's taker fee, dropped below `minEdge` (an equal edge stays) or under a
     // veto; the stake is a quarter Kelly capped at 5 % of the bankroll, rounded to cents, then
-    // times the estimate's stake scale (not rounded again).
+    // times the estimate's stake scale (not rounded again). No pick where fees apply at a rate
+    // the venue did not state.
     static Priced price(const Market& market, const FairEstimate& estimate, const EdgeEngine::Signals& signals,
                         double bankroll, const EngineParams& params);
 

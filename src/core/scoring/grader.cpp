@@ -25,6 +25,11 @@ bool isGradable(const Market& market) {
 
 Winners winners(const std::vector<std::string>& keys, const PolymarketClient& polymarket, const KalshiClient& kalshi,
                 const CancelToken& cancel) {
+    return grades(keys, polymarket, kalshi, cancel).winners;
+}
+
+Grades grades(const std::vector<std::string>& keys, const PolymarketClient& polymarket, const KalshiClient& kalshi,
+              const CancelToken& cancel) {
     std::vector<std::string> polymarketKeys, kalshiKeys;
     for (const std::string& key : keys) {
         if (key.starts_with(KalshiResolution::keyPrefix)) kalshiKeys.push_back(key);
@@ -34,12 +39,12 @@ Winners winners(const std::vector<std::string>& keys, const PolymarketClient& po
     // nullopt: that venue's read failed. A side without keys answers with an empty map at once.
     const auto answers = parallelMap(
         std::vector<Side>{Side::polymarket, Side::kalshi}, 2, cancel,
-        [&](Side side, const CancelToken& token) -> std::optional<Winners> {
+        [&](Side side, const CancelToken& token) -> std::optional<Grades> {
             const auto& sideKeys = side == Side::polymarket ? polymarketKeys : kalshiKeys;
-            if (sideKeys.empty()) return Winners{};
+            if (sideKeys.empty()) return Grades{};
             try {
-                return side == Side::polymarket ? PolymarketResolution::resolutions(polymarket, sideKeys, token)
-                                                : KalshiResolution::resolutions(kalshi, sideKeys, token);
+                return side == Side::polymarket ? PolymarketResolution::grades(polymarket, sideKeys, token)
+                                                : KalshiResolution::grades(kalshi, sideKeys, token);
             } catch (const Cancelled&) {
                 throw;
             } catch (const std::exception&) {
@@ -54,8 +59,10 @@ Winners winners(const std::vector<std::string>& keys, const PolymarketClient& po
     if (asked && !polymarketAnswered && !kalshiAnswered) {
         throw TransportError(TransportError::Kind::cannotConnectToHost, "Could not connect to the server.");
     }
-    Winners merged = answers[0].value_or(Winners{});
-    for (const auto& [key, won] : answers[1].value_or(Winners{})) merged.emplace(key, won);
+    Grades merged = answers[0].value_or(Grades{});
+    const Grades kalshiGrades = answers[1].value_or(Grades{});
+    for (const auto& [key, won] : kalshiGrades.winners) merged.winners.emplace(key, won);
+    merged.voided.insert(kalshiGrades.voided.begin(), kalshiGrades.voided.end());
     return merged;
 }
 

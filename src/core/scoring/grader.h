@@ -25,6 +25,9 @@ bool isGradable(const Market& market);
 // keys it returns an empty map without a request. Cancelling stops both reads.
 Winners winners(const std::vector<std::string>& keys, const PolymarketClient& polymarket, const KalshiClient& kalshi,
                 const CancelToken& cancel = {});
+// The same reads and failures, with the keys of markets that closed without a winner.
+Grades grades(const std::vector<std::string>& keys, const PolymarketClient& polymarket, const KalshiClient& kalshi,
+              const CancelToken& cancel = {});
 
 }  // namespace Grader
 }  // namespace ondrika

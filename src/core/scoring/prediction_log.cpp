@@ -34,6 +34,7 @@ Json toJson(const LoggedPrediction& row) {
     json::putDate(json, "resolvedCheckedAt", row.resolvedCheckedAt);
     json::put(json, "newsFrom", row.newsFrom);
     json::put(json, "whaleFrom", row.whaleFrom);
+    if (row.voided) json["voided"] = true;
     return json;
 }
 
@@ -62,6 +63,7 @@ LoggedPrediction loggedPredictionFromJson(JsonView json) {
         .resolvedCheckedAt = json::optionalDate(json, "resolvedCheckedAt"),
         .newsFrom = json::optionalNumber(json, "newsFrom"),
         .whaleFrom = json::optionalNumber(json, "whaleFrom"),
+        .voided = json::optionalBool(json, "voided").value_or(false),
     };
 }
 
@@ -93,6 +95,17 @@ std::size_t applyWinners(std::vector<LoggedPrediction>& log, const std::map<std:
         const auto answer = winners.find(row.leadTokenID);
         if (answer == winners.end()) continue;
         row.leadWon = answer->second;
+        row.resolvedCheckedAt = now;
+        ++graded;
+    }
+    return graded;
+}
+
+std::size_t applyGrades(std::vector<LoggedPrediction>& log, const Grades& grades, TimePoint now) {
+    std::size_t graded = applyWinners(log, grades.winners, now);
+    for (LoggedPrediction& row : log) {
+        if (!row.isPending() || !grades.voided.contains(row.leadTokenID)) continue;
+        row.voided = true;
         row.resolvedCheckedAt = now;
         ++graded;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/evidence/ai_decisions.h"
+#include "core/scoring/resolution.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
 
@@ -45,8 +46,11 @@ struct LoggedPrediction {
     // is graded against. Absent in rows logged before they were kept, which grade nothing.
     std::optional<double> newsFrom;
     std::optional<double> whaleFrom;
+    // The market closed without a winner: graded void, counted in neither the hit rate nor the
+    // Brier scores, and never asked about again. Its `leadWon` stays absent.
+    bool voided = false;
 
-    bool isPending() const { return !leadWon.has_value(); }
+    bool isPending() const { return !leadWon.has_value() && !voided; }
 
     // The row of a finished analysis; `engineFairNoAI` is the caller's fair lead probability with
     // every AI input removed. Never fails: a missing input becomes an absent field, 0, the market
@@ -58,7 +62,7 @@ struct LoggedPrediction {
 };
 
 // The eight fields from "id" to "engineFairNoAI" are required; the others are written only when
-// present and read as absent when missing.
+// present and read as absent when missing ("voided" only when true, false when missing).
 Json toJson(const LoggedPrediction& row);
 LoggedPrediction loggedPredictionFromJson(JsonView json);  // throws DecodeError naming the key
 
@@ -84,6 +88,8 @@ std::vector<std::string> pendingKeys(const std::vector<LoggedPrediction>& log);
 // Grades every pending row whose key the map answers; returns how many were graded.
 std::size_t applyWinners(std::vector<LoggedPrediction>& log, const std::map<std::string, bool>& winners,
                          TimePoint now);
+// The same, and every pending row whose key is void is graded void.
+std::size_t applyGrades(std::vector<LoggedPrediction>& log, const Grades& grades, TimePoint now);
 
 Json toJson(const std::vector<LoggedPrediction>& log);
 std::vector<LoggedPrediction> fromJson(JsonView json);  // throws DecodeError naming the row

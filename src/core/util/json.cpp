@@ -768,3 +768,21 @@ bool allFinite(const Json& value) {
 
 }  // namespace json
 }  // namespace ondrika
+
+// ---- picking a record's members in one walk (json_fields.h)
+
+namespace ondrika::json {
+
+void pickMembers(JsonView object, int (*slot)(std::string_view), std::optional<JsonView>* found, std::size_t count) {
+    const simdjson::dom::element element = JsonAccess::element(object);
+    if (element.type() != element_type::OBJECT) return;
+    const std::uint64_t serial = JsonAccess::serial(object);
+    const auto members = element.get_object().value_unsafe();
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        const int at = slot(it.key());
+        // A repeated key keeps its first value, as a lookup by name finds it.
+        if (at >= 0 && std::size_t(at) < count && !found[at]) found[at] = JsonAccess::view(it.value(), serial);
+    }
+}
+
+}  // namespace ondrika::json

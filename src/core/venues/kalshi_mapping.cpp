@@ -77,7 +77,11 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
     const double p = *price;
 
     const std::string sub(Text::trimSpacesAndTabs(subtitle.value_or("")));
-    const std::string plain = sub.empty() || containsIgnoringCase(title, sub) ? title : title + " — " + sub;
+    // Without the deprecated title, the event's title heads the question, else the Yes side's own.
+    const std::string heading = !title.empty()                      ? title
+                                : event && !event->title.empty()    ? event->title
+                                                                    : sub;
+    const std::string plain = sub.empty() || containsIgnoringCase(heading, sub) ? heading : heading + " — " + sub;
 
     Market market;
     market.venue = Venue::kalshi;
@@ -100,7 +104,7 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
             others.size() == 1 ? Text::trimSpacesAndTabs(others.front()->subtitle.value_or("")) : std::string_view());
         market.eventTitle = eventTitle;
         if (sub.empty()) {
-            market.question = eventTitle + ": " + title;
+            market.question = title.empty() ? eventTitle : eventTitle + ": " + title;
         } else if (event->mutuallyExclusive && others.size() == 1 && !otherSub.empty() &&
                    !equalIgnoringCase(otherSub, sub)) {
             // A two-sided game: the question names this side, the outcomes are the two sides.
@@ -108,14 +112,17 @@ std::optional<Market> KalshiMarketDTO::toMarket(const std::optional<KalshiSeries
             yesName = sub;
             noName = otherSub;
         } else {
-            market.question = eventTitle + ": " + (containsIgnoringCase(eventTitle, sub) ? title : sub);
+            market.question = eventTitle + ": " + (containsIgnoringCase(eventTitle, sub) ? heading : sub);
             market.groupLabel = sub;
         }
     }
 
     market.outcomes = {Outcome{yesName, p, std::nullopt}, Outcome{noName, 1 - p, std::nullopt}};
-    market.volumeTotal = volume.value_or(0);
-    market.volume24h = volume24h.value_or(0);
+    // The venue counts volume in contracts; at the last traded price they become the dollars
+    // every other venue reports (the reliable price stands in when nothing has traded).
+    const double perContract = lastPrice && *lastPrice > 0 && *lastPrice < 1 ? *lastPrice : p;
+    market.volumeTotal = volume.value_or(0) * perContract;
+    market.volume24h = volume24h.value_or(0) * perContract;
     // The venue has deprecated its liquidity figure and sends "0.0000" for every market: the dollars
     // resting at the top of the book stand in for a figure that is absent or zero.
     market.liquidity = liquidity && *liquidity > 0 ? *liquidity : topOfBookDollars().value_or(0);

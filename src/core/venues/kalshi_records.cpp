@@ -70,7 +70,9 @@ KalshiMarketDTO kalshiMarketFromJson(JsonView json) {
     KalshiMarketDTO market;
     market.ticker = json::requireString(json, "ticker");
     market.eventTicker = json::lenientString(json, "event_ticker");
-    market.title = json::requireString(json, "title");
+    // The venue has deprecated "title" and no longer promises it: a market without one is read
+    // all the same, and the mapping heads its question with the event's title instead.
+    market.title = json::lenientString(json, "title").value_or("");
     market.subtitle = json::lenientString(json, "yes_sub_title");
     if (!market.subtitle) market.subtitle = json::lenientString(json, "subtitle");
     market.category = json::lenientString(json, "category");

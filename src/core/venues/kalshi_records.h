@@ -15,8 +15,8 @@ namespace ondrika {
 struct KalshiSeries;
 struct KalshiEventInfo;
 
-// One market of the Kalshi markets reply. Only "ticker" and "title" are required; every other
-// key that is missing, null or of the wrong type reads as absent. Prices are dollars (0 to 1):
+// One market of the Kalshi markets reply. Only "ticker" is required; every other key that is
+// missing, null or of the wrong type reads as absent ("title", deprecated by the venue, as empty). Prices are dollars (0 to 1):
 // the venue sends each both as a "_dollars" key and as whole cents, and the dollar key wins.
 // Instants stay text here; the mapping parses them.
 struct KalshiMarketDTO {

@@ -50,10 +50,10 @@ std::optional<PolymarketClient::LeaderboardPeriod> PolymarketClient::leaderboard
     return std::nullopt;
 }
 
-std::vector<Market> PolymarketClient::markets(int limit, int offset, MarketOrder order,
-                                              const std::optional<std::string>& search,
-                                              const CancelToken& cancel) const {
-    std::vector<Market> collected;
+PolymarketClient::Listing PolymarketClient::listing(int limit, int offset, MarketOrder order,
+                                                   const CancelToken& cancel) const {
+    Listing result;
+    std::vector<Market>& collected = result.markets;
     long long pageOffset = offset;
     while (static_cast<long long>(collected.size()) < limit) {
         const int asked = std::min<long long>(pageSize, limit - static_cast<long long>(collected.size()));
@@ -68,20 +68,23 @@ std::vector<Market> PolymarketClient::markets(int limit, int offset, MarketOrder
             {"ascending", order == MarketOrder::endDate ? "true" : "false"},
         };
         // A bad page throws, and the pages read so far go with `collected`.
-        const auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", query, cancel));
+        auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", query, cancel));
         const TimePoint now = clock->now();
-        int kept = 0;
-        for (const auto& record : records) {
-            if (auto market = record.toMarket(now)) {
-                collected.push_back(std::move(*market));
-                ++kept;
-            }
+        for (auto& record : records) {
+            if (auto market = std::move(record).toMarket(now)) collected.push_back(std::move(*market));
+            else ++result.dropped;
         }
-        pageOffset += pageSize;
-        // Counted after mapping: a full page of which one record did not map ends the listing.
-        if (kept < asked) break;
+        pageOffset += asked;
+        // Counted before mapping: only a short reply means the venue has no more.
+        if (static_cast<long long>(records.size()) < asked) break;
     }
+    return result;
+}
 
+std::vector<Market> PolymarketClient::markets(int limit, int offset, MarketOrder order,
+                                              const std::optional<std::string>& search,
+                                              const CancelToken& cancel) const {
+    std::vector<Market> collected = listing(limit, offset, order, cancel).markets;
     if (!search || search->empty()) return collected;
     std::vector<Market> ranked;
     for (auto& match : MarketMatcher::rank(*search, collected, searchResults, true)) ranked.push_back(std::move(match.market));

@@ -47,9 +47,16 @@ public:
     const std::string& dataBase() const { return endpoints.polymarketData; }    // trades etc., ends in "/v2"
     const std::string& clobBase() const { return endpoints.polymarketClob; }    // order book, price history
 
-    // Open markets in the venue's order, read in pages of 100, one after another; a page that
-    // keeps fewer markets than it asked for ends the listing. With a search text, the collected
-    // markets ranked against it instead (at most 20, best first; the text is never sent).
+    // Open markets in the venue's order, read in pages of 100, one after another, until `limit`
+    // markets are kept or the venue sends fewer records than were asked for. Records that cannot
+    // be mapped are dropped and counted; they never end the listing.
+    struct Listing {
+        std::vector<Market> markets;
+        std::size_t dropped = 0;
+    };
+    Listing listing(int limit, int offset, MarketOrder order, const CancelToken& cancel = {}) const;
+    // The listing's markets; with a search text, ranked against it instead (at most 20, best
+    // first; the text is never sent).
     std::vector<Market> markets(int limit, int offset, MarketOrder order,
                                 const std::optional<std::string>& search = std::nullopt,
                                 const CancelToken& cancel = {}) const;

@@ -1,5 +1,6 @@
 #include "core/venues/polymarket_records.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "core/util/dates.h"
+#include "core/util/json_fields.h"
 #include "core/util/text.h"
 #include "core/util/web_address.h"
 
@@ -20,11 +22,26 @@ void requireObject(JsonView json) {
     if (!json.isObject()) throw DecodeError("", "Expected object");
 }
 
+// The members an event inside a market record reads; events hold a few dozen.
+enum EventField : int { eTitle, eCategory, eSlug, eNegRiskAugmented, eLive, eEnded, eventFieldCount };
+
+int eventFieldOf(std::string_view key) {
+    if (key == "title") return eTitle;
+    if (key == "category") return eCategory;
+    if (key == "slug") return eSlug;
+    if (key == "negRiskAugmented") return eNegRiskAugmented;
+    if (key == "live") return eLive;
+    if (key == "ended") return eEnded;
+    return -1;
+}
+
 GammaMarketDTO::EventDTO eventFromJson(JsonView json) {
     requireObject(json);
-    return {json::optionalString(json, "title"), json::optionalString(json, "category"),
-            json::optionalString(json, "slug"),  json::optionalBool(json, "negRiskAugmented"),
-            json::optionalBool(json, "live"),    json::optionalBool(json, "ended")};
+    const auto picked = json::pick<eventFieldCount>(json, eventFieldOf);
+    return {json::optionalStringOf(picked[eTitle], "title"), json::optionalStringOf(picked[eCategory], "category"),
+            json::optionalStringOf(picked[eSlug], "slug"),
+            json::optionalBoolOf(picked[eNegRiskAugmented], "negRiskAugmented"),
+            json::optionalBoolOf(picked[eLive], "live"), json::optionalBoolOf(picked[eEnded], "ended")};
 }
 
 GammaMarketDTO::TagDTO tagFromJson(JsonView json) {
@@ -35,60 +52,6 @@ GammaMarketDTO::TagDTO tagFromJson(JsonView json) {
 // Never fails: the rate is a number, a numeric string, or absent.
 GammaMarketDTO::FeeScheduleDTO feeScheduleFromJson(JsonView json) {
     return {json::lenientNumber(json, "rate")};
-}
-
-std::string marketID(JsonView json) {
-    if (const auto id = json::lenientString(json, "id")) return *id;
-    if (const auto number = json::lenientInteger(json, "id")) return std::to_string(*number);
-    return "0";
-}
-
-// A lenient list: any failure inside it leaves the whole list absent.
-template <class Decode>
-auto lenientList(JsonView json, const char* key, Decode decode) -> std::optional<std::vector<decltype(decode(json))>> {
-    const auto value = json::find(json, key);
-    if (!value || !value->isArray()) return std::nullopt;
-    try {
-        return json::list(*value, decode);
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<std::string> tagCategory(JsonView json) {
-    const auto tags = lenientList(json, "tags", tagFromJson);
-    if (!tags) return std::nullopt;
-    std::string joined;
-    for (const auto& tag : *tags) {
-        if (!tag.label || tag.label->empty()) continue;
-        if (!joined.empty()) joined += ", ";
-        joined += *tag.label;
-    }
-    if (joined.empty()) return std::nullopt;
-    return joined;
-}
-
-std::optional<double> feeRateFrom(JsonView json) {
-    const auto enabled = json::lenientBool(json, "feesEnabled");
-    if (!enabled) return std::nullopt;
-    if (!*enabled) return 0.0;
-    const auto schedule = json::find(json, "feeSchedule");
-    if (!schedule || !schedule->isObject()) return std::nullopt;
-    return feeScheduleFromJson(*schedule).rate;
-}
-
-// Only one text is read: an unreadable "gameStartTime" does not fall back to "eventStartTime".
-std::optional<TimePoint> startTimeFrom(JsonView json) {
-    auto text = json::lenientString(json, "gameStartTime");
-    if (!text) text = json::lenientString(json, "eventStartTime");
-    if (!text) return std::nullopt;
-    if (const auto spaced = GammaMarketDTO::parseSpaced(*text)) return spaced;
-    return DateParsing::parse(*text);
-}
-
-std::optional<double> lenientWithFallback(JsonView json, const char* first, const char* second) {
-    if (const auto value = json::lenientNumber(json, first)) return value;
-    return json::lenientNumber(json, second);
 }
 
 }  // namespace
@@ -172,34 +135,142 @@ std::optional<TimePoint> GammaMarketDTO::parseSpaced(std::string_view text) {
     return fromSecondsSinceEpoch(date / 1000);
 }
 
+namespace {
+
+// The members a market record reads, found in one walk over the object.
+enum Field : int {
+    fId, fClosed, fActive, fNegRisk, fQuestion, fConditionId, fSlug, fDescription, fCategory, fTags, fEndDate,
+    fImage, fOutcomes, fOutcomePrices, fClobTokenIds, fVolumeNum, fVolume, fVolume24hr, fLiquidityNum, fLiquidity,
+    fBestBid, fBestAsk, fOneDayPriceChange, fEvents, fFeesEnabled, fFeeSchedule, fGroupItemTitle, fGameStartTime,
+    fEventStartTime, fieldCount
+};
+
+// A market object holds about a hundred members; most lengths match no name read here.
+int fieldOf(std::string_view key) {
+    const auto is = [&](std::string_view name, Field field) { return key == name ? int(field) : -1; };
+    switch (key.size()) {
+        case 2: return is("id", fId);
+        case 4: return key == "slug" ? fSlug : is("tags", fTags);
+        case 5: return is("image", fImage);
+        case 6:
+            if (key == "closed") return fClosed;
+            if (key == "active") return fActive;
+            if (key == "volume") return fVolume;
+            return is("events", fEvents);
+        case 7:
+            if (key == "negRisk") return fNegRisk;
+            if (key == "endDate") return fEndDate;
+            if (key == "bestBid") return fBestBid;
+            return is("bestAsk", fBestAsk);
+        case 8:
+            if (key == "question") return fQuestion;
+            if (key == "category") return fCategory;
+            return is("outcomes", fOutcomes);
+        case 9: return key == "volumeNum" ? fVolumeNum : is("liquidity", fLiquidity);
+        case 10: return is("volume24hr", fVolume24hr);
+        case 11:
+            if (key == "conditionId") return fConditionId;
+            if (key == "description") return fDescription;
+            if (key == "feesEnabled") return fFeesEnabled;
+            return is("feeSchedule", fFeeSchedule);
+        case 12: return key == "clobTokenIds" ? fClobTokenIds : is("liquidityNum", fLiquidityNum);
+        case 13: return key == "outcomePrices" ? fOutcomePrices : is("gameStartTime", fGameStartTime);
+        case 14: return key == "groupItemTitle" ? fGroupItemTitle : is("eventStartTime", fEventStartTime);
+        case 17: return is("oneDayPriceChange", fOneDayPriceChange);
+        default: return -1;
+    }
+}
+
+using Picked = std::array<std::optional<JsonView>, fieldCount>;
+
+// A lenient list: any failure inside it leaves the whole list absent.
+template <class Decode>
+auto lenientListOf(const std::optional<JsonView>& value, Decode decode)
+    -> std::optional<std::vector<decltype(decode(*value))>> {
+    if (!value || !value->isArray()) return std::nullopt;
+    try {
+        return json::list(*value, decode);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> firstNumberOf(const Picked& picked, Field first, Field second) {
+    if (const auto value = json::lenientNumberOf(picked[first])) return value;
+    return json::lenientNumberOf(picked[second]);
+}
+
+std::optional<std::string> tagCategoryOf(const std::optional<JsonView>& tags) {
+    const auto list = lenientListOf(tags, tagFromJson);
+    if (!list) return std::nullopt;
+    std::string joined;
+    for (const auto& tag : *list) {
+        if (!tag.label || tag.label->empty()) continue;
+        if (!joined.empty()) joined += ", ";
+        joined += *tag.label;
+    }
+    if (joined.empty()) return std::nullopt;
+    return joined;
+}
+
+std::optional<double> feeRateOf(const Picked& picked) {
+    const auto enabled = json::lenientBoolOf(picked[fFeesEnabled]);
+    if (!enabled) return std::nullopt;
+    if (!*enabled) return 0.0;
+    const auto schedule = json::presentValue(picked[fFeeSchedule]);
+    if (!schedule || !schedule->isObject()) return std::nullopt;
+    return feeScheduleFromJson(*schedule).rate;
+}
+
+// Only one text is read: an unreadable "gameStartTime" does not fall back to "eventStartTime".
+std::optional<TimePoint> startTimeOf(const Picked& picked) {
+    auto text = json::lenientStringOf(picked[fGameStartTime]);
+    if (!text) text = json::lenientStringOf(picked[fEventStartTime]);
+    if (!text) return std::nullopt;
+    if (const auto spaced = GammaMarketDTO::parseSpaced(*text)) return spaced;
+    return DateParsing::parse(*text);
+}
+
+std::string marketIDOf(const std::optional<JsonView>& id) {
+    if (const auto text = json::lenientStringOf(id)) return *text;
+    if (const auto number = json::lenientIntegerOf(id)) return std::to_string(*number);
+    return "0";
+}
+
+}  // namespace
+
 GammaMarketDTO gammaMarketFromJson(JsonView json) {
     requireObject(json);
+    const Picked picked = json::pick<fieldCount>(json, fieldOf);
     GammaMarketDTO dto;
-    dto.id = marketID(json);
-    dto.closed = json::lenientBool(json, "closed");
-    dto.active = json::lenientBool(json, "active");
-    dto.negRisk = json::lenientBool(json, "negRisk");
-    dto.question = json::requireString(json, "question");
-    dto.conditionId = json::optionalString(json, "conditionId");
-    dto.slug = json::optionalString(json, "slug");
-    dto.description = json::optionalString(json, "description");
-    dto.category = json::optionalString(json, "category");
-    if (!dto.category) dto.category = tagCategory(json);
-    dto.endDate = json::optionalString(json, "endDate");
-    dto.image = json::optionalString(json, "image");
-    dto.outcomes = json::optionalString(json, "outcomes");
-    dto.outcomePrices = json::optionalString(json, "outcomePrices");
-    dto.clobTokenIds = json::optionalString(json, "clobTokenIds");
-    dto.volume = lenientWithFallback(json, "volumeNum", "volume");
-    dto.volume24hr = json::lenientNumber(json, "volume24hr");
-    dto.liquidity = lenientWithFallback(json, "liquidityNum", "liquidity");
-    dto.bestBid = json::lenientNumber(json, "bestBid");
-    dto.bestAsk = json::lenientNumber(json, "bestAsk");
-    dto.oneDayPriceChange = json::lenientNumber(json, "oneDayPriceChange");
-    dto.events = lenientList(json, "events", eventFromJson);
-    dto.takerFeeRate = feeRateFrom(json);
-    dto.groupItemTitle = json::lenientString(json, "groupItemTitle");
-    dto.gameStart = startTimeFrom(json);
+    dto.id = marketIDOf(picked[fId]);
+    dto.closed = json::lenientBoolOf(picked[fClosed]);
+    dto.active = json::lenientBoolOf(picked[fActive]);
+    dto.negRisk = json::lenientBoolOf(picked[fNegRisk]);
+    dto.question = json::requireStringOf(picked[fQuestion], "question");
+    dto.conditionId = json::optionalStringOf(picked[fConditionId], "conditionId");
+    dto.slug = json::optionalStringOf(picked[fSlug], "slug");
+    dto.description = json::optionalStringOf(picked[fDescription], "description");
+    dto.category = json::optionalStringOf(picked[fCategory], "category");
+    if (!dto.category) dto.category = tagCategoryOf(picked[fTags]);
+    dto.endDate = json::optionalStringOf(picked[fEndDate], "endDate");
+    dto.image = json::optionalStringOf(picked[fImage], "image");
+    dto.outcomes = json::optionalStringOf(picked[fOutcomes], "outcomes");
+    dto.outcomePrices = json::optionalStringOf(picked[fOutcomePrices], "outcomePrices");
+    dto.clobTokenIds = json::optionalStringOf(picked[fClobTokenIds], "clobTokenIds");
+    dto.volume = firstNumberOf(picked, fVolumeNum, fVolume);
+    dto.volume24hr = json::lenientNumberOf(picked[fVolume24hr]);
+    dto.liquidity = firstNumberOf(picked, fLiquidityNum, fLiquidity);
+    dto.bestBid = json::lenientNumberOf(picked[fBestBid]);
+    dto.bestAsk = json::lenientNumberOf(picked[fBestAsk]);
+    dto.oneDayPriceChange = json::lenientNumberOf(picked[fOneDayPriceChange]);
+    dto.events = lenientListOf(json::presentValue(picked[fEvents]), eventFromJson);
+    dto.takerFeeRate = feeRateOf(picked);
+    // Short crypto markets send fees on with a null schedule: a fee is charged at a rate no one
+    // told us, which is not the same as no fee.
+    dto.feesUnstated = json::lenientBoolOf(picked[fFeesEnabled]).value_or(false) && !dto.takerFeeRate;
+    dto.groupItemTitle = json::lenientStringOf(picked[fGroupItemTitle]);
+    dto.gameStart = startTimeOf(picked);
     return dto;
 }
 
@@ -222,44 +293,58 @@ std::optional<GameStatus> GammaMarketDTO::gameStatus(TimePoint now) const {
     return std::nullopt;
 }
 
-std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
-    const auto names = stringArray(outcomes);
-    const auto prices = numberArray(outcomePrices);
-    const auto tokens = stringArray(clobTokenIds);
+namespace {
+
+// The mapping shared by both forms of toMarket: a record given as an rvalue gives up its texts
+// to the market instead of having them copied.
+template <class Record>
+std::optional<Market> mappedMarket(Record&& dto, TimePoint now) {
+    auto names = GammaMarketDTO::stringArray(dto.outcomes);
+    const auto prices = GammaMarketDTO::numberArray(dto.outcomePrices);
+    auto tokens = GammaMarketDTO::stringArray(dto.clobTokenIds);
     if (names.empty() || names.size() != prices.size()) return std::nullopt;
 
-    const EventDTO* first = events && !events->empty() ? &events->front() : nullptr;
+    const auto status = dto.gameStatus(now);
+    const GammaMarketDTO::EventDTO* first = dto.events && !dto.events->empty() ? &dto.events->front() : nullptr;
     Market market;
     market.venue = Venue::polymarket;
-    market.venueID = id;
-    market.conditionID = conditionId;
-    market.slug = slug;
-    market.question = question;
-    market.details = description.value_or("");
-    market.category = category ? category : (first ? first->category : std::nullopt);
+    market.venueID = std::forward<Record>(dto).id;
+    market.conditionID = std::forward<Record>(dto).conditionId;
+    market.slug = std::forward<Record>(dto).slug;
+    market.question = std::forward<Record>(dto).question;
+    if (dto.description) market.details = *std::forward<Record>(dto).description;
+    market.category = dto.category ? std::forward<Record>(dto).category : (first ? first->category : std::nullopt);
+    market.outcomes.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        market.outcomes.push_back(
-            {names[i], prices[i], i < tokens.size() ? std::optional<std::string>(tokens[i]) : std::nullopt});
+        market.outcomes.push_back({std::move(names[i]), prices[i],
+                                   i < tokens.size() ? std::optional<std::string>(std::move(tokens[i])) : std::nullopt});
     }
-    market.volumeTotal = volume.value_or(0);
-    market.volume24h = volume24hr.value_or(0);
-    market.liquidity = liquidity.value_or(0);
-    market.bestBid = bestBid;
-    market.bestAsk = bestAsk;
-    market.priceChange24h = oneDayPriceChange;
-    if (endDate) market.endDate = DateParsing::parse(*endDate);
+    market.volumeTotal = dto.volume.value_or(0);
+    market.volume24h = dto.volume24hr.value_or(0);
+    market.liquidity = dto.liquidity.value_or(0);
+    market.bestBid = dto.bestBid;
+    market.bestAsk = dto.bestAsk;
+    market.priceChange24h = dto.oneDayPriceChange;
+    if (dto.endDate) market.endDate = DateParsing::parse(*dto.endDate);
     // The application shows the image: only a web address (no file, no script) is kept.
-    if (image && isWebAddress(*image)) market.imageURL = image;
-    market.takerFeeRate = takerFeeRate;
+    if (dto.image && isWebAddress(*dto.image)) market.imageURL = std::forward<Record>(dto).image;
+    market.takerFeeRate = dto.takerFeeRate;
+    market.feesUnstated = dto.feesUnstated;
     market.eventTitle = first ? first->title : std::nullopt;
-    if (groupItemTitle && !groupItemTitle->empty()) market.groupLabel = groupItemTitle;
+    if (dto.groupItemTitle && !dto.groupItemTitle->empty()) market.groupLabel = std::forward<Record>(dto).groupItemTitle;
     market.eventSlug = first ? first->slug : std::nullopt;
-    market.exclusive = negRisk;
-    if (negRisk.value_or(false)) market.exhaustive = first ? !first->negRiskAugmented.value_or(false) : true;
-    market.gameStartTime = gameStart;
-    market.gameStatus = gameStatus(now);
+    market.exclusive = dto.negRisk;
+    if (dto.negRisk.value_or(false)) market.exhaustive = first ? !first->negRiskAugmented.value_or(false) : true;
+    market.gameStartTime = dto.gameStart;
+    market.gameStatus = status;
     return market;
 }
+
+}  // namespace
+
+std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const& { return mappedMarket(*this, now); }
+
+std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) && { return mappedMarket(std::move(*this), now); }
 
 DataTradeDTO dataTradeFromJson(JsonView json) {
     requireObject(json);

@@ -62,6 +62,7 @@ struct GammaMarketDTO {
     std::optional<double> oneDayPriceChange;  // lenient flexible
     std::optional<std::vector<EventDTO>> events;  // lenient: one bad event drops the list
     std::optional<double> takerFeeRate;       // from "feesEnabled" and "feeSchedule"
+    bool feesUnstated = false;                // "feesEnabled" true with no readable rate
     std::optional<std::string> groupItemTitle;  // lenient
     std::optional<TimePoint> gameStart;       // "gameStartTime", else "eventStartTime"
 
@@ -76,8 +77,9 @@ struct GammaMarketDTO {
     static std::optional<TimePoint> parseSpaced(std::string_view text);
 
     // The shared market, or none when the outcome names and prices cannot be paired.
-    // `now` decides the game status.
-    std::optional<Market> toMarket(TimePoint now) const;
+    // `now` decides the game status. Called on an rvalue, the record's texts move into the market.
+    std::optional<Market> toMarket(TimePoint now) const&;
+    std::optional<Market> toMarket(TimePoint now) &&;
     std::optional<GameStatus> gameStatus(TimePoint now) const;
 };
 

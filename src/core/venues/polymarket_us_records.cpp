@@ -200,7 +200,10 @@ Market USBBO::applied(Market market) const {
     if (!candidate && !market.outcomes.empty()) candidate = market.outcomes.front().price;
     if (isSaneBook(bestBid, bestAsk)) market.outcomes = yesNo((*bestBid + *bestAsk) / 2);
     else if (isProbability(candidate)) market.outcomes = yesNo(*candidate);
-    if (sharesTraded) market.volumeTotal = *sharesTraded;
+    // Shares, each traded at about the last price: dollars, as every market holds its volume.
+    if (sharesTraded && !market.outcomes.empty()) {
+        market.volumeTotal = *sharesTraded * (isProbability(current) ? *current : market.outcomes.front().price);
+    }
     market.liquidity = bestBid.value_or(0) * bidShares.value_or(0) + bestAsk.value_or(0) * askShares.value_or(0);
     return market;
 }

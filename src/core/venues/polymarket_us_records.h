@@ -86,7 +86,8 @@ struct USBBO {
 
     // A copy of the market with this quote on it: bid and ask replaced (also by nothing), the
     // outcomes repriced from the mid of a sane book or else the current price, the total volume
-    // from the shares traded when known, and the liquidity at the top of the book.
+    // in dollars from the shares traded when known (at the current price, else the new lead
+    // price), and the liquidity at the top of the book.
     Market applied(Market market) const;
 };
 

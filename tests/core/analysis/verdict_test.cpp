@@ -238,6 +238,20 @@ TEST(Verdict, TooCostlyRule) {
               "back before making anything.");
 }
 
+TEST(Verdict, FeesAtAnUnstatedRateAreSaid) {
+    // Priced at no fee this market would look cheap to buy; with the rate unknown it says why
+    // there is no pick instead.
+    Market market = twoWayMarket(0.40, 0.60);
+    market.feesUnstated = true;
+    const Verdict verdict = Verdict::of(reportFor(market));
+    EXPECT_EQ(verdict.kind, Kind::tooCostly);
+    EXPECT_EQ(verdict.title, "Fees unknown.");
+    EXPECT_EQ(verdict.reason,
+              "Fees apply to this market at a rate the venue did not state, so no edge can be claimed here.");
+    market.feesUnstated = false;
+    EXPECT_NE(Verdict::of(reportFor(market)).title, "Fees unknown.");
+}
+
 TEST(Verdict, NewsReading) {
     struct Case {
         const char* name;

@@ -66,11 +66,11 @@ TEST(ExploreItems, groupsYesNoMarketsOfOneEventOnOneVenueAfterTheSingles) {
 
 TEST(ExploreItems, derivedMembers) {
     Market kalshi = withEvent(testing::yesNo(Venue::kalshi, "K1", "Rain?", 0.25), "Rain", "NYC");
-    kalshi.volume24h = 2000;  // contracts: 500 dollars at 25¢
+    kalshi.volume24h = 500;  // dollars, as the mapping converts the venue's contracts
     kalshi.priceChange24h = -0.07;
     kalshi.endDate = at("2026-05-01T00:00:00Z");
     Market other = withEvent(testing::yesNo(Venue::kalshi, "K2", "Rain in LA?", 0.5), "Rain", "LA");
-    other.volume24h = 100;
+    other.volume24h = 50;
     other.priceChange24h = 0.03;
     other.endDate = std::nullopt;
     const ExploreItem item = ExploreItem::event("Rain", {kalshi, other});
@@ -182,7 +182,6 @@ TEST(ExploreMarkets, perMarketTests) {
     kalshi.volume24h = 2000;
     kalshi.priceChange24h = 0.02;
     EXPECT_TRUE(Explore::hasReliableMove(kalshi));
-    EXPECT_DOUBLE_EQ(Explore::dollarVolume(kalshi), 100);
     kalshi.volume24h = 999;
     EXPECT_FALSE(Explore::hasReliableMove(kalshi));
 
@@ -199,7 +198,7 @@ TEST(ExploreMarkets, perMarketTests) {
     EXPECT_FALSE(Explore::isSolidMover(thin));
     Market thinKalshi = thin;
     thinKalshi.venue = Venue::kalshi;
-    thinKalshi.volume24h = 30000;  // 12,600 dollars at 42¢
+    thinKalshi.volume24h = 12600;
     EXPECT_TRUE(Explore::isSolidMover(thinKalshi));
 }
 
@@ -352,7 +351,7 @@ TEST(ExploreCards, trendingSortsByDollarVolumeStably) {
         market.volume24h = volume;
         return market;
     };
-    EXPECT_EQ(itemIDs(Explore::cards({busy("a", 100), busy("k", 1000, Venue::kalshi), busy("b", 700), busy("c", 500)},
+    EXPECT_EQ(itemIDs(Explore::cards({busy("a", 100), busy("k", 500, Venue::kalshi), busy("b", 700), busy("c", 500)},
                                      ExploreTopic::trending, true, now)),
               (std::vector<std::string>{"polymarket:b", "kalshi:k", "polymarket:c", "polymarket:a"}));
 }

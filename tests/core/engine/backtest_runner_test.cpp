@@ -22,6 +22,14 @@ using testing::FakeReply;
 
 const TimePoint ranAt = fromSecondsSinceEpoch(1'800'000'000);
 
+// 61 points six hours apart over 15 days, ending one hour later for each next market.
+Json historyOf(int i) {
+    Json points = Json::array();
+    const double end = 1'700'000'000.0 + 3600.0 * i;
+    for (int p = 0; p <= 60; ++p) points.push_back({{"t", end - 21600.0 * (60 - p)}, {"p", 0.3 + 0.005 * p}});
+    return points;
+}
+
 // Settled markets "m0".."m<count-1>" whose first outcome won on even numbers; each history has
 // 61 points six hours apart over 15 days, so every market gives four samples.
 void addMarkets(FakePolymarket& venue, int count) {
@@ -30,10 +38,7 @@ void addMarkets(FakePolymarket& venue, int count) {
         const auto prices = i % 2 == 0 ? std::vector<std::string>{"1", "0"} : std::vector<std::string>{"0", "1"};
         markets.push_back(testing::fakeMarket(std::to_string(i), "Market " + std::to_string(i), {"Yes", "No"}, prices,
                                               {"m" + std::to_string(i), "n" + std::to_string(i)}, true));
-        Json points = Json::array();
-        const double end = 1'700'000'000.0 + 3600.0 * i;
-        for (int p = 0; p <= 60; ++p) points.push_back({{"t", end - 21600.0 * (60 - p)}, {"p", 0.3 + 0.005 * p}});
-        venue.setPriceHistory("m" + std::to_string(i), points);
+        venue.setPriceHistory("m" + std::to_string(i), historyOf(i));
     }
     venue.setMarkets(std::move(markets));
 }
@@ -92,7 +97,48 @@ TEST(BacktestRunner, ReportsCollectingReadingAndScoring) {
     const auto histories = venue.server().requests("/prices-history");
     ASSERT_EQ(histories.size(), 30u);
     EXPECT_EQ(histories[0].queryValue("interval"), "max");
-    EXPECT_EQ(histories[0].queryValue("fidelity"), "360");
+    EXPECT_EQ(histories[0].queryValue("fidelity"), "720") << "settled histories are empty below 12 hours";
+}
+
+TEST(BacktestRunner, EmptyHistoriesOfSettledMarketsNameTheOutage) {
+    struct Case {
+        const char* name;
+        int failing;  // of 30: the first ones answer an error
+        int empty;    // the next ones answer no points
+        std::int64_t failedReads;
+        std::int64_t emptyReads;
+        const char* inconclusive;  // null: too few samples, not the reads
+    };
+    const Case cases[] = {
+        {"every history empty", 0, 30, 0, 30,
+         "The venue sent empty price histories for 30 of 30 settled markets, so this run cannot judge the "
+         "calibration. The calibration in force is kept."},
+        {"every read failed", 30, 0, 30, 0,
+         "The price histories of 30 of 30 markets could not be read, so this run cannot judge the calibration. "
+         "The calibration in force is kept."},
+        {"some failed, more empty", 6, 10, 6, 10,
+         "The price histories of 16 of 30 markets could not be read (6 failed, 10 came back empty), so this run "
+         "cannot judge the calibration. The calibration in force is kept."},
+        {"half unread is not an outage", 5, 10, 5, 10, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePolymarket venue;
+        addMarkets(venue, 30);
+        venue.server().setHandler("/prices-history", [&c](const testing::RecordedRequest& request) {
+            const int i = std::stoi(request.queryValue("market").value_or("m0").substr(1));
+            if (i < c.failing) return FakeReply::json(R"({"error": "gone"})", 404);
+            return FakeReply::json(Json{{"history", i < c.failing + c.empty ? Json::array() : historyOf(i)}}.dump());
+        });
+        testing::FakeClock clock(ranAt);
+        const BacktestRun run = runner(venue, 6000, clock).run();
+        EXPECT_EQ(run.failedReads, c.failedReads);
+        EXPECT_EQ(run.emptyReads, c.emptyReads);
+        EXPECT_EQ(run.result.samples, (30 - c.failing - c.empty) * 4);
+        ASSERT_TRUE(run.inconclusive);
+        if (c.inconclusive) EXPECT_EQ(*run.inconclusive, c.inconclusive);
+        else EXPECT_TRUE(run.inconclusive->starts_with("Only ")) << *run.inconclusive;
+    }
 }
 
 TEST(BacktestRunner, StopsPagingAtTheBudgetAndCutsTheLastPage) {
@@ -181,6 +227,7 @@ TEST(BacktestRunner, AFailedHistoryReadOnlyCostsItsMarket) {
     EXPECT_EQ(run.result.markets, 30);
     EXPECT_EQ(run.result.samples, 28 * 4);
     EXPECT_EQ(run.failedReads, 1) << "a reply in another shape is not a failed read";
+    EXPECT_EQ(run.emptyReads, 1) << "but it gave no points";
 }
 
 TEST(BacktestRunner, AnOutageMakesTheRunInconclusive) {

@@ -74,6 +74,20 @@ TEST(PipelinePricing, MinimumEdgeVetoAndStake) {
     }
 }
 
+TEST(PipelinePricing, FeesAtAnUnstatedRateClaimNoEdge) {
+    // Fees on and no rate, as the venue's short crypto markets are sent: a 25-point edge priced at
+    // no fee would be a guess.
+    Market market = evenMarket();
+    market.feesUnstated = true;
+    EngineParams params;
+    params.minEdge = 0.03;
+    const auto priced = MarketAnalyzer::price(market, estimate(0.75), evenSignals(), 1000, params);
+    EXPECT_FALSE(priced.pick);
+    EXPECT_FALSE(priced.stake);
+    market.feesUnstated = false;
+    EXPECT_TRUE(MarketAnalyzer::price(market, estimate(0.75), evenSignals(), 1000, params).pick);
+}
+
 TEST(PipelinePricing, EntryCostIsHalfTheSpreadElseTheDefault) {
     // Yes is bought at its ask; No at its price plus the entry cost. With fair No 0.6 the No
     // entry decides: half of a 0.1 spread makes it 0.55, the default cost of 0.01 makes it 0.51.

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/scoring/prediction_log.h"
+#include "core/scoring/track_record.h"
 #include "core/venues/kalshi_client.h"
 #include "core/venues/polymarket_client.h"
 #include "support/fake_kalshi.h"
@@ -110,6 +113,37 @@ TEST(KalshiWinners, FinalizedOrSettledYesOrNoInAnyCase) {
     }
     EXPECT_TRUE(KalshiResolution::parseResults("[]").empty());
     EXPECT_EQ(KalshiResolution::gradeKey("KXBTC-25"), "kalshi:KXBTC-25");
+}
+
+TEST(VoidGrades, MarketsClosedWithoutAWinnerAreVoidNotPending) {
+    struct Case {
+        const char* name;
+        bool kalshi;
+        Json market;
+        Grades expected;
+    };
+    auto closed = [](std::vector<std::string> prices, bool isClosed = true) {
+        Json market = polymarketObject(std::move(prices), {"a", "b"});
+        market["closed"] = isClosed;
+        return market;
+    };
+    const Case cases[] = {
+        {"split 50/50", false, closed({"0.5", "0.5"}), {{}, {"a", "b"}}},
+        {"paid nothing", false, closed({"0", "0"}), {{}, {"a", "b"}}},
+        {"an open market at even prices", false, closed({"0.5", "0.5"}, false), {}},
+        {"closed, not yet settled", false, closed({"0.97", "0.03"}), {}},
+        {"settled", false, closed({"1", "0"}), {{{"a", true}, {"b", false}}, {}}},
+        {"Kalshi settled with no result", true, kalshiObject("KX-A", "settled", ""), {{}, {"kalshi:KX-A"}}},
+        {"Kalshi scalar", true, kalshiObject("KX-A", "finalized", "scalar"), {{}, {"kalshi:KX-A"}}},
+        {"Kalshi closed, result to come", true, kalshiObject("KX-A", "closed", ""), {}},
+        {"Kalshi yes", true, kalshiObject("KX-A", "settled", "yes"), {{{"kalshi:KX-A", true}}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Grades grades = c.kalshi ? KalshiResolution::parseGrades(Json{{"markets", Json::array({c.market})}}.dump())
+                                       : PolymarketResolution::parseGrades(Json::array({c.market}).dump());
+        EXPECT_EQ(grades, c.expected);
+    }
 }
 
 KalshiClient kalshiClient(const FakeKalshi& venue, const testing::FakeSleeper& sleeper) {
@@ -242,6 +276,55 @@ TEST(KalshiResolutions, FailedBatchesAreSkippedUnlessNothingWasRead) {
         ASSERT_GE(requests.size(), 3u);
         EXPECT_EQ(requests[0].query.front(), (std::pair<std::string, std::string>{"limit", "100"}));
     }
+}
+
+TEST(KalshiResolutions, MarketsPastTheCutoffAreAskedAtTheHistoricalEndpoint) {
+    FakeKalshi venue;
+    testing::FakeSleeper sleeper;
+    venue.addMarket(kalshiObject("KX-LIVE", "finalized", "yes"));
+    venue.addHistoricalMarket(kalshiObject("KX-OLD", "settled", "no"));
+    venue.addHistoricalMarket(kalshiObject("KX-SPLIT", "settled", ""));
+    const std::vector<std::string> keys = {"kalshi:KX-LIVE", "kalshi:KX-OLD", "kalshi:KX-SPLIT", "kalshi:KX-NONE"};
+    const Grades grades = KalshiResolution::grades(kalshiClient(venue, sleeper), keys);
+    EXPECT_EQ(grades.winners, (Winners{{"kalshi:KX-LIVE", true}, {"kalshi:KX-OLD", false}}));
+    EXPECT_EQ(grades.voided, (std::set<std::string>{"kalshi:KX-SPLIT"}));
+    const auto historical = venue.requests(FakeKalshi::Endpoint::historicalMarkets);
+    ASSERT_EQ(historical.size(), 1u) << "one request for the tickers the live reply left out";
+    EXPECT_EQ(historical[0].queryValue("tickers"), "KX-NONE,KX-OLD,KX-SPLIT");
+    EXPECT_EQ(historical[0].queryValue("limit"), "100");
+
+    venue.resetRecords();
+    KalshiResolution::grades(kalshiClient(venue, sleeper), {"kalshi:KX-LIVE"});
+    EXPECT_TRUE(venue.requests(FakeKalshi::Endpoint::historicalMarkets).empty()) << "every ticker was live";
+}
+
+TEST(GraderGrades, AVoidRowIsGradedOnceAndCountedNowhere) {
+    FakePolymarket polymarket;
+    auto split = testing::fakeMarket("1", "Split", {"Yes", "No"}, {"0.5", "0.5"}, {"split-yes", "split-no"}, true);
+    polymarket.setMarkets({split});
+    FakeKalshi kalshi;
+    testing::FakeSleeper sleeper;
+    kalshi.addHistoricalMarket(kalshiObject("KX-SCALAR", "finalized", "scalar"));
+
+    std::vector<LoggedPrediction> log(2);
+    log[0].id = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    log[0].leadTokenID = "split-yes";
+    log[0].marketID = "polymarket:1";
+    log[1].leadTokenID = "kalshi:KX-SCALAR";
+    log[1].marketID = "kalshi:KX-SCALAR";
+    const TimePoint now = fromSecondsSinceEpoch(1'800'000'000);
+    const Grades grades = Grader::grades(PredictionLog::pendingKeys(log), polymarket.client(), kalshiClient(kalshi, sleeper));
+    EXPECT_EQ(PredictionLog::applyGrades(log, grades, now), 2u);
+    for (const auto& row : log) {
+        EXPECT_TRUE(row.voided);
+        EXPECT_FALSE(row.leadWon);
+        EXPECT_EQ(row.resolvedCheckedAt, now);
+    }
+    EXPECT_TRUE(PredictionLog::pendingKeys(log).empty()) << "never asked again";
+    const TrackRecord record = TrackRecord::compute(log);
+    EXPECT_EQ(record.resolved, 0);
+    EXPECT_EQ(record.pending, 0);
+    EXPECT_EQ(loggedPredictionFromJson(JsonDocument(toJson(log[0]))), log[0]) << "the grade is kept";
 }
 
 // The grading failure matrix: which venues had keys, which reads failed.

@@ -275,8 +275,8 @@ TEST_F(KalshiListing, AnyPageThatAnswersKeepsTheListingAlive) {
              fake.addMarket(quoted("KXBTCD-25DEC1417-T1", 0.50, 0.52, 2000, "KXBTCD-25DEC1417"));
              fake.answer(FakeKalshi::seriesPage("KXBTCD"),
                          FakeReply::json(Json{{"markets", {quoted("KXBTCD-25DEC1417-T1", 0.5, 0.52, 2000),
-                                                           {{"ticker", "NO-TITLE"}}}}}.dump()));
-             fake.answer(FakeKalshi::generalPage(), FakeReply::json(R"({"markets":[{"ticker":"BROKEN"}]})"));
+                                                           {{"title", "No ticker"}}}}}.dump()));
+             fake.answer(FakeKalshi::generalPage(), FakeReply::json(R"({"markets":[{"title":"No ticker"}]})"));
          },
          {"KXFED-25DEC-T4.00"}},
         {"a page that is not JSON",

@@ -2,6 +2,7 @@
 
 #include "core/util/dates.h"
 #include "core/venues/kalshi_client.h"
+#include "support/fake_kalshi.h"
 #include "support/fixtures.h"
 
 namespace ondrika {
@@ -120,8 +121,8 @@ TEST(KalshiMapping, FillsTheMarketFields) {
     EXPECT_EQ(market->category, "Crypto Daily");
     EXPECT_EQ(market->outcomes[0].tokenID, std::nullopt);
     EXPECT_EQ(market->outcomes[1].tokenID, std::nullopt);
-    EXPECT_EQ(market->volumeTotal, 5000);
-    EXPECT_EQ(market->volume24h, 700);
+    EXPECT_DOUBLE_EQ(market->volumeTotal, 2750) << "5,000 contracts at the last trade, 55¢";
+    EXPECT_DOUBLE_EQ(market->volume24h, 385);
     EXPECT_DOUBLE_EQ(market->liquidity, 40);  // no liquidity given: 0.40 × 100 at the bid
     EXPECT_EQ(market->bestBid, 0.40);
     EXPECT_EQ(market->bestAsk, 0.50);
@@ -138,6 +139,36 @@ TEST(KalshiMapping, FillsTheMarketFields) {
     EXPECT_EQ(market->imageURL, std::nullopt);
 }
 
+TEST(KalshiMapping, VolumesAreDollarsAtTheLastTrade) {
+    struct Case {
+        const char* name;
+        const char* last;  // as the venue writes it; null: the key is missing
+        const char* bid;
+        const char* ask;
+        double volumeTotal;  // dollars
+        double volume24h;
+    };
+    // 94,885 contracts in all, 7,300 today: at 10 cents about $9,488, not 94,885.
+    const Case cases[] = {
+        {"a 10-cent market", "0.1000", "0.0900", "0.1100", 9488.5, 730},
+        {"a 90-cent market", "0.9000", "0.8900", "0.9100", 85396.5, 6570},
+        {"no last trade sent: the mid of the book stands in", nullptr, "0.2900", "0.3100", 28465.5, 2190},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json market = testing::fakeKalshiMarket("KXRAIN-26MAR14-T1", "KXRAIN-26MAR14", 0, c.bid, c.ask);
+        if (c.last) market["last_price_dollars"] = c.last;
+        market["volume_fp"] = "94885.00";
+        market["volume_24h_fp"] = "7300.00";
+        const KalshiPage page = kalshiPageFromJson(JsonDocument(Json{{"markets", Json::array({market})}}));
+        ASSERT_EQ(page.markets.size(), 1u);
+        const auto mapped = page.markets[0].toMarket(std::nullopt, std::nullopt, {});
+        ASSERT_TRUE(mapped);
+        EXPECT_NEAR(mapped->volumeTotal, c.volumeTotal, 1e-6);
+        EXPECT_NEAR(mapped->volume24h, c.volume24h, 1e-6);
+    }
+}
+
 TEST(KalshiMapping, AReplyAsTheVenueSendsItTodayTakesItsLiquidityFromTheBook) {
     // Fixed-point strings throughout, no cent or integer fields, and the deprecated liquidity
     // figure at "0.0000" on every market.
@@ -151,8 +182,8 @@ TEST(KalshiMapping, AReplyAsTheVenueSendsItTodayTakesItsLiquidityFromTheBook) {
     EXPECT_DOUBLE_EQ(bitcoin->outcomes[0].price, 0.42);
     EXPECT_EQ(bitcoin->bestBid, 0.41);
     EXPECT_EQ(bitcoin->bestAsk, 0.43);
-    EXPECT_EQ(bitcoin->volumeTotal, 125340);
-    EXPECT_EQ(bitcoin->volume24h, 8120);
+    EXPECT_DOUBLE_EQ(bitcoin->volumeTotal, 125340 * 0.42) << "contracts at the last trade, in dollars";
+    EXPECT_DOUBLE_EQ(bitcoin->volume24h, 8120 * 0.42);
     EXPECT_DOUBLE_EQ(bitcoin->liquidity, 0.41 * 1500 + 0.43 * 2200);
     ASSERT_TRUE(bitcoin->priceChange24h);
     EXPECT_NEAR(*bitcoin->priceChange24h, 0.03, 1e-12);

@@ -5,6 +5,7 @@
 
 #include "core/util/dates.h"
 #include "core/venues/kalshi_records.h"
+#include "support/fake_kalshi.h"
 
 namespace ondrika {
 namespace {
@@ -89,23 +90,26 @@ TEST(KalshiMarketDecoding, TextFieldsAreLenientAndTheYesSubtitleWins) {
     EXPECT_EQ(decoded.expectedExpiration, std::nullopt);
 }
 
-TEST(KalshiMarketDecoding, TickerAndTitleMustBeText) {
-    const Json cases[] = {
+TEST(KalshiMarketDecoding, TheTickerMustBeTextAndTheDeprecatedTitleMayBeMissing) {
+    const Json failing[] = {
         {{"title", "T"}},
-        {{"ticker", "A"}},
         {{"ticker", nullptr}, {"title", "T"}},
-        {{"ticker", "A"}, {"title", 3}},
         Json::array(),
     };
-    for (const auto& json : cases) {
+    for (const auto& json : failing) {
         SCOPED_TRACE(json.dump());
         EXPECT_THROW(kalshiMarketFromJson(JsonDocument(json)), DecodeError);
+    }
+    const Json untitled[] = {{{"ticker", "A"}}, {{"ticker", "A"}, {"title", 3}}, {{"ticker", "A"}, {"title", nullptr}}};
+    for (const auto& json : untitled) {
+        SCOPED_TRACE(json.dump());
+        EXPECT_EQ(kalshiMarketFromJson(JsonDocument(json)).title, "");
     }
 }
 
 TEST(KalshiPageDecoding, OneBrokenMarketFailsThePageAndTheCursorIsOptional) {
     const Json good = market(Json::object());
-    const Json broken = {{"ticker", "NO-TITLE"}};
+    const Json broken = {{"title", "No ticker"}};
 
     const auto page = kalshiPageFromJson(JsonDocument(Json{{"markets", {good, good}}}));
     EXPECT_EQ(page.markets.size(), 2u);
@@ -115,9 +119,9 @@ TEST(KalshiPageDecoding, OneBrokenMarketFailsThePageAndTheCursorIsOptional) {
 
     try {
         kalshiPageFromJson(JsonDocument(Json{{"markets", {good, broken}}}));
-        FAIL() << "a page with a market without a title decoded";
+        FAIL() << "a page with a market without a ticker decoded";
     } catch (const DecodeError& error) {
-        EXPECT_EQ(error.path(), "markets[1].title");
+        EXPECT_EQ(error.path(), "markets[1].ticker");
     }
     EXPECT_THROW(kalshiPageFromJson(JsonDocument(Json{{"markets", Json::array()}, {"cursor", 5}})), DecodeError);
     EXPECT_THROW(kalshiPageFromJson(JsonDocument(Json{{"cursor", "abc"}})), DecodeError);
@@ -280,6 +284,38 @@ TEST(KalshiMilestoneParse, FindsTheAskedGameByPrimaryTickersFirst) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KalshiMilestone::parse(c.body, event), c.expected);
     }
+}
+
+TEST(KalshiPageDecoding, AMarketWithoutItsDeprecatedTitleKeepsThePageAndIsNamedByItsEventOrSide) {
+    // As the venue sends it now: numbers as text, and one market without "title".
+    Json titled = testing::fakeKalshiMarket("KXRAIN-26MAR14-T1", "KXRAIN-26MAR14", 0, "0.4000", "0.4400");
+    titled["title"] = "Rain in New York on Mar 14?";
+    titled["yes_sub_title"] = "Above 1 inch";
+    Json untitled = titled;
+    untitled.erase("title");
+    untitled["ticker"] = "KXRAIN-26MAR14-T2";
+    untitled["yes_sub_title"] = "Above 2 inches";
+    const KalshiPage page = kalshiPageFromJson(JsonDocument(Json{{"markets", {titled, untitled}}, {"cursor", ""}}));
+    ASSERT_EQ(page.markets.size(), 2u);
+
+    struct Case {
+        const char* name;
+        std::optional<KalshiEventInfo> event;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"the event's title heads it", KalshiEventInfo{"KXRAIN-26MAR14", "Rain in NYC on Mar 14?", std::nullopt, false},
+         "Rain in NYC on Mar 14? — Above 2 inches"},
+        {"without the event, the Yes side's own title", std::nullopt, "Above 2 inches"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto market = page.markets[1].toMarket(std::nullopt, c.event, page.markets);
+        ASSERT_TRUE(market);
+        EXPECT_EQ(market->question, c.question);
+    }
+    EXPECT_EQ(page.markets[0].toMarket(std::nullopt, std::nullopt, {})->question,
+              "Rain in New York on Mar 14? — Above 1 inch");
 }
 
 }  // namespace

@@ -47,31 +47,44 @@ TEST(PolymarketMarkets, ListingReadsPagesOfAHundredOneAfterAnother) {
     EXPECT_EQ(venue.server().peakConcurrency(), 1);
 }
 
-TEST(PolymarketMarkets, ListingStopsWhenAPageKeepsFewerThanItAsked) {
+TEST(PolymarketMarkets, ListingStopsWhenTheVenueSendsFewerRecordsThanAsked) {
     struct Case {
         const char* name;
         std::vector<Json> markets;
         int limit;
         int offset;
         std::size_t returned;
+        std::size_t dropped;
         std::vector<std::string> offsetsSent;
+        std::vector<std::string> limitsSent;
     };
     auto withOneUnmappable = catalogue(150);
     withOneUnmappable[40]["outcomes"] = "[]";
+    auto fullWithOneUnmappable = catalogue(400);
+    fullWithOneUnmappable[40]["outcomes"] = "[]";
     const Case cases[] = {
-        {"a page with one market that does not map ends the listing", withOneUnmappable, 300, 0, 99, {"0"}},
-        {"the venue has fewer markets than asked", catalogue(130), 300, 0, 130, {"0", "100"}},
-        {"the caller's offset starts the pages", catalogue(250), 120, 30, 120, {"30", "130"}},
-        {"an exact multiple reads no extra page", catalogue(250), 200, 0, 200, {"0", "100"}},
+        {"a record that does not map is dropped, counted, and the pages go on", withOneUnmappable, 300, 0, 149, 1,
+         {"0", "100"}, {"100", "100"}},
+        {"the dropped record's place is asked for again", fullWithOneUnmappable, 300, 0, 300, 1,
+         {"0", "100", "200", "300"}, {"100", "100", "100", "1"}},
+        {"the venue has fewer markets than asked", catalogue(130), 300, 0, 130, 0, {"0", "100"}, {"100", "100"}},
+        {"the caller's offset starts the pages", catalogue(250), 120, 30, 120, 0, {"30", "130"}, {"100", "20"}},
+        {"an exact multiple reads no extra page", catalogue(250), 200, 0, 200, 0, {"0", "100"}, {"100", "100"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakePolymarket venue;
         venue.setMarkets(c.markets);
-        EXPECT_EQ(venue.client().markets(c.limit, c.offset, PolymarketClient::MarketOrder::volume24h).size(), c.returned);
-        std::vector<std::string> offsets;
-        for (const auto& request : venue.server().requests("/markets")) offsets.push_back(*request.queryValue("offset"));
+        const auto listing = venue.client().listing(c.limit, c.offset, PolymarketClient::MarketOrder::volume24h);
+        EXPECT_EQ(listing.markets.size(), c.returned);
+        EXPECT_EQ(listing.dropped, c.dropped);
+        std::vector<std::string> offsets, limits;
+        for (const auto& request : venue.server().requests("/markets")) {
+            offsets.push_back(*request.queryValue("offset"));
+            limits.push_back(*request.queryValue("limit"));
+        }
         EXPECT_EQ(offsets, c.offsetsSent);
+        EXPECT_EQ(limits, c.limitsSent);
     }
 }
 

@@ -200,24 +200,28 @@ TEST(GammaMarketRecord, FeeRateFollowsTheFeeSwitch) {
         const char* name;
         Json extra;
         std::optional<double> rate;
+        bool unstated;  // fees apply at a rate the venue did not state
     };
     const Json schedule = {{"rate", 0.02}};
     const Case cases[] = {
-        {"fees off with a schedule is 0", {{"feesEnabled", false}, {"feeSchedule", schedule}}, 0.0},
-        {"fees on takes the schedule's rate", {{"feesEnabled", true}, {"feeSchedule", schedule}}, 0.02},
-        {"fees on without a schedule is none", {{"feesEnabled", true}}, std::nullopt},
-        {"no switch is none whatever the schedule", {{"feeSchedule", schedule}}, std::nullopt},
-        {"a switch that is not a flag is none", {{"feesEnabled", "true"}, {"feeSchedule", schedule}}, std::nullopt},
-        {"a rate written as text reads", {{"feesEnabled", true}, {"feeSchedule", {{"rate", "0.015"}}}}, 0.015},
-        {"a rate that is no number is none", {{"feesEnabled", true}, {"feeSchedule", {{"rate", "high"}}}}, std::nullopt},
-        {"a schedule of the wrong shape is none", {{"feesEnabled", true}, {"feeSchedule", "0.02"}}, std::nullopt},
-        {"a schedule without a rate is none", {{"feesEnabled", true}, {"feeSchedule", Json::object()}}, std::nullopt},
+        {"fees off with a schedule is 0", {{"feesEnabled", false}, {"feeSchedule", schedule}}, 0.0, false},
+        {"fees on takes the schedule's rate", {{"feesEnabled", true}, {"feeSchedule", schedule}}, 0.02, false},
+        {"fees on without a schedule is none", {{"feesEnabled", true}}, std::nullopt, true},
+        {"no switch is none whatever the schedule", {{"feeSchedule", schedule}}, std::nullopt, false},
+        {"a switch that is not a flag is none", {{"feesEnabled", "true"}, {"feeSchedule", schedule}}, std::nullopt, false},
+        {"a rate written as text reads", {{"feesEnabled", true}, {"feeSchedule", {{"rate", "0.015"}}}}, 0.015, false},
+        {"a rate that is no number is none", {{"feesEnabled", true}, {"feeSchedule", {{"rate", "high"}}}}, std::nullopt, true},
+        {"a schedule of the wrong shape is none", {{"feesEnabled", true}, {"feeSchedule", "0.02"}}, std::nullopt, true},
+        {"a schedule without a rate is none", {{"feesEnabled", true}, {"feeSchedule", Json::object()}}, std::nullopt, true},
+        {"fees on with a null schedule, as short crypto markets send", {{"feesEnabled", true}, {"feeSchedule", nullptr}},
+         std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto market = mapped(c.extra);
         ASSERT_TRUE(market.has_value());
         EXPECT_EQ(market->takerFeeRate, c.rate);
+        EXPECT_EQ(market->feesUnstated, c.unstated);
     }
 }
 

@@ -117,7 +117,7 @@ TEST(PolymarketUSListing, QuotesTheFirstMarketsInRoundsOfAtMostFour) {
         } else {
             EXPECT_NEAR(market.leadPrice(), 0.31, 1e-12);
             EXPECT_EQ(market.bestBid, 0.30);
-            EXPECT_EQ(market.volumeTotal, 5000);
+            EXPECT_NEAR(market.volumeTotal, 5000 * 0.31, 1e-9) << "shares at the current price";
             EXPECT_NEAR(market.liquidity, 0.30 * 100 + 0.32 * 200, 1e-9);
         }
     }
@@ -191,7 +191,7 @@ TEST(PolymarketUSMarket, ReadsOneMarketAloneWithItsQuote) {
     EXPECT_EQ(market->eventSlug, std::nullopt);
     EXPECT_EQ(market->eventTitle, std::nullopt);
     EXPECT_NEAR(market->leadPrice(), 0.26, 1e-12);
-    EXPECT_EQ(market->volumeTotal, 900);
+    EXPECT_NEAR(market->volumeTotal, 900 * 0.26, 1e-9);
     EXPECT_EQ(venue.requests(Endpoint::market)[0].target, "/v1/market/slug/fed-march-cut-25");
     EXPECT_EQ(venue.requests(Endpoint::quote)[0].target, "/v1/markets/fed-march-cut-25/bbo");
 

@@ -328,16 +328,16 @@ TEST(USRecords, AQuoteRepricesAndResizesAMarket) {
         USBBO quote;
         std::optional<double> bid, ask;
         double yes;
-        double volumeTotal;
+        double volumeTotal;  // dollars: shares traded at the current price, else the new lead price
         double liquidity;
     };
     const Case cases[] = {
-        {"the mid of the quote's book", {0.5, 0.6, 0.9, 1000, 10, 20}, 0.5, 0.6, 0.55, 1000, 0.5 * 10 + 0.6 * 20},
+        {"the mid of the quote's book", {0.5, 0.6, 0.9, 1000, 10, 20}, 0.5, 0.6, 0.55, 900, 0.5 * 10 + 0.6 * 20},
         {"a crossed book takes the current price", {0.6, 0.5, 0.7, std::nullopt, 10, std::nullopt}, 0.6, 0.5, 0.7, 12, 6},
         {"no bid or ask: the current price and no quotes",
          {std::nullopt, std::nullopt, 0.7, std::nullopt, std::nullopt, std::nullopt}, std::nullopt, std::nullopt, 0.7, 12, 0},
         {"no current price keeps the market's own",
-         {std::nullopt, std::nullopt, std::nullopt, 5, std::nullopt, std::nullopt}, std::nullopt, std::nullopt, 0.42, 5, 0},
+         {std::nullopt, std::nullopt, std::nullopt, 5, std::nullopt, std::nullopt}, std::nullopt, std::nullopt, 0.42, 2.1, 0},
         {"a current price of one leaves the outcomes", {0, 0.2, 1, std::nullopt, 7, 7}, 0, 0.2, 0.42, 12, 1.4},
     };
     for (const auto& c : cases) {
@@ -348,7 +348,7 @@ TEST(USRecords, AQuoteRepricesAndResizesAMarket) {
         ASSERT_EQ(quoted.outcomes.size(), 2u);
         EXPECT_NEAR(quoted.outcomes[0].price, c.yes, 1e-12);
         EXPECT_NEAR(quoted.outcomes[1].price, 1 - c.yes, 1e-12);
-        EXPECT_EQ(quoted.volumeTotal, c.volumeTotal);
+        EXPECT_NEAR(quoted.volumeTotal, c.volumeTotal, 1e-9);
         EXPECT_EQ(quoted.volume24h, 3);
         EXPECT_NEAR(quoted.liquidity, c.liquidity, 1e-12);
     }
