@@ -34,8 +34,8 @@ inline constexpr double minMatchScore = 0.75;
 enum class Direction { up, down };
 
 // The number that sets each market of one event apart from its siblings, keyed by Market::id():
-// the market's thresholds (no years) less those every market of the event shares, when exactly
-// one remains.
+// the market's thresholds (no years, no written days) less those every market of the event
+// shares, when exactly one remains.
 std::map<std::string, double> levels(const std::vector<Market>& markets);
 // From the question and group label: down words win over up words; none without either.
 std::optional<Direction> direction(const Market& market);
