@@ -7,6 +7,7 @@
 #include "core/matching/market_matcher.h"
 #include "core/news/article_reader.h"
 #include "core/news/news_service.h"
+#include "core/news/word_sets.h"
 #include "core/util/regex.h"
 #include "core/util/text.h"
 
@@ -65,10 +66,6 @@ std::u32string trimmedPunctuation(std::u32string word) {
     return std::u32string(first, word.end());
 }
 
-bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
-    return std::any_of(a.begin(), a.end(), [&](const std::string& word) { return b.count(word) > 0; });
-}
-
 }  // namespace
 
 std::string ArticleReader::searchTerms(std::string_view question) {
@@ -108,7 +105,7 @@ std::string ArticleReader::excerpt(std::string_view html, const std::set<std::st
             std::string text = clean(match.group(1).value_or(""));
             const std::size_t length = Text::graphemeCount(text);
             if (length < 60) return true;
-            if (!keywords.empty() && !sharesAny(keywords, MarketMatcher::tokens(text))) return true;
+            if (!keywords.empty() && !WordSets::sharesAny(keywords, MarketMatcher::tokens(text))) return true;
             kept.push_back(std::move(text));
             total += length;
             return total < maxChars;
