@@ -1,14 +1,21 @@
 // The calibration back-test on the application's budget: 6,000 resolved markets, four horizons
 // each. Outcomes are drawn from a known logistic curve over the prices, so the fit must find that
 // curve again; a run that does not is reported as an error rather than a time.
+//
+// The goal: the whole scoring of a check (samples of every history, then the fit, the bootstrap and
+// the validation) within 250 ms on one core, so that the check's wait is the history reads alone.
+// The baseline is one plain pass over the same samples: the raw prices' Brier score.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "core/engine/backtest.h"
+#include "median_time.h"
+#include "run_then_print.h"
 
 namespace {
 
@@ -87,8 +94,31 @@ void BM_EvaluateSixThousandMarkets(benchmark::State& state) {
     }
 }
 
+constexpr double goalMilliseconds = 250;
+
+void printAgainstTheGoal() {
+    const auto synthetic = syntheticMarkets();
+    const double whole = bench::medianMilliseconds([&] {
+        benchmark::DoNotOptimize(Backtest::evaluate(samplesOf(synthetic), markets, 0.0005, TimePoint{}));
+    });
+    const auto samples = samplesOf(synthetic);
+    std::vector<double> prices;
+    std::vector<bool> outcomes;
+    for (const auto& sample : samples) {
+        prices.push_back(sample.price);
+        outcomes.push_back(sample.yes);
+    }
+    const double plain = bench::medianMilliseconds([&] { benchmark::DoNotOptimize(Backtest::brier(prices, outcomes)); });
+    std::printf("backtest: scoring 6,000 markets (%zu samples) %.2f ms (median); goal within %.0f ms on one core (%s)\n",
+                samples.size(), whole, goalMilliseconds, whole <= goalMilliseconds ? "met" : "NOT met");
+    std::printf("backtest: baseline, one plain pass over the samples (the raw prices' Brier score): %.3f ms; the "
+                "scoring takes %.0fx it\n",
+                plain, whole / plain);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SamplesOfSixThousandHistories)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluateSixThousandMarkets)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) { return ondrika::bench::runThenPrint(argc, argv, printAgainstTheGoal); }

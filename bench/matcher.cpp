@@ -1,13 +1,17 @@
 // Ranking a typed question against the loaded markets, as the composer does on every keystroke.
-// The goal: 10,000 markets ranked within one 16 ms frame on one core.
+// The goal: 10,000 markets ranked within one 16 ms frame on one core. The baseline ranks the same
+// markets as a plain list, working out every question on the call.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/matching/market_matcher.h"
+#include "median_time.h"
 #include "question_words.h"
+#include "run_then_print.h"
 
 namespace {
 
@@ -83,6 +87,23 @@ void rankPlainList(benchmark::State& state) {
 }
 BENCHMARK(rankPlainList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+constexpr double goalMilliseconds = 16;
+
+// One keystroke over 10,000 prepared markets against the goal, beside the plain list's ranking.
+void printAgainstTheGoal() {
+    const auto markets = generatedMarkets(10'000);
+    const MarketMatcher::Index index(markets);
+    const double prepared = bench::medianMilliseconds(
+        [&] { benchmark::DoNotOptimize(MarketMatcher::rank(typedQuestion, index, 5, true)); });
+    const double plain = bench::medianMilliseconds(
+        [&] { benchmark::DoNotOptimize(MarketMatcher::rank(typedQuestion, markets, 5, true)); });
+    std::printf("matcher: one keystroke over 10,000 prepared markets %.3f ms (median); goal within %.0f ms on one "
+                "core (%s)\n",
+                prepared, goalMilliseconds, prepared <= goalMilliseconds ? "met" : "NOT met");
+    std::printf("matcher: baseline, the same markets as a plain list: %.3f ms; prepared is %.1fx faster\n", plain,
+                plain / prepared);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return ondrika::bench::runThenPrint(argc, argv, printAgainstTheGoal); }

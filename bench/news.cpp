@@ -1,9 +1,13 @@
 // The news work of one analysis on one core: reading four feeds of 40 headlines, choosing among
-// them for a sharply moved market (filters, rivals, ranking), and cutting excerpts from article
-// pages, up to one of 2.9 MB. The goal: all the news work of an analysis well inside the 50 ms
-// of CPU that a whole analysis may take (the network time is not counted).
+// them for a sharply moved market (filters, rivals, ranking), and cutting excerpts from the four
+// article pages an analysis reads at most, of up to 3 MB. The goal: all the news work of an
+// analysis within the 50 ms of CPU that a whole analysis may take (the network time is not
+// counted), even when its pages are the worst it can meet: one of 2.9 MB with no paragraph on the
+// topic, and one of 3 MB of "<" inside a paragraph. The baseline is one plain pass over the same
+// page bytes, the floor of any reader.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include "core/news/news_focus.h"
 #include "core/news/rss_parser.h"
 #include "core/util/zoned_time.h"
+#include "median_time.h"
+#include "run_then_print.h"
 
 namespace {
 
@@ -22,6 +28,7 @@ using namespace ondrika;
 using namespace std::chrono_literals;
 
 const TimePoint now = std::chrono::sys_days(std::chrono::year{2026} / 3 / 11) + 14h;
+constexpr double goalMilliseconds = 50;
 
 Market electionMarket() {
     Market market;
@@ -162,28 +169,48 @@ void excerptOfAPage(benchmark::State& state) {
 BENCHMARK(excerptOfAPage)->Arg(150'000)->Arg(2'900'000)->Unit(benchmark::kMillisecond);
 
 // A page with no paragraph on the topic: every paragraph is read to the end.
-void excerptOfAnOffTopicPage(benchmark::State& state) {
-    std::string page = articlePage(static_cast<std::size_t>(state.range(0)));
+std::string offTopicPage(std::size_t size) {
+    std::string page = articlePage(size);
     for (std::size_t at = page.find("Marta Quell"); at != std::string::npos; at = page.find("Marta Quell", at)) {
         page.replace(at, 11, "The council");
     }
     for (std::size_t at = page.find("Zorvia"); at != std::string::npos; at = page.find("Zorvia", at)) {
         page.replace(at, 6, "Velland");
     }
+    return page;
+}
+
+// The largest page the reader takes (one byte under 3,000,000), one paragraph of "<" signs: every
+// one opens a tag that never closes.
+std::string hostilePage() {
+    const std::string open = "<p>", close = "</p>";
+    return open + std::string(ArticleReaderLimits{}.maxPageBytes - open.size() - close.size(), '<') + close;
+}
+
+void excerptOfAnOffTopicPage(benchmark::State& state) {
+    const std::string page = offTopicPage(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(ArticleReader::excerpt(page, keywords(), ArticleReader::excerptLength));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(excerptOfAnOffTopicPage)->Arg(150'000)->Arg(2'900'000)->Unit(benchmark::kMillisecond);
 
-// The whole news work of one sharp analysis: four feeds read, the headlines chosen, and four
-// excerpts cut from pages of a usual size (150 KB), against the goal.
+void excerptOfAHostilePage(benchmark::State& state) {
+    const std::string page = hostilePage();
+    for (auto _ : state) benchmark::DoNotOptimize(ArticleReader::excerpt(page, keywords(), ArticleReader::excerptLength));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(excerptOfAHostilePage)->Unit(benchmark::kMillisecond);
+
+// The whole news work of one sharp analysis against the goal: four feeds read, the headlines
+// chosen, and four excerpts cut: two from pages of a usual size (150 KB), one from the off-topic
+// 2.9 MB page and one from the hostile 3 MB page. Each part is shown too.
 void printAgainstTheGoal() {
     const Market market = electionMarket();
     const std::optional<MarketFacts> facts = burstFacts();
-    const std::string page = articlePage(150'000);
-    constexpr int runs = 50;
-    const auto start = std::chrono::steady_clock::now();
-    for (int run = 0; run < runs; ++run) {
+    const std::string usual = articlePage(150'000);
+    const std::string offTopic = offTopicPage(2'900'000);
+    const std::string hostile = hostilePage();
+    const auto choose = [&] {
         NewsFocus::Found found;
         found.week = RSSParser::parse(feeds()[0]);
         found.twoDays = RSSParser::parse(feeds()[1]);
@@ -191,20 +218,36 @@ void printAgainstTheGoal() {
         const auto names = NewsFocus::rivalNames(market, found);
         found.rival = RSSParser::parse(feeds()[3]);
         benchmark::DoNotOptimize(NewsFocus::rank(market, 12, true, facts, now, found, names));
-        for (int i = 0; i < 4; ++i) benchmark::DoNotOptimize(ArticleReader::excerpt(page, keywords(), 1200));
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
-    std::printf("news work of one sharp analysis: %.2f ms (goal: well inside the analysis's 50 ms; %.0f%% of it)\n",
-                ms, ms / 50 * 100);
+    };
+    const auto cut = [&](const std::string& page) {
+        return [&] { benchmark::DoNotOptimize(ArticleReader::excerpt(page, keywords(), ArticleReader::excerptLength)); };
+    };
+    const double feedsAndChoice = bench::medianMilliseconds(choose);
+    const double usualPage = bench::medianMilliseconds(cut(usual));
+    const double offTopicMs = bench::medianMilliseconds(cut(offTopic));
+    const double hostileMs = bench::medianMilliseconds(cut(hostile));
+    const double whole = bench::medianMilliseconds([&] {
+        choose();
+        cut(usual)();
+        cut(usual)();
+        cut(offTopic)();
+        cut(hostile)();
+    });
+    const double plain = bench::medianMilliseconds([&] {
+        for (const std::string* page : {&usual, &usual, &offTopic, &hostile}) {
+            benchmark::DoNotOptimize(std::count(page->begin(), page->end(), '<'));
+        }
+    });
+    std::printf("news: four feeds read and the headlines chosen %.2f ms; one excerpt of a usual 150 KB page %.2f ms, "
+                "of the off-topic 2.9 MB page %.2f ms, of the hostile 3 MB page %.2f ms\n",
+                feedsAndChoice, usualPage, offTopicMs, hostileMs);
+    std::printf("news: the news work of one sharp analysis with the worst pages: %.2f ms (median); goal within the "
+                "analysis's %.0f ms (%s, %.0f%% of it)\n",
+                whole, goalMilliseconds, whole <= goalMilliseconds ? "met" : "NOT met", whole / goalMilliseconds * 100);
+    std::printf("news: baseline, one plain pass over the same four pages' bytes: %.2f ms; the news work is %.0fx it\n",
+                plain, whole / plain);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printAgainstTheGoal();
-    return 0;
-}
+int main(int argc, char** argv) { return ondrika::bench::runThenPrint(argc, argv, printAgainstTheGoal); }

@@ -1,7 +1,7 @@
 // Signing a real market buy on the user's machine, everything but the network: the amounts, the
 // EIP-712 order digest, the secp256k1 signature and the compact JSON body. The goal is 47 us per
-// order on one core, ten times faster than the venue's own TypeScript client (about 470 us per
-// order here); the floor is the one signature, about 25 us.
+// order on one core; the floor is the one signature, about 25 us. The venue's own TypeScript
+// client is not run here: its figure is quoted from one measurement on this machine.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,12 +10,16 @@
 #include "core/trading/eip712.h"
 #include "core/trading/keccak.h"
 #include "core/trading/polymarket_trader.h"
+#include "run_then_print.h"
 
 namespace {
 
 using namespace ondrika;
 
 constexpr double goalMicroseconds = 47;
+// The venue's own TypeScript client, measured once on this machine, not in this run.
+constexpr double peerLowMicroseconds = 620;
+constexpr double peerHighMicroseconds = 770;
 const std::string tokenID = "71321045679252212594626385532706912750332728571942532289631379312455583992563";
 
 PolymarketTrader benchTrader() {
@@ -67,18 +71,35 @@ void BM_OrderDigestAlone(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(EIP712::digest(domain, message));
 }
 
-// A plain timing of the whole order, printed beside the goal.
+// Microseconds per call of `work`, over enough calls to smooth out the clock.
+template <typename Work>
+double microsecondsPerCall(Work work) {
+    constexpr int calls = 4000;
+    for (int i = 0; i < 200; ++i) work();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) work();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+// A plain timing of the whole order beside the goal, with the one signature as the baseline.
 void printAgainstGoal() {
     const PolymarketTrader trader = benchTrader();
     const BookInfo book = benchBook();
-    constexpr int orders = 4000;
-    for (int i = 0; i < 200; ++i) benchmark::DoNotOptimize(signMarketBuy(trader, book));
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < orders; ++i) benchmark::DoNotOptimize(signMarketBuy(trader, book));
-    const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    const double perOrder = elapsed / orders;
-    std::printf("orders: %.1f us per signed market buy on one core; goal %.0f us (%s), %.1fx faster than 470 us\n",
-                perOrder, goalMicroseconds, perOrder <= goalMicroseconds ? "met" : "NOT met", 470 / perOrder);
+    const double perOrder = microsecondsPerCall([&] { benchmark::DoNotOptimize(signMarketBuy(trader, book)); });
+    const EthWallet wallet = trader.account.wallet;
+    Bytes digest = Keccak::hash(std::string_view("digest"));
+    const double perSignature = microsecondsPerCall([&] {
+        benchmark::DoNotOptimize(wallet.sign(digest));
+        digest[0]++;
+    });
+    std::printf("orders: %.1f us per signed market buy on one core; goal %.0f us (%s)\n", perOrder, goalMicroseconds,
+                perOrder <= goalMicroseconds ? "met" : "NOT met");
+    std::printf("orders: baseline, the one signature alone (the floor): %.1f us; the whole order is %.2fx it\n",
+                perSignature, perOrder / perSignature);
+    std::printf("orders: peer figure quoted, not measured in this run: the venue's TypeScript client took %.0f-%.0f us "
+                "per signed order when measured on this machine (%.0f-%.0fx this run's figure)\n",
+                peerLowMicroseconds, peerHighMicroseconds, peerLowMicroseconds / perOrder,
+                peerHighMicroseconds / perOrder);
 }
 
 }  // namespace
@@ -87,11 +108,4 @@ BENCHMARK(BM_SignMarketBuy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneSignature)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderDigestAlone)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printAgainstGoal();
-    return 0;
-}
+int main(int argc, char** argv) { return ondrika::bench::runThenPrint(argc, argv, printAgainstGoal); }

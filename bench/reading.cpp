@@ -1,7 +1,8 @@
 // The AI reading step's own CPU work for one analysis, with the model's time left out: the prompt
 // built for 14 full-length sources, then a 20-claim answer parsed, checked quote by quote and run
 // through the evidence filter. The goal is under 5 ms on one core (the whole analysis has 50 ms of
-// its own CPU work).
+// its own CPU work). The baseline is the plain core of the check: every cited source normalised
+// afresh for each claim and searched for its quote.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -95,7 +96,7 @@ std::string sampleAnswer(const AnalysisContext& ctx) {
     Json notes = Json::array();
     for (int i = 0; i < 3; ++i) {
         notes.push_back({{"text", "A rule"}, {"stance", "neutral"}, {"sourceID", 1},
-                         {"quote", ctx.sources[0].text.substr(0, 60 + i * 10)}});
+                         {"quote", ctx.sources[0].text.substr(0, ctx.sources[0].text.rfind(' ', 60 + i * 10))}});
     }
     const Json answer = {
         {"summary", "Spot bitcoin funds recorded outflows of $420 million on Friday [2]. The market prices Yes at "
@@ -134,6 +135,16 @@ int main() {
     const double verify =
         medianMilliseconds([&] { sink = sink + ClaimVerifier::verify(parsed, ctx.sources, market, ctx.facts).claims.size(); });
 
+    const double plain = medianMilliseconds([&] {
+        for (const auto& claim : parsed.claims) {
+            for (const Source& source : ctx.sources) {
+                if (source.id != claim.sourceID) continue;
+                sink = sink + ClaimVerifier::normalize(source.text).find(ClaimVerifier::normalize(claim.quote));
+                break;
+            }
+        }
+    });
+
     const AIJudgement verified = ClaimVerifier::verify(parsed, ctx.sources, market, ctx.facts);
     std::printf("reading: prompt %.3f ms, parse %.3f ms, verify and filter %.3f ms (%zu of 20 claims kept, %lld "
                 "dropped, %lld as context)\n",
@@ -141,5 +152,8 @@ int main() {
                 static_cast<long long>(verified.contextOnly.value_or(0)));
     std::printf("reading: one analysis's reading step %.3f ms (median; goal under %.0f ms on one core) %s\n", whole,
                 kGoalMilliseconds, whole < kGoalMilliseconds ? "ok" : "MISSED");
+    std::printf("reading: baseline, each quote searched plainly in its source normalised afresh: %.3f ms; verify "
+                "and filter take %.2fx it\n",
+                plain, verify / plain);
     return 0;
 }

@@ -94,8 +94,11 @@ std::size_t naiveScan(const std::vector<Market>& kalshi, const std::vector<Marke
         if (!best || best->score < Opportunities::minMatchScore) continue;
         const std::string& a = asking.question;
         const std::string& b = best->market.question;
+        const auto da = Opportunities::direction(asking);
+        const auto db = Opportunities::direction(best->market);
         if (!Opportunities::sameSubject(a, b) || !Opportunities::sameLevel(a, b) ||
-            MarketMatcher::months(a) != MarketMatcher::months(b)) {
+            MarketMatcher::months(a) != MarketMatcher::months(b) || (da && db && *da != *db) ||
+            !Opportunities::sameSides(a, b)) {
             continue;
         }
         const Market& other = best->market;

@@ -24,6 +24,62 @@ bool keptInComparison(char32_t c) {
     return c == U'$' || c == U'%' || c == U'.' || Text::isLetter(c) || Text::isMark(c) || Text::isNumber(c);
 }
 
+bool isWordCharacter(char32_t c) {
+    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    return Text::isLetter(c) || Text::isMark(c) || Text::isNumber(c);
+}
+
+bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The code point that starts at byte `at` (0 past the end), and the one that ends just before it
+// (0 at the start), of valid UTF-8.
+char32_t codePointAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return 0;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::u32string points = Text::codePoints(text.substr(at, length));
+    return points.empty() ? 0 : points.front();
+}
+
+std::size_t previousStart(std::string_view text, std::size_t at) {
+    std::size_t start = at;
+    while (start > 0 && (static_cast<unsigned char>(text[--start]) & 0xC0) == 0x80) {
+    }
+    return start;
+}
+
+char32_t codePointBefore(std::string_view text, std::size_t at) {
+    return at == 0 ? 0 : codePointAt(text, previousStart(text, at));
+}
+
+// Whether the piece of `text` from `start` to `end` stands as whole words: no letter or number
+// runs on past either end, and a number does not go on through a decimal point ("7%" is not in
+// "17%" or "0.7%", "likely" not in "unlikely").
+bool standsAlone(std::string_view text, std::size_t start, std::size_t end) {
+    const char32_t first = codePointAt(text, start);
+    const char32_t last = codePointBefore(text, end);
+    if (isWordCharacter(first) && start > 0) {
+        const char32_t before = codePointBefore(text, start);
+        if (isWordCharacter(before)) return false;
+        if (before == U'.' && isDigit(first) && isDigit(codePointBefore(text, start - 1))) return false;
+    }
+    if (isWordCharacter(last) && end < text.size()) {
+        const char32_t after = codePointAt(text, end);
+        if (isWordCharacter(after)) return false;
+        if (after == U'.' && isDigit(last) && isDigit(codePointAt(text, end + 1))) return false;
+    }
+    return true;
+}
+
+// Whether `piece` occurs in `text` as whole words; both in the comparison form.
+bool containsWords(std::string_view text, std::string_view piece) {
+    if (piece.empty()) return true;
+    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) {
+        if (standsAlone(text, at, at + piece.size())) return true;
+    }
+    return false;
+}
+
 // The sources by id (the first of equal ids wins), each normalised once, when first asked for.
 class SourceIndex {
 public:
@@ -62,7 +118,7 @@ bool supported(const Claim& claim, const SourceIndex& index) {
         const bool longHeadlineWords = source->kind == Source::Kind::headline && Text::graphemeCount(quote) > 11;
         if (!longHeadlineWords) return false;
     }
-    return index.normalizedText(claim.sourceID).find(quote) != std::string::npos;
+    return containsWords(index.normalizedText(claim.sourceID), quote);
 }
 
 // The 1-based outcome a claim favours in the lean check, given the outcome its stance refers to.
@@ -185,7 +241,7 @@ std::string checkedSummary(std::string_view summary, const Market& /*market*/, c
         const std::vector<std::string> figures = percentages(sentence);
         if (!figures.empty() && marketTalk().searchWithinLimit(sentence)) {
             const bool allSourced = std::all_of(figures.begin(), figures.end(), [&](const std::string& figure) {
-                return pool.find(normalize(figure)) != std::string::npos;
+                return containsWords(pool, normalize(figure));
             });
             if (!allSourced) continue;  // the market's own odds told as if they were news
         }

@@ -26,7 +26,8 @@ namespace ondrika::ClaimVerifier {
 AIJudgement verify(const AIJudgement& judgement, const std::vector<Source>& sources,
                    const std::optional<Market>& market, const std::optional<MarketFacts>& facts);
 
-// True when the claim's quote occurs in the source it cites (compared as normalize gives them).
+// True when the claim's quote occurs in the source it cites as whole words (compared as normalize
+// gives them): "likely to pass" is not found in "unlikely to pass".
 // Quotes of two words or fewer count only from a headline, and only when longer than 11 characters.
 bool isSupported(const AIJudgement::Claim& claim, const std::vector<Source>& sources);
 
@@ -44,7 +45,7 @@ std::vector<std::string> percentages(std::string_view text);
 std::string citations(std::string_view text, const std::set<std::int64_t>& quoted);
 
 // The summary sentence by sentence: a sentence with percentage figures that talks about the
-// market is dropped unless every figure occurs in the sources; the others keep only citations of
+// market is dropped unless every figure occurs in the sources (whole: 7% is not in 17%); the others keep only citations of
 // quoted sources. The kept sentences are joined by single spaces. The market does not change the
 // result; it is taken so that callers state which market the summary is about.
 std::string checkedSummary(std::string_view summary, const Market& market, const std::vector<Source>& sources,

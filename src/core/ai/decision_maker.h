@@ -13,6 +13,11 @@ namespace ondrika {
 // Question id to one probability per option, in the order of the question's options.
 using DecisionAnswers = std::map<std::string, std::vector<double>>;
 
+// Whether one question's values read as chances: each finite and not negative, with a finite sum
+// above 0. Every back-end leaves a question whose values do not unanswered, so that no number
+// from outside moves a price unless it can be a probability.
+bool readsAsChances(const std::vector<double>& values);
+
 // A back-end that answers typed multiple-choice questions about one market from its evidence text.
 class DecisionMaker {
 public:

@@ -50,7 +50,7 @@ DecisionAnswers DozDecisionMaker::parse(std::string_view reply, const std::vecto
             const auto value = probabilities->member(option.name);
             values.push_back(value && value->isNumber() ? value->number() : 0.0);
         }
-        result[question.id] = std::move(values);
+        if (readsAsChances(values)) result[question.id] = std::move(values);
     }
     return result;
 }

@@ -43,7 +43,8 @@ public:
     static Json body(const std::string& context, const std::vector<DecisionQuestion>& questions,
                      const std::string& model);
     // answers[id].probabilities[option name] for each question, in option order, as sent (a missing
-    // or non-numeric option reads 0; a question without an answer is left out). A body that is not
+    // or non-numeric option reads 0; a question without an answer, or whose values are no chances
+    // (negative, not finite, summing to 0), is left out). A body that is not
     // JSON throws DecodeError; one without an "answers" object, AIError::badResponse with its first
     // 300 bytes.
     static DecisionAnswers parse(std::string_view reply, const std::vector<DecisionQuestion>& questions);

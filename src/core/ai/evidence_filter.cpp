@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
+#include "core/news/headline_filters.h"
 #include "core/util/regex.h"
 #include "core/util/text.h"
 
@@ -30,20 +32,6 @@ std::string replaceRightQuotes(std::string_view text) {
 // The loose form the odds and betting-line tests read: folded (case, diacritics, width),
 // lower-cased, right single quotation marks as apostrophes.
 std::string loose(std::string_view text) { return replaceRightQuotes(Text::fold(text)); }
-
-// Outcome names that make a market a plain proposition rather than a contest of two sides.
-bool isGenericOutcome(const std::string& name) {
-    static const std::unordered_set<std::string> generic = {"yes", "no",   "over", "under", "up",
-                                                            "down", "even", "odd",  "draw",  "tie"};
-    return generic.contains(Text::lowercase(name));
-}
-
-// A market of exactly two outcomes named as things (two teams, two players, two candidates) is
-// one whose two sides the headline focus searches for.
-bool hasTwoNamedSides(const Market& market) {
-    return market.outcomes.size() == 2 && !isGenericOutcome(market.outcomes[0].name) &&
-           !isGenericOutcome(market.outcomes[1].name);
-}
 
 const Regex& marketNames() {
     static const Regex pattern(
@@ -191,7 +179,8 @@ bool isAboutOdds(std::string_view text) {
 }
 
 bool isGame(const Market& market) {
-    if (hasTwoNamedSides(market)) return true;
+    // Two outcomes named as things (two teams, two players), whose sides the headline focus searches for.
+    if (NewsFocus::sides(market)) return true;
     const std::string text =
         market.question + " " + market.category.value_or("") + " " + market.eventTitle.value_or("");
     return leagueOrMatchUp().searchWithinLimit(loose(text));

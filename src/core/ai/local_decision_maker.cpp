@@ -126,7 +126,7 @@ DecisionAnswers LocalDecisionMaker::decide(const std::string& context, const std
             if (reversed) std::reverse(p.begin(), p.end());  // back to the question's own order
             for (std::size_t k = 0; k < count; ++k) average[k] += 0.5 * p[k];
         }
-        answers[question.id] = std::move(average);
+        if (readsAsChances(average)) answers[question.id] = std::move(average);
     }
     return answers;
 }

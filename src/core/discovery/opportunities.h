@@ -34,8 +34,8 @@ inline constexpr double minMatchScore = 0.75;
 enum class Direction { up, down };
 
 // The number that sets each market of one event apart from its siblings, keyed by Market::id():
-// the market's thresholds (no years) less those every market of the event shares, when exactly
-// one remains.
+// the market's thresholds (no years, no written days) less those every market of the event
+// shares, when exactly one remains.
 std::map<std::string, double> levels(const std::vector<Market>& markets);
 // From the question and group label: down words win over up words; none without either.
 std::optional<Direction> direction(const Market& market);
@@ -63,12 +63,17 @@ std::vector<Opportunity> ladders(const std::vector<Market>& markets);
 std::optional<Opportunity> outcomeSet(const std::vector<Market>& markets, std::size_t dropped = 0);
 
 // The same question priced on two venues: Yes on one and No on the other for less than a dollar.
+// Questions pointing opposite ways (above and below) or with other sides are never the same.
 // Kalshi against Polymarket, Polymarket US against Polymarket, Polymarket US against Kalshi.
 std::vector<Opportunity> crossVenue(const std::vector<Market>& catalogue);
 // The markets of `from` against their best matches among the two-way markets of `to`.
 std::vector<Opportunity> crossVenue(const std::vector<Market>& catalogue, Venue from, Venue to);
 // Whether two questions share at least 60 % of their specific words (generic ones left out).
 bool sameSubject(std::string_view a, std::string_view b);
+// Whether two questions set the same named sides against each other in the same order: two
+// match-ups ("A vs B", "A beat B") share a word on each side; a plain question against a match-up
+// must not name its second side without its first. Questions without a match-up agree.
+bool sameSides(std::string_view a, std::string_view b);
 // Whether two questions name the same level (within 0.5 %), day numbers of dates not counting.
 bool sameLevel(std::string_view a, std::string_view b);
 

@@ -11,6 +11,8 @@
 #include "core/discovery/opportunities.h"
 #include "core/matching/market_matcher.h"
 #include "core/util/clock.h"
+#include "core/util/regex.h"
+#include "core/util/text.h"
 #include "core/util/tolerance.h"
 
 namespace ondrika::Opportunities {
@@ -31,6 +33,41 @@ std::set<std::string> specificWords(std::string_view text) {
     std::set<std::string> words = MarketMatcher::tokens(text);
     for (const auto& word : genericWords()) words.erase(word);
     return words;
+}
+
+bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
+    return std::any_of(a.begin(), a.end(), [&](const std::string& word) { return b.contains(word); });
+}
+
+// The word that sets two named sides against each other: "Celtics vs. Lakers", "Celtics beat Lakers".
+const Regex& matchUpWord() {
+    static const Regex pattern(R"re(\b(vs|versus|v|beats?|defeats?|against)\b|@)re");
+    return pattern;
+}
+
+// The specific words before and after the first match-up word; none without one, or with no
+// side named on either of its ends.
+struct MatchUp {
+    std::set<std::string> first;
+    std::set<std::string> second;
+};
+
+std::optional<MatchUp> matchUp(std::string_view question) {
+    const std::string text = Text::lowercase(question);
+    const auto found = matchUpWord().allWithinLimit(text);
+    if (found.empty()) return std::nullopt;
+    MatchUp sides{specificWords(std::string_view(text).substr(0, found.front().start)),
+                  specificWords(std::string_view(text).substr(found.front().end))};
+    if (sides.first.empty() || sides.second.empty()) return std::nullopt;
+    return sides;
+}
+
+// Opposite directions ask opposite questions; a question without a direction word is left to the
+// other tests.
+bool sameDirection(const Market& a, const Market& b) {
+    const auto da = direction(a);
+    const auto db = direction(b);
+    return !da || !db || *da == *db;
 }
 
 bool isTwoWay(const Market& market) { return market.outcomes.size() == 2 && isQuotable(market); }
@@ -88,7 +125,8 @@ bool sameQuestion(const Market& market, std::optional<double> level, const Marke
     const std::string& a = market.question;
     const std::string& b = match.market.question;
     return Tolerance::atLeast(match.score, minMatchScore) && sameSubject(a, b) && levelsAgree(level, matchLevel) &&
-           MarketMatcher::months(a) == MarketMatcher::months(b) && endsNear(market, match.market);
+           MarketMatcher::months(a) == MarketMatcher::months(b) && endsNear(market, match.market) &&
+           sameDirection(market, match.market) && sameSides(a, b);
 }
 
 std::optional<Opportunity> crossPair(const Market& yesMarket, const Market& noMarket) {
@@ -148,6 +186,17 @@ bool sameSubject(std::string_view a, std::string_view b) {
     std::size_t shared = 0;
     for (const auto& word : ta) shared += tb.count(word);
     return Tolerance::atLeast(static_cast<double>(shared) / static_cast<double>(std::min(ta.size(), tb.size())), 0.6);
+}
+
+bool sameSides(std::string_view a, std::string_view b) {
+    const auto ma = matchUp(a);
+    const auto mb = matchUp(b);
+    if (ma && mb) return sharesAny(ma->first, mb->first) && sharesAny(ma->second, mb->second);
+    if (!ma && !mb) return true;
+    // One match-up against a plain question: the plain one must not name only the second side.
+    const MatchUp& sides = ma ? *ma : *mb;
+    const auto words = specificWords(ma ? b : a);
+    return !(sharesAny(words, sides.second) && !sharesAny(words, sides.first));
 }
 
 bool sameLevel(std::string_view a, std::string_view b) {

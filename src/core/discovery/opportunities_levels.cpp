@@ -27,7 +27,8 @@ std::map<std::string, double> levels(const std::vector<Market>& markets) {
     std::vector<std::set<double>> thresholds;
     thresholds.reserve(markets.size());
     for (const auto& market : markets) {
-        thresholds.push_back(MarketMatcher::split(MarketMatcher::numbers(market.question)).thresholds);
+        // Written days are left out, so that a ladder of dates has no levels.
+        thresholds.push_back(MarketMatcher::split(MarketMatcher::dateFreeNumbers(market.question)).thresholds);
     }
     std::set<double> common = thresholds.empty() ? std::set<double>{} : thresholds.front();
     for (const auto& set : thresholds) {

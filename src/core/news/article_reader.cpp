@@ -5,10 +5,12 @@
 
 #include "core/matching/market_matcher.h"
 #include "core/news/news_service.h"
+#include "core/news/word_sets.h"
 #include "core/util/encoding.h"
 #include "core/util/json_records.h"
 #include "core/util/parallel.h"
 #include "core/util/text.h"
+#include "core/util/web_address.h"
 
 namespace ondrika {
 namespace {
@@ -31,12 +33,6 @@ HTTPClient::Options pageOptions(const Endpoints& endpoints, const ArticleReader:
     return options;
 }
 
-std::size_t sharedCount(const std::set<std::string>& a, const std::set<std::string>& b) {
-    std::size_t shared = 0;
-    for (const auto& word : a) shared += b.count(word);
-    return shared;
-}
-
 // The first article whose title shares at least 0.6 of the smaller word set with the headline
 // (all of a one-word title); nullptr when none does.
 const ArticleReader::Indexed* match(const std::set<std::string>& headlineWords,
@@ -44,18 +40,9 @@ const ArticleReader::Indexed* match(const std::set<std::string>& headlineWords,
     for (const auto& article : articles) {
         const auto articleWords = MarketMatcher::tokens(article.title);
         const std::size_t divisor = articleWords.size() < 2 ? 1 : std::min(headlineWords.size(), articleWords.size());
-        if (sharedCount(headlineWords, articleWords) * 5 >= divisor * 3) return &article;
+        if (WordSets::sharedCount(headlineWords, articleWords) * 5 >= divisor * 3) return &article;
     }
     return nullptr;
-}
-
-bool isWebAddress(const std::string& url) {
-    try {
-        HTTPClient::buildURL(url, {});
-        return true;
-    } catch (const HTTPError&) {
-        return false;
-    }
 }
 
 }  // namespace

@@ -7,18 +7,40 @@
 #include "core/matching/market_matcher.h"
 #include "core/news/article_reader.h"
 #include "core/news/news_service.h"
-#include "core/util/regex.h"
+#include "core/news/word_sets.h"
 #include "core/util/text.h"
 
 namespace ondrika {
 namespace {
 
-// Pages come from outside and may hold 3 MB. The paragraph pattern is linear on sound markup, but
-// one search step may cross a whole page (a paragraph of 2.9 MB needs about 500 units of ICU's
-// limit), so it gets five times the wrapper's default. The limit counts match steps, not time, so
-// the same pages fit on any machine; markup that makes the search quadratic (thousands of
-// unclosed paragraphs) stops there, a few hundred milliseconds in.
-constexpr int kPageTimeLimit = 1000;
+// The paragraphs of a page in order, as "(?is)<p[^>]*>(.*?)</p>" finds them, each's inside passed
+// to `visit` until it returns false. Written as a scan because pages come from outside and may
+// hold 3 MB: a tag's end is the first ">" after it, a paragraph's end the first "</p>" after that,
+// and once either is missing no later paragraph can end either, so the scan stops. Every byte is
+// looked at a bounded number of times, whatever the markup (unclosed paragraphs by the thousand
+// make a pattern search quadratic).
+template <typename Visit>
+void eachParagraph(std::string_view html, Visit visit) {
+    const auto isCloser = [&](std::size_t at) {
+        return html.compare(at, 2, "</") == 0 && at + 3 < html.size() && (html[at + 2] | 0x20) == 'p' &&
+               html[at + 3] == '>';
+    };
+    std::size_t at = 0;
+    while (true) {
+        std::size_t open = html.find('<', at);
+        while (open != std::string_view::npos && (open + 1 >= html.size() || (html[open + 1] | 0x20) != 'p')) {
+            open = html.find('<', open + 1);
+        }
+        if (open == std::string_view::npos) return;
+        const std::size_t tagEnd = html.find('>', open + 2);
+        if (tagEnd == std::string_view::npos) return;
+        std::size_t close = html.find("</", tagEnd + 1);
+        while (close != std::string_view::npos && !isCloser(close)) close = html.find("</", close + 1);
+        if (close == std::string_view::npos) return;
+        if (!visit(html.substr(tagEnd + 1, close - tagEnd - 1))) return;
+        at = close + 4;
+    }
+}
 
 const std::set<std::string, std::less<>>& searchStopWords() {
     static const std::set<std::string, std::less<>> words = {
@@ -65,10 +87,6 @@ std::u32string trimmedPunctuation(std::u32string word) {
     return std::u32string(first, word.end());
 }
 
-bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
-    return std::any_of(a.begin(), a.end(), [&](const std::string& word) { return b.count(word) > 0; });
-}
-
 }  // namespace
 
 std::string ArticleReader::searchTerms(std::string_view question) {
@@ -98,24 +116,17 @@ std::string ArticleReader::searchTerms(std::string_view question) {
 
 std::string ArticleReader::excerpt(std::string_view html, const std::set<std::string>& keywords,
                                    std::size_t maxChars) {
-    // "(?is)<p[^>]*>(.*?)</p>" with the two letters' cases spelt out: the same matches, without
-    // ICU folding the case of every character of the page.
-    static const Regex paragraph("(?s)<[pP][^>]*>(.*?)</[pP]>", Regex::none, kPageTimeLimit);
     std::vector<std::string> kept;
     std::size_t total = 0;
-    try {
-        paragraph.each(html, [&](const RegexMatch& match) {
-            std::string text = clean(match.group(1).value_or(""));
-            const std::size_t length = Text::graphemeCount(text);
-            if (length < 60) return true;
-            if (!keywords.empty() && !sharesAny(keywords, MarketMatcher::tokens(text))) return true;
-            kept.push_back(std::move(text));
-            total += length;
-            return total < maxChars;
-        });
-    } catch (const RegexError&) {
-        // The page's markup outran the time limit: the paragraphs found before it still serve.
-    }
+    eachParagraph(html, [&](std::string_view inside) {
+        std::string text = clean(inside);
+        const std::size_t length = Text::graphemeCount(text);
+        if (length < 60) return true;
+        if (!keywords.empty() && !WordSets::sharesAny(keywords, MarketMatcher::tokens(text))) return true;
+        kept.push_back(std::move(text));
+        total += length;
+        return total < maxChars;
+    });
     std::string joined;
     for (const auto& text : kept) joined += (joined.empty() ? "" : " ") + text;
     if (Text::graphemeCount(joined) > maxChars) return Text::graphemePrefix(joined, maxChars) + "\u2026";

@@ -6,6 +6,7 @@
 #include "core/matching/market_matcher.h"
 #include "core/news/name_tagger.h"
 #include "core/news/news_service.h"
+#include "core/news/word_sets.h"
 #include "core/util/regex.h"
 #include "core/util/text.h"
 
@@ -76,10 +77,6 @@ bool asciiAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c
 bool nonLatinLetter(std::string_view text) {
     const auto points = Text::codePoints(text);
     return std::any_of(points.begin(), points.end(), [](char32_t c) { return c > 0x24F && Text::isLetterOrMark(c); });
-}
-
-bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
-    return std::any_of(a.begin(), a.end(), [&](const std::string& word) { return b.count(word) > 0; });
 }
 
 bool mentionsAny(std::string_view text, const std::vector<std::string>& words) {
@@ -252,7 +249,7 @@ std::vector<NewsItem> filter(const std::vector<NewsItem>& items, const Market& m
                                                [&](const auto& side) { return mentionsAny(folded, side); });
             if (!bothNamed) continue;
             if (!clubs.empty() && !mentionsAny(folded, clubs)) continue;
-        } else if (!subject.empty() && !sharesAny(MarketMatcher::tokens(title), subject) &&
+        } else if (!subject.empty() && !WordSets::sharesAny(MarketMatcher::tokens(title), subject) &&
                    !mentionsAny(folded, alsoNames)) {
             continue;
         }
@@ -282,7 +279,7 @@ std::vector<std::string> coNames(const std::vector<NewsItem>& items, const Marke
                 }
                 if (word.ends_with("'s")) word.resize(word.size() - 2);
                 const std::string key = Text::fold(word);
-                if (Text::graphemeCount(key) <= 3 || sharesAny(MarketMatcher::tokens(word), subject) ||
+                if (Text::graphemeCount(key) <= 3 || WordSets::sharesAny(MarketMatcher::tokens(word), subject) ||
                     NewsService::generic().count(key)) {
                     continue;
                 }

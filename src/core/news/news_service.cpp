@@ -5,6 +5,7 @@
 
 #include "core/matching/market_matcher.h"
 #include "core/news/rss_parser.h"
+#include "core/news/word_sets.h"
 #include "core/util/text.h"
 
 namespace ondrika {
@@ -66,17 +67,6 @@ bool mostlyNonLatin(std::string_view text) {
     return letters > 0 && latin * 5 < letters * 4;
 }
 
-bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
-    const auto& [small, large] = a.size() <= b.size() ? std::tie(a, b) : std::tie(b, a);
-    return std::any_of(small.begin(), small.end(), [&](const std::string& word) { return large.count(word) > 0; });
-}
-
-std::size_t sharedCount(const std::set<std::string>& a, const std::set<std::string>& b) {
-    std::size_t shared = 0;
-    for (const auto& word : a) shared += b.count(word);
-    return shared;
-}
-
 }  // namespace
 
 std::vector<NewsItem> NewsService::search(const std::string& query, const CancelToken& cancel) const {
@@ -130,7 +120,7 @@ std::vector<NewsItem> NewsService::relevant(const std::vector<NewsItem>& items, 
         if (mostlyNonLatin(headline + " " + item.source.value_or(""))) continue;
 
         const std::set<std::string> words = MarketMatcher::tokens(headline);
-        if (!key.empty() && !sharesAny(key, words)) continue;
+        if (!key.empty() && !WordSets::sharesAny(key, words)) continue;
 
         std::set<std::string> signature;
         for (const auto& word : words) {
@@ -140,7 +130,7 @@ std::vector<NewsItem> NewsService::relevant(const std::vector<NewsItem>& items, 
             const bool nearDuplicate = std::any_of(keptSignatures.begin(), keptSignatures.end(), [&](const auto& kept) {
                 if (kept.empty()) return false;
                 // shared / smaller size >= 0.5, in whole numbers
-                return 2 * sharedCount(signature, kept) >= std::min(signature.size(), kept.size());
+                return 2 * WordSets::sharedCount(signature, kept) >= std::min(signature.size(), kept.size());
             });
             if (nearDuplicate) continue;
         }

@@ -93,6 +93,44 @@ TEST(ClaimVerifier, AQuoteMustOccurInTheSourceItCites) {
     }
 }
 
+TEST(ClaimVerifier, AQuoteMatchesOnlyWholeWords) {
+    const std::vector<Source> senate = {
+        {2, Source::Kind::headline, "Capitol Wire",
+         "Senate is unlikely to pass the bill before the recess, aides say - Capitol Wire\nLeaders expect the "
+         "vote in June.\nThe bill's backers won 17% more support.\nGrowth was 0.7% in May",
+         "https://n/2", at("2026-03-01T09:00:00Z")},
+    };
+    struct Case {
+        const char* name;
+        const char* quote;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"the start of a word left out", "likely to pass the bill before the recess", false},
+        {"the whole word", "unlikely to pass the bill before the recess", true},
+        {"the end of a word left out", "Senate is unlikely to pass the bi", false},
+        {"at the very start of the source", "Senate is unlikely to pass", true},
+        {"at the very end of the source", "Growth was 0.7% in May", true},
+        {"the end of the source cut inside a word", "Growth was 0.7% in Ma", false},
+        {"next to punctuation", "before the recess aides say", true},
+        {"across a line break", "Capitol Wire Leaders expect the vote", true},
+        {"a number cut at its front", "7% more support", false},
+        {"a number cut after its point", "Growth was 0.7", true},
+        {"a number cut before its decimals", "Growth was 0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClaimVerifier::isSupported({"t", Stance::supports, 2, c.quote}, senate), c.supported);
+    }
+
+    // A quote that reverses its source backs nothing: the claim goes and the lean with it.
+    AIJudgement j = judgement({{"Passes", Stance::supports, 2, "likely to pass the bill before the recess"}});
+    const AIJudgement verified = ClaimVerifier::verify(j, senate, std::nullopt, std::nullopt);
+    EXPECT_TRUE(verified.claims.empty());
+    EXPECT_EQ(verified.droppedClaims, 1);
+    EXPECT_EQ(verified.leanStrength, Strength::none);
+}
+
 TEST(ClaimVerifier, CountsOnlyUnfoundQuotesAsDropped) {
     AIJudgement j = judgement({
         {"Funds saw outflows", Stance::opposes, 2, "largest outflows since January"},
@@ -296,14 +334,20 @@ TEST(ClaimVerifier, TheSummaryKeepsOnlySourcedMarketFigures) {
          "Funds fled [2]."},
         {"market figures found in the sources stay", "Traders note the price fell 4.1% over the day.", {},
          "Traders note the price fell 4.1% over the day."},
+        {"a market figure found only inside a larger one goes", "The market prices Yes at 7%. It held.", {},
+         "It held."},
+        {"a market figure found only after a decimal point goes", "The market prices Yes at 1%. It held.", {},
+         "It held."},
         {"figures without market words stay; unquoted citations go", "Turnout rose 12 percent [2]. It held.", {},
          "Turnout rose 12 percent. It held."},
         {"empty", "", {}, ""},
         {"blank sentences are skipped", "  First.   \n\n  Second!  ", {}, "First. Second!"},
     };
+    std::vector<Source> withPoll = sources;
+    withPoll.push_back({5, Source::Kind::page, "Poll", "Support rose 17% in a week.", "https://p/5", std::nullopt});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ClaimVerifier::checkedSummary(c.summary, bitcoinMarket(), sources, c.quoted), c.result);
+        EXPECT_EQ(ClaimVerifier::checkedSummary(c.summary, bitcoinMarket(), withPoll, c.quoted), c.result);
     }
 
     AIJudgement j = judgement({{"s", Stance::supports, 2, "largest outflows since January"}});

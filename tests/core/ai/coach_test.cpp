@@ -303,6 +303,7 @@ TEST(CoachAsk, KeepsOnlyThePointsWhoseQuotesAreInTheirSources) {
           {"text": "Cited a source that does not exist", "stance": "opposes", "sourceID": 9,
            "quote": "Fed officials expect to hold rates steady"},
           {"text": "Two words from a page", "stance": "neutral", "sourceID": 3, "quote": "inflation remained"},
+          {"text": "Cut inside a word", "stance": "opposes", "sourceID": 2, "quote": "officials expect to hold rates stead"},
           {"text": "Words that are nowhere", "stance": "supports", "sourceID": 1, "quote": "the Fed will surely cut"},
           {"text": "", "sourceID": 1, "quote": "Resolves Yes if the FOMC lowers"}]})";
     const ScriptedTextModel model(reply);
@@ -314,7 +315,7 @@ TEST(CoachAsk, KeepsOnlyThePointsWhoseQuotesAreInTheirSources) {
     ASSERT_EQ(answer.points.size(), 2u);
     EXPECT_EQ(answer.points[0].sourceID, 0);
     EXPECT_EQ(answer.points[1].text, "Officials expect a hold");
-    EXPECT_EQ(answer.droppedPoints, 3);  // the point without text was never counted
+    EXPECT_EQ(answer.droppedPoints, 4);  // the point without text was never counted
 
     EXPECT_EQ(model.calls, 1);
     EXPECT_STREQ(Coach::instructions, model.system.c_str());

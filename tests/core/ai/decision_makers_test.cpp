@@ -202,6 +202,48 @@ TEST_F(LocalDecisionMakerTest, FailuresEndTheWholeRun) {
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// Every answer a back-end gives must read as chances: finite, not negative, summing to 1 here.
+void expectChances(const DecisionAnswers& answers) {
+    for (const auto& [id, values] : answers) {
+        SCOPED_TRACE(id);
+        double sum = 0;
+        for (const double value : values) {
+            EXPECT_TRUE(std::isfinite(value) && value >= 0) << value;
+            sum += value;
+        }
+        EXPECT_NEAR(sum, 1, 1e-9);
+    }
+}
+
+TEST_F(LocalDecisionMakerTest, OutlandishLogProbabilitiesNeverBecomeAnswersThatAreNoChances) {
+    // A top token's weight that overflows or vanishes leaves the answer to the letter it wrote.
+    const auto reply = [](const char* candidates, const char* content) {
+        return std::string(R"({"choices": [{"message": {"content": ")") + content +
+               R"("}, "logprobs": {"content": [{"top_logprobs": [)" + candidates + "]}]}}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::vector<double> news;
+    };
+    const Case cases[] = {
+        {"a weight past a double's range", reply(R"({"token": "A", "logprob": 800}, {"token": "B", "logprob": 0})", "B"),
+         {0.2, 0.6, 0.2}},
+        {"weights that vanish", reply(R"({"token": "A", "logprob": -800}, {"token": "C", "logprob": -900})", "C"),
+         {0.4, 0.2, 0.4}},
+        {"the largest weight a double holds", reply(R"({"token": "A", "logprob": 709}, {"token": "B", "logprob": 709})", "A"),
+         {0.25, 0.5, 0.25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("/v1/chat/completions", FakeReply::json(c.reply));
+        const DecisionAnswers answers = maker().decide(context, MarketQuestions::all(yesAt(0.3)));
+        expectChances(answers);
+        ASSERT_TRUE(answers.contains("news"));
+        expectNear(answers.at("news"), c.news);
+    }
+}
+
 TEST_F(LocalDecisionMakerTest, NoQuestionsSendNothingButABadAddressStillFails) {
     EXPECT_TRUE(maker().decide(context, {}).empty());
     EXPECT_EQ(server.requestCount(), 0u);
@@ -298,6 +340,37 @@ TEST_F(DozDecisionMakerTest, MissingAnswersAndOptionsAreNotErrors) {
     server.setReply("/v1/systemone", FakeReply::json(R"({"answers": {}})"));
     EXPECT_TRUE(maker().decide(context, {}).empty());
     EXPECT_EQ(json::parse(server.requests("/v1/systemone").back().body).root().toJson()["questions"], Json::object());
+}
+
+TEST_F(DozDecisionMakerTest, ValuesThatAreNoChancesLeaveTheirQuestionUnanswered) {
+    struct Case {
+        const char* name;
+        const char* news;  // the "probabilities" of the news answer
+        bool answered;
+    };
+    const Case cases[] = {
+        {"a sane answer", R"({"more": 1, "same": 0, "less": 0})", true},
+        {"a negative value", R"({"more": 1000, "same": -999, "less": 0})", false},
+        {"a negative zero among chances", R"({"more": 0.5, "same": -0.0, "less": 0.5})", true},
+        {"a sum past a double's range", R"({"more": 1e308, "same": 1e308, "less": 0})", false},
+        {"all zero", R"({"more": 0, "same": 0, "less": 0})", false},
+        {"no option given", R"({})", false},
+        {"only text", R"({"more": "0.7", "same": "0.3"})", false},
+    };
+    const auto questions = MarketQuestions::all(yesAt(0.30));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("/v1/systemone",
+                        FakeReply::json(std::string(R"({"answers": {"news": {"probabilities": )") + c.news +
+                                        R"(}, "rules": {"probabilities": {"none": 0.6, "minor": 0.3, "serious": 0.1}}}})"));
+        const DecisionAnswers answers = maker().decide(context, questions);
+        EXPECT_EQ(answers.contains("news"), c.answered);
+        EXPECT_TRUE(answers.contains("rules"));
+        // Folded into the record, an unanswered question leaves its triple absent: nothing moves
+        // the market's fair value.
+        const AIDecisions decisions = MarketQuestions::assemble(answers, maker().name(), maker().tier());
+        EXPECT_EQ(decisions.news.has_value(), c.answered);
+    }
 }
 
 TEST_F(DozDecisionMakerTest, FailuresNameTheStatusButNeverTheKey) {

@@ -139,6 +139,48 @@ TEST(CrossVenue, pairsMustBeTheSameQuestionEndingTogether) {
     }
 }
 
+TEST(CrossVenue, oppositeQuestionsAreNeverTheSameQuestion) {
+    // Yes on one and No on the other of opposite questions pays $2 or nothing, never a sure dollar.
+    const Market below = kalshi("KB", "Will Bitcoin be below $100k on June 30?", 0.54, 0.55);
+    const Market above = polymarket("PA", "Will Bitcoin be above $100k on June 30?", 0.445, 0.44, 0.45);
+    EXPECT_TRUE(Opportunities::crossVenue({above, below}).empty());
+    EXPECT_TRUE(Opportunities::scan({}, {above, below}).empty());
+
+    struct Case {
+        const char* name;
+        const char* kalshiQuestion;
+        const char* polyQuestion;
+        bool pairs;
+    };
+    const Case cases[] = {
+        {"above against below", "Will Bitcoin be below $100k on June 30?", "Will Bitcoin be above $100k on June 30?",
+         false},
+        {"over against under", "Will Tesla close over $300 on June 30?", "Will Tesla close under $300 on June 30?",
+         false},
+        {"the sides in the other order", "Will the Celtics beat the Lakers on June 30?",
+         "Will the Lakers beat the Celtics on June 30?", false},
+        {"the match-up written the other way round", "Lakers vs. Celtics on June 30?",
+         "Will the Celtics beat the Lakers on June 30?", false},
+        {"another opponent", "Will the Celtics beat the Lakers on June 30?",
+         "Will the Celtics beat the Knicks on June 30?", false},
+        {"the other side alone", "Will the Lakers win on June 30?", "Will the Celtics beat the Lakers on June 30?",
+         false},
+        {"above worded alike", "Will Bitcoin be above $100,000 on June 30?", "Bitcoin above 100k on June 30?", true},
+        {"below worded alike", "Will Bitcoin be below $100,000 on June 30?", "Bitcoin below 100k on June 30?", true},
+        {"the same sides in the same order", "Will the Celtics beat the Lakers on June 30?",
+         "Will the Celtics beat the Lakers on June 30?", true},
+        {"the same sides written as a match-up", "Celtics vs. Lakers on June 30?",
+         "Will the Celtics beat the Lakers on June 30?", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Priced so that Yes on Kalshi and No on Polymarket cost 41.68¢ + 45¢.
+        const Market k = kalshi("K", c.kalshiQuestion, 0.38, 0.40);
+        const Market poly = polymarket("P", c.polyQuestion, 0.56, 0.55, 0.57);
+        EXPECT_EQ(Opportunities::crossVenue({poly, k}).size(), c.pairs ? 1u : 0u);
+    }
+}
+
 TEST(CrossVenue, theScoreBarIsThreeQuarters) {
     const auto score = [](const char* query, const char* question) {
         return MarketMatcher::rank(query, std::vector<Market>{polymarket("P", question, 0.5)}, 1, true).front().score;
@@ -188,7 +230,10 @@ std::set<std::string> referencePairs(const std::vector<Market>& catalogue) {
             if (!best || best->score < 0.75 - 1e-9) continue;
             const auto& a = asking.question;
             const auto& b = best->market.question;
-            if (!Opportunities::sameSubject(a, b) || !Opportunities::sameLevel(a, b) ||
+            const auto da = Opportunities::direction(asking);
+            const auto db = Opportunities::direction(best->market);
+            if (!Opportunities::sameSubject(a, b) || !Opportunities::sameLevel(a, b) || (da && db && *da != *db) ||
+                !Opportunities::sameSides(a, b) ||
                 MarketMatcher::months(a) != MarketMatcher::months(b) || !asking.endDate || !best->market.endDate ||
                 std::abs(secondsBetween(*asking.endDate, *best->market.endDate)) >= 259200) {
                 continue;
@@ -211,6 +256,8 @@ TEST(CrossVenue, findsWhatRankingEachPairAloneFinds) {
         "Ethereum above 5k on June 30?",              "Will the Lakers win the 2026 NBA Finals?",
         "Lakers win NBA Finals 2026?",                "Will the Celtics win the 2026 NBA Finals?",
         "Fed cuts rates in June 2026?",               "Will the Fed cut rates in June?",
+        "Will Bitcoin be below $100,000 on June 30?", "Celtics vs. Lakers on June 30?",
+        "Will the Lakers beat the Celtics on June 30?",
     };
     std::vector<Market> catalogue;
     int n = 0;

@@ -158,6 +158,16 @@ TEST(Ladders, everyOutOfOrderPairCountsAndBadRungsArePassedOver) {
     EXPECT_EQ(ids, expected);
 }
 
+TEST(Ladders, aLadderOfDatesIsNoLadderOfLevels) {
+    // Reaching $150k only on June 30 makes both legs lose: no dollar is sure.
+    const std::vector<Market> event = {
+        polymarket("29", "Will Bitcoin reach $150k by June 29?", 0.15, 0.14, 0.15),
+        polymarket("30", "Will Bitcoin reach $150k by June 30?", 0.20, 0.19, 0.20),
+    };
+    EXPECT_TRUE(Opportunities::ladders(event).empty());
+    EXPECT_TRUE(Opportunities::scan({{event, 0}}, {}).empty());
+}
+
 // One exclusive event of three markets with the given asks and bids.
 std::vector<Market> outcomes(double ask, double bid, std::optional<bool> exhaustive = true) {
     std::vector<Market> markets;

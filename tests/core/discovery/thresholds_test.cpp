@@ -40,6 +40,15 @@ TEST(Levels, marketsWithoutExactlyOneOwnNumberGetNone) {
          {}},
         {"scaled amounts", {polymarket("1", "BTC above $90k?", 0.5), polymarket("2", "BTC above $1.5M?", 0.5)},
          {{"polymarket:1", 90000}, {"polymarket:2", 1500000}}},
+        // A ladder of dates: the days told apart are no levels, so the rungs have none.
+        {"written days are no levels",
+         {polymarket("1", "Will Bitcoin reach $150k by June 29?", 0.5),
+          polymarket("2", "Will Bitcoin reach $150k by June 30?", 0.5)},
+         {}},
+        {"levels beside written days",
+         {polymarket("1", "Will Bitcoin reach $150k by June 29?", 0.5),
+          polymarket("2", "Will Bitcoin reach $160k by June 30?", 0.5)},
+         {{"polymarket:1", 150000}, {"polymarket:2", 160000}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

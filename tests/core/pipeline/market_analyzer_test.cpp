@@ -467,5 +467,28 @@ TEST_F(AnalyzerAgainstTheWorld, ACancelledRunThrowsAndReturnsNoReport) {
     }
 }
 
+TEST_F(AnalyzerAgainstTheWorld, ACancelDuringTheArticleSearchLeavesTheSharedPacerReady) {
+    const Market market = polymarketMarket(kPolitics);
+    const std::string artlist = world.http().data(world.articles().baseURL() + "/api/v2/doc/doc");
+    CancelToken cancel;
+    std::atomic<int> searches{0};
+    // The first search cancels its run while in flight; had its refusal arrived, the pacer would rest.
+    world.articles().setHandler("/api/v2/doc/doc", [&, artlist](const RecordedRequest&) {
+        if (searches++ > 0) return FakeReply::json(artlist);
+        cancel.cancel();
+        FakeReply refusal = FakeReply::text("Please limit requests to one every 5 seconds", 200);
+        refusal.delay = std::chrono::seconds(5);
+        return refusal;
+    });
+    EXPECT_THROW(analyzer().analyze(market, true, {}, {}, cancel), Cancelled);
+    EXPECT_EQ(searches.load(), 1);
+
+    // The next analysis searches at its turn, not ten minutes later, and reads its article.
+    const Analysed next = run(analyzer(), market);
+    EXPECT_EQ(searches.load(), 2);
+    EXPECT_EQ(next.report.articlesRead, 1);
+    for (const double pause : pacerSleeper.pauses()) EXPECT_LE(pause, ArticlePacer::spacing.count());
+}
+
 }  // namespace
 }  // namespace ondrika

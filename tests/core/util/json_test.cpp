@@ -359,6 +359,11 @@ TEST(JsonStringList, ListsOfStringsReadWithOrWithoutEscapes) {
         {"[]", std::vector<std::string>{}},
         {R"(["caf\u00e9", "a\"b"])", std::vector<std::string>{"café", "a\"b"}},
         {R"(["é"])", std::vector<std::string>{"é"}},
+        {R"(["\ud83d\ude00"])", std::vector<std::string>{"\U0001F600"}},
+        // Escapes that stand for no character, and bytes that are not UTF-8, give no list.
+        {R"(["a", "\udc00"])", std::nullopt},
+        {R"(["\ud800"])", std::nullopt},
+        {"[\"a\xff\"]", std::nullopt},
         {R"(["a", 1])", std::nullopt},
         {R"(["a",])", std::nullopt},
         {R"(["a"] x)", std::nullopt},
