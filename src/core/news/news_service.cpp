@@ -68,7 +68,7 @@ bool mostlyNonLatin(std::string_view text) {
 
 bool sharesAny(const std::set<std::string>& a, const std::set<std::string>& b) {
     const auto& [small, large] = a.size() <= b.size() ? std::tie(a, b) : std::tie(b, a);
-    return std::any_of(small.begin(), small.end(), [&](const std::string& word) { return large.count(word) > 0; });
+    return std::any_of(small.begin(), small.end(), [&large = large](const std::string& word) { return large.count(word) > 0; });
 }
 
 std::size_t sharedCount(const std::set<std::string>& a, const std::set<std::string>& b) {
