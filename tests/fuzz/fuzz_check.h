@@ -65,7 +65,11 @@ void roundTrip(const T& value, Write write, Read read) {
     const Json second = write(again);
     check(second == first, "a record read back writes differently");
     const T third = read(JsonDocument(second).root());
-    if constexpr (std::equality_comparable<T>) check(third == again, "a record read back twice differs");
+    // A number a record holds as not-a-number by design (written by leaving it out) is unequal to
+    // itself; such records are compared by what they write.
+    if constexpr (std::equality_comparable<T>) {
+        check(third == again || write(third) == second, "a record read back twice differs");
+    }
 }
 
 }  // namespace ondrika::fuzz
