@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build test sanitize screens bench clean
+.PHONY: deps layers configure build test sanitize screens bench fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -49,5 +49,19 @@ bench: deps
 	@set -e; for program in $(BENCH_DIR)/bench/bench_*; do \
 		[ -x "$$program" ] || continue; echo "== $$program"; "$$program"; done
 
+# Every fuzz target built with clang and libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer),
+# each run for FUZZ_SECONDS, FUZZ_PARALLEL at once; findings land in $(FUZZ_DIR)/fuzz-findings.
+# Not part of CI: the suite replays the inputs kept in tests/fuzz/corpus instead.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
+
+fuzz: layers deps
+	./scripts/install-deps fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DONDRIKA_SANITIZE=address,undefined,fuzzer-no-link -DONDRIKA_FUZZ_ENGINE=libfuzzer
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	./tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

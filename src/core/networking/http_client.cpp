@@ -37,7 +37,7 @@ HeaderLines requestHeaders(const std::string& userAgent, const Headers& extra) {
     };
     for (const auto& [name, value] : extra) {
         checkHeader(name, value);
-        std::erase_if(headers, [&](const auto& header) { return sameHeaderName(header.first, name); });
+        std::erase_if(headers, [&name = name](const auto& header) { return sameHeaderName(header.first, name); });
         headers.emplace_back(name, value);
     }
     return headers;

@@ -86,7 +86,7 @@ std::map<std::string, std::string> ArticleReader::excerpts(const std::vector<New
     const auto texts = parallelMap(picks, picks.size(), cancel,
                                    [&](const auto& pick, const CancelToken& token) -> std::optional<std::string> {
                                        try {
-                                           return excerpt(fetch(pick.second, token), keywords, excerptLength);
+                                           return excerpt(fetch(pick.second, token), keywords, excerptLength, token);
                                        } catch (const Cancelled&) {
                                            throw;
                                        } catch (const std::exception&) {

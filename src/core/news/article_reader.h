@@ -74,10 +74,12 @@ public:
     // The page's paragraphs, cleaned, of at least 60 characters and (when there are keywords)
     // sharing a word with them, joined with spaces until `maxChars` are reached; longer text is
     // cut to `maxChars` characters and ends in "…". Empty when no paragraph serves.
-    static std::string excerpt(std::string_view html, const std::set<std::string>& keywords, std::size_t maxChars);
+    // Throws Cancelled when `cancel` is cancelled before it ends.
+    static std::string excerpt(std::string_view html, const std::set<std::string>& keywords, std::size_t maxChars,
+                               const CancelToken& cancel = {});
     // Plain text of an HTML fragment: tags removed, twelve common named entities and numeric
     // character references replaced, white space runs made single spaces, ends trimmed.
-    static std::string clean(std::string_view html);
+    static std::string clean(std::string_view html, const CancelToken& cancel = {});
 
 private:
     Endpoints endpoints_;

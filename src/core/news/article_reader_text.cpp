@@ -115,11 +115,12 @@ std::string ArticleReader::searchTerms(std::string_view question) {
 }
 
 std::string ArticleReader::excerpt(std::string_view html, const std::set<std::string>& keywords,
-                                   std::size_t maxChars) {
+                                   std::size_t maxChars, const CancelToken& cancel) {
     std::vector<std::string> kept;
     std::size_t total = 0;
     eachParagraph(html, [&](std::string_view inside) {
-        std::string text = clean(inside);
+        cancel.throwIfCancelled();
+        std::string text = clean(inside, cancel);
         const std::size_t length = Text::graphemeCount(text);
         if (length < 60) return true;
         if (!keywords.empty() && !WordSets::sharesAny(keywords, MarketMatcher::tokens(text))) return true;
@@ -136,19 +137,38 @@ std::string ArticleReader::excerpt(std::string_view html, const std::set<std::st
 // clean() runs once per paragraph of a page, thousands of times on a large one, so its three
 // patterns are written out as scans that find exactly what the patterns would:
 //   "<[^>]+>" (removed), "&#(x?)([0-9a-fA-F]+);" (replaced) and "\s+" (one space).
-std::string ArticleReader::clean(std::string_view html) {
-    // Tags: from "<" to the next ">", with at least one character between.
+std::string ArticleReader::clean(std::string_view html, const CancelToken& cancel) {
+    // Tags: from "<" to the next ">", with at least one character between. The next ">" is looked
+    // for once and kept until the scan passes it; once none is left, no later "<" closes either
+    // and the rest is text. So any fragment costs one pass, not one pass per "<". A large one
+    // looks at the cancel token before it starts and every stride of bytes.
+    constexpr std::size_t cancelStride = std::size_t(1) << 16;
+    if (html.size() >= cancelStride) cancel.throwIfCancelled();
     std::string text;
     text.reserve(html.size());
-    for (std::size_t at = 0; at < html.size();) {
-        const std::size_t close = html[at] == '<' && at + 1 < html.size() && html[at + 1] != '>'
-                                      ? html.find('>', at + 1)
-                                      : std::string_view::npos;
-        if (close == std::string_view::npos) {
-            text += html[at++];
-        } else {
-            at = close + 1;
+    std::size_t nextClose = 0;  // the first ">" after the last "<" looked at, or npos
+    for (std::size_t at = 0, checked = 0; at < html.size();) {
+        if (at - checked >= cancelStride) {
+            cancel.throwIfCancelled();
+            checked = at;
         }
+        const std::size_t open = html.find('<', at);
+        if (open == std::string_view::npos) {
+            text.append(html.substr(at));
+            break;
+        }
+        text.append(html.substr(at, open - at));
+        at = open;
+        if (at + 1 == html.size() || html[at + 1] == '>') {
+            text += html[at++];
+            continue;
+        }
+        if (nextClose != std::string_view::npos && nextClose <= at) nextClose = html.find('>', at + 1);
+        if (nextClose == std::string_view::npos) {
+            text.append(html.substr(at));
+            break;
+        }
+        at = nextClose + 1;
     }
 
     for (const auto& [entity, replacement] : kNamedEntities) replaceAll(text, entity, replacement);

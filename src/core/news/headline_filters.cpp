@@ -290,7 +290,7 @@ std::vector<std::string> coNames(const std::vector<NewsItem>& items, const Marke
     std::vector<std::pair<int, std::string>> counted;  // headlines mentioning it, the word
     for (const auto& [key, word] : found) {
         const auto count = std::count_if(foldedTitles.begin(), foldedTitles.end(),
-                                         [&](const std::string& title) { return mentions(title, key); });
+                                         [&key = key](const std::string& title) { return mentions(title, key); });
         if (count > 1) counted.emplace_back(static_cast<int>(count), word);
     }
     std::sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) {

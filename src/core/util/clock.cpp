@@ -1,6 +1,7 @@
 #include "core/util/clock.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace ondrika {
 
@@ -23,8 +24,14 @@ const RealSleeper& RealSleeper::shared() {
     return sleeper;
 }
 
+// Whole seconds and the part below a second are kept apart on the way through a double: the count
+// of nanoseconds of a date past about 2115 does not fit a double's 53 bits, so a whole second read
+// through it would come back a few hundred nanoseconds off.
+
 double secondsSinceEpoch(TimePoint time) {
-    return std::chrono::duration<double>(time.time_since_epoch()).count();
+    const auto since = time.time_since_epoch();
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(since);  // towards zero
+    return static_cast<double>(whole.count()) + std::chrono::duration<double>(since - whole).count();
 }
 
 TimePoint fromSecondsSinceEpoch(double seconds) {
@@ -37,8 +44,14 @@ TimePoint fromSecondsSinceEpoch(double seconds) {
     constexpr auto minTicks = TimePoint::duration::min().count();
     if (ticks >= static_cast<double>(maxTicks)) return TimePoint::max();
     if (ticks <= static_cast<double>(minTicks)) return TimePoint::min();
-    // Round to the clock's own tick so that 1.5 s reads back as exactly 1.5 s.
-    return TimePoint(TimePoint::duration(std::llround(ticks)));
+    // Whole seconds convert exactly; the fraction (exact as a double) is rounded to the clock's
+    // own tick, so that 1.5 s reads back as exactly 1.5 s.
+    const double whole = std::trunc(seconds);
+    const auto wholeTicks = std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::seconds(static_cast<std::int64_t>(whole))).count();
+    const auto fractionTicks =
+        std::llround((seconds - whole) * TimePoint::period::den / TimePoint::period::num);
+    return shifted(TimePoint(TimePoint::duration(wholeTicks)), TimePoint::duration(fractionTicks));
 }
 
 double secondsBetween(TimePoint from, TimePoint to) {

@@ -430,6 +430,30 @@ JsonDocument parse(const char* text) { return parseText(text, false); }
 
 namespace {
 
+// The fast parser's depth limit: arrays and objects nested more than this many levels are refused.
+constexpr std::size_t maxDepth = 1024;
+
+// True when the brackets outside strings open more than maxDepth levels at some point. One pass,
+// no recursion; the text need not be valid.
+bool nestedTooDeep(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 JsonDocument parseText(std::string_view text, bool padded) {
     auto storage = takeStorage(text.size());
     const simdjson::error_code error = parseInto(storage->document, text, padded);
@@ -439,7 +463,10 @@ JsonDocument parseText(std::string_view text, bool padded) {
     if (error != simdjson::NUMBER_ERROR) fail("", "Not valid JSON");
     // simdjson refuses integers beyond 64 bits, which JSON allows and which earlier readers took
     // as doubles. Read such text with the general parser, whose dump writes those integers as
-    // doubles, and parse that. Numbers beyond a double's range stay invalid.
+    // doubles, and parse that. Numbers beyond a double's range stay invalid. simdjson stops at the
+    // number before it reaches any depth, and the general parser's dump recurses: the depth limit
+    // is checked here first, so deep text never reaches it.
+    if (nestedTooDeep(text)) fail("", "Not valid JSON: nested more than 1024 levels deep");
     const Json general = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (general.is_discarded()) fail("", "Not valid JSON");
     if (parseInto(storage->document, general.dump()) != simdjson::SUCCESS) fail("", "Not valid JSON");

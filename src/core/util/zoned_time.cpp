@@ -1,5 +1,6 @@
 #include "core/util/zoned_time.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <utility>
@@ -19,12 +20,25 @@ std::unique_ptr<icu::TimeZone> zoneNamed(std::string_view name) {
     return zone;
 }
 
+// ICU counts milliseconds in a double. Whole milliseconds and the part below one are kept apart
+// both ways, so a whole second stays whole at any date the clock reaches (through one double of
+// seconds, a date past about 2115 came back a few hundred nanoseconds off).
 UDate toUDate(TimePoint time) {
-    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
+    const auto since = time.time_since_epoch();
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(since);  // towards zero
+    return static_cast<UDate>(whole.count()) + std::chrono::duration<double, std::milli>(since - whole).count();
 }
 
 // ICU's dates reach far beyond the nanosecond clock; one outside it is held at the nearest end.
-TimePoint fromUDate(UDate milliseconds) { return fromSecondsSinceEpoch(milliseconds / 1000); }
+TimePoint fromUDate(UDate milliseconds) {
+    if (std::isnan(milliseconds)) return TimePoint{};
+    const double seconds = std::trunc(milliseconds / 1000);
+    const TimePoint whole = fromSecondsSinceEpoch(seconds);
+    if (whole == TimePoint::max() || whole == TimePoint::min()) return whole;
+    const double rest = milliseconds - seconds * 1000;  // exact: both are whole or share the fraction
+    return shifted(whole, std::chrono::duration_cast<TimePoint::duration>(
+                              std::chrono::nanoseconds(std::llround(rest * 1'000'000))));
+}
 
 }  // namespace
 

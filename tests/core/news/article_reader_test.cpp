@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 #include <type_traits>
@@ -175,6 +177,33 @@ TEST(ArticleReaderExcerpt, MarkupThatOutrunsTheTimeLimitGivesWhatWasFoundBefore)
     while (unclosed.size() < 2'000'000) unclosed += "<p>an unclosed paragraph goes on ";
     EXPECT_EQ(ArticleReader::excerpt(unclosed, {"fed"}, 1200),
               "The Fed held rates steady on Wednesday, as every forecaster had expected it to.");
+}
+
+TEST(ArticleReaderExcerpt, APageOfUnclosedTagsIsReadInOnePassAndStopsWhenCancelled) {
+    // Every "<" opens a tag that never closes: the text keeps them all.
+    const std::string page = "<p>" + std::string(2'999'990, '<') + "</p>";
+    // Work that grows with the square of the page runs for minutes here; a minute is far beyond
+    // what one pass takes on any machine, so the watchdog only stops a run that has gone wrong.
+    const CancelToken watchdog;
+    std::atomic<bool> done{false};
+    std::thread timer([&] {
+        for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) watchdog.cancel();
+    });
+    std::string text;
+    try {
+        text = ArticleReader::excerpt(page, {}, 1200, watchdog);
+    } catch (const Cancelled&) {
+        ADD_FAILURE() << "the page was still being read after a minute";
+    }
+    done = true;
+    timer.join();
+    EXPECT_EQ(text, std::string(1200, '<') + "\u2026");
+
+    const CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(ArticleReader::excerpt(page, {}, 1200, cancelled), Cancelled);
+    EXPECT_THROW(ArticleReader::clean(std::string(2'999'990, '<'), cancelled), Cancelled);
 }
 
 TEST(ArticleReaderExcerpt, AnyBytesGiveValidTextWithinTheLength) {

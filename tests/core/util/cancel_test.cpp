@@ -161,12 +161,18 @@ TEST(Clock, SecondsSinceEpochRoundTripAndSaturate) {
         {"past the clock's range", 1e15, TimePoint::max()},
         {"before the clock's range", -1e15, TimePoint::min()},
         {"not a number", std::nan(""), TimePoint{}},
+        // 2206-03-10T02:03:11Z: its count of nanoseconds is no double, its count of seconds is.
+        {"a whole second past 2115", 7453303391, TimePoint{} + 7453303391s},
+        {"a whole second before 1825", -4653303391, TimePoint{} - 4653303391s},
+        {"a fraction past 2115", 7453303391.25, TimePoint{} + 7453303391s + 250ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fromSecondsSinceEpoch(c.seconds), c.expected);
     }
     EXPECT_DOUBLE_EQ(secondsSinceEpoch(TimePoint{} + 1500ms), 1.5);
+    EXPECT_EQ(secondsSinceEpoch(TimePoint{} + 7453303391s), 7453303391.0);
+    EXPECT_EQ(secondsSinceEpoch(TimePoint{} - 4653303391s - 500ms), -4653303391.5);
 }
 
 }  // namespace

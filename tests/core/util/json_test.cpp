@@ -231,6 +231,12 @@ TEST(JsonParse, InvalidTextIsADecodeError) {
 
 // Where the reader's parser differs from a general one, each case is decided here.
 TEST(JsonParse, EdgesOfTheFormatAreDecided) {
+    // A number the fast parser refuses comes before the depth it would have refused.
+    const std::string beyond64Bits = "[18446744073709551616,";
+    const std::string deeplyNested = std::string(100000, '[') + std::string(100000, ']') + "]";
+    std::string deepObjects = beyond64Bits;
+    for (int i = 0; i < 1024; ++i) deepObjects += "{\"a\":";
+    deepObjects += "1" + std::string(1024, '}') + "]";
     struct Case {
         const char* name;
         std::string text;
@@ -246,6 +252,20 @@ TEST(JsonParse, EdgesOfTheFormatAreDecided) {
          "error: Not valid JSON: nested more than 1024 levels deep"},
         {"nested 1,000 deep", std::string(1000, '[') + std::string(1000, ']'),
          std::string(1000, '[') + std::string(1000, ']')},
+        {"nested 1,024 deep", std::string(1024, '[') + std::string(1024, ']'),
+         std::string(1024, '[') + std::string(1024, ']')},
+        {"nested 1,025 deep", std::string(1025, '[') + std::string(1025, ']'),
+         "error: Not valid JSON: nested more than 1024 levels deep"},
+        {"an integer beyond 64 bits, then nested 100,000 deep", beyond64Bits + deeplyNested,
+         "error: Not valid JSON: nested more than 1024 levels deep"},
+        {"an integer beyond 64 bits, then nested 1,024 deep",
+         "[18446744073709551616," + std::string(1023, '[') + std::string(1024, ']'),
+         "[1.8446744073709552e+19," + std::string(1023, '[') + std::string(1024, ']')},
+        {"an integer beyond 64 bits, then 1,025 levels inside a string",
+         "[18446744073709551616,\"" + std::string(1025, '[') + "\\\"\"]",
+         "[1.8446744073709552e+19,\"" + std::string(1025, '[') + "\\\"\"]"},
+        {"an integer beyond 64 bits, then 1,025 levels of objects", deepObjects,
+         "error: Not valid JSON: nested more than 1024 levels deep"},
         {"text that is not UTF-8", "[\"caf\xe9\"]", "error: Not valid JSON: the text is not UTF-8"},
         {"an escaped NUL stays in the text", R"(["a\u0000b"])", R"(["a\u0000b"])"},
         {"trailing content", "[1] [2]", "error: Not valid JSON"},
@@ -284,6 +304,21 @@ TEST(JsonParse, DocumentsStayWholeWhileOthersAreParsed) {
     EXPECT_EQ(names, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(json::requireString(outer, "title"), "outer");
     EXPECT_FALSE(json::tryParse("{").has_value());
+}
+
+TEST(JsonParse, DeepTextIsRefusedOnAWorkerThread) {
+    // Worker threads run with the same stack as the main one, and replies are parsed on them.
+    const std::string text = "[18446744073709551616," + std::string(100000, '[') + std::string(100000, ']') + "]";
+    std::string detail;
+    std::thread worker([&] {
+        try {
+            json::parse(text);
+        } catch (const DecodeError& error) {
+            detail = error.detail();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(detail, "Not valid JSON: nested more than 1024 levels deep");
 }
 
 TEST(JsonParse, ThreadsParseAtOnce) {
