@@ -1,29 +1,36 @@
 import QtQuick
 import Ondrika.Design
 
-// A numbered source reference. With a web address a click hands it to the application's link
-// opener (Links); without one the chip only highlights under the pointer. The title stays on
-// one line and is cut with an ellipsis when the chip is given less room than it wants.
-Rectangle {
+// A numbered source reference, named "Source N: title" to screen readers. With a web address it
+// is a button: a click, Space or Return hands the address to the application's link opener
+// (Links), and Tab reaches it. Without one the chip only highlights under the pointer. The title
+// stays on one line and is cut with an ellipsis when the chip is given less room than it wants.
+Pressable {
     id: chip
 
     required property int number
     required property string title
     property url url
-    readonly property bool hover: pointer.hovered
+    readonly property bool hover: highlighted
     readonly property bool linked: Links.isOpenable(url)
 
-    implicitWidth: 6 + badge.width + row.spacing + titleText.implicitWidth + 6
-    implicitHeight: row.implicitHeight + 6
-    radius: height / 2
-    color: hover ? Colors.raised : Colors.surface
-    Accessible.role: linked ? Accessible.Link : Accessible.StaticText
-    Accessible.name: title
+    text: "Source " + number + ": " + title
+    focusPolicy: linked ? Qt.TabFocus : Qt.NoFocus
+    leftPadding: 6
+    rightPadding: 6
+    topPadding: 3
+    bottomPadding: 3
+    implicitWidth: leftPadding + badge.width + row.spacing + titleText.implicitWidth + rightPadding
+    implicitHeight: row.implicitHeight + topPadding + bottomPadding
+    Accessible.role: linked ? Accessible.Button : Accessible.StaticText
 
-    Row {
+    onClicked: {
+        if (linked)
+            Links.open(url)
+    }
+
+    contentItem: Row {
         id: row
-        x: 6
-        y: 3
         spacing: 4
 
         Rectangle {
@@ -40,6 +47,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: String(chip.number)
                 textFormat: Text.PlainText
+                font.family: Typo.figures
                 font.pixelSize: 10
                 font.weight: Font.DemiBold
                 color: Colors.muted
@@ -48,9 +56,10 @@ Rectangle {
         Text {
             id: titleText
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, chip.width - 12 - badge.width - row.spacing))
+            width: Math.max(0, Math.min(implicitWidth, chip.availableWidth - badge.width - row.spacing))
             text: chip.title
             textFormat: Text.PlainText
+            font.family: Typo.family
             font.pixelSize: 11
             font.weight: Font.Medium
             color: Colors.muted
@@ -59,12 +68,12 @@ Rectangle {
         }
     }
 
-    HoverHandler {
-        id: pointer
-        cursorShape: chip.linked ? Qt.PointingHandCursor : Qt.ArrowCursor
+    background: Rectangle {
+        radius: height / 2
+        color: chip.hover ? Colors.raised : Colors.surface
     }
-    TapHandler {
-        enabled: chip.linked
-        onTapped: Links.open(chip.url)
+
+    HoverHandler {
+        cursorShape: chip.linked ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
 }

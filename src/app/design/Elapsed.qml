@@ -14,6 +14,7 @@ Text {
 
     text: DesignRules.elapsedText(start, now)
     textFormat: Text.PlainText
+    font.family: Typo.figures   // digits of one width: the clock does not jitter as it ticks
     font.pixelSize: 13
     font.weight: Font.Medium
     opacity: 1 - 0.6 * roll

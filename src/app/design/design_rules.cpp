@@ -64,11 +64,11 @@ QString DesignRules::elapsedText(double since, double now) {
 }
 
 double DesignRules::columnWidth(double offered, double maximum) {
-    return Column::width(offered, maximum);
+    return ContentColumn::width(offered, maximum);
 }
 
 double DesignRules::pageColumnWidth(double pageWidth) {
-    return Page::columnWidth(pageWidth);
+    return PageFrame::columnWidth(pageWidth);
 }
 
 double DesignRules::clockSeconds(double unixMilliseconds) {
