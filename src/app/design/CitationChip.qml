@@ -20,8 +20,16 @@ Pressable {
     rightPadding: 6
     topPadding: 3
     bottomPadding: 3
-    implicitWidth: leftPadding + badge.width + row.spacing + titleText.implicitWidth + rightPadding
-    implicitHeight: row.implicitHeight + topPadding + bottomPadding
+    // Measured outside the content, which the control builds late: at least 14 square, wider for
+    // numbers of several digits; the title at its natural width, cut when the chip gets less.
+    readonly property real badgeWidth: Math.max(14, Math.ceil(numberMetrics.advanceWidth))
+    readonly property real badgeHeight: Math.max(14, Math.ceil(numberMetrics.height))
+    readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth)
+    readonly property font numberFont: Qt.font({ family: Typo.figures, pixelSize: 10, weight: Font.DemiBold })
+    readonly property font titleFont: Qt.font({ family: Typo.family, pixelSize: 11, weight: Font.Medium })
+
+    implicitWidth: leftPadding + badgeWidth + 4 + titleWidth + rightPadding
+    implicitHeight: Math.max(badgeHeight, Math.ceil(titleMetrics.height)) + topPadding + bottomPadding
     Accessible.role: linked ? Accessible.Button : Accessible.StaticText
 
     onClicked: {
@@ -29,39 +37,42 @@ Pressable {
             Links.open(url)
     }
 
+    TextMetrics {
+        id: numberMetrics
+        font: chip.numberFont
+        text: String(chip.number)
+    }
+    TextMetrics {
+        id: titleMetrics
+        font: chip.titleFont
+        text: chip.title
+    }
+
     contentItem: Row {
-        id: row
         spacing: 4
 
         Rectangle {
-            id: badge
             objectName: "badge"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(14, digits.implicitWidth)
-            height: Math.max(14, digits.implicitHeight)
+            width: chip.badgeWidth
+            height: chip.badgeHeight
             radius: height / 2
             color: Colors.surface
 
             Text {
-                id: digits
                 anchors.centerIn: parent
                 text: String(chip.number)
                 textFormat: Text.PlainText
-                font.family: Typo.figures
-                font.pixelSize: 10
-                font.weight: Font.DemiBold
+                font: chip.numberFont
                 color: Colors.muted
             }
         }
         Text {
-            id: titleText
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, chip.availableWidth - badge.width - row.spacing))
+            width: Math.max(0, Math.min(chip.titleWidth, chip.availableWidth - chip.badgeWidth - 4))
             text: chip.title
             textFormat: Text.PlainText
-            font.family: Typo.family
-            font.pixelSize: 11
-            font.weight: Font.Medium
+            font: chip.titleFont
             color: Colors.muted
             maximumLineCount: 1
             elide: Text.ElideRight

@@ -27,8 +27,10 @@ Item {
 
     onOnScreenChanged: show()
     Component.onCompleted: {
+        // qmllint disable property
         if (target)
             target.transform = Array.from(target.transform).concat([lift])
+        // qmllint enable property
         show()
     }
 
