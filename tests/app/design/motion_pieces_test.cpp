@@ -306,7 +306,11 @@ Column {
     EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:15"));
     EXPECT_EQ(screen.find("future").property("text").toString(), QStringLiteral("0:00"));
     screen.step(1008ms);
-    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:16"));
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:15")) << "no ticks in a hidden window";
+    screen.show();
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:16")) << "caught up once shown";
+    screen.step(1008ms);
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:17"));
 }
 
 TEST(Motion, aPressedPillShrinksTo96PercentAndSpringsBack) {
