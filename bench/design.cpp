@@ -3,7 +3,10 @@
 //  - the time to draw one frame of a page with 20 shimmering placeholders: the frame clock's tick,
 //    the bindings it moves, layout, and the render of the whole 1100 x 800 window (goal: 16 ms);
 //  - the frames an idle page draws in 2 s once it is on screen (goal: 0). A page whose
-//    placeholders shimmer is counted the same way, to show that the count sees frames.
+//    placeholders shimmer is counted the same way, to show that the count sees frames;
+//  - the ticks of the frame clock in 2 s while the shimmering page's window is hidden, and while
+//    it is minimised (goal: 0 each: a tray popup is hidden most of the time), beside the ticks
+//    while it is shown.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -21,6 +24,7 @@
 
 #include "app/design/animation_stepper.h"
 #include "app/design/design_module.h"
+#include "app/design/frame_clock.h"
 #include "app/design/palette.h"
 
 namespace {
@@ -29,7 +33,7 @@ const QByteArray shimmeringPage = R"(
 import QtQuick
 import QtQuick.Layouts
 import Ondrika.Design
-Page {
+PageFrame {
     title: "Picks"
     subtitle: "Loading the busiest markets"
     GridLayout {
@@ -44,8 +48,7 @@ Page {
                 Layout.preferredHeight: 96
                 radius: 20
                 color: Colors.raised
-                clip: true
-                SweepBand { anchors.fill: parent; highlight: Qt.rgba(1, 1, 1, 0.06); period: 1.7 }
+                SweepBand { anchors.fill: parent; radius: 20; highlight: Qt.rgba(1, 1, 1, 0.06); period: 1.7 }
             }
         }
     }
@@ -55,7 +58,7 @@ const QByteArray idlePage = R"(
 import QtQuick
 import QtQuick.Layouts
 import Ondrika.Design
-Page {
+PageFrame {
     title: "Portfolio"
     subtitle: "Practice money and the positions it holds"
     trailing: PillButton { title: "Start over" }
@@ -124,6 +127,24 @@ int framesIn2Seconds(QQmlEngine& engine, const QByteArray& qml) {
     return frames;
 }
 
+enum class Shown { shown, hidden, minimised };
+
+int clockTicksIn2Seconds(QQmlEngine& engine, const QByteArray& qml, Shown shown) {
+    Loaded page = load(engine, qml);
+    page.window->show();
+    if (shown == Shown::hidden) page.window->hide();
+    if (shown == Shown::minimised) page.window->showMinimized();
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    int ticks = 0;
+    const auto counting = QObject::connect(&ondrika::FrameClock::instance(), &ondrika::FrameClock::secondsChanged, [&] { ++ticks; });
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(counting);
+    return ticks;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +161,13 @@ int main(int argc, char** argv) {
     std::printf("design: frames drawn in 2 s by an idle page: %d (goal 0) %s\n", idle, idle == 0 ? "ok" : "MISSED");
     const int moving = framesIn2Seconds(engine, shimmeringPage);
     std::printf("design: frames drawn in 2 s by the shimmering page, for comparison: %d\n", moving);
+    const int hidden = clockTicksIn2Seconds(engine, shimmeringPage, Shown::hidden);
+    std::printf("design: frame clock ticks in 2 s with the shimmering page's window hidden: %d (goal 0) %s\n", hidden,
+                hidden == 0 ? "ok" : "MISSED");
+    const int minimised = clockTicksIn2Seconds(engine, shimmeringPage, Shown::minimised);
+    std::printf("design: frame clock ticks in 2 s with it minimised: %d (goal 0) %s\n", minimised,
+                minimised == 0 ? "ok" : "MISSED");
+    const int ticking = clockTicksIn2Seconds(engine, shimmeringPage, Shown::shown);
+    std::printf("design: frame clock ticks in 2 s with it shown, for comparison: %d\n", ticking);
     return 0;
 }

@@ -9,10 +9,12 @@
 
 #include "app/design/design_module.h"
 #include "app/design/shot.h"
+#include "app/support/offscreen_screens.h"
 #include "app/support/screens.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ondrika::testing::describeOffscreenScreens();
     if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
     QGuiApplication application(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screens");
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
         QQmlEngine engine;
         ondrika::addDesignModule(engine);
         try {
-            ondrika::shot(engine, screen.source, screen.size, path, screen.properties);
+            ondrika::shot(engine, screen.source, screen.size, path, screen.properties, screen.devicePixelRatio);
             std::fprintf(stderr, "screens: wrote %s\n", qPrintable(path));
         } catch (const ondrika::ShotError& error) {
             std::fprintf(stderr, "screens: %s: %s\n", qPrintable(screen.name), error.what());

@@ -1,70 +1,90 @@
 import QtQuick
 import Ondrika.Design
 
-// A numbered source reference. With a web address a click hands it to the application's link
-// opener (Links); without one the chip only highlights under the pointer. The title stays on
-// one line and is cut with an ellipsis when the chip is given less room than it wants.
-Rectangle {
+// A numbered source reference, named "Source N: title" to screen readers. With a web address it
+// is a button: a click, Space or Return hands the address to the application's link opener
+// (Links), and Tab reaches it. Without one the chip only highlights under the pointer. The title
+// stays on one line and is cut with an ellipsis when the chip is given less room than it wants.
+Pressable {
     id: chip
 
     required property int number
     required property string title
     property url url
-    readonly property bool hover: pointer.hovered
+    readonly property bool hover: highlighted
     readonly property bool linked: Links.isOpenable(url)
 
-    implicitWidth: 6 + badge.width + row.spacing + titleText.implicitWidth + 6
-    implicitHeight: row.implicitHeight + 6
-    radius: height / 2
-    color: hover ? Colors.raised : Colors.surface
-    Accessible.role: linked ? Accessible.Link : Accessible.StaticText
-    Accessible.name: title
+    text: "Source " + number + ": " + title
+    focusPolicy: linked ? Qt.TabFocus : Qt.NoFocus
+    leftPadding: 6
+    rightPadding: 6
+    topPadding: 3
+    bottomPadding: 3
+    // Measured outside the content, which the control builds late: at least 14 square, wider for
+    // numbers of several digits; the title at its natural width, cut when the chip gets less.
+    readonly property real badgeWidth: Math.max(14, Math.ceil(numberMetrics.advanceWidth))
+    readonly property real badgeHeight: Math.max(14, Math.ceil(numberMetrics.height))
+    readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth)
+    readonly property font numberFont: Qt.font({ family: Typo.figures, pixelSize: 10, weight: Font.DemiBold })
+    readonly property font titleFont: Qt.font({ family: Typo.family, pixelSize: 11, weight: Font.Medium })
 
-    Row {
-        id: row
-        x: 6
-        y: 3
+    implicitWidth: leftPadding + badgeWidth + 4 + titleWidth + rightPadding
+    implicitHeight: Math.max(badgeHeight, Math.ceil(titleMetrics.height)) + topPadding + bottomPadding
+    Accessible.role: linked ? Accessible.Button : Accessible.StaticText
+
+    onClicked: {
+        if (linked)
+            Links.open(url)
+    }
+
+    TextMetrics {
+        id: numberMetrics
+        font: chip.numberFont
+        text: String(chip.number)
+    }
+    TextMetrics {
+        id: titleMetrics
+        font: chip.titleFont
+        text: chip.title
+    }
+
+    contentItem: Row {
         spacing: 4
 
         Rectangle {
-            id: badge
             objectName: "badge"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(14, digits.implicitWidth)
-            height: Math.max(14, digits.implicitHeight)
+            width: chip.badgeWidth
+            height: chip.badgeHeight
             radius: height / 2
             color: Colors.surface
 
             Text {
-                id: digits
                 anchors.centerIn: parent
                 text: String(chip.number)
                 textFormat: Text.PlainText
-                font.pixelSize: 10
-                font.weight: Font.DemiBold
+                font: chip.numberFont
                 color: Colors.muted
             }
         }
         Text {
-            id: titleText
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, chip.width - 12 - badge.width - row.spacing))
+            width: Math.max(0, Math.min(chip.titleWidth, chip.availableWidth - chip.badgeWidth - 4))
             text: chip.title
             textFormat: Text.PlainText
-            font.pixelSize: 11
-            font.weight: Font.Medium
+            font: chip.titleFont
             color: Colors.muted
             maximumLineCount: 1
             elide: Text.ElideRight
         }
     }
 
-    HoverHandler {
-        id: pointer
-        cursorShape: chip.linked ? Qt.PointingHandCursor : Qt.ArrowCursor
+    background: Rectangle {
+        radius: height / 2
+        color: chip.hover ? Colors.raised : Colors.surface
     }
-    TapHandler {
-        enabled: chip.linked
-        onTapped: Links.open(chip.url)
+
+    HoverHandler {
+        cursorShape: chip.linked ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
 }

@@ -2,7 +2,7 @@ import QtQuick
 import Ondrika.Design
 
 // The time since `since` as minutes and seconds ("1:15", "60:00"), ticking once a second on the
-// second of `since`; a start in the future shows 0:00. The colour is the caller's. A change rolls
+// second of `since` while its window is on screen; a start in the future shows 0:00. The colour is the caller's. A change rolls
 // the new figures up into place with the snappy spring.
 Text {
     id: elapsed
@@ -14,6 +14,7 @@ Text {
 
     text: DesignRules.elapsedText(start, now)
     textFormat: Text.PlainText
+    font.family: Typo.figures   // digits of one width: the clock does not jitter as it ticks
     font.pixelSize: 13
     font.weight: Font.Medium
     opacity: 1 - 0.6 * roll
@@ -39,9 +40,14 @@ Text {
         }
     }
 
-    // Fires on the next whole second after `since` (or at `since` itself when it lies ahead).
+    // Fires on the next whole second after `since` (or at `since` itself when it lies ahead), only
+    // while the clock can be seen: its window shown and not minimised. Back on screen it catches up.
     Timer {
-        running: elapsed.visible
+        running: elapsed.visible && elapsed.Window.visibility !== Window.Hidden && elapsed.Window.visibility !== Window.Minimized
+        onRunningChanged: {
+            if (running)
+                elapsed.now = FrameClock.now()
+        }
         interval: {
             const ahead = elapsed.start - elapsed.now
             const wait = ahead > 0 ? ahead : 1 - ((elapsed.now - elapsed.start) % 1)

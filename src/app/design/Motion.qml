@@ -8,22 +8,11 @@ import Ondrika.Design
 //   NumberAnimation { duration: Motion.draw.duration; easing.type: Easing.Bezier; easing.bezierCurve: Motion.draw.bezierCurve }
 QtObject {
     // Response 0.3 s, damping fraction 0.9: route and tab changes, pressed states, changing numbers.
-    readonly property QtObject snappy: QtObject {
-        readonly property real spring: DesignRules.springStiffness(0.3, 0.9)
-        readonly property real damping: DesignRules.springDamping(0.3, 0.9)
-        readonly property real epsilon: 0.001
-    }
+    readonly property SpringCurve snappy: DesignRules.spring(0.3, 0.9)
     // Response 0.55 s, damping fraction 0.94: reveals, the analysis progress card, bar fills.
-    readonly property QtObject gentle: QtObject {
-        readonly property real spring: DesignRules.springStiffness(0.55, 0.94)
-        readonly property real damping: DesignRules.springDamping(0.55, 0.94)
-        readonly property real epsilon: 0.001
-    }
-    // Bars, rings and numbers drawn in for the first time.
-    readonly property QtObject draw: QtObject {
-        readonly property int duration: 1100
-        readonly property list<real> bezierCurve: [0.22, 1, 0.36, 1, 1, 1]
-    }
+    readonly property SpringCurve gentle: DesignRules.spring(0.55, 0.94)
+    // Bars, rings and numbers drawn in for the first time: 1.1 s through (0.22, 1) and (0.36, 1).
+    readonly property TimingCurve draw: DesignRules.drawCurve()
 
     // The desktop's wish; tests and previews may set it.
     property bool reduceMotion: DesktopMotion.reduceMotion

@@ -15,6 +15,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: header.title
         textFormat: Text.PlainText
+        font.family: Typo.family
         font.pixelSize: 44
         font.weight: Font.Light
         font.letterSpacing: -0.8

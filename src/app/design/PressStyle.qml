@@ -1,12 +1,13 @@
 import QtQuick
+import QtQuick.Templates as T
 import Ondrika.Design
 
-// The press feedback of a button: while `target` (anything with a `pressed` property) is pressed
-// it is drawn at `scale` about its centre; changes spring with Motion.snappy.
+// The press feedback of a button: while `target` is pressed it is drawn at `scale` about its
+// centre; changes spring with Motion.snappy.
 QtObject {
     id: press
 
-    required property Item target
+    required property T.AbstractButton target
     property real scale: 0.96
     property real current: target && target.pressed ? scale : 1
 

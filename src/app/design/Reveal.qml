@@ -5,7 +5,9 @@ import Ondrika.Design
 // lower, and when it first comes on screen it fades in while rising into place with the gentle
 // spring after `delay` seconds; with reduce motion it fades in over 0.2 s at once, without rising.
 // It plays once for the life of the target. Staggered content gives consecutive `index`es and one
-// common `step`: the delay is min(index, 10) x step.
+// common `step`: the delay is min(index, 10) x step. The target's opacity is the reveal's only while
+// the reveal runs: it fades in to the opacity the target gives itself (a disabled control's 0.45),
+// and afterwards the target's own binding is back in charge.
 Item {
     id: reveal
 
@@ -15,20 +17,27 @@ Item {
     property real delay: DesignRules.revealDelay(index, step)
     property bool shown: false
     property real progress: 0
+    readonly property bool running: shown && (quickly.running || gently.running)
+    // The target's own opacity when the reveal began. Until then it is not on screen: it shows
+    // nothing before the reveal takes its opacity over.
+    property real resting: 1
     readonly property bool onScreen: target !== null && target.visible && Window.window !== null
 
     visible: false   // a helper: layouts and positioners pass over it
 
     onOnScreenChanged: show()
     Component.onCompleted: {
+        // qmllint disable property
         if (target)
             target.transform = Array.from(target.transform).concat([lift])
+        // qmllint enable property
         show()
     }
 
     function show() {
         if (shown || !onScreen)
             return
+        resting = target.opacity
         shown = true
         if (Motion.reduceMotion)
             quickly.start()
@@ -39,8 +48,8 @@ Item {
     Binding {
         target: reveal.target
         property: "opacity"
-        value: reveal.progress
-        when: reveal.target !== null
+        value: reveal.progress * reveal.resting
+        when: reveal.target !== null && reveal.running
     }
 
     Translate {

@@ -19,7 +19,7 @@ Item {
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
     Accessible.role: Accessible.StaticText
-    Accessible.name: text(value)
+    Accessible.name: formatted(value)
 
     onOnScreenChanged: appear()
     Component.onCompleted: appear()
@@ -28,6 +28,12 @@ Item {
             return
         drawIn.stop()
         shown = value
+    }
+
+    // `text` is the caller's formatting function.
+    function formatted(number: real): string {
+        const format = text
+        return format(number)
     }
 
     function appear() {
@@ -64,7 +70,7 @@ Item {
     Text {
         id: label
         objectName: "figure"
-        text: rolling.text(rolling.shown)
+        text: rolling.formatted(rolling.shown)
         textFormat: Text.PlainText
         font: rolling.font
         color: rolling.color

@@ -16,7 +16,7 @@ Item {
         width: label.width
         text: label.text.toUpperCase()
         textFormat: Text.PlainText
-        font: Qt.font({ pixelSize: Typo.label.pixelSize, weight: Typo.label.weight, letterSpacing: 0.6 })
+        font: Qt.font({ family: Typo.label.family, pixelSize: Typo.label.pixelSize, weight: Typo.label.weight, letterSpacing: 0.6 })
         color: Colors.faint
         elide: Text.ElideRight
     }

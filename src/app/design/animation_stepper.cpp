@@ -80,6 +80,9 @@ void AnimationStepper::step(std::chrono::milliseconds duration) {
     const auto frames = std::max<std::chrono::milliseconds::rep>(1, (duration.count() + frame.count() - 1) / frame.count());
     for (std::chrono::milliseconds::rep i = 0; i < frames; ++i) {
         driver_->frame(frame.count());
+        // Stepped frames are frames of a window someone looks at, shown or not: the moving pieces
+        // are drawn at each one, whether or not their window holds the clock.
+        FrameClock::instance().tick();
         deliverPostedEvents();
     }
 }

@@ -7,7 +7,8 @@ namespace ondrika {
 
 // Takes the animations of the GUI thread off the wall clock for its lifetime: they move only
 // when stepped, 16 ms frame by 16 ms frame, and the frame clock of the moving pieces follows the
-// same stepped time from `clockStart` (motion-clock seconds). Renders and screen tests use it to
+// same stepped time from `clockStart` (motion-clock seconds), ticking at every step even for
+// windows that are never shown. Renders and screen tests use it to
 // show an animation's end state, or any moment of it, without waiting. One at a time.
 class AnimationStepper {
 public:

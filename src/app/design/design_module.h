@@ -5,7 +5,8 @@ class QQmlEngine;
 namespace ondrika {
 
 // Makes the design kit importable by `engine` as "import Ondrika.Design". The module's QML lives
-// under qrc:/qt/qml, which Qt 6.4 does not search by itself.
+// under qrc:/qt/qml, which Qt 6.4 does not search by itself. The kit's type faces are loaded too,
+// and the text face becomes the application's default font.
 void addDesignModule(QQmlEngine& engine);
 
 }  // namespace ondrika

@@ -5,14 +5,25 @@
 
 namespace ondrika {
 
-DesignRules::DesignRules(QObject* parent) : QObject(parent) {}
-
-double DesignRules::springStiffness(double response, double dampingFraction) {
-    return Motion::springAnimation(response, dampingFraction).spring;
+SpringCurve::SpringCurve(double response, double dampingFraction) {
+    const auto parameters = Motion::springAnimation(response, dampingFraction);
+    spring_ = parameters.spring;
+    damping_ = parameters.damping;
 }
 
-double DesignRules::springDamping(double response, double dampingFraction) {
-    return Motion::springAnimation(response, dampingFraction).damping;
+TimingCurve::TimingCurve(int milliseconds, QVariantList bezierCurve)
+    : duration_(milliseconds), bezierCurve_(std::move(bezierCurve)) {}
+
+DesignRules::DesignRules(QObject* parent) : QObject(parent) {}
+
+SpringCurve* DesignRules::spring(double response, double dampingFraction) {
+    return new SpringCurve(response, dampingFraction);
+}
+
+TimingCurve* DesignRules::drawCurve() {
+    const auto& p = Motion::drawControlPoints;
+    // Qt's Bezier easing lists each cubic segment's two control points and its end point.
+    return new TimingCurve(static_cast<int>(Motion::drawSeconds * 1000 + 0.5), {p[0], p[1], p[2], p[3], 1, 1});
 }
 
 double DesignRules::revealDelay(int index, double step) {
@@ -64,11 +75,11 @@ QString DesignRules::elapsedText(double since, double now) {
 }
 
 double DesignRules::columnWidth(double offered, double maximum) {
-    return Column::width(offered, maximum);
+    return ContentColumn::width(offered, maximum);
 }
 
 double DesignRules::pageColumnWidth(double pageWidth) {
-    return Page::columnWidth(pageWidth);
+    return PageFrame::columnWidth(pageWidth);
 }
 
 double DesignRules::clockSeconds(double unixMilliseconds) {

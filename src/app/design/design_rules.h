@@ -1,10 +1,47 @@
 #pragma once
 
+#include <QtCore/QVariantList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace ondrika {
+
+// A spring as the SpringAnimation parameters that move like it (Motion.snappy, Motion.gentle):
+//   SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+class SpringCurve : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Springs are made by DesignRules.spring")
+    Q_PROPERTY(double spring MEMBER spring_ CONSTANT)
+    Q_PROPERTY(double damping MEMBER damping_ CONSTANT)
+    Q_PROPERTY(double epsilon MEMBER epsilon_ CONSTANT)
+
+public:
+    SpringCurve(double response, double dampingFraction);
+
+private:
+    double spring_ = 0;
+    double damping_ = 0;
+    double epsilon_ = 0.001;
+};
+
+// A timing curve of a fixed duration (Motion.draw):
+//   NumberAnimation { duration: Motion.draw.duration; easing.type: Easing.Bezier; easing.bezierCurve: Motion.draw.bezierCurve }
+class TimingCurve : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Timing curves are made by DesignRules.drawCurve")
+    Q_PROPERTY(int duration MEMBER duration_ CONSTANT)
+    Q_PROPERTY(QVariantList bezierCurve MEMBER bezierCurve_ CONSTANT)
+
+public:
+    TimingCurve(int milliseconds, QVariantList bezierCurve);
+
+private:
+    int duration_ = 0;
+    QVariantList bezierCurve_;
+};
 
 // The design kit's arithmetic (motion_rules.h, layout_rules.h) as the QML pieces call it.
 class DesignRules : public QObject {
@@ -15,8 +52,10 @@ class DesignRules : public QObject {
 public:
     explicit DesignRules(QObject* parent = nullptr);
 
-    Q_INVOKABLE static double springStiffness(double response, double dampingFraction);
-    Q_INVOKABLE static double springDamping(double response, double dampingFraction);
+    // A spring of this response (seconds) and damping fraction; the caller's engine owns it.
+    Q_INVOKABLE static ondrika::SpringCurve* spring(double response, double dampingFraction);
+    // The curve of bars, rings and numbers drawn in for the first time.
+    Q_INVOKABLE static ondrika::TimingCurve* drawCurve();
     Q_INVOKABLE static double revealDelay(int index, double step);
     Q_INVOKABLE static double sweepOffset(double seconds, double period, double windowX);
     Q_INVOKABLE static double shimmerBandWidth(double contentWidth);

@@ -1,7 +1,10 @@
 #include "app/design/frame_clock.h"
 
 #include <QtCore/QDateTime>
+#include <QtGui/QWindow>
 #include <QtQml/QJSEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include "app/design/motion_rules.h"
 
@@ -68,8 +71,32 @@ FrameHold::~FrameHold() {
 void FrameHold::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    FrameClock::instance().hold(this, active);
+    update();
     emit activeChanged();
+}
+
+// The piece is the item the hold is declared in; its window may come and go.
+void FrameHold::componentComplete() {
+    auto* piece = qobject_cast<QQuickItem*>(parent());
+    if (!piece) return;
+    windowChanged_ = connect(piece, &QQuickItem::windowChanged, this, &FrameHold::follow);
+    follow(piece->window());
+}
+
+void FrameHold::follow(QQuickWindow* window) {
+    disconnect(visibilityChanged_);
+    window_ = window;
+    if (window) visibilityChanged_ = connect(window, &QWindow::visibilityChanged, this, &FrameHold::update);
+    update();
+}
+
+void FrameHold::update() {
+    const bool onScreen = window_ && window_->isVisible() && window_->visibility() != QWindow::Minimized;
+    const bool holding = active_ && onScreen;
+    FrameClock::instance().hold(this, holding);
+    if (holding == holding_) return;
+    holding_ = holding;
+    emit holdingChanged();
 }
 
 }  // namespace ondrika

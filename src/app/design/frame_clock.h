@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 class QQmlEngine;
 class QJSEngine;
+class QQuickWindow;
 
 namespace ondrika {
 
 // The one clock of every continuous effect: the time of the current animation frame in seconds
 // since 2001-01-01 00:00:00 UTC. It ticks only while a moving piece on screen holds it, so an idle
-// window draws no frames; a FrameAnimation of the Motion singleton calls tick() on every frame.
+// or hidden window draws no frames; a FrameAnimation of the Motion singleton calls tick() on every
+// frame, and stepped time (AnimationStepper) ticks it on every step.
 class FrameClock : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,11 +58,14 @@ private:
 };
 
 // Declared inside a moving piece: holds the frame clock while `active` (typically while the piece
-// is visible and reduce motion is off).
-class FrameHold : public QObject {
+// is visible and reduce motion is off) and the piece's window is on screen, that is shown and not
+// minimised. A tray popup hidden most of the time so costs no frames.
+class FrameHold : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
 
 public:
     explicit FrameHold(QObject* parent = nullptr);
@@ -66,12 +73,25 @@ public:
 
     bool active() const { return active_; }
     void setActive(bool active);
+    // Whether it holds the clock now: active, in a window that is on screen.
+    bool holding() const { return holding_; }
+
+    void classBegin() override {}
+    void componentComplete() override;
 
 signals:
     void activeChanged();
+    void holdingChanged();
 
 private:
+    void follow(QQuickWindow* window);
+    void update();
+
     bool active_ = false;
+    bool holding_ = false;
+    QPointer<QQuickWindow> window_;
+    QMetaObject::Connection windowChanged_;
+    QMetaObject::Connection visibilityChanged_;
 };
 
 }  // namespace ondrika

@@ -4,12 +4,12 @@
 
 namespace ondrika {
 
-double Column::width(double offered, double maximum) {
+double ContentColumn::width(double offered, double maximum) {
     return std::clamp(offered, 0.0, std::max(maximum, 0.0));
 }
 
-double Page::columnWidth(double pageWidth) {
-    return Column::width(pageWidth - 2 * sideMargin, columnMaximum);
+double PageFrame::columnWidth(double pageWidth) {
+    return ContentColumn::width(pageWidth - 2 * sideMargin, columnMaximum);
 }
 
 BrandMark::Geometry BrandMark::geometry(double size) {

@@ -3,13 +3,13 @@
 // The sizes behind the design kit's frames and marks, in points (logical pixels).
 namespace ondrika {
 
-namespace Column {
+namespace ContentColumn {
 // The width a column of at most `maximum` gets when `offered` is available; it is centred in the
 // offered width, and when less than `maximum` is offered the content gets what there is.
 double width(double offered, double maximum);
-}  // namespace Column
+}  // namespace ContentColumn
 
-namespace Page {
+namespace PageFrame {
 inline constexpr double columnMaximum = 1080;
 inline constexpr double sideMargin = 32;
 inline constexpr double topMargin = 18;
@@ -17,7 +17,7 @@ inline constexpr double bottomMargin = 40;
 inline constexpr double spacing = 22;
 // The content column of a page `pageWidth` wide: min(1080, pageWidth - 64).
 double columnWidth(double pageWidth);
-}  // namespace Page
+}  // namespace PageFrame
 
 namespace BrandMark {
 struct Rgb {

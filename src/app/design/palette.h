@@ -45,7 +45,10 @@ public:
     static QColor stroke() { return {42, 46, 53}; }     // hairlines, borders, empty bar tracks, hovered plain pills
     static QColor text() { return {242, 243, 245}; }
     static QColor muted() { return {161, 166, 174}; }
-    static QColor faint() { return {108, 114, 123}; }   // tertiary text and section captions
+    // Tertiary text and section captions, which run as small as 11 points: light enough to reach
+    // 4.5:1 against canvas, surface and raised (5.73, 5.12 and 4.55), which readers with low vision
+    // need at that size.
+    static QColor faint() { return {136, 142, 151}; }
     static QColor accent() { return {200, 242, 90}; }   // the lime accent: prominent buttons, bar fills, rises
     static QColor onAccent() { return {15, 17, 20}; }   // text and symbols on accent fills
     static QColor positive() { return {200, 242, 90}; }

@@ -95,18 +95,22 @@ void ShimmerTextItem::relayout() {
 void ShimmerTextItem::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(font_);
-    if (banded_ && bandWidth_ > 0) {
-        // Highlight over base at the band's opacity is the blend of the two colours, so one
-        // gradient pen draws the glyphs with the band already in them.
-        QLinearGradient band(bandOffset_, 0, bandOffset_ + bandWidth_, 0);
-        band.setColorAt(0, base_);
-        band.setColorAt(0.5, highlight_);
-        band.setColorAt(1, base_);
-        painter->setPen(QPen(QBrush(band), 1));
-    } else {
-        painter->setPen(base_);
-    }
-    painter->drawText(QRectF(0, 0, width(), height()), flags(), text_);
+    const QRectF bounds(0, 0, width(), height());
+    painter->setPen(base_);
+    painter->drawText(bounds, flags(), text_);
+    if (!banded_ || bandWidth_ <= 0) return;
+    // The band is laid over the text masked by the text as drawn, so it shows only as strongly as
+    // the glyphs do: over a translucent base the highlight is scaled by the base's opacity.
+    QColor peak = highlight_;
+    peak.setAlphaF(highlight_.alphaF() * base_.alphaF());
+    QColor clear = peak;
+    clear.setAlphaF(0);
+    QLinearGradient band(bandOffset_, 0, bandOffset_ + bandWidth_, 0);
+    band.setColorAt(0, clear);
+    band.setColorAt(0.5, peak);
+    band.setColorAt(1, clear);
+    painter->setPen(QPen(QBrush(band), 1));
+    painter->drawText(bounds, flags(), text_);
 }
 
 }  // namespace ondrika

@@ -7,9 +7,9 @@
 
 namespace ondrika {
 
-// Text drawn with a highlight band running across its glyphs: the band is a gradient from
-// `base` to `highlight` and back, `bandWidth` wide with its left edge at `bandOffset`, and only
-// the glyphs show it. Painted, so that it looks the same with or without a GPU (the software
+// Text drawn in `base` with a highlight band running across its glyphs: the band is a gradient of
+// `highlight` from clear to full and back, `bandWidth` wide with its left edge at `bandOffset`,
+// masked by the text as drawn, so only the glyphs show it and never more strongly than the base. Painted, so that it looks the same with or without a GPU (the software
 // scene graph has no shader effects to mask with). The TextShimmer piece drives it from the clock.
 class ShimmerTextItem : public QQuickPaintedItem {
     Q_OBJECT

@@ -1,11 +1,14 @@
 #include "app/design/shot.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -30,7 +33,7 @@ void save(const QImage& image, const QString& pngPath) {
 ShotError::ShotError(const QString& sentence, QStringList warnings)
     : Error(sentence.toStdString()), warnings_(std::move(warnings)) {}
 
-QImage shot(QQuickWindow& window) {
+QImage shot(QQuickWindow& window, qreal devicePixelRatio) {
     WarningTrap trap;
     std::optional<AnimationStepper> ownStepper;
     if (!AnimationStepper::current()) ownStepper.emplace();
@@ -39,18 +42,23 @@ QImage shot(QQuickWindow& window) {
     if (image.isNull()) throw ShotError(QStringLiteral("The render window gave no image."), trap.warnings());
     if (!trap.warnings().isEmpty())
         throw ShotError(QStringLiteral("The render printed a warning: %1").arg(firstOf(trap.warnings())), trap.warnings());
-    // One pixel per point, whatever scale the platform applies: tall pages stay within the
-    // texture sizes that viewers and GPUs handle.
-    if (image.size() != window.size()) {
-        image = image.scaled(window.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image.setDevicePixelRatio(1);
-    }
+    const QSize pixels = (QSizeF(window.size()) * devicePixelRatio).toSize();
+    if (image.size() != pixels) image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }
 
-QImage shot(QQuickItem& item, QSize size) {
+QImage shot(QQuickItem& item, QSize size, qreal devicePixelRatio) {
     QQuickWindow window;
     window.setColor(PaletteTokens::canvas());  // the main window's background
+    // A window draws at the ratio of the screen it lies on.
+    const auto screens = QGuiApplication::screens();
+    const auto found = std::find_if(screens.begin(), screens.end(),
+                                    [&](const QScreen* screen) { return screen->devicePixelRatio() == devicePixelRatio; });
+    if (found == screens.end())
+        throw ShotError(QStringLiteral("No screen draws at a device pixel ratio of %1.").arg(devicePixelRatio));
+    window.setScreen(*found);
+    window.setPosition((*found)->geometry().topLeft());
     window.resize(size);
     QQuickItem* const home = item.parentItem();
     item.setParentItem(window.contentItem());
@@ -60,14 +68,14 @@ QImage shot(QQuickItem& item, QSize size) {
         QQuickItem* home;
         ~GiveBack() { item.setParentItem(home); }
     } giveBack{item, home};
-    return shot(window);
+    return shot(window, devicePixelRatio);
 }
 
-void shot(QQuickItem& item, QSize size, const QString& pngPath) {
-    save(shot(item, size), pngPath);
+void shot(QQuickItem& item, QSize size, const QString& pngPath, qreal devicePixelRatio) {
+    save(shot(item, size, devicePixelRatio), pngPath);
 }
 
-QImage shot(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMap& properties) {
+QImage shot(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMap& properties, qreal devicePixelRatio) {
     WarningTrap trap;
     // Stepped time from before the item exists, so that what it reads of the clock while it is
     // built and what it shows agree.
@@ -85,11 +93,12 @@ QImage shot(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMa
     if (!trap.warnings().isEmpty())
         throw ShotError(QStringLiteral("Loading %1 printed a warning: %2").arg(source.toString(), firstOf(trap.warnings())),
                         trap.warnings());
-    return shot(*item, size);
+    return shot(*item, size, devicePixelRatio);
 }
 
-void shot(QQmlEngine& engine, const QUrl& source, QSize size, const QString& pngPath, const QVariantMap& properties) {
-    save(shot(engine, source, size, properties), pngPath);
+void shot(QQmlEngine& engine, const QUrl& source, QSize size, const QString& pngPath, const QVariantMap& properties,
+          qreal devicePixelRatio) {
+    save(shot(engine, source, size, properties, devicePixelRatio), pngPath);
 }
 
 }  // namespace ondrika

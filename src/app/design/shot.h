@@ -28,20 +28,23 @@ private:
 };
 
 // Renders `item` to an image off screen: the item is lent to a window that is never shown, sized
-// `size` in points at a device pixel ratio of 1, its animations are stepped 2.5 s on, which brings
-// every entrance and change of the design kit to rest, and the window is grabbed. The
+// `size` in points, its animations are stepped 2.5 s on, which brings every entrance and change of
+// the design kit to rest, and the window is grabbed. The image has `devicePixelRatio` pixels per
+// point, drawn at that ratio by a screen of the platform that has it (none is a ShotError). The
 // item goes back to its parent item afterwards. Throws ShotError.
-QImage shot(QQuickItem& item, QSize size);
-void shot(QQuickItem& item, QSize size, const QString& pngPath);
+QImage shot(QQuickItem& item, QSize size, qreal devicePixelRatio = 1);
+void shot(QQuickItem& item, QSize size, const QString& pngPath, qreal devicePixelRatio = 1);
 
 // Steps the animations of a window that is already built to their end and grabs it; the window
-// need not be shown.
-QImage shot(QQuickWindow& window);
+// need not be shown. The image has `devicePixelRatio` pixels per point whatever scale the window's
+// screen applies: tall pages stay within the texture sizes that viewers and GPUs handle.
+QImage shot(QQuickWindow& window, qreal devicePixelRatio = 1);
 
 // The same for a component loaded from `source` with `properties` set as it is created; the
 // loaded item is destroyed after the render.
-QImage shot(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMap& properties = {});
+QImage shot(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMap& properties = {},
+            qreal devicePixelRatio = 1);
 void shot(QQmlEngine& engine, const QUrl& source, QSize size, const QString& pngPath,
-          const QVariantMap& properties = {});
+          const QVariantMap& properties = {}, qreal devicePixelRatio = 1);
 
 }  // namespace ondrika

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QAccessible>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/support/loaded_screen.h"
@@ -73,6 +77,16 @@ TEST(Controls, aPillWithoutAnIconShowsItsTitleWithNoLeadingGap) {
     EXPECT_DOUBLE_EQ(plain.width(), 16 + plain.property("implicitContentWidth").toDouble() + 16);
 }
 
+TEST(Controls, aDisabledPillIgnoresThePointer) {
+    LoadedScreen screen(pills, {600, 80});
+    const auto& pill = screen.find("disabled");
+    const auto& fill = *pill.property("background").value<QQuickItem*>();
+    screen.hover(pill);
+    screen.step(128ms);
+    EXPECT_EQ(colorOf(fill), QColor(0x23, 0x27, 0x2D)) << "the resting fill of a plain pill";
+    EXPECT_DOUBLE_EQ(pill.opacity(), 0.45);
+}
+
 TEST(Controls, hoveringAPillChangesItsFillOver0Point12Seconds) {
     struct Case {
         const char* name;
@@ -112,6 +126,107 @@ TEST(Controls, aPillRunsItsActionOnAClickUnlessDisabled) {
     EXPECT_EQ(screen.root().property("clicks").toInt(), 2);
 }
 
+// A screen's controls behind a question field, as a screen would put them.
+const QByteArray keyboardScreen = R"(
+Item {
+    property var activated: []
+    Column {
+        x: 20; y: 20; spacing: 12
+        TextInput { objectName: "question"; width: 300; height: 24; focus: true; activeFocusOnTab: true
+            text: "Will it rain?"; color: Colors.text
+            onAccepted: activated = activated.concat(["question"]) }
+        Row {
+            spacing: 12
+            PillButton { objectName: "plain"; title: "Cancel"; onClicked: activated = activated.concat(["plain"]) }
+            PillButton { objectName: "default"; title: "Analyse"; prominent: true; isDefault: true
+                onClicked: activated = activated.concat(["default"]) }
+            PillButton { objectName: "disabled"; title: "Not now"; enabled: false; onClicked: activated = activated.concat(["disabled"]) }
+            CitationChip { objectName: "linked"; number: 3; title: "Reuters"; url: "https://www.reuters.com/"
+                onClicked: activated = activated.concat(["linked"]) }
+            CitationChip { objectName: "unlinked"; number: 4; title: "Market rules"; onClicked: activated = activated.concat(["unlinked"]) }
+        }
+    }
+})";
+
+QStringList activated(const LoadedScreen& screen) {
+    return screen.root().property("activated").toStringList();
+}
+
+// Pixels that differ between two renders inside `area`.
+int changedPixels(const QImage& before, const QImage& after, const QRect& area) {
+    int changed = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(area.bottom(), before.height() - 1); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(area.right(), before.width() - 1); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) ++changed;
+    return changed;
+}
+
+TEST(Controls, tabWalksTheControlsWithAVisibleRingAndReturnActivatesEach) {
+    struct Case {
+        const char* focused;   // what Tab reaches next, in order
+        const char* activated;
+        bool opensLink;
+    };
+    const Case cases[] = {
+        {"plain", "plain", false},
+        {"default", "default", false},
+        {"linked", "linked", true},
+        {"question", "default", false},   // Return in the question field runs the default action
+    };
+    LoadedScreen screen(keyboardScreen, {700, 120});
+    screen.show();
+    testing::RecordingOpener opener;
+    screen.singleton("Links").setProperty("opener", QVariant::fromValue<QObject*>(&opener));
+    ASSERT_TRUE(screen.find("question").hasActiveFocus());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        const QImage before = screen.window().grabWindow();
+        screen.key(Qt::Key_Tab);
+        auto& control = screen.find(c.focused);
+        EXPECT_TRUE(control.hasActiveFocus()) << "Tab skips the disabled pill and the chip without an address";
+        if (control.property("visualFocus").isValid()) {
+            EXPECT_TRUE(control.property("visualFocus").toBool());
+            const QRect around = control.mapRectToScene(QRectF(-4, -4, control.width() + 8, control.height() + 8)).toAlignedRect();
+            EXPECT_GT(changedPixels(before, screen.window().grabWindow(), around), 0) << "the focus ring shows";
+        }
+        screen.root().setProperty("activated", QStringList{});
+        opener.opened.clear();
+        screen.key(Qt::Key_Return);
+        EXPECT_EQ(activated(screen), QStringList{QString::fromUtf8(c.activated)});
+        EXPECT_EQ(opener.opened.size(), c.opensLink ? 1 : 0);
+    }
+}
+
+TEST(Controls, aClickOnAPillLeavesTheFocusInTheQuestionField) {
+    LoadedScreen screen(keyboardScreen, {700, 120});
+    screen.show();
+    auto& pill = screen.find("plain");
+    screen.click(pill);
+    EXPECT_EQ(activated(screen), QStringList{"plain"});
+    EXPECT_TRUE(screen.find("question").hasActiveFocus());
+    EXPECT_FALSE(pill.property("visualFocus").toBool());
+    EXPECT_FALSE(screen.find("focusRing").isVisible());
+}
+
+TEST(Controls, controlsNameThemselvesToScreenReaders) {
+    struct Case {
+        const char* control;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"plain", "Cancel"},
+        {"linked", "Source 3: Reuters"},
+        {"unlinked", "Source 4: Market rules"},
+    };
+    LoadedScreen screen(keyboardScreen, {700, 120});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        QAccessibleInterface* const reader = QAccessible::queryAccessibleInterface(&screen.find(c.control));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->text(QAccessible::Name), QString::fromUtf8(c.name));
+    }
+}
+
 const QByteArray chips = R"(
 ColumnLayout {
     spacing: 6
@@ -146,9 +261,10 @@ TEST(Controls, aChipWithoutAnAddressHighlightsButIgnoresClicks) {
     testing::RecordingOpener opener;
     screen.singleton("Links").setProperty("opener", QVariant::fromValue<QObject*>(&opener));
     auto& chip = screen.find("wide");
-    EXPECT_EQ(colorOf(chip), QColor(0x1A, 0x1D, 0x22));
+    const auto& fill = *chip.property("background").value<QQuickItem*>();
+    EXPECT_EQ(colorOf(fill), QColor(0x1A, 0x1D, 0x22));
     screen.hover(chip);
-    EXPECT_EQ(colorOf(chip), QColor(0x23, 0x27, 0x2D)) << "raised at once while hovered";
+    EXPECT_EQ(colorOf(fill), QColor(0x23, 0x27, 0x2D)) << "raised at once while hovered";
     screen.click(chip);
     EXPECT_TRUE(opener.opened.isEmpty());
 }
@@ -215,7 +331,7 @@ EmptyState {
 }
 
 const QByteArray page = R"(
-Page {
+PageFrame {
     title: "Picks"
     subtitle: "Today"
     trailing: PillButton { objectName: "trailing"; title: "Find picks"; prominent: true }
@@ -230,6 +346,54 @@ TEST(Controls, aPagesTrailingViewSitsAtTheColumnsRightEdgeAlignedWithTheHeadersB
     EXPECT_DOUBLE_EQ(trailingBottomRight.x(), content.mapToScene(QPointF(content.width(), 0)).x());
     const double contentTop = content.mapToScene(QPointF(0, 0)).y();
     EXPECT_DOUBLE_EQ(contentTop - trailingBottomRight.y(), 22) << "the header row ends where the trailing view does";
+}
+
+TEST(Controls, pageKeysScrollAndTheFocusedControlIsScrolledIntoView) {
+    LoadedScreen screen(QByteArray(R"(
+PageFrame {
+    title: "Picks"
+    subtitle: "Today"
+    Rectangle { Layout.fillWidth: true; height: 2000; color: Colors.surface }
+    PillButton { objectName: "below"; title: "More" }
+})"),
+                        {1300, 700});
+    screen.show();
+    auto& page = screen.root();
+    page.forceActiveFocus();
+    const auto contentY = [&] { return page.property("contentY").toDouble(); };
+    const double last = page.property("contentHeight").toDouble() - 700;
+    struct Case {
+        Qt::Key key;
+        double y;
+    };
+    const Case cases[] = {
+        {Qt::Key_PageDown, 660}, {Qt::Key_PageDown, 1320}, {Qt::Key_PageUp, 660},
+        {Qt::Key_End, last},     {Qt::Key_PageDown, last}, {Qt::Key_Home, 0}, {Qt::Key_PageUp, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        screen.key(c.key);
+        EXPECT_DOUBLE_EQ(contentY(), c.y);
+    }
+    auto& below = screen.find("below");
+    screen.key(Qt::Key_Tab);
+    ASSERT_TRUE(below.hasActiveFocus());
+    const double bottom = below.mapToItem(&page, QPointF(0, below.height())).y();
+    EXPECT_LE(bottom, 700) << "the focused pill is in view";
+    EXPECT_GT(contentY(), 0);
+    screen.key(Qt::Key_PageUp);
+    EXPECT_LT(contentY(), last) << "page keys still scroll with the focus on a control inside";
+}
+
+TEST(Controls, theKitsNamesLeaveQtQuicksColumnAlone) {
+    LoadedScreen screen(QByteArray(R"(
+Column {
+    spacing: 7
+    Rectangle { width: 10; height: 10 }
+    Rectangle { objectName: "second"; width: 10; height: 10 }
+})"),
+                        {100, 100});
+    EXPECT_DOUBLE_EQ(screen.find("second").y(), 17);
 }
 
 TEST(Controls, aTallPageScrollsVerticallyOnlyWithItsMarginsInside) {

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/design/animation_stepper.h"
 #include "app/design/frame_clock.h"
+#include "app/design/motion_rules.h"
 #include "app/support/loaded_screen.h"
 
 namespace ondrika {
@@ -85,6 +89,7 @@ Row {
 
 TEST(Motion, continuousPiecesFollowTheFrameClockInStep) {
     LoadedScreen screen(movingPieces, {800, 60});
+    screen.show();
     EXPECT_TRUE(FrameClock::instance().running());
     const auto& ring = screen.find("ring");
     const double before = ring.width();
@@ -92,17 +97,15 @@ TEST(Motion, continuousPiecesFollowTheFrameClockInStep) {
     EXPECT_NE(ring.width(), before) << "the ring grows with the clock";
     EXPECT_DOUBLE_EQ(FrameClock::instance().seconds(), screen.stepper().clock());
 
-    const auto bands = testing::itemsNamed(screen.root(), "band");
-    ASSERT_EQ(bands.size(), 2);
-    const auto* bandA = bands[0];
-    const auto* bandB = bands[1];
-    EXPECT_TRUE(bandA->isVisible());
-    EXPECT_NEAR(bandA->mapToScene(QPointF(0, 0)).x(), bandB->mapToScene(QPointF(0, 0)).x(), 1e-6)
-        << "neighbouring placeholders show one band";
+    const auto& sweepA = screen.find("sweepA");
+    const auto& sweepB = screen.find("sweepB");
+    const auto bandLeft = [](const QQuickItem& sweep) { return sweep.mapToScene(QPointF(property(sweep, "bandX"), 0)).x(); };
+    EXPECT_NEAR(bandLeft(sweepA), bandLeft(sweepB), 1e-6) << "neighbouring placeholders show one band";
 }
 
 TEST(Motion, reduceMotionStillsEveryContinuousPiece) {
     LoadedScreen screen(movingPieces, {800, 60});
+    screen.show();
     screen.singleton("Motion").setProperty("reduceMotion", true);
     screen.step(16ms);
     EXPECT_FALSE(FrameClock::instance().running()) << "nothing moves, so no frames are drawn";
@@ -126,6 +129,7 @@ Item {
     Text { text: "Idle" }
 })"),
                         {200, 60});
+    screen.show();
     EXPECT_FALSE(FrameClock::instance().running()) << "an idle window ticks no frames";
     auto& pulse = screen.find("pulse");
     pulse.setVisible(true);
@@ -135,6 +139,123 @@ Item {
     pulse.setVisible(true);
     delete &pulse;
     EXPECT_FALSE(FrameClock::instance().running()) << "a destroyed piece lets go of the clock";
+}
+
+TEST(Motion, aWindowOffScreenHoldsNoFrameClock) {
+    struct Case {
+        const char* name;
+        void (LoadedScreen::*put)() const;
+    };
+    const Case cases[] = {
+        {"never shown", nullptr},
+        {"hidden after being shown", &LoadedScreen::hide},
+        {"minimised", &LoadedScreen::minimise},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedScreen screen(movingPieces, {800, 60});
+        if (c.put) {
+            screen.show();
+            ASSERT_TRUE(FrameClock::instance().running());
+            (screen.*c.put)();
+        }
+        EXPECT_FALSE(FrameClock::instance().running()) << "no frames for moving pieces nobody can see";
+        EXPECT_FALSE(screen.singleton("Motion").property("frames").value<QObject*>()->property("running").toBool());
+        screen.show();
+        EXPECT_TRUE(FrameClock::instance().running()) << "back on screen, they move again";
+    }
+}
+
+const QByteArray revealedControls = R"(
+Item {
+    property bool dim: false
+    Column {
+        objectName: "column"
+        visible: false
+        spacing: 4
+        PillButton { objectName: "pill"; title: "Not now"; enabled: false; Reveal {} }
+        Rectangle { objectName: "row"; width: 80; height: 20; opacity: dim ? 0.3 : 1; Reveal { index: 1; step: 0.1 } }
+    }
+})";
+
+TEST(Motion, revealLeavesTheTargetsOwnOpacityInChargeOnceItHasRun) {
+    LoadedScreen screen(revealedControls, {300, 200});
+    screen.find("column").setVisible(true);
+    auto& pill = screen.find("pill");
+    auto& row = screen.find("row");
+    screen.step(16ms);
+    EXPECT_EQ(row.opacity(), 0) << "held while the reveal waits";
+    screen.step(200ms);
+    EXPECT_GT(pill.opacity(), 0);
+    EXPECT_LT(pill.opacity(), 0.45) << "a disabled pill fades in to its own 0.45";
+    screen.settle();
+    EXPECT_DOUBLE_EQ(pill.opacity(), 0.45);
+    EXPECT_DOUBLE_EQ(row.opacity(), 1);
+    screen.root().setProperty("dim", true);
+    EXPECT_DOUBLE_EQ(row.opacity(), 0.3) << "a row that fades itself is not fought";
+    pill.setEnabled(true);
+    EXPECT_DOUBLE_EQ(pill.opacity(), 1);
+}
+
+// The band's centre one frame from now, in window coordinates, for a sweep of `period`.
+double nextBandCentre(const LoadedScreen& screen, double period) {
+    const double next = screen.stepper().clock() + std::chrono::duration<double>(AnimationStepper::frame).count();
+    return SweepBand::offset(next, period, 0) + SweepBand::bandWidth / 2;
+}
+
+TEST(Motion, aSweepPaintsOnlyInsideItsRoundedShape) {
+    LoadedScreen screen(QByteArray(R"(
+Item {
+    Rectangle { objectName: "ghost"; y: 10; width: 34; height: 34; radius: 17; color: Colors.raised
+        SweepBand { anchors.fill: parent; radius: 17; highlight: "white"; period: 1.7 } }
+    Item { objectName: "ringFrame"; y: 60; width: 112; height: 112
+        SweepBand { anchors.fill: parent; ring: 16; highlight: "white"; period: 1.7 } }
+})"),
+                        {400, 200});
+    auto& ghost = screen.find("ghost");
+    auto& ring = screen.find("ringFrame");
+    // Under the brightest part of the band, once it crosses the window; the frame is grabbed as
+    // it is, without the render's settling time that would move the band on.
+    while (nextBandCentre(screen, 1.7) < 60 || nextBandCentre(screen, 1.7) > 340) screen.step(16ms);
+    ghost.setX(nextBandCentre(screen, 1.7) - 17);
+    ring.setX(nextBandCentre(screen, 1.7) - 56);
+    screen.step(16ms);
+    const QImage image = screen.window().grabWindow();
+    const QColor canvas(0x0F, 0x11, 0x14);
+    const QPoint g(qRound(ghost.x()), 10);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(1, 1), QPoint(33, 0), QPoint(0, 33), QPoint(33, 33), QPoint(32, 2)}) {
+        SCOPED_TRACE(corner.x() * 100 + corner.y());
+        EXPECT_EQ(image.pixelColor(g + corner), canvas) << "no band outside the disc";
+    }
+    EXPECT_GT(image.pixelColor(g + QPoint(17, 17)).red(), 0xC0) << "the band lights the disc";
+    const QPoint r(qRound(ring.x()), 60);
+    EXPECT_EQ(image.pixelColor(r + QPoint(56, 56)), canvas) << "nothing inside the ring";
+    EXPECT_EQ(image.pixelColor(r + QPoint(2, 2)), canvas) << "nothing outside it";
+    EXPECT_GT(image.pixelColor(r + QPoint(56, 4)).red(), 0xC0) << "the ring itself, 48 to 64 from the centre";
+}
+
+TEST(Motion, aShimmerOverATranslucentBaseIsNoBrighterThanTheBaseLets) {
+    LoadedScreen screen(QByteArray(R"(
+ShimmerTextPainter {
+    objectName: "painter"
+    text: "MMMM"
+    font.pixelSize: 80
+    font.weight: Font.DemiBold
+    base: Qt.rgba(Colors.text.r, Colors.text.g, Colors.text.b, 0.55)
+    highlight: Colors.text
+    bandOffset: -1000
+    bandWidth: 2400
+})"),
+                        {400, 100});
+    // The band's middle lies over the whole text: at most 0.55 of the text, then 0.55 of the rest.
+    const QImage image = screen.render();
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) brightest = std::max(brightest, image.pixelColor(x, y).red());
+    const double base = 15 + 0.55 * (242 - 15);
+    const double masked = base + 0.55 * (242 - base);
+    EXPECT_GT(brightest, base + 10) << "the band shows";
+    EXPECT_NEAR(brightest, masked, 6) << "scaled by the base's opacity, not up to the full text colour";
 }
 
 TEST(Motion, rollingNumberCountsUpOnceThenSpringsToChanges) {
@@ -185,7 +306,11 @@ Column {
     EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:15"));
     EXPECT_EQ(screen.find("future").property("text").toString(), QStringLiteral("0:00"));
     screen.step(1008ms);
-    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:16"));
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:15")) << "no ticks in a hidden window";
+    screen.show();
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:16")) << "caught up once shown";
+    screen.step(1008ms);
+    EXPECT_EQ(screen.find("past").property("text").toString(), QStringLiteral("1:17"));
 }
 
 TEST(Motion, aPressedPillShrinksTo96PercentAndSpringsBack) {

@@ -36,6 +36,24 @@ TEST(Shot, writesAPngOfTheGivenSizeInPoints) {
     EXPECT_EQ(image.pixelColor(300, 1100), QColor(0xC8, 0xF2, 0x5A));
 }
 
+TEST(Shot, drawsAtDevicePixelRatioTwoWithTwoPixelsPerPoint) {
+    TempDir folder;
+    QQmlEngine engine;
+    addDesignModule(engine);
+    // A line one point wide: two whole pixels at ratio 2, where an enlarged one-pixel render would
+    // smear it over its neighbours.
+    const QUrl source = component(folder, "Line.qml", R"(Item { Rectangle { x: 10; width: 1; height: 40; color: Colors.accent } })");
+    const QImage image = shot(engine, source, {60, 40}, {}, 2);
+    EXPECT_EQ(image.size(), QSize(120, 80));
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+    const QColor accent(0xC8, 0xF2, 0x5A), canvas(0x0F, 0x11, 0x14);
+    EXPECT_EQ(image.pixelColor(19, 40), canvas);
+    EXPECT_EQ(image.pixelColor(20, 40), accent);
+    EXPECT_EQ(image.pixelColor(21, 40), accent);
+    EXPECT_EQ(image.pixelColor(22, 40), canvas);
+    EXPECT_THROW(shot(engine, source, {60, 40}, {}, 3), ShotError) << "no screen draws at 3";
+}
+
 TEST(Shot, showsAnimationsAtTheirEnd) {
     TempDir folder;
     QQmlEngine engine;

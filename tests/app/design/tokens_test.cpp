@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QtCore/QFile>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontInfo>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QRawFont>
 #include <QtQuick/QQuickItem>
 
 #include "app/design/icons.h"
 #include "app/design/layout_rules.h"
+#include "app/design/type_faces.h"
 #include "app/support/loaded_screen.h"
 
 namespace ondrika {
@@ -30,7 +36,7 @@ TEST(Tokens, thePaletteHoldsTheNineteenColoursOfTheDarkLook) {
     };
     const Case cases[] = {
         {"canvas", "#0F1114"},   {"surface", "#1A1D22"},  {"raised", "#23272D"},   {"stroke", "#2A2E35"},
-        {"text", "#F2F3F5"},     {"muted", "#A1A6AE"},    {"faint", "#6C727B"},    {"accent", "#C8F25A"},
+        {"text", "#F2F3F5"},     {"muted", "#A1A6AE"},    {"faint", "#888E97"},    {"accent", "#C8F25A"},
         {"onAccent", "#0F1114"}, {"positive", "#C8F25A"}, {"negative", "#F2836B"}, {"caution", "#F2C14E"},
         {"paper", "#F3F3F1"},    {"ink", "#111317"},      {"inkMuted", "#6B6E73"}, {"inkLine", "#E3E3E0"},
         {"lavender", "#9B8FEA"}, {"pink", "#F28FB0"},     {"mint", "#A6F0C6"},
@@ -42,6 +48,33 @@ TEST(Tokens, thePaletteHoldsTheNineteenColoursOfTheDarkLook) {
         const auto color = colors.property(c.name).value<QColor>();
         EXPECT_EQ(hexOf(color), c.hex);
         EXPECT_EQ(color.alphaF(), 1.0f);
+    }
+}
+
+// The contrast ratio of two opaque colours as the web's accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(Tokens, faintCaptionsReadAtFourAndAHalfToOneOnEveryDarkBackground) {
+    struct Case {
+        const char* background;
+        double ratio;
+    };
+    const Case cases[] = {{"canvas", 5.73}, {"surface", 5.12}, {"raised", 4.55}};
+    LoadedScreen screen(nothing, {10, 10});
+    const QObject& colors = screen.singleton("Colors");
+    const auto faint = colors.property("faint").value<QColor>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background);
+        const double ratio = contrast(faint, colors.property(c.background).value<QColor>());
+        EXPECT_NEAR(ratio, c.ratio, 0.01);
+        EXPECT_GE(ratio, 4.5);
     }
 }
 
@@ -81,6 +114,84 @@ TEST(Tokens, theTypeScaleHasSixSizesOfTheSystemFont) {
     for (const char digit : QByteArray("123456789"))
         EXPECT_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0')))
             << "figures line up in columns: " << digit;
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("1,111.11")), metrics.horizontalAdvance(QStringLiteral("8,888.88")));
+}
+
+TEST(Tokens, everyWeightOfTheTypeScaleIsAFaceOfItsOwn) {
+    // A desktop sans with only regular and bold draws medium as regular and semibold as bold.
+    struct Case {
+        const char* name;
+        int weight;
+    };
+    const Case cases[] = {{"light", QFont::Light}, {"regular", QFont::Normal}, {"medium", QFont::Medium}, {"semibold", QFont::DemiBold}};
+    LoadedScreen screen(nothing, {10, 10});
+    const QObject& typo = screen.singleton("Typo");
+    double narrower = 0;
+    for (const QString& family : {typo.property("family").toString(), typo.property("figures").toString()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(family.toStdString() + " " + c.name);
+            QFont font(family);
+            font.setPixelSize(40);
+            font.setWeight(QFont::Weight(c.weight));
+            const QFontInfo face(font);
+            EXPECT_EQ(face.family(), family);
+            EXPECT_EQ(face.weight(), c.weight);
+            const double width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Market 2024"));
+            if (c.weight != QFont::Light) {
+                EXPECT_GT(width, narrower) << "each weight is wider than the one before";
+            }
+            narrower = width;
+        }
+    }
+    EXPECT_EQ(QFontInfo(QGuiApplication::font()).family(), typo.property("family").toString())
+        << "text that names no font draws in the kit's face too";
+}
+
+TEST(Tokens, theFiguresFaceIsTheTextFaceWithDigitsOfOneWidth) {
+    QFile file(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/Inter-SemiBold.otf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    const QByteArray derived = OpenTypeFigures::tabular(original, QStringLiteral("Test Figures"));
+    ASSERT_FALSE(derived.isEmpty());
+    const QRawFont before(original, 100), after(derived, 100);
+    ASSERT_TRUE(after.isValid());
+    EXPECT_EQ(after.familyName(), QStringLiteral("Test Figures"));
+    const auto advance = [](const QRawFont& font, QChar c) {
+        return font.advancesForGlyphIndexes(font.glyphIndexesForString(QString(c))).value(0).x();
+    };
+    EXPECT_NE(advance(before, '1'), advance(before, '0')) << "the face's own digits are proportional";
+    for (const char digit : QByteArray("0123456789")) {
+        SCOPED_TRACE(digit);
+        EXPECT_DOUBLE_EQ(advance(after, QChar(digit)), advance(after, '0'));
+    }
+    for (const QChar other : QStringLiteral("Ag,.$%€")) {
+        SCOPED_TRACE(QString(other).toStdString());
+        EXPECT_EQ(after.glyphIndexesForString(QString(other)), before.glyphIndexesForString(QString(other)))
+            << "everything but the digits is left alone";
+    }
+}
+
+TEST(Tokens, fontDataThatCannotGiveTabularDigitsGivesNothing) {
+    QFile symbols(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/MaterialIcons-Regular.ttf"));
+    ASSERT_TRUE(symbols.open(QIODevice::ReadOnly));
+    QFile text(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/Inter-Regular.otf"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray face = text.readAll();
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"not a font", QByteArray("<html>not a font</html>").repeated(10)},
+        {"a font without digit forms", symbols.readAll()},
+        {"a font cut short", face.left(face.size() / 3)},
+        {"only the table directory", face.left(200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(OpenTypeFigures::tabular(c.data, QStringLiteral("Test Figures")).isEmpty());
+    }
 }
 
 TEST(Tokens, aBrandMarkOf16DrawsTwoCirclesOf10Point56WithCentres5Point44Apart) {
@@ -124,14 +235,14 @@ TEST(Tokens, aColumnCentresItsContentAtMostItsWidth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_DOUBLE_EQ(Column::width(c.offered, 1080), c.width);
-        LoadedScreen screen(QByteArray(R"(Column { maximumWidth: 1080; Rectangle { objectName: "content"; height: 20 } })"),
+        EXPECT_DOUBLE_EQ(ContentColumn::width(c.offered, 1080), c.width);
+        LoadedScreen screen(QByteArray(R"(ContentColumn { maximumWidth: 1080; Rectangle { objectName: "content"; height: 20 } })"),
                             {c.offered, 100});
         const auto& content = screen.find("content");
         EXPECT_DOUBLE_EQ(content.width(), c.width);
         EXPECT_DOUBLE_EQ(content.mapToScene(QPointF(0, 0)).x(), c.left);
     }
-    EXPECT_DOUBLE_EQ(Column::width(-10, 1080), 0);
+    EXPECT_DOUBLE_EQ(ContentColumn::width(-10, 1080), 0);
 }
 
 TEST(Tokens, aPageColumnIsThePageWidthLess64Below1144And1080From1144) {
@@ -142,16 +253,16 @@ TEST(Tokens, aPageColumnIsThePageWidthLess64Below1144And1080From1144) {
     const Case cases[] = {{500, 436}, {1100, 1036}, {1143, 1079}, {1144, 1080}, {1300, 1080}, {40, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        EXPECT_DOUBLE_EQ(Page::columnWidth(c.page), c.column);
+        EXPECT_DOUBLE_EQ(PageFrame::columnWidth(c.page), c.column);
     }
     for (const int width : {1100, 1300}) {
         SCOPED_TRACE(width);
         LoadedScreen screen(QByteArray(R"(
-Page { title: "Picks"; subtitle: "Today"
+PageFrame { title: "Picks"; subtitle: "Today"
     Rectangle { objectName: "content"; Layout.fillWidth: true; height: 40 } })"),
                             {width, 600});
         const auto& content = screen.find("content");
-        const double column = Page::columnWidth(width);
+        const double column = PageFrame::columnWidth(width);
         EXPECT_DOUBLE_EQ(screen.root().property("columnWidth").toDouble(), column);
         EXPECT_DOUBLE_EQ(content.width(), column);
         const double left = content.mapToScene(QPointF(0, 0)).x();

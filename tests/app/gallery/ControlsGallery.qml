@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Ondrika.Design
 
 // Every token and basic control on one page: the brand mark, palette and pastels, the type
-// scale, section labels, a page header, pill buttons and citation chips.
+// scale and its four weights, figures of one width, section labels, a page header, pill buttons
+// (one with the keyboard's focus ring) and citation chips.
 Item {
     id: gallery
 
@@ -122,6 +123,47 @@ Item {
             Text { text: "caption 12 — Updated a minute ago"; font: Typo.caption; color: Colors.muted }
             Text { text: "label 11 — SECTION"; font: Typo.label; color: Colors.faint }
             Text { text: "number 15 — 1,234.50  9,876.01"; font: Typo.number; color: Colors.text }
+
+            RowLayout {
+                spacing: 28
+
+                Repeater {
+                    model: [[Font.Light, "Light 300"], [Font.Normal, "Regular 400"], [Font.Medium, "Medium 500"], [Font.DemiBold, "Semibold 600"]]
+
+                    Text {
+                        required property var modelData
+                        text: modelData[1]
+                        font.family: Typo.family
+                        font.pixelSize: 22
+                        font.weight: modelData[0]
+                        color: Colors.text
+                    }
+                }
+                // Figures of one width: the two boxes hug their numbers and come out equal.
+                Column {
+                    spacing: 4
+
+                    Repeater {
+                        model: ["1,111.11", "8,888.88"]
+
+                        Rectangle {
+                            required property string modelData
+                            width: figure.implicitWidth + 8
+                            height: figure.implicitHeight + 4
+                            radius: 4
+                            color: Colors.raised
+
+                            Text {
+                                id: figure
+                                anchors.centerIn: parent
+                                text: parent.modelData
+                                font: Typo.number
+                                color: Colors.text
+                            }
+                        }
+                    }
+                }
+            }
         }
 
         ColumnLayout {
@@ -136,6 +178,12 @@ Item {
                 PillButton { title: "Refresh"; icon.name: "arrow.clockwise" }
                 PillButton { title: "Cancel" }
                 PillButton { title: "Not now"; enabled: false }
+                PillButton {
+                    // Focus goes only to an item in a window: taken once the page is in one.
+                    readonly property bool placed: Window.window !== null
+                    title: "Focused from the keyboard"
+                    onPlacedChanged: forceActiveFocus(Qt.TabFocusReason)
+                }
             }
             SectionLabel { text: "Citation chips" }
             RowLayout {

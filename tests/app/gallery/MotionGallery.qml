@@ -55,17 +55,53 @@ Item {
                 model: 3
 
                 Rectangle {
-                    width: 240
+                    width: 200
                     height: 60
-                    radius: 8   // the clip is square: a ghost of its own will clip the band to its corners
+                    radius: 14
                     color: Colors.raised
-                    clip: true
 
                     SweepBand {
                         anchors.fill: parent
+                        radius: parent.radius
                         highlight: Qt.rgba(1, 1, 1, 0.06)
                         period: 1.7
                     }
+                }
+            }
+            Rectangle {
+                y: 13
+                width: 34
+                height: 34
+                radius: 17
+                color: Colors.raised
+
+                SweepBand {
+                    anchors.fill: parent
+                    radius: 17
+                    highlight: Qt.rgba(1, 1, 1, 0.06)
+                    period: 1.7
+                }
+            }
+            Item {
+                y: -6
+                width: 72
+                height: 72
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 64
+                    height: 64
+                    radius: 32
+                    color: "transparent"
+                    border.width: 8
+                    border.color: Colors.raised
+                }
+                SweepBand {
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    ring: 8
+                    highlight: Qt.rgba(1, 1, 1, 0.06)
+                    period: 1.7
                 }
             }
         }

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Ondrika.Design
 
 // The page frame at the width it is rendered at, with a trailing button and an empty state.
-Page {
+PageFrame {
     title: "Picks"
     subtitle: "A short list of markets where the price and the evidence disagree. Each pick shows its fair value, the edge after fees and how sure the engine is."
     trailing: PillButton {

@@ -5,8 +5,11 @@
 #include <QtCore/QByteArray>
 #include <QtGui/QGuiApplication>
 
+#include "app/support/offscreen_screens.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ondrika::testing::describeOffscreenScreens();
     // The desktop's settings (reduce motion among them) must not leak into results.
     if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
     QGuiApplication application(argc, argv);

@@ -172,6 +172,23 @@ void LoadedScreen::key(int key) const {
     step(AnimationStepper::frame);
 }
 
+void LoadedScreen::show() const {
+    state_->window.show();
+    state_->window.requestActivate();
+    if (!QTest::qWaitForWindowActive(&state_->window)) ADD_FAILURE() << "The window did not become active";
+    step(AnimationStepper::frame);
+}
+
+void LoadedScreen::hide() const {
+    state_->window.hide();
+    step(AnimationStepper::frame);
+}
+
+void LoadedScreen::minimise() const {
+    state_->window.showMinimized();
+    step(AnimationStepper::frame);
+}
+
 QImage LoadedScreen::render() const {
     return shot(state_->window);
 }

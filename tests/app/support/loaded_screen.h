@@ -55,6 +55,12 @@ public:
     void release(const QQuickItem& item) const;
     void key(int key) const;
 
+    // The window is never shown unless a test shows it: hidden windows draw nothing and hold no
+    // frame clock. Shown, it is the application's active window, so shortcuts reach it.
+    void show() const;
+    void hide() const;
+    void minimise() const;
+
     QImage render() const;
 
     // The warnings so far, forgotten: a test that expects one takes it.

@@ -14,6 +14,7 @@ struct RegisteredScreen {
     QUrl source;
     QSize size;
     QVariantMap properties;
+    qreal devicePixelRatio = 1;  // pixels per point of the image `make screens` writes
 };
 
 // Every registered screen; a new screen adds its line to the list in screens.cpp.

@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Ondrika.Design   // imported last: its Column shadows Qt Quick's
+import Ondrika.Design
 
 // The frame of a full-page screen: a vertically scrolling page whose content column is at most
 // 1080 wide with 32 on each side (min(1080, width - 64), centred), holding the header row (title,
 // subtitle and an optional `trailing` item at the right, bottom-aligned) and below it, 22 apart,
 // the page's own content. 18 above and 40 below scroll with the content. The page draws no
-// background: the window's shows through.
+// background: the window's shows through. Page Up and Page Down scroll by a page, Home and End to
+// the top and the bottom, and whatever takes the keyboard focus inside the page is scrolled into
+// view.
 Flickable {
     id: page
 
@@ -23,8 +25,41 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
+    readonly property real lastY: Math.max(0, contentHeight - height)
+    readonly property Item focusedItem: Window.activeFocusItem
+
     onTrailingChanged: adoptTrailing()
     Component.onCompleted: adoptTrailing()
+    onFocusedItemChanged: scrollIntoView(focusedItem)
+
+    Keys.onPressed: event => {
+        const page = Math.max(0, height - 40)   // a page, less a little that stays in view
+        const to = {
+            [Qt.Key_PageUp]: contentY - page,
+            [Qt.Key_PageDown]: contentY + page,
+            [Qt.Key_Home]: 0,
+            [Qt.Key_End]: lastY
+        }[event.key]
+        if (to === undefined)
+            return
+        contentY = Math.max(0, Math.min(lastY, to))
+        event.accepted = true
+    }
+
+    // Brings `item` into view, 16 clear of the edge, when it lies inside the page.
+    function scrollIntoView(item: Item) {
+        let inside = item
+        while (inside && inside !== contentItem)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(contentItem, 0, 0).y
+        const bottom = top + item.height
+        if (top < contentY)
+            contentY = Math.max(0, top - 16)
+        else if (bottom > contentY + height)
+            contentY = Math.max(0, Math.min(lastY, bottom - height + 16))
+    }
 
     function adoptTrailing() {
         if (!trailing)
@@ -52,7 +87,7 @@ Flickable {
         }
     }
 
-    Column {
+    ContentColumn {
         id: column
         x: 32
         width: page.width - 2 * x

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ondrika.Design
+
+// The base of every button the kit and the screens draw themselves. It takes keyboard focus from
+// Tab only, so a click leaves the focus where it was (in the question field); it shows a ring while
+// the keyboard has brought the focus to it, and Space or Return activates it. It is hovered only
+// while enabled, names itself to screen readers (`text`, or `Accessible.name` when set) and shows
+// `help` as a tooltip while the pointer rests on it. `isDefault` makes Return anywhere in its
+// window activate it: a screen's default action. `pressScale` is the press feedback; 1 for none.
+T.AbstractButton {
+    id: control
+
+    property string help
+    property bool isDefault: false
+    property real pressScale: 1
+    property real ringRadius: height / 2   // the ring follows the control's own corners
+    readonly property bool highlighted: hovered && enabled
+
+    focusPolicy: Qt.TabFocus
+    hoverEnabled: enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.description: help
+    Accessible.onPressAction: activate()
+
+    function activate() {
+        if (enabled)
+            clicked()
+    }
+
+    // Return on a focused control is that control's, not the window's default action.
+    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: control.isDefault && control.enabled && control.visible
+        onActivated: control.activate()
+    }
+
+    PressStyle {
+        target: control
+        scale: control.pressScale
+    }
+
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: control.ringRadius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: Colors.accent
+        visible: control.visualFocus
+    }
+
+    T.ToolTip {
+        parent: control
+        visible: control.highlighted && control.help !== ""
+        delay: 700
+        text: control.help
+        x: (control.width - width) / 2
+        y: control.height + 6
+        padding: 6
+        contentItem: Text {
+            text: control.help
+            textFormat: Text.PlainText
+            font: Typo.caption
+            color: Colors.text
+        }
+        background: Rectangle {
+            radius: 6
+            color: Colors.raised
+            border.color: Colors.stroke
+        }
+    }
+}
