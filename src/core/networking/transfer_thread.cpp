@@ -200,6 +200,9 @@ bool configure(Job& job, CURLSH* share) {
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // A transfer given up during its name lookup leaves the lookup to finish on its own rather
+    // than waiting for it here: on this thread, that wait would hold up every other transfer.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, job.headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &job);
