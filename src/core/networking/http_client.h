@@ -76,8 +76,8 @@ struct HTTPRequest {
     Headers headers;
     std::optional<std::string> body;
     Seconds idleTimeout{20};
-    // A connection of its own, closed afterwards: a request that must never be sent twice cannot
-    // meet a kept-alive connection the server has just dropped (which curl would quietly retry).
+    // A connection of its own, closed afterwards, with no TLS session of another request. Every
+    // method but GET and HEAD goes on a new connection anyway, so it is never sent twice.
     bool freshConnection = false;
 };
 

@@ -247,6 +247,9 @@ bool configure(Job& job, CURLSH* share) {
         curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &openCheckedSocket);
         curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &job);
     }
+    // A request that changes something is never sent twice: on a kept-alive connection that the
+    // server has just dropped, curl would quietly send it again on a new one.
+    if (request.method != "GET" && request.method != "HEAD") curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     if (request.ephemeral || request.publicAddressesOnly) {
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
