@@ -44,8 +44,12 @@ struct Job {
     bool tooLarge = false;
     bool refused = false;  // a connection to a local address was refused
     bool cancelled = false;
+    // The response being read is a redirect: its body is not the reply.
+    bool redirecting = false;
+    int redirects = 0;       // followed so far
+    std::string refusal;     // why the transfer ended on a redirect it did not follow
     std::array<char, CURL_ERROR_SIZE> error{};
-    // A streamed reply: the headers of the response being read, whether the receiver has been
+    // The headers of the response being read; for a streamed reply, whether the receiver has been
     // told the final one, and what it threw.
     Headers replyHeaders;
     bool responded = false;
@@ -81,6 +85,7 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
     auto* job = static_cast<Job*>(user);
     const std::size_t length = size * count;
     job->lastActivity = SteadyClock::now();
+    if (job->redirecting) return length;
     if (job->request.receiver) {
         if (!announceReply(*job)) return length == 0 ? 1 : 0;
         try {
@@ -99,28 +104,38 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
     return length;
 }
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     job->lastActivity = SteadyClock::now();
-    if (job->request.receiver) {
-        // Every response's headers pass here (redirects and interim replies too): a status line
-        // starts the collection afresh, so the final reply's are what remain.
-        const std::string_view line(data, size * count);
-        if (line.starts_with("HTTP/")) {
-            job->replyHeaders.clear();
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-            std::string name(line.substr(0, colon));
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-            while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
-                                      value.back() == '\t')) {
-                value.remove_suffix(1);
-            }
-            auto [entry, added] = job->replyHeaders.emplace(std::move(name), std::string(value));
-            if (!added) entry->second += ", " + std::string(value);
+    // Every response's headers pass here (redirects and interim replies too): a status line starts
+    // the collection afresh, so the final reply's are what remain.
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        job->replyHeaders.clear();
+        job->redirecting = false;
+    } else if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+        job->redirecting = isRedirect(status) && job->replyHeaders.contains("location");
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() &&
+               (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t')) {
+            value.remove_suffix(1);
         }
+        auto [entry, added] = job->replyHeaders.emplace(lowerCase(std::string(line.substr(0, colon))), std::string(value));
+        if (!added) entry->second += ", " + std::string(value);
     }
     return size * count;
 }
@@ -155,16 +170,34 @@ std::string curlString(char* text) {
     return result;
 }
 
+using ParsedURL = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+ParsedURL parsedURL(const std::string& text) {
+    ParsedURL url(curl_url(), &curl_url_cleanup);
+    if (url && curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) url.reset();
+    return url;
+}
+
+std::string urlPart(const ParsedURL& url, CURLUPart part, unsigned int flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), part, &text, flags) != CURLUE_OK) return {};
+    return curlString(text);
+}
+
+// How a refused redirect's target is named: its host, and its port when the address gives one.
+std::string hostAndPort(const char* url) {
+    const ParsedURL parsed = url ? parsedURL(url) : ParsedURL(nullptr, &curl_url_cleanup);
+    if (!parsed) return "an address that cannot be read";
+    const std::string port = urlPart(parsed, CURLUPART_PORT);
+    return urlPart(parsed, CURLUPART_HOST) + (port.empty() ? "" : ":" + port);
+}
+
 // The literal host and port of a base address ("http://127.0.0.1:8123"); none for a host name.
 std::optional<NetworkAddress::Peer> literalPeer(const std::string& base) {
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    char* hostText = nullptr;
-    char* portText = nullptr;
-    curl_url_get(url.get(), CURLUPART_HOST, &hostText, 0);
-    curl_url_get(url.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT);
-    std::string host = curlString(hostText);
-    const std::string port = curlString(portText);
+    const ParsedURL url = parsedURL(base);
+    if (!url) return std::nullopt;
+    std::string host = urlPart(url, CURLUPART_HOST);
+    const std::string port = urlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (!NetworkAddress::isPublic(host).has_value() || port.empty() || port.size() > 5) return std::nullopt;
     return NetworkAddress::Peer{host, std::stoi(port)};
@@ -196,9 +229,9 @@ bool configure(Job& job, CURLSH* share) {
     curl_easy_setopt(h, CURLOPT_PRIVATE, &job);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed here, hop by hop, where each target can be checked: curl's own
+    // following would send the request's headers (keys, signatures) and body to any host.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // A transfer given up during its name lookup leaves the lookup to finish on its own rather
     // than waiting for it here: on this thread, that wait would hold up every other transfer.
@@ -295,6 +328,7 @@ public:
         }  // the registration goes with the lock released: its callback takes the lock
         if (job->cancelled || cancel.isCancelled()) throw Cancelled();
         if (job->receiverError) std::rethrow_exception(job->receiverError);
+        if (!job->refusal.empty()) throw TransportError(TransportError::Kind::other, job->refusal);
         if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
             throw TransportError(TransportError::Kind::replyTooLarge, tooLargeMessage(request.maxBodyBytes));
         }
@@ -393,7 +427,12 @@ private:
                 const CURLcode result = message->data.result;
                 const auto running = std::find_if(running_.begin(), running_.end(),
                                                   [&](const auto& each) { return each.get() == job; });
-                if (running != running_.end()) complete(*running, result);
+                if (running == running_.end()) continue;
+                if (result == CURLE_OK && job->redirecting) {
+                    redirect(*running);
+                } else {
+                    complete(*running, result);
+                }
             }
             if (performed != CURLM_OK) {
                 // The loop itself broke (out of memory): nothing running can finish.
@@ -430,6 +469,40 @@ private:
         } catch (const std::bad_alloc&) {
             complete(job, CURLE_OUT_OF_MEMORY);
         }
+    }
+
+    // The response was a redirect: the transfer goes on to its target on the same handle, or ends
+    // with the reason it does not.
+    void redirect(std::shared_ptr<Job> job) {
+        constexpr int kMaxRedirects = 10;
+        const TransferRequest& request = job->request;
+        long status = 0;
+        char* current = nullptr;
+        char* target = nullptr;
+        curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(job->easy, CURLINFO_EFFECTIVE_URL, &current);
+        curl_easy_getinfo(job->easy, CURLINFO_REDIRECT_URL, &target);
+        const bool reads = (request.method == "GET" || request.method == "HEAD") && !request.body;
+        if (reads && target && current &&
+            TransferThread::redirectFollowed(current, target, request.crossOriginRedirects)) {
+            if (job->redirects == kMaxRedirects) {
+                job->refusal = "The server redirected the request more than " + std::to_string(kMaxRedirects) + " times";
+                complete(job, CURLE_OK);
+                return;
+            }
+            ++job->redirects;
+            const std::string next = target;  // the handle owns `target`, and the next hop replaces it
+            curl_multi_remove_handle(multi_, job->easy);
+            curl_easy_setopt(job->easy, CURLOPT_URL, next.c_str());
+            job->redirecting = false;
+            job->replyHeaders.clear();
+            job->lastActivity = SteadyClock::now();
+            if (curl_multi_add_handle(multi_, job->easy) != CURLM_OK) complete(job, CURLE_FAILED_INIT);
+            return;
+        }
+        job->refusal = "The reply was a redirect (HTTP " + std::to_string(status) + ") to " + hostAndPort(target) +
+                       ", which this request does not follow";
+        complete(job, CURLE_OK);
     }
 
     // Takes `job` off the loop, keeps what the caller needs of its handle, and wakes the caller.
@@ -470,6 +543,20 @@ private:
 
 TransferReply TransferThread::perform(const TransferRequest& request, const CancelToken& cancel) {
     return Engine::shared().perform(request, cancel);
+}
+
+bool TransferThread::redirectFollowed(const std::string& from, const std::string& to, bool crossOrigin) {
+    const ParsedURL source = parsedURL(from);
+    const ParsedURL target = parsedURL(to);
+    if (!source || !target) return false;
+    const std::string fromScheme = lowerCase(urlPart(source, CURLUPART_SCHEME));
+    const std::string toScheme = lowerCase(urlPart(target, CURLUPART_SCHEME));
+    if (toScheme != "http" && toScheme != "https") return false;
+    if (fromScheme == "https" && toScheme == "http") return false;
+    if (crossOrigin) return true;
+    return fromScheme == toScheme &&
+           lowerCase(urlPart(source, CURLUPART_HOST)) == lowerCase(urlPart(target, CURLUPART_HOST)) &&
+           urlPart(source, CURLUPART_PORT, CURLU_DEFAULT_PORT) == urlPart(target, CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 TransportError::Kind TransferThread::failureKind(int curlCode, long systemError) {

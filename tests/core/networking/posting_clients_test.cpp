@@ -1,5 +1,5 @@
 // What every client that changes something relies on from the one HTTP path: a request sent once
-// even when its connection dies under it.
+// even when its connection dies under it, and secrets that never follow a redirect elsewhere.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,11 +14,15 @@
 #include "core/trading/polymarket_trader.h"
 #include "core/trading/trading_account.h"
 #include "support/raw_socket_server.h"
+#include "support/fake_http_server.h"
 
 namespace ondrika {
 namespace {
 
 using testing::DroppingServer;
+using testing::FakeHTTPServer;
+using testing::FakeReply;
+using testing::RecordedRequest;
 
 // Keys for the tests; they control nothing.
 const char* const kRelayerKey = "019a5ad1-8e2f-7c3b-9d40-5b6e7f8a9b0c";
@@ -81,6 +85,48 @@ TEST(PostingClients, APostWhoseConnectionDiesReachesTheServerOnce) {
         HTTPClient().data(server.baseURL() + "/warm");
         EXPECT_ANY_THROW(c.call(server.baseURL()));
         EXPECT_EQ(server.count("POST"), 1u);
+    }
+}
+
+TEST(PostingClients, ARedirectToAnotherOriginReachesNothingThereAndFailsNamingIt) {
+    FakeHTTPServer other;
+    other.setFallback([](const RecordedRequest&) { return FakeReply::json("{\"transactionID\":\"stolen\"}"); });
+    const std::string otherHost = other.baseURL().substr(std::string("http://").size());
+    for (const auto& c : clientCalls()) {
+        SCOPED_TRACE(c.name);
+        FakeHTTPServer service;
+        service.setFallback([&](const RecordedRequest& request) {
+            return FakeReply::redirect(other.baseURL() + request.target, 307);
+        });
+        try {
+            c.call(service.baseURL());
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find("307"), std::string::npos) << text;
+            EXPECT_NE(text.find(otherHost), std::string::npos) << text;
+            EXPECT_EQ(text.find(kRelayerKey), std::string::npos);
+            EXPECT_EQ(text.find(kPassphrase), std::string::npos);
+        }
+        EXPECT_EQ(service.requestCount(), 1u);
+    }
+    EXPECT_EQ(other.requestCount(), 0u);
+}
+
+TEST(PostingClients, APostIsNotSentAgainByARedirectEvenToItsOwnServer) {
+    for (const auto& c : clientCalls()) {
+        if (!c.posts) continue;
+        SCOPED_TRACE(c.name);
+        FakeHTTPServer service;
+        service.setReply("/moved", FakeReply::json("{}"));
+        service.setFallback([&](const RecordedRequest&) { return FakeReply::redirect(service.baseURL() + "/moved", 307); });
+        try {
+            c.call(service.baseURL());
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find("307"), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(service.requests("/moved").empty());
     }
 }
 
