@@ -92,9 +92,10 @@ struct HTTPResponse {
 };
 
 // Where a streamed reply goes as it arrives (a download written straight to its file). Both calls
-// run on the transfer thread, one at a time and in order, so they must be quick and must not wait
-// for other transfers. An exception thrown by either stops the transfer and is thrown again to the
-// caller of HTTPClient::stream.
+// run on the thread that called HTTPClient::stream, one at a time and in order, while the transfer
+// goes on without them; a receiver that falls a megabyte behind makes the transfer wait for it
+// (its idle timeout does not run meanwhile). An exception thrown by either stops the transfer and
+// is thrown again to the caller of HTTPClient::stream.
 class HTTPStreamReceiver {
 public:
     virtual ~HTTPStreamReceiver() = default;

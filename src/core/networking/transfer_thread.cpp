@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,21 @@ long milliseconds(Seconds duration) {
     return std::max(1L, static_cast<long>(std::ceil(duration.count() * 1000)));
 }
 
+// How far a streamed reply may run ahead of its receiver: past this many bytes not yet taken by
+// the caller's thread, the transfer waits (and the server with it).
+constexpr std::size_t kStreamAheadBytes = 1 << 20;
+
+// A part of a streamed reply on its way to the caller's thread: the final reply's status and
+// headers, or the next bytes of its body.
+struct StreamPiece {
+    bool isResponse = false;
+    int status = 0;
+    Headers headers;
+    std::string bytes;
+};
+
 // One request on its way. The caller's thread fills in the request and waits for `done`; the
-// transfer thread owns everything else until it sets `done` (under the thread's mutex).
+// transfer thread owns everything else until it sets `done` (under the job's mutex).
 struct Job {
     explicit Job(const TransferRequest& request) : request(request) {}
 
@@ -49,11 +63,10 @@ struct Job {
     int redirects = 0;       // followed so far
     std::string refusal;     // why the transfer ended on a redirect it did not follow
     std::array<char, CURL_ERROR_SIZE> error{};
-    // The headers of the response being read; for a streamed reply, whether the receiver has been
-    // told the final one, and what it threw.
+    // The headers of the response being read; for a streamed reply, whether the final one has
+    // been queued for the receiver.
     Headers replyHeaders;
     bool responded = false;
-    std::exception_ptr receiverError;
 
     // The transfer thread's own while the transfer runs.
     CURL* easy = nullptr;
@@ -61,24 +74,41 @@ struct Job {
     SteadyClock::time_point lastActivity;
     std::vector<NetworkAddress::Peer> allowedPeers;  // local peers that stay reachable
 
-    // Guarded by the thread's mutex.
+    // Guarded by `mutex`: the end, and a streamed reply's pieces not yet taken by the caller.
+    std::mutex mutex;
+    std::condition_variable changed;
     bool done = false;
-    std::condition_variable finished;
+    std::deque<StreamPiece> pieces;
+    std::size_t queuedBytes = 0;
+    bool paused = false;  // the transfer waits for the caller to take what is queued
 };
 
-// Tells a streamed request's receiver the final reply once; false when the receiver threw.
-bool announceReply(Job& job) {
-    if (job.responded) return !job.receiverError;
+// Queues the final reply's status and headers for a streamed request's receiver, once. Called on
+// the transfer thread with the job's mutex held.
+void queueResponse(Job& job) {
+    if (job.responded) return;
     job.responded = true;
     long status = 0;
     curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
-    try {
-        job.request.receiver->response(static_cast<int>(status), job.replyHeaders);
-    } catch (...) {
-        job.receiverError = std::current_exception();
-        return false;
+    job.pieces.push_back({true, static_cast<int>(status), job.replyHeaders, {}});
+}
+
+// Hands the bytes of a streamed reply on to the caller's thread, or pauses the transfer while the
+// caller is a whole queue behind: the receiver never runs here, where it would hold up every
+// other transfer of the process.
+std::size_t queueBody(Job& job, const char* data, std::size_t length) {
+    {
+        std::lock_guard lock(job.mutex);
+        if (job.queuedBytes >= kStreamAheadBytes) {
+            job.paused = true;
+            return CURL_WRITEFUNC_PAUSE;  // curl keeps these bytes and hands them over again
+        }
+        queueResponse(job);
+        job.pieces.push_back({false, 0, {}, std::string(data, length)});
+        job.queuedBytes += length;
     }
-    return true;
+    job.changed.notify_all();
+    return length;
 }
 
 std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -86,16 +116,7 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
     const std::size_t length = size * count;
     job->lastActivity = SteadyClock::now();
     if (job->redirecting) return length;
-    if (job->request.receiver) {
-        if (!announceReply(*job)) return length == 0 ? 1 : 0;
-        try {
-            job->request.receiver->data(std::string_view(data, length));
-        } catch (...) {
-            job->receiverError = std::current_exception();
-            return length == 0 ? 1 : 0;  // stops the transfer
-        }
-        return length;
-    }
+    if (job->request.receiver) return queueBody(*job, data, length);
     if (length > job->request.maxBodyBytes - job->body.size()) {  // the body never passes the limit
         job->tooLarge = true;
         return length == 0 ? 1 : 0;  // anything but `length` stops the transfer
@@ -310,24 +331,29 @@ public:
     TransferReply perform(const TransferRequest& request, const CancelToken& cancel) {
         cancel.throwIfCancelled();
         const auto job = std::make_shared<Job>(request);
+        hand(submitted_, job);
+        std::exception_ptr receiverError;
         {
-            std::lock_guard lock(mutex_);
-            submitted_.push_back(job);
-        }
-        curl_multi_wakeup(multi_);
-        {
-            const auto registration = cancel.onCancel([this, job] {
-                {
-                    std::lock_guard lock(mutex_);
-                    if (!job->done) cancelling_.push_back(job);
+            const auto registration = cancel.onCancel([this, job] { hand(cancelling_, job); });
+            std::unique_lock lock(job->mutex);
+            for (;;) {
+                job->changed.wait(lock, [&] { return job->done || !job->pieces.empty(); });
+                if (job->pieces.empty()) break;  // done, and everything handed on
+                std::deque<StreamPiece> pieces;
+                pieces.swap(job->pieces);
+                job->queuedBytes = 0;
+                const bool resume = job->paused;
+                lock.unlock();
+                if (resume) hand(resuming_, job);
+                if (!receiverError && deliver(pieces, *request.receiver, cancel, receiverError)) {
+                    hand(cancelling_, job);  // the receiver threw: stop the transfer
                 }
-                curl_multi_wakeup(multi_);
-            });
-            std::unique_lock lock(mutex_);
-            job->finished.wait(lock, [&] { return job->done; });
+                lock.lock();
+            }
         }  // the registration goes with the lock released: its callback takes the lock
-        if (job->cancelled || cancel.isCancelled()) throw Cancelled();
-        if (job->receiverError) std::rethrow_exception(job->receiverError);
+        if (cancel.isCancelled()) throw Cancelled();
+        if (receiverError) std::rethrow_exception(receiverError);
+        if (job->cancelled) throw Cancelled();
         if (!job->refusal.empty()) throw TransportError(TransportError::Kind::other, job->refusal);
         if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
             throw TransportError(TransportError::Kind::replyTooLarge, tooLargeMessage(request.maxBodyBytes));
@@ -341,6 +367,35 @@ public:
     }
 
 private:
+    // Puts `job` on one of the lists the transfer thread takes up, and wakes it.
+    void hand(std::vector<std::shared_ptr<Job>>& list, const std::shared_ptr<Job>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            list.push_back(job);
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+    // Runs a streamed reply's receiver on the caller's thread, piece by piece, until a cancel;
+    // true when the receiver threw (what it threw goes to `error`).
+    static bool deliver(const std::deque<StreamPiece>& pieces, HTTPStreamReceiver& receiver,
+                        const CancelToken& cancel, std::exception_ptr& error) {
+        for (const auto& piece : pieces) {
+            if (cancel.isCancelled()) return false;
+            try {
+                if (piece.isResponse) {
+                    receiver.response(piece.status, piece.headers);
+                } else {
+                    receiver.data(piece.bytes);
+                }
+            } catch (...) {
+                error = std::current_exception();
+                return true;
+            }
+        }
+        return false;
+    }
+
     Engine() {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             throw std::runtime_error("Cannot initialise the HTTP library");
@@ -365,8 +420,7 @@ private:
 
     static TransportError failure(const Job& job) {
         using Kind = TransportError::Kind;
-        // Bytes that are not HTTP arrive as an "HTTP/0.9" reply, which curl refuses; a redirect to
-        // a scheme that is not allowed fails the same way but has a status.
+        // Bytes that are not HTTP arrive as an "HTTP/0.9" reply, which curl refuses.
         if (job.result == CURLE_UNSUPPORTED_PROTOCOL && job.status == 0) {
             return {Kind::badServerResponse, "The server did not answer in HTTP"};
         }
@@ -401,11 +455,13 @@ private:
     void run() {
         std::vector<std::shared_ptr<Job>> submitted;
         std::vector<std::shared_ptr<Job>> cancelling;
+        std::vector<std::shared_ptr<Job>> resuming;
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
                 submitted.swap(submitted_);
                 cancelling.swap(cancelling_);
+                resuming.swap(resuming_);
             }
             for (auto& job : submitted) start(job);
             submitted.clear();
@@ -416,6 +472,8 @@ private:
                 }
             }
             cancelling.clear();
+            for (auto& job : resuming) resume(*job);
+            resuming.clear();
 
             int stillRunning = 0;
             const CURLMcode performed = curl_multi_perform(multi_, &stillRunning);
@@ -443,7 +501,8 @@ private:
             auto wake = now + std::chrono::seconds(1);
             for (std::size_t i = 0; i < running_.size();) {
                 const auto& job = running_[i];
-                if (!job->request.idleTimeout) {
+                // A paused stream waits for its receiver, not for the server.
+                if (!job->request.idleTimeout || job->paused) {
                     ++i;
                     continue;
                 }
@@ -505,11 +564,26 @@ private:
         complete(job, CURLE_OK);
     }
 
+    // The caller has taken a paused stream's queue: the transfer goes on.
+    void resume(Job& job) {
+        if (!job.easy) return;
+        {
+            std::lock_guard lock(job.mutex);
+            if (!job.paused) return;
+            job.paused = false;
+        }
+        job.lastActivity = SteadyClock::now();
+        curl_easy_pause(job.easy, CURLPAUSE_CONT);  // may hand over the kept bytes at once
+    }
+
     // Takes `job` off the loop, keeps what the caller needs of its handle, and wakes the caller.
     void complete(std::shared_ptr<Job> job, CURLcode result) {
         if (job->easy) {
             // A streamed reply without a body is announced at its end.
-            if (job->request.receiver && result == CURLE_OK) announceReply(*job);
+            if (job->request.receiver && result == CURLE_OK && job->refusal.empty()) {
+                std::lock_guard lock(job->mutex);
+                queueResponse(*job);
+            }
             curl_multi_remove_handle(multi_, job->easy);
             // Also on failure: bytes that are not HTTP fail with no status at all.
             curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &job->status);
@@ -522,10 +596,10 @@ private:
         job->result = result;
         std::erase(running_, job);
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(job->mutex);
             job->done = true;
         }
-        job->finished.notify_all();
+        job->changed.notify_all();
     }
 
     CURLM* multi_ = nullptr;
@@ -535,6 +609,7 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<Job>> submitted_;   // waiting to be added
     std::vector<std::shared_ptr<Job>> cancelling_;  // whose callers cancelled
+    std::vector<std::shared_ptr<Job>> resuming_;    // paused streams whose queues were taken
 
     std::vector<std::shared_ptr<Job>> running_;  // the transfer thread's own
 };

@@ -53,8 +53,8 @@ struct TransferRequest {
     // redirect from https to http is not followed, and neither is any redirect of a request with
     // a body or with a method other than GET and HEAD (a 307 would send the body again).
     bool crossOriginRedirects = false;
-    // When set, the reply goes to it as it arrives and the reply's body stays empty; the body
-    // limit does not apply.
+    // When set, the reply goes to it as it arrives, on the caller's thread, and the reply's body
+    // stays empty; the body limit does not apply.
     HTTPStreamReceiver* receiver = nullptr;
 };
 
