@@ -36,4 +36,30 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A loopback server (127.0.0.1, a free port) whose connections die under whatever changes
+// something: it answers GET and HEAD with a small 200 and keeps the connection open for the next
+// request, and for any other method it reads the whole request (headers and a Content-Length
+// body) and closes the connection without a byte of reply. Connections are served at once, each
+// on its own thread. It sees every request that reached it, so a request sent again is counted.
+class DroppingServer {
+public:
+    DroppingServer();
+    ~DroppingServer();
+    DroppingServer(const DroppingServer&) = delete;
+    DroppingServer& operator=(const DroppingServer&) = delete;
+
+    // "http://127.0.0.1:<port>"
+    std::string baseURL() const;
+
+    // The request line of every request that arrived ("POST /submit HTTP/1.1"), oldest first.
+    std::vector<std::string> requestLines() const;
+    // How many of them used `method`.
+    std::size_t count(const std::string& method) const;
+    std::size_t connectionCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 }  // namespace ondrika::testing

@@ -206,6 +206,7 @@ void ModelDownloader::download(const LocalModel& model, const fs::path& director
         HTTPRequest request;
         request.url = model.url;
         request.idleTimeout = idleTimeout;
+        request.crossOriginRedirects = true;  // the model hub hands its files out from another host
         if (received > 0) request.headers["Range"] = "bytes=" + std::to_string(received) + "-";
         PartialFileWriter writer(output.fd(), hasher, received, total, progress);
         try {

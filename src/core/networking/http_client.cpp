@@ -161,6 +161,7 @@ TransferRequest exactTransfer(const HTTPClient::Options& options, const HTTPRequ
     transfer.idleTimeout = request.idleTimeout;
     transfer.maxBodyBytes = options.maxBodyBytes;
     transfer.ephemeral = request.freshConnection;
+    transfer.crossOriginRedirects = request.crossOriginRedirects;
     transfer.acceptCompressed = false;
     applyLimits(options, transfer);
     return transfer;
@@ -197,6 +198,8 @@ bool Reachability::responds(const std::string& url, Seconds timeout, const Cance
         request.totalTimeout = timeout;
         request.ephemeral = true;
         request.acceptCompressed = false;
+        // A probe carries nothing secret, and the final reply's status is the answer.
+        request.crossOriginRedirects = true;
         const long status = TransferThread::perform(request, cancel).status;
         return (status > 0 && status < 400) || status == 405;
     } catch (const std::exception&) {

@@ -76,9 +76,14 @@ struct HTTPRequest {
     Headers headers;
     std::optional<std::string> body;
     Seconds idleTimeout{20};
-    // A connection of its own, closed afterwards: a request that must never be sent twice cannot
-    // meet a kept-alive connection the server has just dropped (which curl would quietly retry).
+    // A connection of its own, closed afterwards, with no TLS session of another request. Every
+    // method but GET and HEAD goes on a new connection anyway, so it is never sent twice.
     bool freshConnection = false;
+    // Follow redirects to another host, port or scheme (never from https to http), for a read
+    // whose address comes from outside and carries nothing secret. Without it a redirect is
+    // followed only to the same scheme, host and port; a request with a body, or with a method
+    // other than GET and HEAD, follows none. A redirect not followed throws TransportError.
+    bool crossOriginRedirects = false;
 };
 
 struct HTTPResponse {
@@ -87,9 +92,10 @@ struct HTTPResponse {
 };
 
 // Where a streamed reply goes as it arrives (a download written straight to its file). Both calls
-// run on the transfer thread, one at a time and in order, so they must be quick and must not wait
-// for other transfers. An exception thrown by either stops the transfer and is thrown again to the
-// caller of HTTPClient::stream.
+// run on the thread that called HTTPClient::stream, one at a time and in order, while the transfer
+// goes on without them; a receiver that falls a megabyte behind makes the transfer wait for it
+// (its idle timeout does not run meanwhile). An exception thrown by either stops the transfer and
+// is thrown again to the caller of HTTPClient::stream.
 class HTTPStreamReceiver {
 public:
     virtual ~HTTPStreamReceiver() = default;
@@ -112,6 +118,8 @@ public:
 //  - A reply body larger than `maxBodyBytes` stops the transfer and throws TransportError
 //    replyTooLarge, without a retry.
 //  - Cancellation during a transfer or a pause throws Cancelled at once, with no retry.
+//  - A redirect is followed only to the same scheme, host and port; one to anywhere else throws
+//    TransportError other naming its status and host, without a retry.
 class HTTPClient {
 public:
     static constexpr std::size_t kDefaultMaxBodyBytes = 64 * 1024 * 1024;
@@ -162,8 +170,8 @@ public:
 
     // send() with the reply handed to `receiver` as it arrives instead of being held: the body
     // limit does not apply, and the idle timeout is the only time limit (a long download is never
-    // cut for its length). Redirects are followed. Returns the final status; throws what send()
-    // throws, and whatever the receiver throws.
+    // cut for its length). Redirects are followed as for send(). Returns the final status; throws
+    // what send() throws, and whatever the receiver throws.
     int stream(const HTTPRequest& request, HTTPStreamReceiver& receiver, const CancelToken& cancel = {}) const;
 
     // The full address that data() would request (exposed for tests and logging of links).

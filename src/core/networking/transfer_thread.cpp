@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,21 @@ long milliseconds(Seconds duration) {
     return std::max(1L, static_cast<long>(std::ceil(duration.count() * 1000)));
 }
 
+// How far a streamed reply may run ahead of its receiver: past this many bytes not yet taken by
+// the caller's thread, the transfer waits (and the server with it).
+constexpr std::size_t kStreamAheadBytes = 1 << 20;
+
+// A part of a streamed reply on its way to the caller's thread: the final reply's status and
+// headers, or the next bytes of its body.
+struct StreamPiece {
+    bool isResponse = false;
+    int status = 0;
+    Headers headers;
+    std::string bytes;
+};
+
 // One request on its way. The caller's thread fills in the request and waits for `done`; the
-// transfer thread owns everything else until it sets `done` (under the thread's mutex).
+// transfer thread owns everything else until it sets `done` (under the job's mutex).
 struct Job {
     explicit Job(const TransferRequest& request) : request(request) {}
 
@@ -44,12 +58,15 @@ struct Job {
     bool tooLarge = false;
     bool refused = false;  // a connection to a local address was refused
     bool cancelled = false;
+    // The response being read is a redirect: its body is not the reply.
+    bool redirecting = false;
+    int redirects = 0;       // followed so far
+    std::string refusal;     // why the transfer ended on a redirect it did not follow
     std::array<char, CURL_ERROR_SIZE> error{};
-    // A streamed reply: the headers of the response being read, whether the receiver has been
-    // told the final one, and what it threw.
+    // The headers of the response being read; for a streamed reply, whether the final one has
+    // been queued for the receiver.
     Headers replyHeaders;
     bool responded = false;
-    std::exception_ptr receiverError;
 
     // The transfer thread's own while the transfer runs.
     CURL* easy = nullptr;
@@ -57,40 +74,49 @@ struct Job {
     SteadyClock::time_point lastActivity;
     std::vector<NetworkAddress::Peer> allowedPeers;  // local peers that stay reachable
 
-    // Guarded by the thread's mutex.
+    // Guarded by `mutex`: the end, and a streamed reply's pieces not yet taken by the caller.
+    std::mutex mutex;
+    std::condition_variable changed;
     bool done = false;
-    std::condition_variable finished;
+    std::deque<StreamPiece> pieces;
+    std::size_t queuedBytes = 0;
+    bool paused = false;  // the transfer waits for the caller to take what is queued
 };
 
-// Tells a streamed request's receiver the final reply once; false when the receiver threw.
-bool announceReply(Job& job) {
-    if (job.responded) return !job.receiverError;
+// Queues the final reply's status and headers for a streamed request's receiver, once. Called on
+// the transfer thread with the job's mutex held.
+void queueResponse(Job& job) {
+    if (job.responded) return;
     job.responded = true;
     long status = 0;
     curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
-    try {
-        job.request.receiver->response(static_cast<int>(status), job.replyHeaders);
-    } catch (...) {
-        job.receiverError = std::current_exception();
-        return false;
+    job.pieces.push_back({true, static_cast<int>(status), job.replyHeaders, {}});
+}
+
+// Hands the bytes of a streamed reply on to the caller's thread, or pauses the transfer while the
+// caller is a whole queue behind: the receiver never runs here, where it would hold up every
+// other transfer of the process.
+std::size_t queueBody(Job& job, const char* data, std::size_t length) {
+    {
+        std::lock_guard lock(job.mutex);
+        if (job.queuedBytes >= kStreamAheadBytes) {
+            job.paused = true;
+            return CURL_WRITEFUNC_PAUSE;  // curl keeps these bytes and hands them over again
+        }
+        queueResponse(job);
+        job.pieces.push_back({false, 0, {}, std::string(data, length)});
+        job.queuedBytes += length;
     }
-    return true;
+    job.changed.notify_all();
+    return length;
 }
 
 std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     const std::size_t length = size * count;
     job->lastActivity = SteadyClock::now();
-    if (job->request.receiver) {
-        if (!announceReply(*job)) return length == 0 ? 1 : 0;
-        try {
-            job->request.receiver->data(std::string_view(data, length));
-        } catch (...) {
-            job->receiverError = std::current_exception();
-            return length == 0 ? 1 : 0;  // stops the transfer
-        }
-        return length;
-    }
+    if (job->redirecting) return length;
+    if (job->request.receiver) return queueBody(*job, data, length);
     if (length > job->request.maxBodyBytes - job->body.size()) {  // the body never passes the limit
         job->tooLarge = true;
         return length == 0 ? 1 : 0;  // anything but `length` stops the transfer
@@ -99,28 +125,38 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
     return length;
 }
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     job->lastActivity = SteadyClock::now();
-    if (job->request.receiver) {
-        // Every response's headers pass here (redirects and interim replies too): a status line
-        // starts the collection afresh, so the final reply's are what remain.
-        const std::string_view line(data, size * count);
-        if (line.starts_with("HTTP/")) {
-            job->replyHeaders.clear();
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-            std::string name(line.substr(0, colon));
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-            while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
-                                      value.back() == '\t')) {
-                value.remove_suffix(1);
-            }
-            auto [entry, added] = job->replyHeaders.emplace(std::move(name), std::string(value));
-            if (!added) entry->second += ", " + std::string(value);
+    // Every response's headers pass here (redirects and interim replies too): a status line starts
+    // the collection afresh, so the final reply's are what remain.
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        job->replyHeaders.clear();
+        job->redirecting = false;
+    } else if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+        job->redirecting = isRedirect(status) && job->replyHeaders.contains("location");
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() &&
+               (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t')) {
+            value.remove_suffix(1);
         }
+        auto [entry, added] = job->replyHeaders.emplace(lowerCase(std::string(line.substr(0, colon))), std::string(value));
+        if (!added) entry->second += ", " + std::string(value);
     }
     return size * count;
 }
@@ -155,16 +191,34 @@ std::string curlString(char* text) {
     return result;
 }
 
+using ParsedURL = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+ParsedURL parsedURL(const std::string& text) {
+    ParsedURL url(curl_url(), &curl_url_cleanup);
+    if (url && curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) url.reset();
+    return url;
+}
+
+std::string urlPart(const ParsedURL& url, CURLUPart part, unsigned int flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), part, &text, flags) != CURLUE_OK) return {};
+    return curlString(text);
+}
+
+// How a refused redirect's target is named: its host, and its port when the address gives one.
+std::string hostAndPort(const char* url) {
+    const ParsedURL parsed = url ? parsedURL(url) : ParsedURL(nullptr, &curl_url_cleanup);
+    if (!parsed) return "an address that cannot be read";
+    const std::string port = urlPart(parsed, CURLUPART_PORT);
+    return urlPart(parsed, CURLUPART_HOST) + (port.empty() ? "" : ":" + port);
+}
+
 // The literal host and port of a base address ("http://127.0.0.1:8123"); none for a host name.
 std::optional<NetworkAddress::Peer> literalPeer(const std::string& base) {
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    char* hostText = nullptr;
-    char* portText = nullptr;
-    curl_url_get(url.get(), CURLUPART_HOST, &hostText, 0);
-    curl_url_get(url.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT);
-    std::string host = curlString(hostText);
-    const std::string port = curlString(portText);
+    const ParsedURL url = parsedURL(base);
+    if (!url) return std::nullopt;
+    std::string host = urlPart(url, CURLUPART_HOST);
+    const std::string port = urlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (!NetworkAddress::isPublic(host).has_value() || port.empty() || port.size() > 5) return std::nullopt;
     return NetworkAddress::Peer{host, std::stoi(port)};
@@ -196,10 +250,13 @@ bool configure(Job& job, CURLSH* share) {
     curl_easy_setopt(h, CURLOPT_PRIVATE, &job);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed here, hop by hop, where each target can be checked: curl's own
+    // following would send the request's headers (keys, signatures) and body to any host.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // A transfer given up during its name lookup leaves the lookup to finish on its own rather
+    // than waiting for it here: on this thread, that wait would hold up every other transfer.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, job.headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &job);
@@ -244,6 +301,9 @@ bool configure(Job& job, CURLSH* share) {
         curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &openCheckedSocket);
         curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &job);
     }
+    // A request that changes something is never sent twice: on a kept-alive connection that the
+    // server has just dropped, curl would quietly send it again on a new one.
+    if (request.method != "GET" && request.method != "HEAD") curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     if (request.ephemeral || request.publicAddressesOnly) {
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
@@ -271,24 +331,30 @@ public:
     TransferReply perform(const TransferRequest& request, const CancelToken& cancel) {
         cancel.throwIfCancelled();
         const auto job = std::make_shared<Job>(request);
+        hand(submitted_, job);
+        std::exception_ptr receiverError;
         {
-            std::lock_guard lock(mutex_);
-            submitted_.push_back(job);
-        }
-        curl_multi_wakeup(multi_);
-        {
-            const auto registration = cancel.onCancel([this, job] {
-                {
-                    std::lock_guard lock(mutex_);
-                    if (!job->done) cancelling_.push_back(job);
+            const auto registration = cancel.onCancel([this, job] { hand(cancelling_, job); });
+            std::unique_lock lock(job->mutex);
+            for (;;) {
+                job->changed.wait(lock, [&] { return job->done || !job->pieces.empty(); });
+                if (job->pieces.empty()) break;  // done, and everything handed on
+                std::deque<StreamPiece> pieces;
+                pieces.swap(job->pieces);
+                job->queuedBytes = 0;
+                const bool resume = job->paused;
+                lock.unlock();
+                if (resume) hand(resuming_, job);
+                if (!receiverError && deliver(pieces, *request.receiver, cancel, receiverError)) {
+                    hand(cancelling_, job);  // the receiver threw: stop the transfer
                 }
-                curl_multi_wakeup(multi_);
-            });
-            std::unique_lock lock(mutex_);
-            job->finished.wait(lock, [&] { return job->done; });
+                lock.lock();
+            }
         }  // the registration goes with the lock released: its callback takes the lock
-        if (job->cancelled || cancel.isCancelled()) throw Cancelled();
-        if (job->receiverError) std::rethrow_exception(job->receiverError);
+        if (cancel.isCancelled()) throw Cancelled();
+        if (receiverError) std::rethrow_exception(receiverError);
+        if (job->cancelled) throw Cancelled();
+        if (!job->refusal.empty()) throw TransportError(TransportError::Kind::other, job->refusal);
         if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
             throw TransportError(TransportError::Kind::replyTooLarge, tooLargeMessage(request.maxBodyBytes));
         }
@@ -301,6 +367,35 @@ public:
     }
 
 private:
+    // Puts `job` on one of the lists the transfer thread takes up, and wakes it.
+    void hand(std::vector<std::shared_ptr<Job>>& list, const std::shared_ptr<Job>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            list.push_back(job);
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+    // Runs a streamed reply's receiver on the caller's thread, piece by piece, until a cancel;
+    // true when the receiver threw (what it threw goes to `error`).
+    static bool deliver(const std::deque<StreamPiece>& pieces, HTTPStreamReceiver& receiver,
+                        const CancelToken& cancel, std::exception_ptr& error) {
+        for (const auto& piece : pieces) {
+            if (cancel.isCancelled()) return false;
+            try {
+                if (piece.isResponse) {
+                    receiver.response(piece.status, piece.headers);
+                } else {
+                    receiver.data(piece.bytes);
+                }
+            } catch (...) {
+                error = std::current_exception();
+                return true;
+            }
+        }
+        return false;
+    }
+
     Engine() {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             throw std::runtime_error("Cannot initialise the HTTP library");
@@ -325,8 +420,7 @@ private:
 
     static TransportError failure(const Job& job) {
         using Kind = TransportError::Kind;
-        // Bytes that are not HTTP arrive as an "HTTP/0.9" reply, which curl refuses; a redirect to
-        // a scheme that is not allowed fails the same way but has a status.
+        // Bytes that are not HTTP arrive as an "HTTP/0.9" reply, which curl refuses.
         if (job.result == CURLE_UNSUPPORTED_PROTOCOL && job.status == 0) {
             return {Kind::badServerResponse, "The server did not answer in HTTP"};
         }
@@ -361,11 +455,13 @@ private:
     void run() {
         std::vector<std::shared_ptr<Job>> submitted;
         std::vector<std::shared_ptr<Job>> cancelling;
+        std::vector<std::shared_ptr<Job>> resuming;
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
                 submitted.swap(submitted_);
                 cancelling.swap(cancelling_);
+                resuming.swap(resuming_);
             }
             for (auto& job : submitted) start(job);
             submitted.clear();
@@ -376,6 +472,8 @@ private:
                 }
             }
             cancelling.clear();
+            for (auto& job : resuming) resume(*job);
+            resuming.clear();
 
             int stillRunning = 0;
             const CURLMcode performed = curl_multi_perform(multi_, &stillRunning);
@@ -387,7 +485,12 @@ private:
                 const CURLcode result = message->data.result;
                 const auto running = std::find_if(running_.begin(), running_.end(),
                                                   [&](const auto& each) { return each.get() == job; });
-                if (running != running_.end()) complete(*running, result);
+                if (running == running_.end()) continue;
+                if (result == CURLE_OK && job->redirecting) {
+                    redirect(*running);
+                } else {
+                    complete(*running, result);
+                }
             }
             if (performed != CURLM_OK) {
                 // The loop itself broke (out of memory): nothing running can finish.
@@ -398,7 +501,8 @@ private:
             auto wake = now + std::chrono::seconds(1);
             for (std::size_t i = 0; i < running_.size();) {
                 const auto& job = running_[i];
-                if (!job->request.idleTimeout) {
+                // A paused stream waits for its receiver, not for the server.
+                if (!job->request.idleTimeout || job->paused) {
                     ++i;
                     continue;
                 }
@@ -426,11 +530,60 @@ private:
         }
     }
 
+    // The response was a redirect: the transfer goes on to its target on the same handle, or ends
+    // with the reason it does not.
+    void redirect(std::shared_ptr<Job> job) {
+        constexpr int kMaxRedirects = 10;
+        const TransferRequest& request = job->request;
+        long status = 0;
+        char* current = nullptr;
+        char* target = nullptr;
+        curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(job->easy, CURLINFO_EFFECTIVE_URL, &current);
+        curl_easy_getinfo(job->easy, CURLINFO_REDIRECT_URL, &target);
+        const bool reads = (request.method == "GET" || request.method == "HEAD") && !request.body;
+        if (reads && target && current &&
+            TransferThread::redirectFollowed(current, target, request.crossOriginRedirects)) {
+            if (job->redirects == kMaxRedirects) {
+                job->refusal = "The server redirected the request more than " + std::to_string(kMaxRedirects) + " times";
+                complete(job, CURLE_OK);
+                return;
+            }
+            ++job->redirects;
+            const std::string next = target;  // the handle owns `target`, and the next hop replaces it
+            curl_multi_remove_handle(multi_, job->easy);
+            curl_easy_setopt(job->easy, CURLOPT_URL, next.c_str());
+            job->redirecting = false;
+            job->replyHeaders.clear();
+            job->lastActivity = SteadyClock::now();
+            if (curl_multi_add_handle(multi_, job->easy) != CURLM_OK) complete(job, CURLE_FAILED_INIT);
+            return;
+        }
+        job->refusal = "The reply was a redirect (HTTP " + std::to_string(status) + ") to " + hostAndPort(target) +
+                       ", which this request does not follow";
+        complete(job, CURLE_OK);
+    }
+
+    // The caller has taken a paused stream's queue: the transfer goes on.
+    void resume(Job& job) {
+        if (!job.easy) return;
+        {
+            std::lock_guard lock(job.mutex);
+            if (!job.paused) return;
+            job.paused = false;
+        }
+        job.lastActivity = SteadyClock::now();
+        curl_easy_pause(job.easy, CURLPAUSE_CONT);  // may hand over the kept bytes at once
+    }
+
     // Takes `job` off the loop, keeps what the caller needs of its handle, and wakes the caller.
     void complete(std::shared_ptr<Job> job, CURLcode result) {
         if (job->easy) {
             // A streamed reply without a body is announced at its end.
-            if (job->request.receiver && result == CURLE_OK) announceReply(*job);
+            if (job->request.receiver && result == CURLE_OK && job->refusal.empty()) {
+                std::lock_guard lock(job->mutex);
+                queueResponse(*job);
+            }
             curl_multi_remove_handle(multi_, job->easy);
             // Also on failure: bytes that are not HTTP fail with no status at all.
             curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &job->status);
@@ -443,10 +596,10 @@ private:
         job->result = result;
         std::erase(running_, job);
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(job->mutex);
             job->done = true;
         }
-        job->finished.notify_all();
+        job->changed.notify_all();
     }
 
     CURLM* multi_ = nullptr;
@@ -456,6 +609,7 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<Job>> submitted_;   // waiting to be added
     std::vector<std::shared_ptr<Job>> cancelling_;  // whose callers cancelled
+    std::vector<std::shared_ptr<Job>> resuming_;    // paused streams whose queues were taken
 
     std::vector<std::shared_ptr<Job>> running_;  // the transfer thread's own
 };
@@ -464,6 +618,20 @@ private:
 
 TransferReply TransferThread::perform(const TransferRequest& request, const CancelToken& cancel) {
     return Engine::shared().perform(request, cancel);
+}
+
+bool TransferThread::redirectFollowed(const std::string& from, const std::string& to, bool crossOrigin) {
+    const ParsedURL source = parsedURL(from);
+    const ParsedURL target = parsedURL(to);
+    if (!source || !target) return false;
+    const std::string fromScheme = lowerCase(urlPart(source, CURLUPART_SCHEME));
+    const std::string toScheme = lowerCase(urlPart(target, CURLUPART_SCHEME));
+    if (toScheme != "http" && toScheme != "https") return false;
+    if (fromScheme == "https" && toScheme == "http") return false;
+    if (crossOrigin) return true;
+    return fromScheme == toScheme &&
+           lowerCase(urlPart(source, CURLUPART_HOST)) == lowerCase(urlPart(target, CURLUPART_HOST)) &&
+           urlPart(source, CURLUPART_PORT, CURLU_DEFAULT_PORT) == urlPart(target, CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 TransportError::Kind TransferThread::failureKind(int curlCode, long systemError) {

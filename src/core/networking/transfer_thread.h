@@ -48,8 +48,13 @@ struct TransferRequest {
     bool publicAddressesOnly = false;
     // With publicAddressesOnly: base addresses whose literal host and port stay reachable.
     std::vector<std::string> allowedLocalOrigins;
-    // When set, the reply goes to it as it arrives and the reply's body stays empty; the body
-    // limit does not apply.
+    // Follow redirects to another host, port or scheme too: for reads that carry nothing secret.
+    // Without it a redirect is followed only to the same scheme, host and port. Either way a
+    // redirect from https to http is not followed, and neither is any redirect of a request with
+    // a body or with a method other than GET and HEAD (a 307 would send the body again).
+    bool crossOriginRedirects = false;
+    // When set, the reply goes to it as it arrives, on the caller's thread, and the reply's body
+    // stays empty; the body limit does not apply.
     HTTPStreamReceiver* receiver = nullptr;
 };
 
@@ -59,10 +64,17 @@ struct TransferReply {
 };
 
 namespace TransferThread {
-// Runs `request` on the transfer thread and waits for its end. Redirects (http and https only, at
-// most 10) are followed. Throws Cancelled when `cancel` is or becomes cancelled (at once, without
-// waiting for the server), TransportError when nothing usable came back.
+// Runs `request` on the transfer thread and waits for its end. Redirects (301, 302, 303, 307 and
+// 308, at most 10) are followed as `redirectFollowed` allows; one that is not followed throws
+// TransportError other naming the status and the target's host. Throws Cancelled when `cancel`
+// is or becomes cancelled (at once, without waiting for the server), TransportError when nothing
+// usable came back.
 TransferReply perform(const TransferRequest& request, const CancelToken& cancel);
+
+// Whether a GET or HEAD of `from` follows a redirect to `to` (both absolute addresses): only to
+// http or https, never from https to http, and without `crossOrigin` only to the same scheme,
+// host and port.
+bool redirectFollowed(const std::string& from, const std::string& to, bool crossOrigin);
 
 // How a curl result code (and the system error behind a failed connection) is reported.
 TransportError::Kind failureKind(int curlCode, long systemError);

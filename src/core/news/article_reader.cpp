@@ -140,6 +140,8 @@ std::string ArticleReader::fetch(const std::string& url, const CancelToken& canc
     request.headers = {{"User-Agent", kUserAgent}, {"Accept", "text/html"}};
     request.idleTimeout = limits_.pageTimeout;
     request.freshConnection = true;
+    // Publishers move pages between their hosts; every hop's address is checked as it connects.
+    request.crossOriginRedirects = true;
     HTTPResponse reply;
     try {
         reply = pages_.send(request, cancel);

@@ -18,6 +18,9 @@ struct CancelToken::State {
     // registration going away can wait for its callback to finish.
     std::uint64_t runningID = 0;
     std::thread::id runningThread;
+    // A child holds its parent: a token between a root and a descendant may be dropped while the
+    // descendant lives on, and the root's cancel must still reach it through the chain.
+    std::shared_ptr<State> parent;
     std::vector<Registration> parentLinks;
 
     void cancel() {
@@ -96,8 +99,9 @@ CancelToken CancelToken::child() const {
     auto link = onCancel([weakChild] {
         if (auto child = weakChild.lock()) child->cancel();
     });
-    // The child keeps the link alive; the parent keeps only a weak path to the child.
+    // The child keeps the link and its parent alive; the parent keeps only a weak path to the child.
     std::lock_guard lock(result.state_->mutex);
+    result.state_->parent = state_;
     result.state_->parentLinks.push_back(std::move(link));
     return result;
 }

@@ -82,10 +82,12 @@ TEST_F(HTTPClientLimitsTest, PublicAddressesOnlyRefusesThisComputerUnlessItsOrig
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.resetRecords();
+        HTTPRequest request = get(c.path);
+        request.crossOriginRedirects = true;  // as pages found outside are read
         if (!c.refused) {
-            EXPECT_EQ(client(c.options).send(get(c.path)).body, "page");
+            EXPECT_EQ(client(c.options).send(request).body, "page");
         } else {
-            const auto error = thrown<TransportError>([&] { client(c.options).send(get(c.path)); });
+            const auto error = thrown<TransportError>([&] { client(c.options).send(request); });
             ASSERT_TRUE(error);
             EXPECT_EQ(error->kind, TransportError::Kind::refusedAddress);
             EXPECT_FALSE(error->isTransient());

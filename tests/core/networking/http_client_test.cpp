@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "support/fake_http_server.h"
@@ -424,6 +425,59 @@ TEST_F(HTTPClientTest, RedirectsAreFollowedToTheFinalReply) {
     EXPECT_EQ(client().data(url("/old")), "{\"moved\":true}");
     EXPECT_EQ(server.requests("/new").size(), 1u);
     EXPECT_EQ(server.requestCount(), 3u);
+}
+
+TEST_F(HTTPClientTest, ARedirectElsewhereIsFollowedOnlyByAReadThatAsksForIt) {
+    FakeHTTPServer other;
+    other.setReply("/page", FakeReply::text("elsewhere"));
+    const std::string otherHost = other.baseURL().substr(std::string("http://").size());
+    server.setReply("/away", redirectTo(other.baseURL() + "/page", 302));
+    struct Case {
+        const char* name;
+        std::string method;
+        std::optional<std::string> body;
+        bool crossOrigin;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a read by default", "GET", std::nullopt, false, false},
+        {"a read that asks for other origins", "GET", std::nullopt, true, true},
+        {"a HEAD that asks for other origins", "HEAD", std::nullopt, true, true},
+        {"a post, even when it asks", "POST", "{\"order\":1}", true, false},
+        {"a delete, even when it asks", "DELETE", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.resetRecords();
+        other.resetRecords();
+        HTTPRequest request;
+        request.method = c.method;
+        request.url = url("/away");
+        request.body = c.body;
+        request.crossOriginRedirects = c.crossOrigin;
+        if (c.followed) {
+            EXPECT_EQ(client().send(request).status, 200);
+            EXPECT_EQ(other.requestCount(), 1u);
+        } else {
+            const auto error = thrown<TransportError>([&] { client().send(request); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, TransportError::Kind::other);
+            EXPECT_EQ(std::string(error->what()),
+                      "The reply was a redirect (HTTP 302) to " + otherHost + ", which this request does not follow");
+            EXPECT_EQ(other.requestCount(), 0u);
+        }
+        EXPECT_EQ(server.requestCount(), 1u);
+    }
+
+    // The reading path does not try again either.
+    server.resetRecords();
+    FakeSleeper pauses;
+    HTTPClient::Options options;
+    options.sleeper = pauses;
+    EXPECT_THROW(HTTPClient(options).data(url("/away")), TransportError);
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_TRUE(pauses.pauses().empty());
+    EXPECT_EQ(other.requestCount(), 0u);
 }
 
 TEST_F(HTTPClientTest, JsonReadsTheBodyOrThrowsDecodeError) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <iostream>
 #include <mutex>
+#include <thread>
 
 #include "core/networking/http_client.h"
 #include "support/fake_http_server.h"
+#include "support/spin.h"
 
 namespace ondrika {
 namespace {
@@ -151,6 +157,69 @@ TEST_F(HTTPStreamTest, ACancelStopsTheTransferAtOnce) {
     collector.onData = [&] { cancel.cancel(); };
     EXPECT_THROW(HTTPClient().stream(request("/slow"), collector, cancel), Cancelled);
     EXPECT_LT(collector.body.size(), 200u);  // the rest was never waited for
+}
+
+TEST_F(HTTPStreamTest, AReceiverThatFallsBehindStillGetsEveryByteInOrder) {
+    // Far more than the transfer runs ahead of its receiver: the transfer waits and goes on.
+    std::string body(16 << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 13 % 253);
+    server.setReply("/file", octets(body));
+    Collector collector;
+    int calls = 0;
+    collector.onData = [&] {
+        if (++calls % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    EXPECT_EQ(HTTPClient().stream(request("/file"), collector), 200);
+    EXPECT_EQ(collector.body.size(), body.size());
+    EXPECT_TRUE(collector.body == body);
+}
+
+TEST_F(HTTPStreamTest, ASlowReceiverHoldsUpNoOtherTransfer) {
+    using Steady = std::chrono::steady_clock;
+    FakeReply trickle = octets(std::string(200, 'x'));  // 4 s of bytes, cut short below
+    trickle.pacing = 20ms;
+    server.setReply("/file", trickle);
+    server.setReply("/quote", FakeReply::json("{\"price\":\"0.52\"}"));
+
+    // Twenty small reads on two other threads while a stream runs, each receiver call of which
+    // takes `perCall`: the time they take in all.
+    const auto readsBeside = [&](std::chrono::milliseconds perCall) {
+        std::atomic<bool> streaming{false};
+        Collector receiver;
+        receiver.onData = [&] {
+            streaming = true;
+            std::this_thread::sleep_for(perCall);
+        };
+        const CancelToken cancel;
+        auto stream = std::async(std::launch::async, [&] {
+            try {
+                HTTPClient().stream(request("/file"), receiver, cancel);
+            } catch (const Cancelled&) {
+            }
+        });
+        EXPECT_TRUE(testing::spinUntil([&] { return streaming.load(); }));
+        const auto start = Steady::now();
+        std::vector<std::future<void>> readers;
+        for (int thread = 0; thread < 2; ++thread) {
+            readers.push_back(std::async(std::launch::async, [&] {
+                for (int read = 0; read < 10; ++read) HTTPClient().data(server.baseURL() + "/quote");
+            }));
+        }
+        for (auto& reader : readers) reader.get();
+        const auto took = Steady::now() - start;
+        cancel.cancel();
+        stream.get();
+        return took;
+    };
+    const auto usual = readsBeside(0ms);
+    const auto beside = readsBeside(200ms);
+    const double ratio = std::chrono::duration<double>(beside) / std::chrono::duration<double>(usual);
+    std::cout << "20 reads beside a receiver taking 200 ms a call: "
+              << std::chrono::duration<double, std::milli>(beside).count() << " ms; beside a quick one: "
+              << std::chrono::duration<double, std::milli>(usual).count() << " ms; ratio " << ratio << "\n";
+    RecordProperty("ratio", std::to_string(ratio));
+    // One receiver call on the transfer thread would hold each read up by up to 200 ms.
+    EXPECT_LT(beside, usual * 10 + 200ms);
 }
 
 }  // namespace

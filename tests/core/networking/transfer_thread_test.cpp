@@ -48,6 +48,34 @@ TEST(TransferFailures, ABrokenConnectionOrResetStreamIsRetriedAndTheRestAreNot) 
     }
 }
 
+TEST(TransferThread, ARedirectIsFollowedOnlyWhereItsRequestMayGo) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool sameOrigin;   // followed by default
+        bool crossOrigin;  // followed when the request asks for other origins
+    };
+    const Case cases[] = {
+        {"another path", "http://127.0.0.1:8123/a", "http://127.0.0.1:8123/b?c=1", true, true},
+        {"the host in capitals", "https://clob.example/a", "https://CLOB.example/b", true, true},
+        {"the default port written out", "https://clob.example/a", "https://clob.example:443/b", true, true},
+        {"another port", "http://127.0.0.1:8123/a", "http://127.0.0.1:8124/a", false, true},
+        {"another host", "https://clob.example/a", "https://attacker.example/a", false, true},
+        {"a sibling host", "https://relayer.example/a", "https://api.relayer.example/a", false, true},
+        {"http to https", "http://clob.example/a", "https://clob.example/a", false, true},
+        {"https to http on the same host", "https://clob.example/a", "http://clob.example/a", false, false},
+        {"https to http elsewhere", "https://clob.example/a", "http://cdn.example/a", false, false},
+        {"another scheme", "http://127.0.0.1:8123/a", "ftp://127.0.0.1:8123/a", false, false},
+        {"an address that does not parse", "https://clob.example/a", "https://", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TransferThread::redirectFollowed(c.from, c.to, false), c.sameOrigin);
+        EXPECT_EQ(TransferThread::redirectFollowed(c.from, c.to, true), c.crossOrigin);
+    }
+}
+
 TEST(TransferThread, SendsEachMethodWithItsBody) {
     FakeHTTPServer server;
     server.setFallback([](const testing::RecordedRequest& request) { return FakeReply::text(request.method); });

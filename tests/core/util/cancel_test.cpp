@@ -7,6 +7,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/util/clock.h"
 
@@ -54,6 +55,37 @@ TEST(CancelToken, ChildOutlivesAParentThatGoesAway) {
     EXPECT_FALSE(child.isCancelled());
     child.cancel();
     EXPECT_TRUE(child.isCancelled());
+}
+
+TEST(CancelToken, ADescendantStaysLinkedToItsAncestorsWhenTokensBetweenAreDropped) {
+    struct Case {
+        const char* name;
+        std::size_t length;               // tokens in the chain, the root first
+        std::vector<std::size_t> dropped;  // tokens let go before the cancel
+        std::size_t cancelled;            // the token cancelled
+    };
+    const Case cases[] = {
+        {"three, the middle dropped, the root cancelled", 3, {1}, 0},
+        {"four, both middles dropped, the root cancelled", 4, {1, 2}, 0},
+        {"four, the second dropped, the root cancelled", 4, {1}, 0},
+        {"four, the third dropped, the root cancelled", 4, {2}, 0},
+        {"four, the second dropped, the third cancelled", 4, {1}, 2},
+        {"four, the third dropped, the second cancelled", 4, {2}, 1},
+        {"four, the root dropped, the second cancelled", 4, {0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::optional<CancelToken>> chain(c.length);
+        chain[0].emplace();
+        for (std::size_t i = 1; i < c.length; ++i) chain[i] = chain[i - 1]->child();
+        for (const std::size_t i : c.dropped) chain[i].reset();
+        chain[c.cancelled]->cancel();
+        for (std::size_t i = 0; i < c.length; ++i) {
+            if (chain[i]) {
+                EXPECT_EQ(chain[i]->isCancelled(), i >= c.cancelled) << "token " << i;
+            }
+        }
+    }
 }
 
 TEST(CancelToken, OnCancelRunsOnceAndOnlyWhileRegistered) {
