@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "core/networking/network_address.h"
+#include "core/util/web_address.h"
 
 namespace ondrika {
 namespace {
@@ -323,15 +325,26 @@ bool configure(Job& job, CURLSH* share) {
 class Engine {
 public:
     static Engine& shared() {
-        // Never destroyed: transfers may still be running while static destructors do.
-        static Engine* const engine = new Engine();
+        // Never freed: callers on other threads may still reach it while the process ends.
+        static Engine* const engine = [] {
+            auto* made = new Engine();
+            // Registered after the libraries' own set-up, so it runs before their exit handlers
+            // and the unloading of their state: no transfer is inside them by then.
+            std::atexit(&Engine::stopShared);
+            return made;
+        }();
         return *engine;
     }
 
     TransferReply perform(const TransferRequest& request, const CancelToken& cancel) {
         cancel.throwIfCancelled();
         const auto job = std::make_shared<Job>(request);
-        hand(submitted_, job);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) throw Cancelled();  // the process is ending
+            submitted_.push_back(job);
+        }
+        curl_multi_wakeup(multi_);
         std::exception_ptr receiverError;
         {
             const auto registration = cancel.onCancel([this, job] { hand(cancelling_, job); });
@@ -367,6 +380,20 @@ public:
     }
 
 private:
+    static void stopShared() { shared().stop(); }
+
+    // Ends every transfer (its caller gets Cancelled) and then the thread. Requests made later
+    // throw Cancelled at once.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    }
+
     // Puts `job` on one of the lists the transfer thread takes up, and wakes it.
     void hand(std::vector<std::shared_ptr<Job>>& list, const std::shared_ptr<Job>& job) {
         {
@@ -397,7 +424,7 @@ private:
     }
 
     Engine() {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        if (!initialiseNetworkLibraries()) {
             throw std::runtime_error("Cannot initialise the HTTP library");
         }
         multi_ = curl_multi_init();
@@ -457,11 +484,22 @@ private:
         std::vector<std::shared_ptr<Job>> cancelling;
         std::vector<std::shared_ptr<Job>> resuming;
         for (;;) {
+            bool stopping = false;
             {
                 std::lock_guard lock(mutex_);
                 submitted.swap(submitted_);
                 cancelling.swap(cancelling_);
                 resuming.swap(resuming_);
+                stopping = stopping_;
+            }
+            if (stopping) {
+                // Nothing is left running (and no request is started) past the end of the process.
+                for (auto& job : submitted) running_.push_back(job);
+                while (!running_.empty()) {
+                    running_.front()->cancelled = true;
+                    complete(running_.front(), CURLE_ABORTED_BY_CALLBACK);
+                }
+                return;
             }
             for (auto& job : submitted) start(job);
             submitted.clear();
@@ -607,6 +645,7 @@ private:
     std::thread thread_;
 
     std::mutex mutex_;
+    bool stopping_ = false;                         // the process is ending
     std::vector<std::shared_ptr<Job>> submitted_;   // waiting to be added
     std::vector<std::shared_ptr<Job>> cancelling_;  // whose callers cancelled
     std::vector<std::shared_ptr<Job>> resuming_;    // paused streams whose queues were taken

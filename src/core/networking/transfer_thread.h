@@ -7,6 +7,10 @@
 // multiplexed HTTP/2 streams), its DNS cache and the TLS sessions. Callers on any thread hand
 // it a request and wait for the reply; a cancellation wakes the thread, which drops the
 // transfer at once. Everything that sends a request goes through `TransferThread::perform`.
+//
+// When the process ends (main returns, or exit is called), the thread ends every transfer, whose
+// callers get Cancelled, and stops before the HTTP and TLS libraries free their state; a request
+// made after that throws Cancelled at once.
 
 #include <cstddef>
 #include <optional>

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 
 #include <memory>
 #include <string>
@@ -25,10 +26,8 @@ std::string part(CURLU* url, CURLUPart which) {
     return result;
 }
 
-// libcurl asks to be set up before any call; the set-up is counted, so the HTTP client doing the
-// same is harmless, and the library here is built thread-safe for it.
 void initialiseLibrary() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool initialised = initialiseNetworkLibraries();
     (void)initialised;
 }
 
@@ -90,6 +89,15 @@ std::vector<std::pair<std::string, std::optional<std::string>>> itemsOf(std::str
 }
 
 }  // namespace
+
+bool initialiseNetworkLibraries() {
+    // The transfer thread is never stopped before the process ends, so the TLS library must not
+    // free its state at exit under a transfer still inside it; the first set-up decides, so this
+    // comes before the HTTP library sets it up. The process's memory goes back to the system.
+    if (OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) return false;
+    // libcurl's set-up is counted, so every caller may ask; the library is built thread-safe for it.
+    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
 
 bool isURLCharacter(char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -8,6 +8,10 @@
 
 namespace ondrika {
 
+// Sets up the HTTP and TLS libraries for this process, before their first use; false when they
+// cannot be. Every caller may ask, any number of times.
+bool initialiseNetworkLibraries();
+
 // True for a character a URL may hold as it stands: printable ASCII other than the space and
 // " < > \ ^ ` { | }. Anything else must be percent-encoded first.
 bool isURLCharacter(char c);
