@@ -148,9 +148,15 @@ std::string withSpacesFolded(std::string_view text) {
     while (at < text.size()) {
         std::size_t end = at;
         while (end + 8 <= text.size() && allPlain(text.data() + end)) end += 8;
-        while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' &&
-               static_cast<unsigned char>(text[end]) < 0x80) {
-            ++end;
+        // Printable ASCII, and single spaces between such bytes (a run of one space is kept as
+        // it is, so ordinary prose is copied in one piece).
+        const auto plain = [&](std::size_t i) {
+            return i < text.size() && static_cast<unsigned char>(text[i]) > ' ' && static_cast<unsigned char>(text[i]) < 0x80;
+        };
+        while (true) {
+            if (plain(end)) ++end;
+            else if (end > at && end < text.size() && text[end] == ' ' && plain(end + 1)) end += 2;
+            else break;
         }
         if (end > at) {
             keep(text.substr(at, end - at));
