@@ -1,7 +1,8 @@
 // The text side of the article reader: search terms from a question, and excerpts from pages.
 #include <algorithm>
-#include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "core/matching/market_matcher.h"
@@ -13,6 +14,19 @@
 namespace ondrika {
 namespace {
 
+// The first "<" at or after `from` whose next byte is `next` ("/", or a small letter in either case).
+// A run of "<" is passed over byte by byte rather than with one search per "<", so a page of
+// nothing but "<" costs what any page of its size does.
+std::size_t findTagStart(std::string_view html, std::size_t from, char next) {
+    std::size_t at = html.find('<', from);
+    while (at != std::string_view::npos && at + 1 < html.size()) {
+        if (html[at + 1] == next || (next != '/' && (html[at + 1] | 0x20) == next)) return at;
+        ++at;
+        if (html[at] != '<') at = html.find('<', at);
+    }
+    return std::string_view::npos;
+}
+
 // The paragraphs of a page in order, as "(?is)<p[^>]*>(.*?)</p>" finds them, each's inside passed
 // to `visit` until it returns false. Written as a scan because pages come from outside and may
 // hold 3 MB: a tag's end is the first ">" after it, a paragraph's end the first "</p>" after that,
@@ -22,20 +36,16 @@ namespace {
 template <typename Visit>
 void eachParagraph(std::string_view html, Visit visit) {
     const auto isCloser = [&](std::size_t at) {
-        return html.compare(at, 2, "</") == 0 && at + 3 < html.size() && (html[at + 2] | 0x20) == 'p' &&
-               html[at + 3] == '>';
+        return at + 3 < html.size() && (html[at + 2] | 0x20) == 'p' && html[at + 3] == '>';
     };
     std::size_t at = 0;
     while (true) {
-        std::size_t open = html.find('<', at);
-        while (open != std::string_view::npos && (open + 1 >= html.size() || (html[open + 1] | 0x20) != 'p')) {
-            open = html.find('<', open + 1);
-        }
+        const std::size_t open = findTagStart(html, at, 'p');
         if (open == std::string_view::npos) return;
         const std::size_t tagEnd = html.find('>', open + 2);
         if (tagEnd == std::string_view::npos) return;
-        std::size_t close = html.find("</", tagEnd + 1);
-        while (close != std::string_view::npos && !isCloser(close)) close = html.find("</", close + 1);
+        std::size_t close = findTagStart(html, tagEnd + 1, '/');
+        while (close != std::string_view::npos && !isCloser(close)) close = findTagStart(html, close + 1, '/');
         if (close == std::string_view::npos) return;
         if (!visit(html.substr(tagEnd + 1, close - tagEnd - 1))) return;
         at = close + 4;
@@ -50,34 +60,128 @@ const std::set<std::string, std::less<>>& searchStopWords() {
     return words;
 }
 
-// Replaced one after another, in this order: "&amp;quot;" ends as a quotation mark.
+// The named references a page's text may hold. "&amp;" is read first and on its own: the "&" it
+// leaves may start another reference ("&amp;quot;" ends as a quotation mark), and none of the
+// others leaves anything that could start or end one.
+constexpr std::string_view kAmpersand = "&amp;";
 constexpr std::pair<std::string_view, std::string_view> kNamedEntities[] = {
-    {"&amp;", "&"},          {"&quot;", "\""},         {"&#39;", "'"},           {"&#039;", "'"},
-    {"&rsquo;", "\u2019"},   {"&lsquo;", "\u2018"},    {"&ldquo;", "\u201C"},    {"&rdquo;", "\u201D"},
-    {"&nbsp;", " "},         {"&mdash;", "\u2014"},    {"&ndash;", "\u2013"},    {"&hellip;", "\u2026"},
+    {"quot;", "\""},         {"#39;", "'"},            {"#039;", "'"},           {"rsquo;", "\u2019"},
+    {"lsquo;", "\u2018"},    {"ldquo;", "\u201C"},     {"rdquo;", "\u201D"},     {"nbsp;", " "},
+    {"mdash;", "\u2014"},    {"ndash;", "\u2013"},     {"hellip;", "\u2026"},
 };
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + from.size())) {
-        out.append(text, copied, at - copied);
-        out.append(to);
-        copied = at + from.size();
-    }
-    if (copied == 0) return;
-    out.append(text, copied);
-    text = std::move(out);
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 // The character of a numeric reference's digits; nullopt when they do not read as a 32-bit
 // number or name no Unicode scalar value.
-std::optional<char32_t> referencedCharacter(const std::string& digits, bool hex) {
+std::optional<char32_t> referencedCharacter(std::string_view digits, bool hex) {
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
     if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
     return static_cast<char32_t>(value);
+}
+
+// The text with its references read, when it holds any "&". Read at each "&" (or at the "&" an
+// "&amp;" leaves): a named reference, else "#", an optional small "x", hex digits and ";" give
+// their character, or nothing when they name none; anything else stays as it is.
+std::string withReferencesRead(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', at)) {
+        out.append(text, at, amp - at);
+        // What follows the "&", past an "&amp;" whose "&" stands here.
+        std::size_t rest = amp + 1;
+        if (text.compare(amp, kAmpersand.size(), kAmpersand) == 0) rest = amp + kAmpersand.size();
+        at = rest;
+        const std::string_view after = text.substr(rest);
+        const auto named = std::find_if(std::begin(kNamedEntities), std::end(kNamedEntities),
+                                        [&](const auto& entity) { return after.starts_with(entity.first); });
+        if (named != std::end(kNamedEntities)) {
+            out.append(named->second);
+            at = rest + named->first.size();
+            continue;
+        }
+        if (after.starts_with('#')) {
+            const bool hex = after.size() > 1 && after[1] == 'x';
+            const std::size_t digitsStart = hex ? 2 : 1;
+            std::size_t digitsEnd = digitsStart;
+            while (digitsEnd < after.size() && isHexDigit(after[digitsEnd])) ++digitsEnd;
+            if (digitsEnd > digitsStart && digitsEnd < after.size() && after[digitsEnd] == ';') {
+                if (const auto c = referencedCharacter(after.substr(digitsStart, digitsEnd - digitsStart), hex)) {
+                    out += Text::utf8(std::u32string_view(&*c, 1));
+                }
+                at = rest + digitsEnd + 1;
+                continue;
+            }
+        }
+        out += '&';
+    }
+    out.append(text, at);
+    return out;
+}
+
+// Eight bytes at once: true when every one is printable ASCII other than a space, the bytes that
+// white space folding copies as they are.
+bool allPlain(const char* bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const std::uint64_t belowBang = (word - ones * 0x21) & ~word & highs;  // some byte <= ' '
+    return ((word & highs) | belowBang) == 0;
+}
+
+// Runs of white space (tab, line feed, form feed, carriage return and the Unicode separators) as
+// one space, none at either end; bytes that are no UTF-8 become U+FFFD each as the one walk
+// through UTF-8 reads them.
+std::string withSpacesFolded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pendingSpace = false;  // white space seen since the last character kept
+    const auto keep = [&](std::string_view bytes) {
+        if (pendingSpace && !out.empty()) out += ' ';
+        pendingSpace = false;
+        out.append(bytes);
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end + 8 <= text.size() && allPlain(text.data() + end)) end += 8;
+        // Printable ASCII, and single spaces between such bytes (a run of one space is kept as
+        // it is, so ordinary prose is copied in one piece).
+        const auto plain = [&](std::size_t i) {
+            return i < text.size() && static_cast<unsigned char>(text[i]) > ' ' && static_cast<unsigned char>(text[i]) < 0x80;
+        };
+        while (true) {
+            if (plain(end)) ++end;
+            else if (end > at && end < text.size() && text[end] == ' ' && plain(end + 1)) end += 2;
+            else break;
+        }
+        if (end > at) {
+            keep(text.substr(at, end - at));
+            at = end;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r') pendingSpace = true;
+            else keep(text.substr(at, 1));
+            ++at;
+            continue;
+        }
+        // A run of bytes outside ASCII: ASCII bytes never continue a character, so the walk through
+        // the run reads it as it would the whole text.
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+        const std::string_view run = text.substr(at, end - at);
+        Text::forEachCodePoint(run, [&](const Text::CodePoint& c) {
+            if (!c.valid) keep("\uFFFD");
+            else if (Text::isSeparator(c.value)) pendingSpace = true;
+            else keep(run.substr(c.start, c.end - c.start));
+        });
+        at = end;
+    }
+    return out;
 }
 
 std::u32string trimmedPunctuation(std::u32string word) {
@@ -134,9 +238,11 @@ std::string ArticleReader::excerpt(std::string_view html, const std::set<std::st
     return joined;
 }
 
-// clean() runs once per paragraph of a page, thousands of times on a large one, so its three
-// patterns are written out as scans that find exactly what the patterns would:
-//   "<[^>]+>" (removed), "&#(x?)([0-9a-fA-F]+);" (replaced) and "\s+" (one space).
+// clean() runs once per paragraph of a page, thousands of times on a large one, so its patterns
+// are written out as scans that find exactly what the patterns would: "<[^>]+>" (removed), the
+// named references, "&#(x?)([0-9a-fA-F]+);" (replaced) and "[\t\n\f\r\p{Z}]+" (one space).
+// Each scan copies the spans between the bytes it looks for whole, and only bytes outside ASCII
+// are read as characters.
 std::string ArticleReader::clean(std::string_view html, const CancelToken& cancel) {
     // Tags: from "<" to the next ">", with at least one character between. The next ">" is looked
     // for once and kept until the scan passes it; once none is left, no later "<" closes either
@@ -171,41 +277,8 @@ std::string ArticleReader::clean(std::string_view html, const CancelToken& cance
         at = nextClose + 1;
     }
 
-    for (const auto& [entity, replacement] : kNamedEntities) replaceAll(text, entity, replacement);
-
-    // Numeric references: "&#", an optional small "x", hex digits, ";".
-    std::string decoded;
-    decoded.reserve(text.size());
-    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    for (std::size_t at = 0; at < text.size();) {
-        if (text.compare(at, 2, "&#") == 0) {
-            const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
-            const std::size_t digitsStart = at + 2 + (hex ? 1 : 0);
-            std::size_t digitsEnd = digitsStart;
-            while (digitsEnd < text.size() && hexDigit(text[digitsEnd])) ++digitsEnd;
-            if (digitsEnd > digitsStart && digitsEnd < text.size() && text[digitsEnd] == ';') {
-                if (const auto c = referencedCharacter(text.substr(digitsStart, digitsEnd - digitsStart), hex)) {
-                    decoded += Text::utf8(std::u32string(1, *c));
-                }
-                at = digitsEnd + 1;
-                continue;
-            }
-        }
-        decoded += text[at++];
-    }
-
-    // White space: tab, line feed, form feed, carriage return and the Unicode separators.
-    std::u32string spaced;
-    bool inSpace = false;
-    for (const char32_t c : Text::codePoints(decoded)) {
-        const bool space = c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || Text::isSeparator(c);
-        if (space && inSpace) continue;
-        spaced.push_back(space ? U' ' : c);
-        inSpace = space;
-    }
-    const auto first = spaced.find_first_not_of(U' ');
-    if (first == std::u32string::npos) return {};
-    return Text::utf8(std::u32string_view(spaced).substr(first, spaced.find_last_not_of(U' ') - first + 1));
+    if (text.find('&') == std::string::npos) return withSpacesFolded(text);
+    return withSpacesFolded(withReferencesRead(text));
 }
 
 }  // namespace ondrika

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <unicode/locid.h>
@@ -25,14 +26,20 @@ void requireObject(JsonView json) {
 // The members an event inside a market record reads; events hold a few dozen.
 enum EventField : int { eTitle, eCategory, eSlug, eNegRiskAugmented, eLive, eEnded, eventFieldCount };
 
+// A member name against a name read here: a comparison of a known size, a few loads.
+template <std::size_t N>
+bool is(std::string_view key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 int eventFieldOf(std::string_view key) {
-    if (key == "title") return eTitle;
-    if (key == "category") return eCategory;
-    if (key == "slug") return eSlug;
-    if (key == "negRiskAugmented") return eNegRiskAugmented;
-    if (key == "live") return eLive;
-    if (key == "ended") return eEnded;
-    return -1;
+    switch (key.size()) {
+        case 4: return key[0] == 's' ? (is(key, "slug") ? eSlug : -1) : (is(key, "live") ? eLive : -1);
+        case 5: return key[0] == 't' ? (is(key, "title") ? eTitle : -1) : (is(key, "ended") ? eEnded : -1);
+        case 8: return is(key, "category") ? eCategory : -1;
+        case 16: return is(key, "negRiskAugmented") ? eNegRiskAugmented : -1;
+        default: return -1;
+    }
 }
 
 GammaMarketDTO::EventDTO eventFromJson(JsonView json) {
@@ -145,38 +152,50 @@ enum Field : int {
     fEventStartTime, fieldCount
 };
 
-// A market object holds about a hundred members; most lengths match no name read here.
+// A market object holds about a hundred members; most lengths match no name read here, and a
+// name of the right length is told by a byte or two before it is compared whole.
 int fieldOf(std::string_view key) {
-    const auto is = [&](std::string_view name, Field field) { return key == name ? int(field) : -1; };
+    const auto pick = [](bool match, Field field) { return match ? int(field) : -1; };
     switch (key.size()) {
-        case 2: return is("id", fId);
-        case 4: return key == "slug" ? fSlug : is("tags", fTags);
-        case 5: return is("image", fImage);
+        case 2: return pick(is(key, "id"), fId);
+        case 4: return key[0] == 's' ? pick(is(key, "slug"), fSlug) : pick(is(key, "tags"), fTags);
+        case 5: return pick(is(key, "image"), fImage);
         case 6:
-            if (key == "closed") return fClosed;
-            if (key == "active") return fActive;
-            if (key == "volume") return fVolume;
-            return is("events", fEvents);
+            switch (key[0]) {
+                case 'c': return pick(is(key, "closed"), fClosed);
+                case 'a': return pick(is(key, "active"), fActive);
+                case 'v': return pick(is(key, "volume"), fVolume);
+                case 'e': return pick(is(key, "events"), fEvents);
+                default: return -1;
+            }
         case 7:
-            if (key == "negRisk") return fNegRisk;
-            if (key == "endDate") return fEndDate;
-            if (key == "bestBid") return fBestBid;
-            return is("bestAsk", fBestAsk);
+            switch (key[0]) {
+                case 'n': return pick(is(key, "negRisk"), fNegRisk);
+                case 'e': return pick(is(key, "endDate"), fEndDate);
+                case 'b': return key[4] == 'B' ? pick(is(key, "bestBid"), fBestBid) : pick(is(key, "bestAsk"), fBestAsk);
+                default: return -1;
+            }
         case 8:
-            if (key == "question") return fQuestion;
-            if (key == "category") return fCategory;
-            return is("outcomes", fOutcomes);
-        case 9: return key == "volumeNum" ? fVolumeNum : is("liquidity", fLiquidity);
-        case 10: return is("volume24hr", fVolume24hr);
+            switch (key[0]) {
+                case 'q': return pick(is(key, "question"), fQuestion);
+                case 'c': return pick(is(key, "category"), fCategory);
+                case 'o': return pick(is(key, "outcomes"), fOutcomes);
+                default: return -1;
+            }
+        case 9: return key[0] == 'v' ? pick(is(key, "volumeNum"), fVolumeNum) : pick(is(key, "liquidity"), fLiquidity);
+        case 10: return pick(is(key, "volume24hr"), fVolume24hr);
         case 11:
-            if (key == "conditionId") return fConditionId;
-            if (key == "description") return fDescription;
-            if (key == "feesEnabled") return fFeesEnabled;
-            return is("feeSchedule", fFeeSchedule);
-        case 12: return key == "clobTokenIds" ? fClobTokenIds : is("liquidityNum", fLiquidityNum);
-        case 13: return key == "outcomePrices" ? fOutcomePrices : is("gameStartTime", fGameStartTime);
-        case 14: return key == "groupItemTitle" ? fGroupItemTitle : is("eventStartTime", fEventStartTime);
-        case 17: return is("oneDayPriceChange", fOneDayPriceChange);
+            switch (key[0]) {
+                case 'c': return pick(is(key, "conditionId"), fConditionId);
+                case 'd': return pick(is(key, "description"), fDescription);
+                case 'f': return key[3] == 's' ? pick(is(key, "feesEnabled"), fFeesEnabled)
+                                               : pick(is(key, "feeSchedule"), fFeeSchedule);
+                default: return -1;
+            }
+        case 12: return key[0] == 'c' ? pick(is(key, "clobTokenIds"), fClobTokenIds) : pick(is(key, "liquidityNum"), fLiquidityNum);
+        case 13: return key[0] == 'o' ? pick(is(key, "outcomePrices"), fOutcomePrices) : pick(is(key, "gameStartTime"), fGameStartTime);
+        case 14: return key[0] == 'g' ? pick(is(key, "groupItemTitle"), fGroupItemTitle) : pick(is(key, "eventStartTime"), fEventStartTime);
+        case 17: return pick(is(key, "oneDayPriceChange"), fOneDayPriceChange);
         default: return -1;
     }
 }

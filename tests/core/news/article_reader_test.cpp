@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/news/rss_parser.h"
+#include "core/util/regex.h"
 #include "core/util/text.h"
 #include "support/fake_http_server.h"
 #include "support/fake_news.h"
@@ -113,6 +114,97 @@ TEST(ArticleReaderClean, RemovesTagsAndReplacesEntities) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
+        EXPECT_EQ(ArticleReader::clean(c.html), c.text);
+    }
+}
+
+// The cleaning as three patterns, run with the regular-expression engine one after another:
+// "<[^>]+>" removed, the named references replaced in their order, "&#(x?)([0-9a-fA-F]+);" read
+// as a character (nothing when it names none), and white space (tab, line feed, form feed,
+// carriage return and the Unicode separators, but not the vertical tab or the next-line control)
+// as one space, trimmed at both ends.
+std::string cleanedByPatterns(std::string_view html) {
+    std::string text = Regex("<[^>]+>").replaceAll(html, "");
+    const std::pair<std::string, std::string> named[] = {
+        {"&amp;", "&"},          {"&quot;", "\""},       {"&#39;", "'"},          {"&#039;", "'"},
+        {"&rsquo;", "\u2019"},   {"&lsquo;", "\u2018"},  {"&ldquo;", "\u201C"},   {"&rdquo;", "\u201D"},
+        {"&nbsp;", " "},         {"&mdash;", "\u2014"},  {"&ndash;", "\u2013"},   {"&hellip;", "\u2026"},
+    };
+    for (const auto& [from, to] : named) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    std::string decoded;
+    std::size_t copied = 0;
+    for (const auto& match : Regex("&#(x?)([0-9a-fA-F]+);").all(text)) {
+        decoded.append(text, copied, match.start - copied);
+        copied = match.end;
+        const std::string digits = *match.group(2);
+        const bool hex = !match.group(1)->empty();
+        if (!hex && digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::uint64_t value = 0;
+        for (const char c : digits) {
+            value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + std::stoul(std::string(1, c), nullptr, 16), 0x110000);
+        }
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) continue;
+        decoded += Text::utf8(std::u32string(1, static_cast<char32_t>(value)));
+    }
+    decoded.append(text, copied);
+    const std::string spaced = Regex("[\\t\\n\\f\\r\\p{Z}]+").replaceAll(decoded, " ");
+    const std::size_t first = spaced.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return spaced.substr(first, spaced.find_last_not_of(' ') - first + 1);
+}
+
+TEST(ArticleReaderClean, AgreesWithThePatternsOnVariedPages) {
+    // Pieces of publishers' pages, glued at random: tags whole and broken, scripts holding markup,
+    // references named, numeric, doubly escaped, broken or naming nothing, text in many scripts,
+    // every kind of white space and characters that look like it but are none.
+    const std::vector<std::string> pieces = {
+        "<p>", "</p>", "<p class=\"body\">", "<b>", "</b>", "<", ">", "<>", "< ", "<a href=\"/x?a=1&amp;b=2\">",
+        "<script>var s = '<b>' + \"&amp;\";</script>", "<!-- a comment -->", "<br/>", "</",
+        "&amp;", "&amp;quot;", "&amp;amp;", "&amp;#39;", "&amp;#x41;", "&quot;", "&#39;", "&#039;", "&rsquo;",
+        "&lsquo;", "&ldquo;", "&rdquo;", "&nbsp;", "&mdash;", "&ndash;", "&hellip;", "&copy;", "&", "&#", "#",
+        "x", ";", "amp;", "quot;", "&#x201D;", "&#8220;", "&#65;", "&#x41;", "&#X41;", "&#xD800;", "&#1a;",
+        "&#99999999999;", "&#x110000;", "&#0;", "&#10;", "&#x9;", "&#160;", "&#x2028;", "&#x1F600;", "&#38;",
+        "&#x;", "&#;", "12", "Fed", " rates ", "Zorvia", "caf\u00e9", "\u2019", "\u00a0", "\u2028", "\u2029",
+        "\u3000", "\u2009", "\u200b", "\u0085", "\u1680", "\u202f", "\U0001F600", "\u0416", "\u6C34", " ", "  ",
+        "\t", "\n", "\r\n", "\f", "\v", "\x1c", std::string(1, '\0'),
+    };
+    std::mt19937 random(29);
+    for (int round = 0; round < 3000; ++round) {
+        std::string page;
+        const std::size_t count = random() % 40;
+        for (std::size_t i = 0; i < count; ++i) page += pieces[random() % pieces.size()];
+        SCOPED_TRACE(page);
+        ASSERT_EQ(ArticleReader::clean(page), cleanedByPatterns(page));
+    }
+    // A long page: the scan's strides and its look-ahead for ">" across many tags.
+    std::string page;
+    while (page.size() < 200'000) page += pieces[random() % pieces.size()];
+    EXPECT_EQ(ArticleReader::clean(page), cleanedByPatterns(page));
+}
+
+TEST(ArticleReaderClean, BytesThatAreNoUTF8BecomeReplacementCharacters) {
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a stray continuation byte", "a\x80" "b", "a\uFFFD" "b"},
+        {"a lead byte with no end", "a\xE2\x80", "a\uFFFD"},
+        {"a lead byte cut short by text", "\xE2\x80" "b", "\uFFFD" "b"},
+        {"a byte never used", "\xFF\xFE x", "\uFFFD\uFFFD x"},
+        {"an encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"an overlong space is no space", "a\xC0\xA0" "b", "a\uFFFD\uFFFD" "b"},
+        {"a tag joins the halves of a character", "\xE2\x80<b>\x99", "\u2019"},
+        {"a reference naming nothing joins them too", "\xE2\x80&#xD800;\x99", "\u2019"},
+        {"a reference keeps its character apart", "\xE2&#65;\x80", "\uFFFD" "A\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(ArticleReader::clean(c.html), c.text);
     }
 }
