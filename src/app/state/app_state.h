@@ -36,6 +36,7 @@
 #include "core/models/trades.h"
 #include "core/networking/http_client.h"
 #include "core/scoring/prediction_log.h"
+#include "core/scoring/resolution.h"
 #include "core/storage/keychain.h"
 #include "core/storage/local_store.h"
 #include "core/trading/copy_rules.h"
@@ -68,6 +69,8 @@ class AppState final : public QObject {
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
     Q_PROPERTY(bool menuBarRefreshing READ menuBarRefreshing NOTIFY menuBarRefreshingChanged)
     Q_PROPERTY(bool scanningOpportunities READ scanningOpportunities NOTIFY scanningOpportunitiesChanged)
+    // Keeping score and followed wallets
+    Q_PROPERTY(bool grading READ grading NOTIFY gradingChanged)
 
 public:
     // What the state is built with. Every field has the program's own default; tests replace the
@@ -358,6 +361,43 @@ private:
     std::optional<TimePoint> orderUncertainUntil_;
 
     MarketMatcher::Index marketIndex_;
+    // ---- Keeping score and followed wallets
+public:
+    // True while a grading pass runs.
+    bool grading() const { return grading_; }
+    // Grades the logged predictions and settles the practice bets whose markets have settled,
+    // then switches on the signals that have proven themselves, each with a notification. A call
+    // while a pass runs returns at once. Never fails.
+    QCoro::Task<> resolvePending();
+    // The engine check: reads settled markets and their price histories (progress in
+    // backtestProgress), stores the result and rewrites only the calibration from it; an
+    // inconclusive run keeps the calibration in force and says why in lastError. Never fails.
+    QCoro::Task<> runBacktest();
+    // Reads the followed wallets' new trades one wallet after another: each is handed to copy
+    // trading, buys are copied for practice where asked, the newest show in recentWalletTrades,
+    // and one notification tells each wallet's news. A call while a poll runs returns at once.
+    QCoro::Task<> pollTrackedWallets();
+    // Reads the events of the loaded Polymarket markets one by one (at most 60) and publishes the
+    // price mistakes among them and across the venues. A call while a scan runs returns at once.
+    QCoro::Task<> scanOpportunities();
+
+Q_SIGNALS:
+    void gradingChanged();
+    // Every notification the state posts to the desktop, also told here.
+    void notificationPosted(const QString& title, const QString& body);
+
+private:
+    void setGrading(bool grading);
+    void applyGrading(const Winners& winners);
+    QCoro::Task<> handOffToCopy(const PublicTrade& trade, const std::string& label);
+    void copyForPractice(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades);
+    void addRecentTrades(const std::string& label, const std::vector<PublicTrade>& trades);
+    void rememberNewest(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades);
+    void notify(const std::string& title, const std::string& body);
+
+    bool grading_ = false;
+    bool pollingWallets_ = false;
+    // ---- End of keeping score and followed wallets
 };
 
 }  // namespace ondrika
