@@ -6,6 +6,8 @@
 
 namespace ondrika::WalletPoll {
 
+bool loopPolls(const std::vector<TrackedWallet>& wallets) { return !wallets.empty(); }
+
 bool opensPracticeCopy(const PublicTrade& trade) {
     return trade.side == TradeSide::buy && trade.price > 0.01 && trade.price < 0.99;
 }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/models/trades.h"
 
 // The rules of one followed wallet's new trades, apart from the state that polls them.
 namespace ondrika::WalletPoll {
+
+// Whether the wallet loop polls: whenever at least one wallet is followed, copy trading on or off.
+// The big-money screen promises a notification when a followed wallet trades, and practice copies
+// wait on polls too; copy trading itself skips every trade while it is off.
+bool loopPolls(const std::vector<TrackedWallet>& wallets);
 
 // A buy strictly between 1 and 99 cents: only those are copied for practice (a sell has nothing
 // to copy, and a price at the edge is a result already known).

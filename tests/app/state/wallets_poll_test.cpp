@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/state/app_state.h"
+#include "app/state/wallet_poll.h"
 #include "core/util/text.h"
 #include "scoring_world.h"
 #include "support/fake_polymarket.h"
@@ -67,6 +68,21 @@ TEST(WalletPoll, OnlyTradesAfterTheLastSeenOneAreNewAndTheNewestIsTold) {
     EXPECT_EQ(w.posted.size(), 1u);
     EXPECT_EQ(state.recentWalletTrades().size(), 3u);
     EXPECT_EQ(tradeReads(w), 2u);
+}
+
+TEST(WalletPoll, WithCopyingOffTheLoopStillPollsAndAPollStillTellsAndCopiesForPractice) {
+    StateWorld w;
+    w.world.polymarket().setTrades({trade("0xA", "BUY", 10, 0.5, since + 1)});
+    AppState& state = w.make();
+    ASSERT_FALSE(state.copyRules().enabled);
+    EXPECT_FALSE(WalletPoll::loopPolls(state.wallets())) << "nobody followed: nothing to poll";
+    state.setWallets({followed("0xA", "Whale A", true)});
+    EXPECT_TRUE(WalletPoll::loopPolls(state.wallets()));
+
+    QCoro::waitFor(state.pollTrackedWallets());
+
+    EXPECT_EQ(w.posted.size(), 1u);
+    EXPECT_EQ(state.ledger().positions.size(), 1u);
 }
 
 TEST(WalletPoll, TheRecentListKeepsTwelveInterleavedAndPracticeCopiesOnlyFairBuys) {
