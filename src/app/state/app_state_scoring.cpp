@@ -35,8 +35,6 @@ QCoro::Task<> AppState::resolvePending() {
     std::optional<Winners> winners;
     if (!keys.empty()) {
         try {
-            // The work is a named task, never a temporary inside co_await: g++ 12 destroys such
-            // temporaries twice.
             auto lookup = offThread([polymarket = polymarket_, kalshi = kalshi_, keys] {
                 return Grader::winners(keys, polymarket, kalshi);
             });

@@ -239,9 +239,8 @@ TEST(Grading, ThreePositionsSettledGiveOneNotification) {
 
 TEST(Grading, WhatTheUserDoesDuringTheLookupStaysAndASecondPassReturnsAtOnce) {
     StateWorld w;
-    auto& gate = w.gate(w.world.polymarket().server(), "/markets", [](const testing::RecordedRequest&) {
-        return testing::FakeReply::json(Json::array({settled("t1", true), settled("t2", false)}).dump());
-    });
+    w.world.polymarket().setMarkets({settled("t1", true), settled("t2", false)});
+    const auto lookup = w.holdPolymarket("/markets");
     AppState& state = w.make();
     state.setPredictionLog({pending("t1")});
     state.setLedger(ledgerWith({position("p1", "t1"), position("p2", "t2")}));
@@ -249,10 +248,10 @@ TEST(Grading, WhatTheUserDoesDuringTheLookupStaysAndASecondPassReturnsAtOnce) {
     QObject::connect(&state, &AppState::gradingChanged, [&] { gradingSeen.push_back(state.grading()); });
 
     QCoro::Task<> pass = state.resolvePending();
-    ASSERT_TRUE(testing::processUntil([&] { return gate.arrived() == 1; }));
+    ASSERT_TRUE(lookup->waitForKept(1));
     EXPECT_TRUE(state.grading());
     QCoro::waitFor(state.resolvePending());  // a second pass while the first waits
-    EXPECT_EQ(gate.arrived(), 1) << "the second call sent nothing";
+    EXPECT_EQ(lookup->kept(), 1u) << "the second call sent nothing";
     EXPECT_TRUE(state.grading());
 
     // Meanwhile a new analysis is logged and the user closes a practice position.
@@ -263,7 +262,7 @@ TEST(Grading, WhatTheUserDoesDuringTheLookupStaysAndASecondPassReturnsAtOnce) {
     ledger.close("p2", 0.3, w.clock.now());
     state.setLedger(ledger);
 
-    gate.release();
+    lookup->release();
     QCoro::waitFor(pass);
 
     ASSERT_EQ(state.predictionLog().size(), 2u);

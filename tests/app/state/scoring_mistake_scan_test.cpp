@@ -10,8 +10,6 @@
 namespace ondrika {
 namespace {
 
-using testing::FakeReply;
-using testing::RecordedRequest;
 using testing::StateWorld;
 
 Market listed(Venue venue, const std::string& id, std::optional<std::string> eventSlug) {
@@ -98,10 +96,25 @@ TEST(MistakeScan, TheSixtyFirstEventIsNeverAsked) {
     EXPECT_EQ(state.oppScan()->markets, 0);
 }
 
+TEST(MistakeScan, AnEmptyListIsLoadedFirst) {
+    StateWorld w;
+    Json listedMarket = candidate("a1", "Alice");
+    listedMarket["events"] = Json::array({{{"slug", "complete"}, {"title", "Election complete"}}});
+    w.world.polymarket().setMarkets({listedMarket});
+    w.world.polymarket().setEvents(
+        {event("complete", {candidate("a1", "Alice"), candidate("a2", "Bram"), candidate("a3", "Chen")})});
+    AppState& state = w.make();
+
+    QCoro::waitFor(state.scanOpportunities());
+
+    EXPECT_EQ(state.markets().size(), 1u);
+    EXPECT_EQ(askedSlugs(w), std::vector<std::string>{"complete"});
+    EXPECT_EQ(state.oppScan()->events, 1);
+}
+
 TEST(MistakeScan, ACallDuringAScanReturnsAtOnce) {
     StateWorld w;
-    auto& gate = w.gate(w.world.polymarket().server(), "/events",
-                        [](const RecordedRequest&) { return FakeReply::json("[]"); });
+    const auto events = w.holdPolymarket("/events");
     AppState& state = w.make();
     state.setMarkets({listed(Venue::polymarket, "1", "one"), listed(Venue::polymarket, "2", "two")});
     std::vector<bool> scanningSeen;
@@ -109,11 +122,11 @@ TEST(MistakeScan, ACallDuringAScanReturnsAtOnce) {
                      [&] { scanningSeen.push_back(state.scanningOpportunities()); });
 
     QCoro::Task<> scan = state.scanOpportunities();
-    ASSERT_TRUE(testing::processUntil([&] { return gate.arrived() == 1; }));
+    ASSERT_TRUE(events->waitForKept(1));
     QCoro::waitFor(state.scanOpportunities());
     EXPECT_TRUE(state.scanningOpportunities()) << "the running scan goes on";
     EXPECT_FALSE(state.oppScan().has_value());
-    gate.release();
+    events->release();
     QCoro::waitFor(scan);
 
     EXPECT_EQ(askedSlugs(w).size(), 2u) << "the second call asked nothing";

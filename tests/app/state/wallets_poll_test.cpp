@@ -6,7 +6,6 @@
 
 #include "app/state/app_state.h"
 #include "app/state/wallet_poll.h"
-#include "core/util/text.h"
 #include "scoring_world.h"
 #include "support/fake_polymarket.h"
 
@@ -14,7 +13,6 @@ namespace ondrika {
 namespace {
 
 using testing::FakeReply;
-using testing::RecordedRequest;
 using testing::StateWorld;
 
 const double since = 1'800'000'000;  // seconds since 1970 of the newest trade already handled
@@ -31,18 +29,6 @@ TrackedWallet followed(const std::string& address, const std::string& label, boo
 
 Json trade(const std::string& wallet, const std::string& side, double size, double price, double at) {
     return testing::fakeTrade(wallet, side, "tok-" + std::to_string(std::int64_t(at)), size, price, at, "Yes", "0xcond");
-}
-
-// The data service's answer for one wallet's trades, newest first as the venue sends them.
-testing::FakeHTTPServer::Handler tradesOf(std::vector<Json> trades) {
-    return [trades = std::move(trades)](const RecordedRequest& request) {
-        const std::string user = Text::lowercase(request.queryValue("user").value_or(""));
-        Json data = Json::array();
-        for (const auto& trade : trades) {
-            if (Text::lowercase(trade.value("proxy_wallet", "")) == user) data.push_back(trade);
-        }
-        return FakeReply::json(Json{{"data", data}}.dump());
-    };
 }
 
 std::size_t tradeReads(StateWorld& w) { return w.world.polymarket().server().requests("/v2/trades").size(); }
@@ -158,15 +144,15 @@ TEST(WalletPoll, AFailedReadSkipsTheWalletUntilTheNextPoll) {
 
 TEST(WalletPoll, TwoPollsStartedTogetherReadAndHandleEachTradeOnce) {
     StateWorld w;
-    auto& gate = w.gate(w.world.polymarket().server(), "/v2/trades",
-                        tradesOf({trade("0xA", "BUY", 10, 0.5, since + 1), trade("0xB", "BUY", 10, 0.5, since + 1)}));
+    w.world.polymarket().setTrades({trade("0xA", "BUY", 10, 0.5, since + 1), trade("0xB", "BUY", 10, 0.5, since + 1)});
+    const auto reads = w.holdPolymarket("/v2/trades");
     AppState& state = w.make();
     state.setWallets({followed("0xA", "Whale A", true), followed("0xB", "Whale B", true)});
 
     QCoro::Task<> first = state.pollTrackedWallets();
-    ASSERT_TRUE(testing::processUntil([&] { return gate.arrived() == 1; }));
+    ASSERT_TRUE(reads->waitForKept(1));
     QCoro::waitFor(state.pollTrackedWallets());  // returns at once: a poll is running
-    gate.release();
+    reads->release();
     QCoro::waitFor(first);
 
     EXPECT_EQ(tradeReads(w), 2u) << "one read per wallet";
@@ -180,15 +166,15 @@ TEST(WalletPoll, TwoPollsStartedTogetherReadAndHandleEachTradeOnce) {
 
 TEST(WalletPoll, AWalletRemovedDuringAPollEndsItCleanly) {
     StateWorld w;
-    auto& gate = w.gate(w.world.polymarket().server(), "/v2/trades",
-                        tradesOf({trade("0xA", "BUY", 10, 0.5, since + 1), trade("0xB", "BUY", 10, 0.5, since + 1)}));
+    w.world.polymarket().setTrades({trade("0xA", "BUY", 10, 0.5, since + 1), trade("0xB", "BUY", 10, 0.5, since + 1)});
+    const auto reads = w.holdPolymarket("/v2/trades");
     AppState& state = w.make();
     state.setWallets({followed("0xA", "Whale A"), followed("0xB", "Whale B")});
 
     QCoro::Task<> poll = state.pollTrackedWallets();
-    ASSERT_TRUE(testing::processUntil([&] { return gate.arrived() == 1; }));
+    ASSERT_TRUE(reads->waitForKept(1));
     state.setWallets({followed("0xB", "Whale B")});  // the user unfollows Whale A meanwhile
-    gate.release();
+    reads->release();
     QCoro::waitFor(poll);
 
     EXPECT_EQ(tradeReads(w), 1u) << "the list is shorter than at the start: the walk ends";
