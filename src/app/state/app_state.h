@@ -361,6 +361,7 @@ private:
     std::optional<TimePoint> orderUncertainUntil_;
 
     MarketMatcher::Index marketIndex_;
+
     // ---- Keeping score and followed wallets
 public:
     // True while a grading pass runs.
@@ -389,7 +390,9 @@ Q_SIGNALS:
 private:
     void setGrading(bool grading);
     void applyGrading(const Winners& winners);
-    QCoro::Task<> handOffToCopy(const PublicTrade& trade, const std::string& label);
+    // Hands one new trade of a followed wallet on the copy list to copy trading, which decides
+    // with its rules whether and how to copy it. Taken by value: the poll moves on meanwhile.
+    QCoro::Task<> handOffToCopy(PublicTrade trade, std::string label);
     void copyForPractice(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades);
     void addRecentTrades(const std::string& label, const std::vector<PublicTrade>& trades);
     void rememberNewest(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades);

@@ -54,9 +54,8 @@ QCoro::Task<> AppState::pollTrackedWallets() {
     pollingWallets_ = false;
 }
 
-QCoro::Task<> AppState::handOffToCopy(const PublicTrade& trade, const std::string& label) {
-    // Copy trading decides with its rules what to do with a followed trade; it is not built yet,
-    // so nothing is copied for real here.
+QCoro::Task<> AppState::handOffToCopy(PublicTrade trade, std::string label) {
+    // Copy trading is not built yet: until it is, a followed trade is handed to nothing.
     (void)trade;
     (void)label;
     co_return;
