@@ -36,6 +36,12 @@ std::string monthDay(TimePoint time) {
     return format(formatter, status, time);
 }
 
+std::string abbreviatedDate(TimePoint time, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
+    return format(icu::DateFormat::createInstanceForSkeleton("yMMMd", chosen, status), status, time);
+}
+
 std::string shortTime(TimePoint time) {
     return format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()), U_ZERO_ERROR,
                   time);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/util/clock.h"
 
@@ -9,6 +10,10 @@ namespace ondrika::DateText {
 
 // Abbreviated month and day in the locale's order: "Dec 13".
 std::string monthDay(TimePoint time);
+
+// Abbreviated month, day and year, without a time, in the order of `locale` (an ICU name such as
+// "en_US" or "de_DE"; empty: the default locale): "Dec 13, 2026", "13. Dez. 2026".
+std::string abbreviatedDate(TimePoint time, std::string_view locale = {});
 
 // The time of day in the locale's short style, without the date: "3:45 PM".
 std::string shortTime(TimePoint time);

@@ -24,6 +24,18 @@ TEST(DateText, MonthDayAndShortTimeFollowTheLocaleAndZone) {
     }
 }
 
+TEST(DateText, AbbreviatedDateTakesTheGivenLocaleOrElseTheDefault) {
+    testing::PinnedLocale pin("en_US", "UTC");
+    const TimePoint time = at("2026-12-13T23:30:00Z");
+    struct Case {
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {{"", "Dec 13, 2026"}, {"en_US", "Dec 13, 2026"}, {"en_GB", "13 Dec 2026"},
+                          {"de_DE", "13. Dez. 2026"}};
+    for (const auto& c : cases) EXPECT_EQ(DateText::abbreviatedDate(time, c.locale), c.text) << c.locale;
+}
+
 TEST(DateText, RelativeTimeTakesTheLargestWholeUnitAndNamedForms) {
     testing::PinnedLocale pin;
     const TimePoint now = at("2026-12-13T15:45:00Z");

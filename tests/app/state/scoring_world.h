@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include "app/state/app_state.h"
+#include "app/support/state_harness.h"
+#include "support/fake_world.h"
+#include "support/fixtures.h"
+#include "support/time_at.h"
+
+namespace ondrika::testing {
+
+// An application state over an empty fake world: every venue answers only what the test sets.
+// It records the notifications the state posts.
+class StateWorld {
+public:
+    StateWorld() { harness.clock.set(today); }
+
+    AppState& make() {
+        state = std::make_unique<AppState>(harness.options(world.endpoints(), world.http()));
+        QObject::connect(state.get(), &AppState::notificationPosted, [this](const QString& title, const QString& body) {
+            posted.push_back({title.toStdString(), body.toStdString()});
+        });
+        return *state;
+    }
+
+    // Requests of Polymarket's services to `path` wait until the hold is released.
+    std::shared_ptr<RequestHold> holdPolymarket(const std::string& path) {
+        return world.hold(FakeWorld::Service::polymarket,
+                          [path](const RecordedRequest& request) { return request.path == path; });
+    }
+
+    struct Posted {
+        std::string title;
+        std::string body;
+        friend bool operator==(const Posted&, const Posted&) = default;
+    };
+
+    static inline const TimePoint today = at("2026-12-15T12:00:00Z");
+
+    StateHarness harness;
+    FakeClock& clock = harness.clock;
+    const TempDir& data = harness.folder;
+    TempDir emptyFixtures;
+    FakeWorld world{emptyFixtures.path(), today};
+    std::unique_ptr<AppState> state;
+    std::vector<Posted> posted;  // in the order posted
+};
+
+}  // namespace ondrika::testing
