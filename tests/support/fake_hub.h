@@ -1,43 +1,48 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "support/fake_http_server.h"
 
 namespace ondrika::testing {
 
-inline FakeReply octets(std::string bytes, int status) {
-    FakeReply reply = FakeReply::text(std::move(bytes), status);
-    reply.contentType = "application/octet-stream";
-    return reply;
-}
+// The reply of a server that hands out file bytes as they are (never compressed).
+FakeReply octets(std::string bytes, int status);
 
 // A model hub that serves one file at one path, with open-ended ranges ("bytes=N-") answered by
-// 206 and a Content-Range, and a range past the end by 416, unless told to ignore ranges.
+// 206 and a Content-Range, and a range past the end by 416, unless told to ignore ranges. Set the
+// knobs while no transfer runs.
 class FakeHub {
 public:
-    explicit FakeHub(FakeHTTPServer& server) {
-        server.setHandler("/ggml-org/tiny/resolve/main/tiny.gguf", [this](const RecordedRequest& request) {
-            const std::string& bytes = *file;
-            const auto size = static_cast<std::int64_t>(bytes.size());
-            const auto range = request.headers.find("range");
-            if (range == request.headers.end() || ignoreRanges) return octets(bytes, 200);
-            const std::int64_t from = std::stoll(range->second.substr(6));
-            if (from >= size) {
-                FakeReply refused = FakeReply::text("", 416);
-                refused.headers["Content-Range"] = "bytes */" + std::to_string(size);
-                return refused;
-            }
-            FakeReply part = octets(bytes.substr(static_cast<std::size_t>(from)), 206);
-            part.headers["Content-Range"] = "bytes " + std::to_string(from + startShift) + "-" +
-                                            std::to_string(size - 1) + "/" + std::to_string(size);
-            return part;
-        });
-    }
+    static constexpr const char* tinyPath = "/ggml-org/tiny/resolve/main/tiny.gguf";
+
+    explicit FakeHub(FakeHTTPServer& server, std::string path = tinyPath);
+    FakeHub(const FakeHub&) = delete;
+    FakeHub& operator=(const FakeHub&) = delete;
+
+    // The file's address on this hub.
+    std::string url() const;
+    // The requests for the file, in order.
+    std::vector<RecordedRequest> requests() const;
+
     const std::string* file = nullptr;
     bool ignoreRanges = false;
     std::int64_t startShift = 0;  // a hub that says its part starts elsewhere
+    // A hub whose replies end early: each sends at most this many bytes of what was asked, and
+    // then ends cleanly, as a transfer cut off by the network or a restart leaves it.
+    std::optional<std::int64_t> endAfter;
+    // More than 0: the bytes go out one at a time, this far apart, so that a transfer is still
+    // under way when a test acts on it.
+    std::chrono::milliseconds pacing{0};
+
+private:
+    FakeReply answer(const RecordedRequest& request) const;
+
+    FakeHTTPServer& server_;
+    std::string path_;
 };
 
 }  // namespace ondrika::testing

@@ -184,7 +184,7 @@ protected:
     ModelDownloaderTest() {
         model.id = "tiny";
         model.displayName = "Tiny";
-        model.url = server.baseURL() + "/ggml-org/tiny/resolve/main/tiny.gguf";
+        model.url = hub.url();
         serve(kSmall);
     }
     // The hub serves a file of this size, and the catalogue entry describes it.
@@ -198,7 +198,7 @@ protected:
     fs::path finalFile() const { return folder.path() / "models" / "tiny.gguf"; }
     fs::path partialFile() const { return folder.path() / "models" / "tiny.gguf.part"; }
     void writePartial(const std::string& bytes) const { testing::writeFile(partialFile(), bytes); }
-    std::vector<RecordedRequest> requests() const { return server.requests("/ggml-org/tiny/resolve/main/tiny.gguf"); }
+    std::vector<RecordedRequest> requests() const { return hub.requests(); }
 
     // Downloads with a fresh downloader, recording every progress report.
     void download(const CancelToken& cancel = {}) {
