@@ -17,6 +17,10 @@ bool downloading(const ModelStatus& status) { return status.kind() == ModelStatu
 
 }  // namespace
 
+// The work handed to offThread is always a named lambda moved in, never a temporary written in the
+// co_await expression: g++ 12 gets the lifetime of such a temporary wrong, and the strings its
+// captures hold were then freed twice (a crash in the download's first test).
+
 ModelCatalog::Hardware AppState::hardware() const {
     return hardware_ ? *hardware_ : ModelCatalog::Hardware::current();
 }
