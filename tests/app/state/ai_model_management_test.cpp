@@ -78,6 +78,8 @@ TEST_F(ModelManagement, AMissingModelDownloadsOnceThenIsReadyOrMissesItsEngine) 
         EXPECT_EQ(statuses[0], ModelStatus::notInstalled(model));
         EXPECT_EQ(statuses[1], ModelStatus::downloading(model, 0));
         for (std::size_t i = 2; i + 1 < statuses.size(); ++i) EXPECT_EQ(statuses[i].kind(), Kind::downloading);
+        // The last report (the whole file) is shown before the end.
+        EXPECT_EQ(statuses[statuses.size() - 2], ModelStatus::downloading(model, model.sizeBytes));
         EXPECT_EQ(statuses.back().kind(), c.end);
         EXPECT_EQ(statuses.back().model(), model);
         EXPECT_EQ(world.modelHub().requests().size(), 1u);
