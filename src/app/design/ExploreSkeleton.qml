@@ -12,7 +12,7 @@ Item {
     readonly property real columnWidth: DesignRules.skeletonColumnWidth(width)
     readonly property real gridWidth: 3 * columnWidth + 2 * 16
 
-    implicitWidth: gridWidth
+    implicitWidth: 3 * 288 + 2 * 16
     implicitHeight: tiles.implicitHeight + 16 + grid.implicitHeight
     Accessible.role: Accessible.StaticText
     Accessible.name: "Loading markets"

@@ -66,11 +66,11 @@ void MarketPicture::reload() {
     if (!isComponentComplete()) return;
     drop();
     update();
-    if (!active_ || source_.isEmpty()) return setStatus(Status::none);
+    if (!active_ || source_.isEmpty()) return setStatus(Status::None);
     auto* engine = qmlEngine(this);
     // Checked here as well as in the network: an address from a stored report may be anything.
-    if (!engine || !isWebAddress(source_.toString(QUrl::FullyEncoded).toStdString())) return setStatus(Status::failed);
-    setStatus(Status::loading);
+    if (!engine || !isWebAddress(source_.toString(QUrl::FullyEncoded).toStdString())) return setStatus(Status::Failed);
+    setStatus(Status::Loading);
     reply_ = engine->networkAccessManager()->get(QNetworkRequest(source_));
     connect(reply_, &QNetworkReply::finished, this, &MarketPicture::finished);
 }
@@ -83,7 +83,7 @@ void MarketPicture::finished() {
     QImage image;
     if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
     image_ = image;
-    setStatus(image_.isNull() ? Status::failed : Status::ready);
+    setStatus(image_.isNull() ? Status::Failed : Status::Ready);
     update();
 }
 

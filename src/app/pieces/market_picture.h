@@ -23,7 +23,8 @@ class MarketPicture : public QQuickPaintedItem {
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
 
 public:
-    enum class Status { none, loading, ready, failed };
+    // Capitalised, as QML reads enumeration values (MarketPicture.Ready).
+    enum class Status { None, Loading, Ready, Failed };
     Q_ENUM(Status)
 
     explicit MarketPicture(QQuickItem* parent = nullptr);
@@ -55,7 +56,7 @@ private:
     QUrl source_;
     double radius_ = 0;
     bool active_ = false;
-    Status status_ = Status::none;
+    Status status_ = Status::None;
     QImage image_;
     QPointer<QNetworkReply> reply_;
 };
