@@ -29,19 +29,19 @@ QPainterPath TicketShape::outline(const QRectF& rect, double radius, double notc
 void TicketShape::setRadius(double radius) {
     if (radius == radius_) return;
     radius_ = radius;
-    emit shapeChanged();
+    Q_EMIT shapeChanged();
 }
 
 void TicketShape::setNotch(double notch) {
     if (notch == notch_) return;
     notch_ = notch;
-    emit shapeChanged();
+    Q_EMIT shapeChanged();
 }
 
 void TicketShape::setColor(const QColor& color) {
     if (color == color_) return;
     color_ = color;
-    emit shapeChanged();
+    Q_EMIT shapeChanged();
 }
 
 bool TicketShape::contains(const QPointF& point) const {

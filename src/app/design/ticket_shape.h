@@ -36,7 +36,7 @@ public:
 
     void paint(QPainter* painter) override;
 
-signals:
+Q_SIGNALS:
     void shapeChanged();
 
 private:

@@ -11,13 +11,13 @@ void DownloadSamples::setReceived(qint64 received) {
     received_ = received;
     // The value the meter is made with is not a sample: its time says nothing about the speed.
     if (complete_) meter_.record(PieceRules::now(), received);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DownloadSamples::setTotal(qint64 total) {
     if (total == total_) return;
     total_ = total;
-    emit changed();
+    Q_EMIT changed();
 }
 
 int DownloadSamples::percent() const {

@@ -40,7 +40,7 @@ public:
     void classBegin() override {}
     void componentComplete() override { complete_ = true; }
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

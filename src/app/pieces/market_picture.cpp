@@ -23,21 +23,21 @@ MarketPicture::~MarketPicture() {
 void MarketPicture::setSource(const QUrl& source) {
     if (source == source_) return;
     source_ = source;
-    emit sourceChanged();
+    Q_EMIT sourceChanged();
     reload();
 }
 
 void MarketPicture::setRadius(double radius) {
     if (radius == radius_) return;
     radius_ = radius;
-    emit radiusChanged();
+    Q_EMIT radiusChanged();
     update();
 }
 
 void MarketPicture::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    emit activeChanged();
+    Q_EMIT activeChanged();
     reload();
 }
 
@@ -49,7 +49,7 @@ void MarketPicture::componentComplete() {
 void MarketPicture::setStatus(Status status) {
     if (status == status_) return;
     status_ = status;
-    emit statusChanged();
+    Q_EMIT statusChanged();
 }
 
 void MarketPicture::drop() {

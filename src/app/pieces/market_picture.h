@@ -41,7 +41,7 @@ public:
     void paint(QPainter* painter) override;
     void componentComplete() override;
 
-signals:
+Q_SIGNALS:
     void sourceChanged();
     void radiusChanged();
     void activeChanged();

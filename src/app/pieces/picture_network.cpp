@@ -45,7 +45,7 @@ QNetworkReply* PictureManager::createRequest(Operation op, const QNetworkRequest
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, checked, data);
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
         if (fetchable(to))
-            emit reply->redirectAllowed();
+            Q_EMIT reply->redirectAllowed();
         else
             reply->abort();
     });
