@@ -2,6 +2,7 @@
 
 #include "app/design/animation_stepper.h"
 #include "app/design/motion_rules.h"
+#include "app/state/navigation.h"
 #include "core/util/text.h"
 #include "core/util/zoned_time.h"
 
@@ -55,6 +56,19 @@ Market withStatus(GameStatus status) {
 
 QVariant toQml(const Market& market) {
     return QVariant::fromValue(market);
+}
+
+QVariant readingAnalysis() {
+    const auto at = [](double seconds) {
+        return renderDay() + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
+    };
+    LiveAnalysis live;
+    live.prompt = "Will the Senate pass the budget bill before the recess?";
+    live.market = politics();
+    live.started = at(-14.2);
+    live.stages = {AnalysisStage::gathering(), AnalysisStage::reading(12, "Qwen3 8B")};
+    live.stageTimes = {at(-11.9), at(-3.4)};
+    return QVariant::fromValue(live);
 }
 
 QVariantMap galleryProperties() {

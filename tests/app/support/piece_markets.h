@@ -19,6 +19,8 @@ Market kalshiGameOn(TimePoint now);
 Market withStatus(GameStatus status);
 
 QVariant toQml(const Market& market);
+// A live analysis reading twelve sources, 14 s into a render, for the progress card's page.
+QVariant readingAnalysis();
 // The markets the pieces gallery names: politics, crypto, sports, liveGame, endedGame, gameToday.
 QVariantMap galleryProperties();
 

@@ -15,6 +15,8 @@ const QList<RegisteredScreen>& registeredScreens() {
          PieceMarkets::galleryProperties()},
         {QStringLiteral("gallery/placeholders"), QUrl(QStringLiteral("qrc:/gallery/PlaceholdersGallery.qml")),
          {1200, 1660}, {}},
+        {QStringLiteral("gallery/progress-reading"), QUrl(QStringLiteral("qrc:/gallery/ProgressGallery.qml")),
+         {720, 520}, {{QStringLiteral("live"), PieceMarkets::readingAnalysis()}}},
         {QStringLiteral("gallery/download-meter"), QUrl(QStringLiteral("qrc:/gallery/DownloadMeterGallery.qml")),
          {720, 300}, {}},
     };
