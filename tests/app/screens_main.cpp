@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "app/design/design_module.h"
 #include "app/design/shot.h"
+#include "app/pieces/pieces_module.h"
 #include "app/support/offscreen_screens.h"
 #include "app/support/screens.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         const QString path = QDir(folder).filePath(screen.name + QStringLiteral(".png"));
         QDir().mkpath(QFileInfo(path).path());
         QQmlEngine engine;
-        ondrika::addDesignModule(engine);
+        ondrika::addPiecesModule(engine);
         try {
             ondrika::shot(engine, screen.source, screen.size, path, screen.properties, screen.devicePixelRatio);
             std::fprintf(stderr, "screens: wrote %s\n", qPrintable(path));

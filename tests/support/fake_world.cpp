@@ -182,6 +182,7 @@ FakeWorld::FakeWorld(const std::filesystem::path& folder, TimePoint now) : folde
     for (const auto& [slug, data] : member(us, "quotes").items()) polymarketUS_.setQuote(slug, data);
     loadNews();
     loadArticles();
+    loadPictures();
     loadSpot();
     loadAI();
 }
@@ -287,6 +288,21 @@ void FakeWorld::loadArticles() {
         if (page == pages_.end()) return FakeReply::html("<html><body>Not found</body></html>", 404);
         return FakeReply::html(page->second);
     });
+}
+
+void FakeWorld::loadPictures() {
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "pictures", missing)) {
+        if (!entry.is_regular_file()) continue;
+        FakeReply picture;
+        picture.body = readText(entry.path());
+        picture.contentType = entry.path().extension() == ".png" ? "image/png" : "application/octet-stream";
+        articles_.setReply("/pictures/" + entry.path().filename().string(), picture);
+    }
+}
+
+std::string FakeWorld::pictureURL(const std::string& name) const {
+    return articles_.baseURL() + "/pictures/" + name;
 }
 
 void FakeWorld::loadSpot() {

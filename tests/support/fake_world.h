@@ -52,6 +52,9 @@ public:
     // An HTTP client whose retry pauses return at once.
     HTTPClient http() const;
 
+    // A market picture of the fixture folder's `pictures` (served beside the publishers' pages).
+    std::string pictureURL(const std::string& name) const;
+
     // The AI answers markets whose question contains `questionPart` this way from now on.
     void setAIMode(const std::string& questionPart, AIMode mode);
     // Every venue, news, article and price service answers 503 from now on (the AI stays up).
@@ -91,6 +94,7 @@ private:
     void loadPolymarket();
     void loadNews();
     void loadArticles();
+    void loadPictures();
     void loadSpot();
     void loadAI();
     FakeReply answerAI(const RecordedRequest& request);

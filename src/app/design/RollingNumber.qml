@@ -18,6 +18,7 @@ Item {
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
+    baselineOffset: label.baselineOffset
     Accessible.role: Accessible.StaticText
     Accessible.name: formatted(value)
 

@@ -82,6 +82,14 @@ double DesignRules::pageColumnWidth(double pageWidth) {
     return PageFrame::columnWidth(pageWidth);
 }
 
+double DesignRules::limeFillWidth(double p, double width) {
+    return LimeBar::fillWidth(p, width);
+}
+
+double DesignRules::skeletonColumnWidth(double offered) {
+    return ExploreSkeleton::columnWidth(offered);
+}
+
 double DesignRules::clockSeconds(double unixMilliseconds) {
     return unixMilliseconds / 1000.0 - motionReferenceUnixSeconds;
 }

@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE static QString elapsedText(double since, double now);
     Q_INVOKABLE static double columnWidth(double offered, double maximum);
     Q_INVOKABLE static double pageColumnWidth(double pageWidth);
+    Q_INVOKABLE static double limeFillWidth(double p, double width);
+    Q_INVOKABLE static double skeletonColumnWidth(double offered);
     // Motion-clock seconds of a JavaScript date's milliseconds since the Unix epoch.
     Q_INVOKABLE static double clockSeconds(double unixMilliseconds);
 };

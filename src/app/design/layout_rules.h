@@ -19,6 +19,22 @@ inline constexpr double spacing = 22;
 double columnWidth(double pageWidth);
 }  // namespace PageFrame
 
+namespace LimeBar {
+inline constexpr double height = 7;
+// The fill of a bar `width` wide showing the fraction `p`: max(7, width x p) with p held to 0..1,
+// so at least a dot as wide as the bar is high; a negative or unknown fraction shows the dot.
+double fillWidth(double p, double width);
+}  // namespace LimeBar
+
+namespace ExploreSkeleton {
+inline constexpr int columns = 3;
+inline constexpr double columnMinimum = 288;
+inline constexpr double gap = 16;
+// The width of each of the grid's three columns in `offered`: they share it, never below 288
+// (the grid is then wider than offered and centred on it).
+double columnWidth(double offered);
+}  // namespace ExploreSkeleton
+
 namespace BrandMark {
 struct Rgb {
     int red = 0;

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "app/design/animation_stepper.h"
-#include "app/design/design_module.h"
+#include "app/pieces/pieces_module.h"
 #include "app/design/palette.h"
 #include "app/design/shot.h"
 #include "app/design/warning_trap.h"
@@ -48,10 +48,10 @@ LoadedScreen::~LoadedScreen() {
 }
 
 void LoadedScreen::load(const QByteArray* qml, const QUrl& source, const QVariantMap& properties) {
-    addDesignModule(state_->engine);
+    addPiecesModule(state_->engine);
     QQmlComponent component(&state_->engine);
     if (qml) {
-        const QByteArray text = "import QtQuick\nimport QtQuick.Layouts\nimport Ondrika.Design\n" + *qml;
+        const QByteArray text = "import QtQuick\nimport QtQuick.Layouts\nimport Ondrika.Design\nimport Ondrika.Pieces\n" + *qml;
         component.setData(text, QUrl(QStringLiteral("file:///screen-test/Inline.qml")));
     } else {
         component.loadUrl(source, QQmlComponent::PreferSynchronous);

@@ -23,13 +23,13 @@ class AnimationStepper;
 namespace ondrika::testing {
 
 // One component loaded into an off-screen window for a screen test: a fresh QML engine with the
-// design kit, stepped animations (nothing moves until the test steps), QTest mouse and key events,
+// design kit and the shared pieces, stepped animations (nothing moves until the test steps), QTest mouse and key events,
 // and renders through shot. Layouts are brought up to date after every step, as a shown window
 // would before its next frame. Every QML warning fails the test unless the test takes it.
 class LoadedScreen {
 public:
     LoadedScreen(const QUrl& source, QSize size, const QVariantMap& properties = {});
-    // Inline QML under the imports QtQuick, QtQuick.Layouts and Ondrika.Design.
+    // Inline QML under the imports QtQuick, QtQuick.Layouts, Ondrika.Design and Ondrika.Pieces.
     LoadedScreen(const QByteArray& qml, QSize size, const QVariantMap& properties = {});
     ~LoadedScreen();
     LoadedScreen(const LoadedScreen&) = delete;

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
+
+// A titled dark panel around the screen's content: the title, an optional count raised beside
+// it (`count` below 0 shows none) and an optional `trailing` item at the right of the title line.
+Rectangle {
+    id: panel
+
+    required property string title
+    property int count: -1
+    property Item trailing
+    default property alias content: body.data
+
+    implicitWidth: stack.implicitWidth + 44
+    implicitHeight: stack.implicitHeight + 44
+    Layout.fillWidth: true
+    radius: 28
+    color: Colors.surface
+
+    onTrailingChanged: if (trailing) trailing.parent = trailingSlot
+
+    ColumnLayout {
+        id: stack
+        x: 22
+        y: 22
+        width: panel.width - 44
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            Text {
+                id: titleText
+                text: panel.title
+                textFormat: Text.PlainText
+                font.family: Typo.family
+                font.pixelSize: 17
+                font.weight: Font.Medium
+                color: Colors.text
+            }
+            Text {
+                objectName: "count"
+                visible: panel.count >= 0
+                Layout.alignment: Qt.AlignTop
+                text: String(panel.count)
+                textFormat: Text.PlainText
+                font.family: Typo.figures
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Colors.muted
+            }
+            Item { Layout.fillWidth: true }
+            Item {
+                id: trailingSlot
+                implicitWidth: panel.trailing ? panel.trailing.implicitWidth : 0
+                implicitHeight: panel.trailing ? panel.trailing.implicitHeight : 0
+            }
+        }
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            spacing: 0
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#include "app/design/ticket_shape.h"
+
+#include <QtGui/QPainter>
+
+#include <algorithm>
+
+namespace ondrika {
+
+TicketShape::TicketShape(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &TicketShape::shapeChanged, this, [this] { update(); });
+}
+
+QPainterPath TicketShape::outline(const QRectF& rect, double radius, double notch) {
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
+    const double corner = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    shape.addRoundedRect(rect, corner, corner);
+    if (notch <= 0) return shape;
+    QPainterPath bites;
+    bites.setFillRule(Qt::WindingFill);
+    const double middle = rect.center().y();
+    for (const double x : {rect.left(), rect.right()})
+        for (const double y : {middle - notchSpread, middle + notchSpread})
+            bites.addEllipse(QPointF(x, y), notch, notch);
+    return shape.subtracted(bites);
+}
+
+void TicketShape::setRadius(double radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    Q_EMIT shapeChanged();
+}
+
+void TicketShape::setNotch(double notch) {
+    if (notch == notch_) return;
+    notch_ = notch;
+    Q_EMIT shapeChanged();
+}
+
+void TicketShape::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    Q_EMIT shapeChanged();
+}
+
+bool TicketShape::contains(const QPointF& point) const {
+    return outline(boundingRect(), radius_, notch_).contains(point);
+}
+
+void TicketShape::paint(QPainter* painter) {
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(outline(boundingRect(), radius_, notch_), color_);
+}
+
+}  // namespace ondrika

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ondrika.Design
+import Ondrika.Pieces
+
+// The tag of a sports market or event: LIVE while any of its games is being played, ENDED once
+// one is over, GAME DAY for a Kalshi game played today in New York; none otherwise (no space
+// taken). It follows the clock: checked again every minute, an upcoming game turns LIVE.
+Rectangle {
+    id: tag
+
+    required property var markets
+    property string label: PieceRules.gameTag(markets)
+
+    visible: label !== ""
+    implicitWidth: visible ? caption.implicitWidth + 14 : 0
+    implicitHeight: visible ? caption.implicitHeight + 6 : 0
+    radius: height / 2
+    color: label === "LIVE" ? Colors.negative : label === "ENDED" ? Colors.raised : Colors.caution
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label
+    Accessible.description: PieceRules.gameTagHelp(label)
+
+    Timer {
+        interval: 60000
+        repeat: true
+        running: tag.Window.window !== null
+        onTriggered: tag.label = Qt.binding(() => PieceRules.gameTag(tag.markets))
+    }
+
+    Text {
+        id: caption
+        anchors.centerIn: parent
+        text: tag.label
+        textFormat: Text.PlainText
+        font.family: Typo.family
+        font.pixelSize: 11
+        font.weight: Font.Bold
+        font.letterSpacing: 0.6
+        color: tag.label === "ENDED" ? Colors.muted : Colors.ink
+    }
+
+    HoverHandler {
+        id: pointer
+    }
+    T.ToolTip {
+        parent: tag
+        visible: pointer.hovered && tag.visible
+        delay: 700
+        text: PieceRules.gameTagHelp(tag.label)
+        y: tag.height + 6
+        padding: 6
+        contentItem: Text {
+            text: PieceRules.gameTagHelp(tag.label)
+            textFormat: Text.PlainText
+            font: Typo.caption
+            color: Colors.text
+        }
+        background: Rectangle {
+            radius: 6
+            color: Colors.raised
+            border.color: Colors.stroke
+        }
+    }
+}

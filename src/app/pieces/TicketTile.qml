@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
+import Ondrika.Pieces
+
+// One large figure on a coloured ticket 168 high: the label, the figure (shrinking to half its
+// size before it is cut), an optional caption of at most two lines and an optional underlined
+// call to action, with the market's picture (or else a symbol on an ink plate) tilted at the top
+// right. A placeholder figure ("0", "—", "$0.00" ...) draws no tile and takes no space. With an
+// `clickAction` (a function) the whole ticket is a button that gives a little under the press.
+Pressable {
+    id: tile
+
+    required property string label
+    required property string value
+    property string caption
+    property color color: Pastel.mint
+    property var market
+    property string symbol
+    property string link
+    property var clickAction: null
+    readonly property bool actionable: typeof clickAction === "function"
+    readonly property bool filler: PieceRules.isFiller(value)
+    readonly property bool hasMarket: PieceRules.identity(market) !== ""
+
+    visible: !filler
+    text: label + ": " + value
+    enabled: true
+    hoverEnabled: actionable
+    focusPolicy: actionable ? Qt.TabFocus : Qt.NoFocus
+    pressScale: actionable ? 0.975 : 1
+    ringRadius: 26
+    leftPadding: 22
+    rightPadding: 22
+    topPadding: 20
+    bottomPadding: 20
+    implicitWidth: filler ? 0 : implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: filler ? 0 : 168
+    Layout.fillWidth: true
+    Layout.preferredHeight: 168
+    Layout.maximumHeight: 168
+    Accessible.role: actionable ? Accessible.Button : Accessible.StaticText
+
+    onClicked: {
+        if (actionable)
+            clickAction()
+    }
+
+    background: TicketShape {
+        radius: 26
+        notch: 9
+        color: tile.color
+    }
+
+    contentItem: RowLayout {
+        spacing: 10
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            spacing: 10
+
+            Text {
+                Layout.fillWidth: true
+                text: tile.label
+                textFormat: Text.PlainText
+                font.family: Typo.family
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: Colors.ink
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "figure"
+                Layout.fillWidth: true
+                text: tile.value
+                textFormat: Text.PlainText
+                font.family: Typo.figures
+                font.pixelSize: 40
+                font.weight: Font.DemiBold
+                color: Colors.ink
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 20
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "caption"
+                visible: tile.caption !== ""
+                Layout.fillWidth: true
+                text: tile.caption
+                textFormat: Text.PlainText
+                font.family: Typo.family
+                font.pixelSize: 13
+                color: Colors.ink
+                opacity: 0.75
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Text {
+                visible: tile.link !== ""
+                text: tile.link
+                textFormat: Text.PlainText
+                font.family: Typo.family
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                font.underline: true
+                color: Colors.ink
+            }
+        }
+        Item {
+            objectName: "pictureSlot"
+            visible: tile.hasMarket || tile.symbol !== ""
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 60
+            implicitHeight: 60
+            rotation: -6
+
+            // A soft shadow, black at 0.18, 6 below: three widening layers stand in for the blur.
+            Repeater {
+                model: 3
+
+                Rectangle {
+                    required property int index
+                    x: -(index + 1) * 2
+                    y: 6 - (index + 1) * 2
+                    width: 60 + (index + 1) * 4
+                    height: 60 + (index + 1) * 4
+                    radius: 12 + (index + 1) * 2
+                    color: Qt.rgba(0, 0, 0, 0.06)
+                }
+            }
+            MarketThumb {
+                visible: tile.hasMarket
+                market: tile.market
+                size: 60
+            }
+            Rectangle {
+                objectName: "symbolPlate"
+                visible: !tile.hasMarket && tile.symbol !== ""
+                anchors.fill: parent
+                radius: 16
+                color: Qt.rgba(Colors.ink.r, Colors.ink.g, Colors.ink.b, 0.85)
+
+                Icon {
+                    anchors.centerIn: parent
+                    name: tile.symbol
+                    size: 26 / 1.2
+                    font.weight: Font.Medium
+                    color: tile.color
+                }
+            }
+        }
+    }
+}

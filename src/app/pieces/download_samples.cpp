@@ -1,0 +1,40 @@
+#include "app/pieces/download_samples.h"
+
+#include "app/pieces/piece_rules.h"
+
+namespace ondrika {
+
+DownloadSamples::DownloadSamples(QObject* parent) : QObject(parent) {}
+
+void DownloadSamples::setReceived(qint64 received) {
+    if (received == received_) return;
+    received_ = received;
+    // The value the meter is made with is not a sample: its time says nothing about the speed.
+    if (complete_) meter_.record(PieceRules::now(), received);
+    Q_EMIT changed();
+}
+
+void DownloadSamples::setTotal(qint64 total) {
+    if (total == total_) return;
+    total_ = total;
+    Q_EMIT changed();
+}
+
+int DownloadSamples::percent() const {
+    return static_cast<int>(DownloadMeter::percent(received_, total_));
+}
+
+double DownloadSamples::fraction() const {
+    return DownloadMeter::fraction(received_, total_);
+}
+
+QString DownloadSamples::timeLeft() const {
+    const auto left = meter_.timeLeft(received_, total_);
+    return left ? QString::fromStdString(*left) : QString();
+}
+
+QString DownloadSamples::caption() const {
+    return QString::fromStdString(DownloadMeter::caption(received_, total_, meter_.timeLeft(received_, total_)));
+}
+
+}  // namespace ondrika
