@@ -10,6 +10,7 @@
 #include "core/networking/http_client.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
+#include "support/fake_clob.h"
 #include "support/fake_http_server.h"
 #include "support/fake_kalshi.h"
 #include "support/fake_news.h"
@@ -21,7 +22,8 @@
 namespace ondrika::testing {
 
 // Every outside service of an analysis on loopback, answering from one fixture folder:
-// Polymarket's market, data and order-book services, Kalshi, Polymarket US, the news search, the
+// Polymarket's market and data services, its order-book exchange (FakeClob, which also serves the
+// price histories), its website's location check, Kalshi, Polymarket US, the news search, the
 // article search with the publishers' pages, Binance, Coinbase, and an OpenAI-style AI server
 // whose judgements quote the sources it is shown. See tests/support/fake_world/README.md for the
 // folder's files and the time placeholders in them.
@@ -51,6 +53,10 @@ public:
     void breakOptionalServices();
 
     FakePolymarket& polymarket() { return polymarket_; }
+    // The order-book exchange: accounts, balances, books, orders and "/prices-history".
+    FakeClob& clob() { return clob_; }
+    // The location check at Geoblock::url (the website's "/api/geoblock"): answers `reply` from now on.
+    void setGeoblock(FakeReply reply);
     FakeKalshi& kalshi() { return kalshi_; }
     FakePolymarketUS& polymarketUS() { return polymarketUS_; }
     FakeHTTPServer& newsSearch() { return news_.server(); }
@@ -89,6 +95,7 @@ private:
     std::vector<std::pair<std::string, AIMode>> aiModes_;
 
     FakePolymarket polymarket_;
+    FakeClob clob_;
     FakeKalshi kalshi_;
     FakePolymarketUS polymarketUS_;
     FakeNewsSearch news_;
