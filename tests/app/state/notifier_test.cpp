@@ -1,0 +1,160 @@
+// These tests talk to a session bus, so they run only on a private one
+// (tests/support/with-session-bus.sh), where a stand-in notification service records the calls.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+
+#include "app/state/notifier.h"
+
+namespace ondrika {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+
+bool onPrivateBus() {
+    const char* flag = std::getenv("ONDRIKA_PRIVATE_BUS");
+    return flag && std::strcmp(flag, "1") == 0;
+}
+
+// Waits (briefly polling the bus) until nobody owns the notification service's name.
+bool nameIsFree() {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    for (int round = 0; round < 2000; ++round) {
+        if (!bus->isServiceRegistered(kService).value()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The stand-in notification service, for the life of the value.
+class FakeNotificationService {
+public:
+    FakeNotificationService() {
+        process_.setProgram(QStringLiteral(ONDRIKA_FAKE_NOTIFICATIONS));
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        while (process_.waitForReadyRead(10000)) {
+            if (process_.readAll().contains("ready")) {
+                ready_ = true;
+                break;
+            }
+        }
+    }
+    ~FakeNotificationService() {
+        process_.terminate();
+        process_.waitForFinished(10000);
+        nameIsFree();
+    }
+    FakeNotificationService(const FakeNotificationService&) = delete;
+    FakeNotificationService& operator=(const FakeNotificationService&) = delete;
+
+    bool ready() const { return ready_; }
+
+    // Every Notify the service has seen. Asked after posting, it includes those posts: the bus
+    // delivers one sender's messages to one receiver in order.
+    QList<QJsonObject> calls() const {
+        const QDBusMessage ask = QDBusMessage::createMethodCall(
+            kService, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("app.ondrika.test.Recorder"),
+            QStringLiteral("Calls"));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+        QList<QJsonObject> calls;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return calls;
+        for (const QString& call : reply.arguments().first().toStringList()) {
+            calls.append(QJsonDocument::fromJson(call.toUtf8()).object());
+        }
+        return calls;
+    }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+// Turns posting on or off for one test, and off again afterwards.
+class PostsSwitched {
+public:
+    explicit PostsSwitched(bool on) { Notifier::setEnabled(on); }
+    ~PostsSwitched() { Notifier::setEnabled(false); }
+    PostsSwitched(const PostsSwitched&) = delete;
+    PostsSwitched& operator=(const PostsSwitched&) = delete;
+};
+
+#define REQUIRE_PRIVATE_BUS()                                                                           \
+    if (!onPrivateBus()) GTEST_SKIP() << "runs only on a private bus: tests/support/with-session-bus.sh"; \
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());                                           \
+    ASSERT_TRUE(nameIsFree())
+
+TEST(Notifier, postingIsOffUntilTheApplicationTurnsItOn) {
+    REQUIRE_PRIVATE_BUS();
+    EXPECT_FALSE(Notifier::enabled());
+}
+
+TEST(Notifier, twoEqualPostsShowTwoNotificationsAsOndrikaWithTheDesktopsOwnTimeout) {
+    REQUIRE_PRIVATE_BUS();
+    FakeNotificationService service;
+    ASSERT_TRUE(service.ready());
+    PostsSwitched on(true);
+
+    Notifier::post("Price move", "Will it rain in Paris? moved 7 points · now 63¢");
+    Notifier::post("Price move", "Will it rain in Paris? moved 7 points · now 63¢");
+
+    const QList<QJsonObject> calls = service.calls();
+    ASSERT_EQ(calls.size(), 2);
+    for (const QJsonObject& call : calls) {
+        EXPECT_EQ(call["signature"].toString(), "susssasa{sv}i");
+        EXPECT_EQ(call["appName"].toString(), "Ondrika");
+        EXPECT_EQ(call["replacesId"].toInt(-1), 0);  // a new notification each time
+        EXPECT_EQ(call["icon"].toString("none"), "");
+        EXPECT_EQ(call["summary"].toString(), "Price move");
+        EXPECT_EQ(call["body"].toString(), QString::fromUtf8("Will it rain in Paris? moved 7 points · now 63¢"));
+        EXPECT_EQ(call["actions"].toArray().size(), 0);
+        EXPECT_EQ(call["hints"].toObject().size(), 0);
+        EXPECT_EQ(call["timeout"].toInt(0), -1);
+    }
+}
+
+TEST(Notifier, withPostingOffNothingReachesTheBus) {
+    REQUIRE_PRIVATE_BUS();
+    FakeNotificationService service;
+    ASSERT_TRUE(service.ready());
+    {
+        PostsSwitched off(false);
+        Notifier::post("Practice bet settled", "You won $12.50");
+    }
+    // A post after it marks the end: anything the first one sent would arrive before it.
+    PostsSwitched on(true);
+    Notifier::post("Marker", "after");
+
+    const QList<QJsonObject> calls = service.calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0]["summary"].toString(), "Marker");
+}
+
+TEST(Notifier, withNoNotificationServiceAPostIsDroppedQuietly) {
+    REQUIRE_PRIVATE_BUS();
+    PostsSwitched on(true);
+    EXPECT_NO_THROW(Notifier::post("Model ready", "The built-in AI is set up"));
+
+    // The dropped post did not wait anywhere for a service to come, and the bus still works.
+    FakeNotificationService service;
+    ASSERT_TRUE(service.ready());
+    Notifier::post("Model ready", "second");
+    const QList<QJsonObject> calls = service.calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0]["body"].toString(), "second");
+}
+
+}  // namespace
+}  // namespace ondrika
