@@ -33,32 +33,21 @@ std::string thrownText(const std::function<void()>& call) {
 }
 
 TEST(TradingRules, ConnectRefusesWhatCannotBeAnAccountWithItsSentence) {
-    const std::string lookWrong = "That wallet address doesn't look right. It starts with 0x and has 42 characters.";
-    struct Case {
-        const char* name;
-        std::string key;
-        SignatureType chosen;
-        std::string funder;
-        std::string sentence;
-    };
-    const Case cases[] = {
-        {"a key of 63 digits and a letter that is no hex", "0x" + std::string(63, '1') + "g", SignatureType::eoa, "",
-         "That private key isn't a valid 64-character hex key."},
-        {"a key that is too short", "0x1234", SignatureType::eoa, "",
-         "That private key isn't a valid 64-character hex key."},
-        {"a proxy without an address", kKey, SignatureType::polyProxy, "   ",
-         "Enter your Polymarket wallet address (copy it from the profile menu on polymarket.com)."},
-        {"an upper-case 0X", kKey, SignatureType::polyProxy, "0X" + kProxy.substr(2), lookWrong},
-        {"41 characters", kKey, SignatureType::polyProxy, kProxy.substr(0, 41), lookWrong},
-        {"no hex", kKey, SignatureType::polyProxy, "0x" + std::string(39, 'a') + "z", lookWrong},
-        {"a trailing line break stays", kKey, SignatureType::polyProxy, kProxy + "\n", lookWrong},
-        {"a deposit wallet that is not the key's", kKey, SignatureType::depositWallet, kStranger,
-         "That wallet address doesn't belong to this key. Copy the address from the profile menu on "
-         "polymarket.com, and the key from Polymarket's \u201CExport private key\u201D."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(thrownText([&] { RealTrading::planConnect(c.key, c.chosen, c.funder); }), c.sentence);
+    const std::string badKey = "That private key isn't a valid 64-character hex key.";
+    EXPECT_EQ(thrownText([] { RealTrading::planConnect("0x" + std::string(63, '1') + "g", SignatureType::eoa, ""); }),
+              badKey);
+    EXPECT_EQ(thrownText([] { RealTrading::planConnect("0x1234", SignatureType::eoa, ""); }), badKey);
+    EXPECT_EQ(thrownText([] { RealTrading::planConnect(kKey, SignatureType::polyProxy, "   "); }),
+              "Enter your Polymarket wallet address (copy it from the profile menu on polymarket.com).");
+    EXPECT_EQ(thrownText([] { RealTrading::planConnect(kKey, SignatureType::depositWallet, kStranger); }),
+              "That wallet address doesn't belong to this key. Copy the address from the profile menu on "
+              "polymarket.com, and the key from Polymarket's \u201CExport private key\u201D.");
+    // An address must be "0x" (lower case), 42 characters and hex after its spaces are trimmed.
+    for (const std::string& address : {"0X" + kProxy.substr(2), kProxy.substr(0, 41), "0x" + std::string(39, 'a') + "z",
+                                       kProxy + "\n"}) {
+        EXPECT_EQ(thrownText([&] { RealTrading::planConnect(kKey, SignatureType::polyProxy, address); }),
+                  "That wallet address doesn't look right. It starts with 0x and has 42 characters.")
+            << address;
     }
 }
 
