@@ -24,7 +24,7 @@ void BrandMarkItem::setSize(double size) {
     size_ = size;
     setImplicitSize(size, size);
     update();
-    emit sizeChanged();
+    Q_EMIT sizeChanged();
 }
 
 QColor BrandMarkItem::violet() {

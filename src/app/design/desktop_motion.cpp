@@ -54,7 +54,7 @@ void DesktopMotion::read() {
     const bool reduce = !g_settings_get_boolean(settings_->settings, keyName);
     if (reduce == reduce_) return;
     reduce_ = reduce;
-    emit reduceMotionChanged();
+    Q_EMIT reduceMotionChanged();
 }
 
 }  // namespace ondrika

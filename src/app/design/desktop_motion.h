@@ -25,7 +25,7 @@ public:
 
     bool reduceMotion() const { return reduce_; }
 
-signals:
+Q_SIGNALS:
     void reduceMotionChanged();
 
 private:

@@ -43,7 +43,7 @@ void FrameClock::tick() {
     const double next = now();
     if (next == seconds_) return;
     seconds_ = next;
-    emit secondsChanged();
+    Q_EMIT secondsChanged();
 }
 
 void FrameClock::hold(const QObject* holder, bool active) {
@@ -54,7 +54,7 @@ void FrameClock::hold(const QObject* holder, bool active) {
     if (running() == wasRunning) return;
     // A piece that comes on screen draws its first frame at the current time, not a stale one.
     if (running()) tick();
-    emit runningChanged();
+    Q_EMIT runningChanged();
 }
 
 void FrameClock::setSource(Source replacement) {
@@ -72,7 +72,7 @@ void FrameHold::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
     update();
-    emit activeChanged();
+    Q_EMIT activeChanged();
 }
 
 // The piece is the item the hold is declared in; its window may come and go.
@@ -96,7 +96,7 @@ void FrameHold::update() {
     FrameClock::instance().hold(this, holding);
     if (holding == holding_) return;
     holding_ = holding;
-    emit holdingChanged();
+    Q_EMIT holdingChanged();
 }
 
 }  // namespace ondrika

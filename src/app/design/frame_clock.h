@@ -46,7 +46,7 @@ public:
     // source restores the wall clock.
     static void setSource(Source source);
 
-signals:
+Q_SIGNALS:
     void secondsChanged();
     void runningChanged();
 
@@ -79,7 +79,7 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-signals:
+Q_SIGNALS:
     void activeChanged();
     void holdingChanged();
 

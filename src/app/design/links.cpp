@@ -9,7 +9,7 @@ Links::Links(QObject* parent) : QObject(parent) {}
 void Links::setOpener(QObject* opener) {
     if (opener == opener_) return;
     opener_ = opener;
-    emit openerChanged();
+    Q_EMIT openerChanged();
 }
 
 bool Links::isOpenable(const QUrl& url) {

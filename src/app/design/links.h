@@ -28,7 +28,7 @@ public:
     // Hands `url` to the opener; false (and nothing opened) when it is refused or no opener is set.
     Q_INVOKABLE bool open(const QUrl& url) const;
 
-signals:
+Q_SIGNALS:
     void openerChanged();
 
 private:

@@ -17,56 +17,56 @@ void ShimmerTextItem::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     relayout();
-    emit textChanged();
+    Q_EMIT textChanged();
 }
 
 void ShimmerTextItem::setFont(const QFont& font) {
     if (font == font_) return;
     font_ = font;
     relayout();
-    emit fontChanged();
+    Q_EMIT fontChanged();
 }
 
 void ShimmerTextItem::setBase(const QColor& color) {
     if (color == base_) return;
     base_ = color;
     update();
-    emit baseChanged();
+    Q_EMIT baseChanged();
 }
 
 void ShimmerTextItem::setHighlight(const QColor& color) {
     if (color == highlight_) return;
     highlight_ = color;
     update();
-    emit highlightChanged();
+    Q_EMIT highlightChanged();
 }
 
 void ShimmerTextItem::setWrap(bool wrap) {
     if (wrap == wrap_) return;
     wrap_ = wrap;
     relayout();
-    emit wrapChanged();
+    Q_EMIT wrapChanged();
 }
 
 void ShimmerTextItem::setBanded(bool banded) {
     if (banded == banded_) return;
     banded_ = banded;
     update();
-    emit bandChanged();
+    Q_EMIT bandChanged();
 }
 
 void ShimmerTextItem::setBandOffset(double offset) {
     if (offset == bandOffset_) return;
     bandOffset_ = offset;
     if (banded_) update();
-    emit bandChanged();
+    Q_EMIT bandChanged();
 }
 
 void ShimmerTextItem::setBandWidth(double width) {
     if (width == bandWidth_) return;
     bandWidth_ = width;
     if (banded_) update();
-    emit bandChanged();
+    Q_EMIT bandChanged();
 }
 
 int ShimmerTextItem::flags() const {

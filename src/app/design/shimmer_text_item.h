@@ -45,7 +45,7 @@ public:
 
     void paint(QPainter* painter) override;
 
-signals:
+Q_SIGNALS:
     void textChanged();
     void fontChanged();
     void baseChanged();

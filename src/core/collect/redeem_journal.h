@@ -14,6 +14,8 @@ namespace ondrika {
 // What was sent to collect each market, so that nothing is sent twice while a collection is on
 // its way and collected markets stay out of the offer. The document "redeem-journal".
 struct RedeemJournal {
+    static constexpr const char* storeKey = "redeem-journal";
+
     struct Entry {
         std::string reference;  // the wallet's transaction hash, or the relayer's transaction id
         bool viaRelayer = false;

@@ -1,0 +1,363 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QtCore/QLocale>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/state/app_settings.h"
+#include "app/state/model_status.h"
+#include "app/state/navigation.h"
+#include "app/state/opener.h"
+#include "app/state/timer.h"
+#include "core/analysis/analysis_report.h"
+#include "core/collect/redeem_journal.h"
+#include "core/collect/redeemable_position.h"
+#include "core/discovery/opportunity.h"
+#include "core/engine/backtest.h"
+#include "core/engine/engine_params.h"
+#include "core/evidence/source.h"
+#include "core/localai/llama_runtime.h"
+#include "core/matching/market_matcher.h"
+#include "core/models/endpoints.h"
+#include "core/models/market.h"
+#include "core/models/trades.h"
+#include "core/networking/http_client.h"
+#include "core/scoring/prediction_log.h"
+#include "core/storage/keychain.h"
+#include "core/storage/local_store.h"
+#include "core/trading/copy_rules.h"
+#include "core/trading/geoblock.h"
+#include "core/trading/paper_ledger.h"
+#include "core/util/borrowed.h"
+#include "core/util/cancel.h"
+#include "core/util/clock.h"
+#include "core/venues/kalshi_client.h"
+#include "core/venues/polymarket_client.h"
+#include "core/venues/polymarket_us_client.h"
+
+namespace ondrika {
+
+// The one state of the application, between every screen and the core. It owns the document
+// store, the three venue clients and the built-in AI's runtime; it holds everything a screen
+// shows as published members (a getter, a setter and one change signal each); it loads every
+// stored document once when it is built and writes a saved member's document again from that
+// member's setter, before the setter returns. It lives on the GUI thread: every member that can
+// change is read and written there only, and operations are coroutines that do their core work on
+// worker threads (offThread) and resume here. The fixed members never change and may be read
+// from that work.
+//
+// Operations live in files of their own, app_state_<feature>.cpp; this file's declarations keep
+// the members in the order the design lists them.
+class AppState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool marketsLoading READ marketsLoading NOTIFY marketsLoadingChanged)
+    Q_PROPERTY(bool tradingConnected READ tradingConnected NOTIFY tradingConnectedChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    Q_PROPERTY(bool menuBarRefreshing READ menuBarRefreshing NOTIFY menuBarRefreshingChanged)
+    Q_PROPERTY(bool scanningOpportunities READ scanningOpportunities NOTIFY scanningOpportunitiesChanged)
+
+public:
+    // What the state is built with. Every field has the program's own default; tests replace the
+    // folder, the addresses, the keyring, the clock and the timer.
+    struct Options {
+        // The data folder; none: the store's default (ONDRIKA_DATA_DIR when set, else the
+        // user's data folder).
+        std::optional<std::filesystem::path> dataFolder;
+        // Where the outside services are. The program's default reads ONDRIKA_ENDPOINTS, which
+        // throws for a file it refuses: the program checks that before it builds the state.
+        Endpoints endpoints = Endpoints::fromEnvironment();
+        // The HTTP client the venue clients share.
+        HTTPClient http;
+        // Where secrets live; none: the system keyring.
+        std::shared_ptr<SecretStore> secrets;
+        Borrowed<Clock> clock = SystemClock::shared();
+        // The loops' waits; none: Qt's timers.
+        std::shared_ptr<Timer> timer;
+        // How numbers, money and dates are written for the user.
+        QLocale locale = QLocale::system();
+        // Where web pages are opened; none: nowhere (nothing is opened). The program passes the
+        // desktop's.
+        QPointer<Opener> opener;
+        // The built-in AI's runtime options (its program, clock, processes).
+        LlamaRuntime::Options runtime;
+    };
+
+    // A trade of a followed wallet, with the wallet's label.
+    struct WalletTrade {
+        std::string wallet;
+        PublicTrade trade;
+        friend bool operator==(const WalletTrade&, const WalletTrade&) = default;
+    };
+    // The extent and time of the last price-mistake scan.
+    struct OppScan {
+        std::int64_t events = 0;
+        std::int64_t markets = 0;
+        TimePoint at;
+        friend bool operator==(const OppScan&, const OppScan&) = default;
+    };
+
+    // Builds the fixed members, loads the twelve documents and derives tradingConnected and
+    // showOnboarding. Never fails: a document that cannot be read gives its default (a damaged
+    // one is told once through lastError); nothing is written.
+    explicit AppState(Options options, QObject* parent = nullptr);
+    // The program's state: every option at its default.
+    explicit AppState(QObject* parent = nullptr);
+    ~AppState() override;
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // ---- Fixed members (1-5)
+    LocalStore& store() { return *store_; }
+    const LocalStore& store() const { return *store_; }
+    const PolymarketClient& polymarket() const { return polymarket_; }
+    const KalshiClient& kalshi() const { return kalshi_; }
+    const PolymarketUSClient& polymarketUS() const { return polymarketUS_; }
+    LlamaRuntime& runtime() const { return *runtime_; }
+
+    // ---- Members, in the design's order (6-52)
+    const AppSettings& settings() const { return settings_; }
+    void setSettings(AppSettings settings);  // saves "settings"
+    const std::vector<Market>& markets() const { return markets_; }
+    void setMarkets(std::vector<Market> markets);  // also rebuilds marketIndex()
+    bool marketsLoading() const { return marketsLoading_; }
+    void setMarketsLoading(bool loading);
+    const std::optional<std::string>& lastError() const { return lastError_; }
+    void setLastError(std::optional<std::string> error);
+    const std::vector<AnalysisReport>& reports() const { return reports_; }
+    void setReports(std::vector<AnalysisReport> reports);  // saves "analysis-history"
+    const std::vector<AnalysisReport>& picks() const { return picks_; }
+    void setPicks(std::vector<AnalysisReport> picks);  // saves "daily-picks"
+    const std::optional<std::pair<std::int64_t, std::int64_t>>& picksProgress() const { return picksProgress_; }
+    void setPicksProgress(std::optional<std::pair<std::int64_t, std::int64_t>> progress);  // (done, total)
+    const PaperLedger& ledger() const { return ledger_; }
+    void setLedger(PaperLedger ledger);  // saves "paper-ledger"
+    const std::vector<TrackedWallet>& wallets() const { return wallets_; }
+    void setWallets(std::vector<TrackedWallet> wallets);  // saves "tracked-wallets"
+    const EngineParams& engineParams() const { return engineParams_; }
+    void setEngineParams(EngineParams params);  // saves "engine-params"
+    const std::optional<Backtest::Result>& backtest() const { return backtest_; }
+    void setBacktest(std::optional<Backtest::Result> backtest);  // saves "engine-backtest" (null: none)
+    const std::optional<std::pair<std::string, double>>& backtestProgress() const { return backtestProgress_; }
+    void setBacktestProgress(std::optional<std::pair<std::string, double>> progress);  // (stage, 0...1)
+    const std::vector<LoggedPrediction>& predictionLog() const { return predictionLog_; }
+    void setPredictionLog(std::vector<LoggedPrediction> log);  // saves "prediction-log"
+    const std::map<std::string, std::vector<Source>>& research() const { return research_; }
+    void setResearch(std::map<std::string, std::vector<Source>> research);  // saves "research"
+    const CopyRules& copyRules() const { return copyRules_; }
+    void setCopyRules(CopyRules rules);  // saves "copy-rules"
+    const std::vector<CopyLogEntry>& copyLog() const { return copyLog_; }
+    void setCopyLog(std::vector<CopyLogEntry> log);  // saves "copy-log"
+    const std::optional<double>& tradingBalance() const { return tradingBalance_; }
+    void setTradingBalance(std::optional<double> dollars);
+    bool tradingConnected() const { return tradingConnected_; }
+    void setTradingConnected(bool connected);
+    const std::optional<BuyRequest>& buying() const { return buying_; }
+    void setBuying(std::optional<BuyRequest> request);
+    const std::optional<SellRequest>& selling() const { return selling_; }
+    void setSelling(std::optional<SellRequest> request);
+    const std::vector<WinningMarket>& winnings() const { return winnings_; }
+    void setWinnings(std::vector<WinningMarket> winnings);
+    const std::optional<std::vector<std::string>>& collecting() const { return collecting_; }
+    void setCollecting(std::optional<std::vector<std::string>> conditionIDs);
+    const RedeemJournal& redeemJournal() const { return redeemJournal_; }
+    void setRedeemJournal(RedeemJournal journal);  // saves "redeem-journal"
+    const std::optional<Geoblock::Status>& geo() const { return geo_; }
+    void setGeo(std::optional<Geoblock::Status> status);
+    std::optional<TimePoint> geoCheckedAt;  // plain
+    const ModelStatus& modelStatus() const { return modelStatus_; }
+    void setModelStatus(ModelStatus status);
+    bool showOnboarding() const { return showOnboarding_; }
+    void setShowOnboarding(bool show);
+    const std::optional<std::string>& activeAIName() const { return activeAIName_; }
+    void setActiveAIName(std::optional<std::string> name);
+    const Route& route() const { return route_; }
+    void setRoute(Route route);
+    const std::vector<WalletTrade>& recentWalletTrades() const { return recentWalletTrades_; }
+    void setRecentWalletTrades(std::vector<WalletTrade> trades);
+    const std::optional<TimePoint>& marketsUpdatedAt() const { return marketsUpdatedAt_; }
+    void setMarketsUpdatedAt(std::optional<TimePoint> at);
+    const std::optional<LiveAnalysis>& live() const { return live_; }
+    void setLive(std::optional<LiveAnalysis> live);
+    // Changes the live analysis in place (when there is one) and publishes it like an assignment.
+    void updateLive(const std::function<void(LiveAnalysis&)>& change);
+    std::optional<CancelToken> downloadTask;  // plain: the running model download, cancelled through it
+    const std::map<std::string, double>& livePrices() const { return livePrices_; }
+    void setLivePrices(std::map<std::string, double> prices);
+    const std::vector<WalletPosition>& myPositions() const { return myPositions_; }
+    void setMyPositions(std::vector<WalletPosition> positions);
+    const std::optional<std::string>& myPositionsError() const { return myPositionsError_; }
+    void setMyPositionsError(std::optional<std::string> error);
+    const std::optional<TimePoint>& lastWatch() const { return lastWatch_; }
+    void setLastWatch(std::optional<TimePoint> at);
+    std::set<std::string> alerted;  // plain
+    const std::optional<TimePoint>& menuBarUpdatedAt() const { return menuBarUpdatedAt_; }
+    void setMenuBarUpdatedAt(std::optional<TimePoint> at);
+    bool menuBarRefreshing() const { return menuBarRefreshing_; }
+    void setMenuBarRefreshing(bool refreshing);
+    const std::vector<Opportunity>& opportunities() const { return opportunities_; }
+    void setOpportunities(std::vector<Opportunity> opportunities);
+    const std::optional<OppScan>& oppScan() const { return oppScan_; }
+    void setOppScan(std::optional<OppScan> scan);
+    bool scanningOpportunities() const { return scanningOpportunities_; }
+    void setScanningOpportunities(bool scanning);
+    std::optional<bool> polymarketWebReachable;  // plain
+    std::optional<CancelToken> analysisTask;     // plain: the running analysis, cancelled through it
+    std::int64_t analysisGeneration = 0;         // plain: only grows
+    const std::optional<TimePoint>& orderUncertainUntil() const { return orderUncertainUntil_; }
+    void setOrderUncertainUntil(std::optional<TimePoint> until);
+
+    // ---- What the state was built with
+    const Clock& clock() const { return *clock_; }
+    SecretStore& secrets() const { return *secrets_; }
+    Timer& timer() const { return *timer_; }
+    const QLocale& locale() const { return locale_; }
+    const Endpoints& endpoints() const { return endpoints_; }
+    const HTTPClient& http() const { return http_; }
+    // Opens a web page in the user's browser; false when it was refused or there is nowhere to open it.
+    bool openPage(const QUrl& url) const;
+
+    // The ranking index of `markets`, built off the GUI thread with each list and published with it.
+    const MarketMatcher::Index& marketIndex() const { return marketIndex_; }
+
+    // A coroutine's wait of `delay` through the state's timer.
+    QCoro::Task<> pause(Seconds delay);
+
+    // ---- Analysis
+    // Stops the analysis on screen: moves the generation on (whatever it still delivers is
+    // dropped), cancels its task, and a live analysis still without its report ends with
+    // "Stopped. Nothing was saved.".
+    void stopAnalysis();
+
+    // ---- Market list
+    // Loads Polymarket's busiest markets and, when switched on, Kalshi's and Polymarket US's, at
+    // once; publishes the list when Polymarket answered, else keeps the old one and says why in
+    // lastError. Never fails.
+    QCoro::Task<> refreshMarkets();
+
+Q_SIGNALS:
+    void settingsChanged();
+    void marketsChanged();
+    void marketsLoadingChanged();
+    void lastErrorChanged();
+    void reportsChanged();
+    void picksChanged();
+    void picksProgressChanged();
+    void ledgerChanged();
+    void walletsChanged();
+    void engineParamsChanged();
+    void backtestChanged();
+    void backtestProgressChanged();
+    void predictionLogChanged();
+    void researchChanged();
+    void copyRulesChanged();
+    void copyLogChanged();
+    void tradingBalanceChanged();
+    void tradingConnectedChanged();
+    void buyingChanged();
+    void sellingChanged();
+    void winningsChanged();
+    void collectingChanged();
+    void redeemJournalChanged();
+    void geoChanged();
+    void modelStatusChanged();
+    void showOnboardingChanged();
+    void activeAINameChanged();
+    void routeChanged();
+    void recentWalletTradesChanged();
+    void marketsUpdatedAtChanged();
+    void liveChanged();
+    void livePricesChanged();
+    void myPositionsChanged();
+    void myPositionsErrorChanged();
+    void lastWatchChanged();
+    void menuBarUpdatedAtChanged();
+    void menuBarRefreshingChanged();
+    void opportunitiesChanged();
+    void oppScanChanged();
+    void scanningOpportunitiesChanged();
+    void orderUncertainUntilChanged();
+
+private:
+    // Writes one saved member's document; a failure leaves the value in memory and says in
+    // lastError what was not saved.
+    void saveDocument(const char* key, const std::function<Json()>& encode);
+    void loadDocuments();
+    // Publishes a list and its index together.
+    void publishMarkets(std::vector<Market> markets, MarketMatcher::Index index);
+
+    // What the state was built with.
+    Borrowed<Clock> clock_;
+    std::shared_ptr<SecretStore> secrets_;
+    std::shared_ptr<Timer> timer_;
+    QLocale locale_;
+    QPointer<Opener> opener_;
+    Endpoints endpoints_;
+    HTTPClient http_;
+
+    // Fixed members.
+    std::unique_ptr<LocalStore> store_;
+    PolymarketClient polymarket_;
+    KalshiClient kalshi_;
+    PolymarketUSClient polymarketUS_;
+    std::unique_ptr<LlamaRuntime> runtime_;
+
+    // Published members.
+    AppSettings settings_;
+    std::vector<Market> markets_;
+    bool marketsLoading_ = false;
+    std::optional<std::string> lastError_;
+    std::vector<AnalysisReport> reports_;
+    std::vector<AnalysisReport> picks_;
+    std::optional<std::pair<std::int64_t, std::int64_t>> picksProgress_;
+    PaperLedger ledger_;
+    std::vector<TrackedWallet> wallets_;
+    EngineParams engineParams_;
+    std::optional<Backtest::Result> backtest_;
+    std::optional<std::pair<std::string, double>> backtestProgress_;
+    std::vector<LoggedPrediction> predictionLog_;
+    std::map<std::string, std::vector<Source>> research_;
+    CopyRules copyRules_;
+    std::vector<CopyLogEntry> copyLog_;
+    std::optional<double> tradingBalance_;
+    bool tradingConnected_ = false;
+    std::optional<BuyRequest> buying_;
+    std::optional<SellRequest> selling_;
+    std::vector<WinningMarket> winnings_;
+    std::optional<std::vector<std::string>> collecting_;
+    RedeemJournal redeemJournal_;
+    std::optional<Geoblock::Status> geo_;
+    ModelStatus modelStatus_;
+    bool showOnboarding_ = false;
+    std::optional<std::string> activeAIName_;
+    Route route_;
+    std::vector<WalletTrade> recentWalletTrades_;
+    std::optional<TimePoint> marketsUpdatedAt_;
+    std::optional<LiveAnalysis> live_;
+    std::map<std::string, double> livePrices_;
+    std::vector<WalletPosition> myPositions_;
+    std::optional<std::string> myPositionsError_;
+    std::optional<TimePoint> lastWatch_;
+    std::optional<TimePoint> menuBarUpdatedAt_;
+    bool menuBarRefreshing_ = false;
+    std::vector<Opportunity> opportunities_;
+    std::optional<OppScan> oppScan_;
+    bool scanningOpportunities_ = false;
+    std::optional<TimePoint> orderUncertainUntil_;
+
+    MarketMatcher::Index marketIndex_;
+};
+
+}  // namespace ondrika
