@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -336,6 +337,50 @@ TEST_F(Shell, showingTheWindowAgainLaunchesNothingMore) {
         screen->settle();
     }
     EXPECT_EQ(fixture.launches(), 1);
+}
+
+TEST_F(Shell, theOnboardingSheetFollowsTheStateAndLowersItWhenClosed) {
+    state().setShowOnboarding(false);
+    const auto screen = load();
+    EXPECT_TRUE(testing::itemsNamed(*screen->window().contentItem(), QStringLiteral("onboardingDone")).isEmpty());
+    state().setShowOnboarding(true);
+    screen->settle();
+    QQuickItem& done = inWindow(*screen, QStringLiteral("onboardingDone"));
+    ASSERT_TRUE(done.isVisible());
+    screen->click(done);
+    screen->settle();
+    EXPECT_FALSE(state().showOnboarding());
+    EXPECT_FALSE(done.isVisible());
+}
+
+TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrlComma) {
+    QObject opener;
+    QQmlApplicationEngine engine;
+    addShellModule(engine);
+    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())},
+                                 {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), QStringLiteral("Ondrika"));
+    EXPECT_EQ(window->size(), QSize(1280, 860));
+    EXPECT_EQ(window->minimumSize(), QSize(960, 640));
+    // It shows itself, and the first showing launches.
+    EXPECT_TRUE(eventually([&] { return fixture.launches() == 1; }));
+
+    const int links = qmlTypeId("Ondrika.Design", 1, 0, "Links");
+    EXPECT_EQ(engine.singletonInstance<QObject*>(links)->property("opener").value<QObject*>(), &opener);
+
+    auto* settings = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->isVisible());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return settings->isVisible(); }));
+    settings->close();
+    window->close();
 }
 
 }  // namespace
