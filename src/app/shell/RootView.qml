@@ -89,14 +89,35 @@ Item {
             width: Math.min(parent.width - 48, implicitWidth)
             spacing: 8
 
+            // Slides in from the top edge while fading in, and leaves the same way; it keeps the
+            // last text while it leaves.
             Banner {
+                id: errorBanner
                 objectName: "errorBanner"
-                visible: root.shell.hasError
+                readonly property bool shown: root.shell.hasError
+                visible: opacity > 0
+                opacity: shown ? 1 : 0
                 width: Math.min(implicitWidth, routed.width - 48)
-                text: root.shell.error
                 action: "Dismiss"
                 tint: Colors.caution
                 onRun: root.shell.dismissError()
+                transform: Translate {
+                    y: errorBanner.shown ? 0 : -(errorBanner.height + 12)
+                    Behavior on y {
+                        SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation { duration: 200 }
+                }
+                Connections {
+                    target: root.shell
+                    function onErrorChanged() {
+                        if (root.shell.hasError)
+                            errorBanner.text = root.shell.error
+                    }
+                }
+                Component.onCompleted: text = root.shell.error
             }
         }
 

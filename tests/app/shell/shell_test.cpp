@@ -244,11 +244,14 @@ TEST_F(Shell, dismissClearsTheBanner) {
     EXPECT_EQ(text.property("textFormat").toInt(), Qt::PlainText);
 
     state().setLastError("Another error");
+    screen->settle();
     EXPECT_EQ(text.property("text").toString(), QStringLiteral("Another error"));
 
     screen->click(screen->find(QStringLiteral("bannerAction")));
     EXPECT_FALSE(state().lastError());
+    screen->settle();
     EXPECT_FALSE(banner.isVisible());
+    EXPECT_EQ(screen->find(QStringLiteral("banners")).height(), 0);
 }
 
 TEST_F(Shell, newAnalysisClearsTheLiveAnalysisAndFocusesTheQuestion) {
