@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build test sanitize screens bench fuzz clean
+.PHONY: deps layers configure build run demo test sanitize screens bench fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -21,6 +21,16 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The application, against the real services, on the user's own data folder.
+run: build
+	$(BUILD_DIR)/src/app/ondrika
+
+# The application with no network: the fake world of every outside service, and a copy of the
+# "busy" sample data folder whose AI is the fake world's. Closing the app stops the world and
+# removes the copy.
+demo: build
+	./scripts/demo $(BUILD_DIR)
 
 test: layers build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300

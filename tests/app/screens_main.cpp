@@ -6,9 +6,12 @@
 #include <QtQml/QQmlEngine>
 
 #include <cstdio>
+#include <memory>
 
 #include "app/design/shot.h"
 #include "app/pieces/pieces_module.h"
+#include "app/shell/shell_module.h"
+#include "app/support/fixture_state.h"
 #include "app/support/offscreen_screens.h"
 #include "app/support/screens.h"
 
@@ -23,10 +26,19 @@ int main(int argc, char** argv) {
     for (const auto& screen : ondrika::testing::registeredScreens()) {
         const QString path = QDir(folder).filePath(screen.name + QStringLiteral(".png"));
         QDir().mkpath(QFileInfo(path).path());
-        QQmlEngine engine;
-        ondrika::addPiecesModule(engine);
         try {
-            ondrika::shot(engine, screen.source, screen.size, path, screen.properties, screen.devicePixelRatio);
+            // A screen over a state gets one built over a copy of its fixture folder.
+            std::unique_ptr<ondrika::testing::FixtureState> fixture;
+            QVariantMap properties = screen.properties;
+            if (!screen.fixture.isEmpty()) {
+                fixture = std::make_unique<ondrika::testing::FixtureState>(screen.fixture);
+                if (screen.prepare) screen.prepare(fixture->state());
+                properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture->shell()));
+            }
+            QQmlEngine engine;
+            ondrika::addShellModule(engine);
+            ondrika::addPiecesModule(engine);
+            ondrika::shot(engine, screen.source, screen.size, path, properties, screen.devicePixelRatio);
             std::fprintf(stderr, "screens: wrote %s\n", qPrintable(path));
         } catch (const ondrika::ShotError& error) {
             std::fprintf(stderr, "screens: %s: %s\n", qPrintable(screen.name), error.what());

@@ -36,7 +36,15 @@ std::string testName(const ::testing::TestParamInfo<testing::RegisteredScreen>& 
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, Gallery, ::testing::ValuesIn(testing::registeredScreens()), testName);
+// The screens over a state are the shell area's (Screens).
+QList<testing::RegisteredScreen> stateless() {
+    QList<testing::RegisteredScreen> screens;
+    for (const auto& screen : testing::registeredScreens())
+        if (screen.fixture.isEmpty()) screens.append(screen);
+    return screens;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, Gallery, ::testing::ValuesIn(stateless()), testName);
 
 }  // namespace
 }  // namespace ondrika

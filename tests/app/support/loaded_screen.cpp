@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -42,6 +43,9 @@ LoadedScreen::LoadedScreen(const QByteArray& qml, QSize size, const QVariantMap&
 
 LoadedScreen::~LoadedScreen() {
     state_->object.reset();
+    // Items the screen let go of meanwhile (a Repeater's old delegates) wait for the event loop to
+    // delete them, and their animations run until then: they go now, with the engine still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state_->engine.collectGarbage();
     const QStringList left = state_->trap.warnings();
     if (!left.isEmpty()) ADD_FAILURE() << "QML warnings:\n" << left.join('\n').toStdString();

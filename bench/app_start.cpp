@@ -1,0 +1,87 @@
+// The application's start, in process and off screen: from building the state on the "busy"
+// sample data folder (200 stored analyses, 5,000 prediction-log rows) to the main window's first
+// frame; the median of 10 starts, against the goal of 500 ms. The same start on the "fresh" folder
+// (nothing stored) runs beside it, to show what the stored history costs.
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtCore/QVariantMap>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/shell/shell.h"
+#include "app/shell/shell_module.h"
+#include "app/state/app_state.h"
+#include "support/fakes.h"
+
+namespace {
+
+// One start: the state, the shell, the main window's QML, until its first frame is swapped.
+double startMilliseconds(const std::filesystem::path& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    ondrika::AppState::Options options;
+    options.dataFolder = folder;
+    options.secrets = std::make_shared<ondrika::testing::InMemoryKeychain>();
+    ondrika::AppState state(std::move(options));
+    ondrika::Shell shell(state);
+    QObject opener;
+    QQmlApplicationEngine engine;
+    ondrika::addShellModule(engine);
+    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
+                                 {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
+    QEventLoop loop;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [&](QObject* object) {
+        auto* window = qobject_cast<QQuickWindow*>(object);
+        if (!window) {
+            std::fprintf(stderr, "app_start: the main window did not load\n");
+            std::exit(1);
+        }
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    });
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
+    QTimer::singleShot(20000, &loop, [] {
+        std::fprintf(stderr, "app_start: no frame within 20 s\n");
+        std::exit(1);
+    });
+    loop.exec();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(const std::filesystem::path& fixture) {
+    std::vector<double> times;
+    for (int run = 0; run < 11; ++run) {
+        // The state may write beside its documents (the runtime's lock): a copy each time.
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ondrika-app-start";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(fixture))
+            if (entry.path().extension() == ".json") std::filesystem::copy(entry.path(), folder / entry.path().filename());
+        const double time = startMilliseconds(folder);
+        if (run > 0) times.push_back(time);  // the first start warms the caches
+        std::filesystem::remove_all(folder);
+    }
+    std::sort(times.begin(), times.end());
+    return (times[4] + times[5]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("GSETTINGS_BACKEND", "memory");
+    QGuiApplication application(argc, argv);
+    const std::filesystem::path fixtures = std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "app";
+    const double fresh = median(fixtures / "fresh");
+    const double busy = median(fixtures / "busy");
+    std::printf("app_start: state on the busy folder to the main window's first frame: %.1f ms (median of 10; goal under 500 ms)\n", busy);
+    std::printf("app_start: the same on the fresh folder: %.1f ms; the stored history costs x%.2f\n", fresh, busy / fresh);
+    return 0;
+}

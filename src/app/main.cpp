@@ -1,0 +1,83 @@
+// The ondrika program: the main window over the one state of the process.
+#include <unistd.h>
+
+#include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "app/design/desktop_opener.h"
+#include "app/shell/lifecycle.h"
+#include "app/shell/shell.h"
+#include "app/shell/shell_module.h"
+#include "app/state/app_state.h"
+#include "app/state/notifier.h"
+#include "core/models/endpoints.h"
+
+int main(int argc, char** argv) {
+    using namespace ondrika;
+
+    // A service address file that cannot be used stops the program before any window.
+    Endpoints endpoints;
+    try {
+        endpoints = Endpoints::fromEnvironment();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+
+    Lifecycle::watchTermination();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ondrika"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));
+    QApplication::setDesktopFileName(QStringLiteral("ondrika"));
+    // The main window can be closed and shown again; the program goes on without it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Until the tray entry that shows the window again exists, closing the last window quits.
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application, &QCoreApplication::quit);
+    Notifier::setEnabled(true);
+
+    DesktopOpener opener;
+    AppState::Options options;
+    options.endpoints = endpoints;
+    options.opener = &opener;
+    AppState state(std::move(options));
+
+    // Servers an earlier run left behind go, without holding up the window.
+    std::jthread reaper([&state] { state.runtime().reapOrphans(); });
+
+    Shell::Options shellOptions;
+    shellOptions.firstShown = [&state] { Lifecycle::handOver(&state.runtime()); };
+    // The state's launch sequence (model status, market list, grading, background loops) and the
+    // developer harness start here once they exist.
+    shellOptions.launch = [] {};
+    shellOptions.harness = [] {};
+    Shell shell(state, std::move(shellOptions));
+
+    bool stopped = true;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&stopped] {
+        if (LlamaRuntime* runtime = Lifecycle::handedOver()) stopped = Lifecycle::boundedStop(*runtime);
+    });
+
+    QQmlApplicationEngine engine;
+    addShellModule(engine);
+    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
+                                 {QStringLiteral("opener"), QVariant::fromValue<QObject*>(&opener)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+
+    const int status = QApplication::exec();
+    // A stop that overran still works on the runtime: end here rather than take the state down
+    // under it.
+    if (!stopped) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    Lifecycle::handOver(nullptr);
+    return status;
+}

@@ -1,0 +1,78 @@
+#include "app/shell/lifecycle.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "core/localai/llama_runtime.h"
+
+namespace ondrika::Lifecycle {
+
+namespace {
+
+std::atomic<LlamaRuntime*> runtimeSlot{nullptr};
+int wakeWrite = -1;  // the pipe the handler writes to
+
+void onTerminate(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite, &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+bool boundedStop(LlamaRuntime& runtime, std::chrono::milliseconds limit) {
+    // Shared with the stopping thread, which may outlive this wait.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    std::thread([&runtime, done] {
+        try {
+            runtime.stop();
+        } catch (...) {
+            // A failed stop is as good as a finished one here: the process ends either way.
+        }
+        const std::lock_guard lock(done->mutex);
+        done->done = true;
+        done->changed.notify_all();
+    }).detach();
+    std::unique_lock lock(done->mutex);
+    return done->changed.wait_for(lock, limit, [&] { return done->done; });
+}
+
+void handOver(LlamaRuntime* runtime) { runtimeSlot.store(runtime); }
+
+LlamaRuntime* handedOver() { return runtimeSlot.load(); }
+
+void watchTermination() {
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    wakeWrite = wake[1];
+    const int wakeRead = wake[0];
+    std::thread([wakeRead] {
+        char byte = 0;
+        while (::read(wakeRead, &byte, 1) < 0 && errno == EINTR) {
+        }
+        if (LlamaRuntime* runtime = handedOver()) boundedStop(*runtime);
+        ::_exit(0);
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace ondrika::Lifecycle

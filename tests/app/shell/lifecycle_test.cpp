@@ -1,0 +1,66 @@
+// The program's stop of the inference server: bounded, on a thread of its own, and thorough.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/shell/lifecycle.h"
+#include "core/ai/local_model.h"
+#include "core/localai/llama_runtime.h"
+#include "support/fixtures.h"
+#include "support/scoped_env.h"
+
+namespace ondrika {
+namespace {
+
+using std::chrono::steady_clock;
+
+bool gone(pid_t pid) { return ::kill(pid, SIGKILL) == -1 && errno == ESRCH; }
+
+// A stand-in server started through the real runtime, on real time; `directives` tell it how to
+// behave (the model file is its instructions).
+struct RunningServer {
+    explicit RunningServer(const std::string& directives) {
+        std::filesystem::create_directories(models);
+        model.id = "stand-in";
+        model.displayName = "Stand-in";
+        model.url = "https://models.invalid/stand-in.gguf";
+        model.contextTokens = 2048;
+        testing::writeFile(models / model.fileName(), directives + "\n");
+        runtime->ensureRunning(model);
+    }
+
+    testing::TempDir data;
+    std::filesystem::path models = data.path() / "models";
+    testing::ScopedEnv engine{"ONDRIKA_LLAMA_SERVER", ONDRIKA_STAND_IN_SERVER};
+    std::unique_ptr<LlamaRuntime> runtime = std::make_unique<LlamaRuntime>(models);
+    LocalModel model;
+};
+
+TEST(Lifecycle, boundedStopEndsTheServerWithinTheLimitAndLeavesNoChild) {
+    for (const char* directives : {"loading 0", "loading 0\nignore-term"}) {
+        RunningServer server(directives);
+        const auto pid = server.runtime->serverPid();
+        ASSERT_TRUE(pid.has_value()) << directives;
+
+        const auto started = steady_clock::now();
+        EXPECT_TRUE(Lifecycle::boundedStop(*server.runtime)) << directives;
+        EXPECT_LT(steady_clock::now() - started, Lifecycle::stopLimit) << directives;
+
+        EXPECT_FALSE(server.runtime->serverPid().has_value());
+        EXPECT_TRUE(gone(*pid)) << directives;
+        // Nothing of ours is left to reap.
+        int status = 0;
+        EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+}
+
+}  // namespace
+}  // namespace ondrika

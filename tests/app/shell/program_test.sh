@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real program, end to end, under a virtual X server and against the fake world:
+#   program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER SCREENS_FOLDER
+# A service address file it refuses ends it with status 2 and the reason, before any window. On a
+# copy of the fixture it maps its window (the screen is saved as SCREENS_FOLDER/xvfb-main.png),
+# ONDRIKA_DEMO_SECTION picks the screen it opens on, and SIGTERM ends it with status 0 within 3.5 s.
+set -euo pipefail
+
+program=$1
+world=$2
+fixture=$3
+screens=$4
+
+work=$(mktemp -d)
+world_pid=
+cleanup() {
+    [ -n "$world_pid" ] && kill "$world_pid" 2>/dev/null && wait "$world_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A refused address file: status 2 and the sentence, no window (no display is even needed).
+echo '{"nowhere": "http://127.0.0.1:1"}' > "$work/bad.json"
+set +e
+ONDRIKA_ENDPOINTS="$work/bad.json" DISPLAY= QT_QPA_PLATFORM=xcb "$program" > "$work/bad.out" 2> "$work/bad.err"
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "a bad endpoints file ended with $status, not 2"
+grep -q "Unknown service in the endpoints file: nowhere" "$work/bad.err" || fail "no sentence: $(cat "$work/bad.err")"
+
+# The fake world, ready when it prints its line.
+"$world" --endpoints "$work/endpoints.json" > "$work/world.out" 2> "$work/world.err" &
+world_pid=$!
+for _ in $(seq 1 200); do [ -s "$work/world.out" ] && break; sleep 0.05; done
+[ -s "$work/world.out" ] || fail "the fake world did not start: $(cat "$work/world.err")"
+
+mkdir -p "$screens"
+cat > "$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+# Inside the virtual display: one run of the program per section word, a picture of each.
+set -euo pipefail
+program=$1; work=$2; fixture=$3
+for word in whales WHALES home; do
+    data="$work/data-$word"
+    mkdir -p "$data"
+    cp "$fixture"/*.json "$data"/ 2>/dev/null || true
+    rm -f "$data/keychain.json"
+    ONDRIKA_DATA_DIR="$data" ONDRIKA_ENDPOINTS="$work/endpoints.json" ONDRIKA_DEMO_SECTION="$word" \
+        GSETTINGS_BACKEND=memory "$program" > "$work/$word.out" 2> "$work/$word.err" &
+    pid=$!
+    mapped=
+    for _ in $(seq 1 200); do
+        if xwininfo -root -tree 2>/dev/null | grep -q '"Ondrika"'; then mapped=1; break; fi
+        sleep 0.1
+    done
+    [ -n "$mapped" ] || { echo "FAIL: no window for $word: $(cat "$work/$word.err")" >&2; kill -9 $pid; exit 1; }
+    # Entrances settle within a second or two.
+    sleep 3
+    import -window root "$work/$word.png"
+    started=$(date +%s%N)
+    kill -TERM $pid
+    set +e
+    wait $pid
+    status=$?
+    set -e
+    took=$(( ($(date +%s%N) - started) / 1000000 ))
+    [ "$status" -eq 0 ] || { echo "FAIL: SIGTERM ended $word with $status" >&2; exit 1; }
+    [ "$took" -lt 3500 ] || { echo "FAIL: SIGTERM took $took ms" >&2; exit 1; }
+    echo "$word: SIGTERM ended it in $took ms"
+done
+SESSION
+chmod +x "$work/session.sh"
+xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$work" "$fixture"
+
+cp "$work/whales.png" "$screens/xvfb-main.png"
+# The section word is read without regard to case, and it changes the screen. Text edges may
+# differ by a shade between runs: pixels count as different beyond 10 %.
+differs() { [ "$(compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 || true)" != "0" ]; }
+differs "$work/whales.png" "$work/WHALES.png" && fail "whales and WHALES open different screens"
+differs "$work/whales.png" "$work/home.png" || fail "whales opens the home screen"
+echo "ok"

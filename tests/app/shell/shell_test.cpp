@@ -1,0 +1,390 @@
+// The main window's frame over a real state on a fixture data folder: the tabs and routes, the
+// demo switches, the routed screen and the side panels, the error banner, New analysis, the AI
+// status and the once-only launch.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/shell/routes.h"
+#include "app/shell/shell.h"
+#include "app/shell/shell_module.h"
+#include "app/support/fixture_state.h"
+#include "app/support/loaded_screen.h"
+#include "support/scoped_env.h"
+
+namespace ondrika {
+namespace {
+
+using testing::FixtureState;
+using testing::LoadedScreen;
+
+const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
+
+// Runs the event loop until `done` holds, for at most 20 s.
+bool eventually(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class Shell : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QQmlEngine engine;
+        addShellModule(engine);
+    }
+
+    // The root view over the fixture's state, its window not shown (nothing launched).
+    std::unique_ptr<LoadedScreen> load() {
+        return std::make_unique<LoadedScreen>(rootView, QSize(1280, 860),
+                                              QVariantMap{{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
+    }
+    static AnalysisReport report(const std::string& id, const std::string& question) {
+        AnalysisReport report;
+        report.id = id;
+        report.market.question = question;
+        return report;
+    }
+    static QString placeholderTitle(const LoadedScreen& screen) {
+        const auto titles = testing::itemsNamed(screen.find(QStringLiteral("routedArea")), QStringLiteral("placeholderTitle"));
+        return titles.isEmpty() ? QString() : titles.front()->property("text").toString();
+    }
+    AppState& state() { return fixture.state(); }
+    // An item anywhere in the window, popups included (they live in the window's overlay).
+    static QQuickItem& inWindow(const LoadedScreen& screen, const QString& name) {
+        const auto items = testing::itemsNamed(*screen.window().contentItem(), name);
+        if (items.isEmpty()) throw std::runtime_error("no item named " + name.toStdString());
+        return *items.front();
+    }
+
+    FixtureState fixture{QStringLiteral("busy")};
+};
+
+TEST_F(Shell, tabsAndRoutesFollowTheTable) {
+    struct Case {
+        Route route;
+        const char* tab;
+    };
+    const std::vector<Case> cases{
+        {Route::home(), "Analyse"},       {Route::live(), "Analyse"},     {Route::analysis("x"), "Analyse"},
+        {Route::picks(), "Picks"},        {Route::browse(), "Explore"},   {Route::whales(), "Big money"},
+        {Route::portfolio(), "Portfolio"}, {Route::engine(), "Track record"},
+    };
+    for (const auto& [route, tab] : cases) {
+        state().setRoute(route);
+        EXPECT_EQ(fixture.shell().currentTab(), QString::fromUtf8(tab)) << routeName(route);
+    }
+
+    const auto screen = load();
+    const std::vector<std::pair<const char*, Route>> clicks{
+        {"Explore", Route::browse()}, {"Big money", Route::whales()}, {"Track record", Route::engine()},
+        {"Portfolio", Route::portfolio()}, {"Picks", Route::picks()}, {"Analyse", Route::home()},
+    };
+    for (const auto& [title, route] : clicks) {
+        screen->click(screen->find(QStringLiteral("tab:") + QString::fromUtf8(title)));
+        EXPECT_EQ(state().route(), route) << title;
+        EXPECT_EQ(fixture.shell().currentTab(), QString::fromUtf8(title));
+    }
+
+    // Titles match case and all: nothing else is a tab.
+    EXPECT_EQ(TopBar::tab("Big money"), TopBar::Tab::money);
+    for (const char* other : {"analyse", "big money", "EXPLORE", "", "Settings"}) EXPECT_EQ(TopBar::tab(other), std::nullopt) << other;
+    state().setRoute(Route::picks());
+    fixture.shell().go(QStringLiteral("explore"));
+    EXPECT_EQ(state().route(), Route::picks());
+}
+
+TEST_F(Shell, analyseGoesHomeButKeepsTheLiveAnalysis) {
+    LiveAnalysis live;
+    live.prompt = "Will it rain?";
+    state().setLive(live);
+    state().setRoute(Route::live());
+    const auto screen = load();
+    screen->click(screen->find(QStringLiteral("tab:Analyse")));
+    EXPECT_EQ(state().route(), Route::home());
+    EXPECT_TRUE(state().live().has_value());
+}
+
+TEST_F(Shell, demoSwitchesOpenTheirSection) {
+    struct Case {
+        std::optional<const char*> section;
+        std::optional<const char*> picks;
+        Route expected;
+    };
+    const std::vector<Case> cases{
+        {"Whales", std::nullopt, Route::whales()},
+        {"whales", std::nullopt, Route::whales()},
+        {"PICKS", std::nullopt, Route::picks()},
+        {"browse", std::nullopt, Route::browse()},
+        {"settings", std::nullopt, Route::home()},
+        {"home", std::nullopt, Route::home()},
+        {"", std::nullopt, Route::home()},
+        {std::nullopt, "yes", Route::portfolio()},  // only "1" switches picks on
+        {std::nullopt, "1", Route::picks()},
+        {"engine", "1", Route::engine()},  // the section is read last and wins
+    };
+    for (const auto& [section, picks, expected] : cases) {
+        std::optional<testing::ScopedEnv> sectionEnv;
+        std::optional<testing::ScopedEnv> picksEnv;
+        if (section) sectionEnv.emplace("ONDRIKA_DEMO_SECTION", *section);
+        if (picks) picksEnv.emplace("ONDRIKA_DEMO_PICKS", *picks);
+        FixtureState world(QStringLiteral("busy"));
+        ondrika::Shell shell(world.state(), ondrika::Shell::Options{});  // no launch: only the switches
+        world.state().setRoute(Route::portfolio());
+        shell.shown();
+        EXPECT_EQ(world.state().route(), expected) << section.value_or("-") << " " << picks.value_or("-");
+    }
+}
+
+TEST_F(Shell, analysisRouteShowsTheNewestStoredReportOrHome) {
+    state().setReports({report("a1", "Newest question"), report("b2", "Other"), report("a1", "Older duplicate")});
+    const auto screen = load();
+
+    state().setRoute(Route::analysis("a1"));
+    screen->settle();
+    EXPECT_EQ(fixture.shell().screen(), QStringLiteral("thread"));
+    EXPECT_EQ(fixture.shell().shownReport(), 0);
+    EXPECT_EQ(placeholderTitle(*screen), QStringLiteral("Newest question"));
+    QQuickItem* first = &screen->find(QStringLiteral("screen"));
+
+    // Another stored analysis builds a fresh screen.
+    state().setRoute(Route::analysis("b2"));
+    screen->settle();
+    EXPECT_NE(&screen->find(QStringLiteral("screen")), first);
+    EXPECT_EQ(placeholderTitle(*screen), QStringLiteral("Other"));
+
+    state().setRoute(Route::analysis("gone"));
+    screen->settle();
+    EXPECT_EQ(fixture.shell().screen(), QStringLiteral("home"));
+    EXPECT_EQ(fixture.shell().currentTab(), QStringLiteral("Analyse"));
+    EXPECT_EQ(state().route(), Route::analysis("gone"));
+    EXPECT_NO_THROW(screen->find(QStringLiteral("questionField")));
+}
+
+TEST_F(Shell, buyWinsOverSellOverCollectAndOneDimClickClosesAll) {
+    const auto screen = load();
+    BuyRequest buy;
+    buy.id = "buy-1";
+    SellRequest sell;
+    sell.id = "sell-1";
+    state().setCollecting(std::vector<std::string>{"0xc1"});
+    EXPECT_EQ(fixture.shell().panel(), QStringLiteral("collect"));
+    state().setSelling(sell);
+    EXPECT_EQ(fixture.shell().panel(), QStringLiteral("sell"));
+    state().setBuying(buy);
+    screen->settle();
+    EXPECT_EQ(fixture.shell().panel(), QStringLiteral("buy"));
+    const auto panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.front()->property("kind").toString(), QStringLiteral("buy"));
+    EXPECT_TRUE(screen->find(QStringLiteral("dim")).isVisible());
+
+    // A click on the dim, away from the panel at the trailing edge.
+    QQuickItem& dim = screen->find(QStringLiteral("dim"));
+    screen->click(dim);
+    screen->settle();
+    EXPECT_FALSE(state().buying());
+    EXPECT_FALSE(state().selling());
+    EXPECT_FALSE(state().collecting());
+    EXPECT_TRUE(testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).isEmpty());
+    EXPECT_FALSE(dim.isVisible());
+}
+
+TEST_F(Shell, aNewBuyRequestBuildsAFreshPanel) {
+    const auto screen = load();
+    BuyRequest buy;
+    buy.id = "buy-1";
+    state().setBuying(buy);
+    screen->settle();
+    QQuickItem* first = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).value(0);
+    ASSERT_NE(first, nullptr);
+    // Another panel under it changes nothing on screen.
+    SellRequest sell;
+    sell.id = "sell-1";
+    state().setSelling(sell);
+    screen->settle();
+    EXPECT_EQ(testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).value(0), first);
+
+    buy.id = "buy-2";
+    state().setBuying(buy);
+    screen->settle();
+    const auto panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_NE(panels.front(), first);
+    EXPECT_EQ(panels.front()->property("key").toString(), QStringLiteral("buy:buy-2"));
+}
+
+TEST_F(Shell, dismissClearsTheBanner) {
+    const auto screen = load();
+    QQuickItem& banner = screen->find(QStringLiteral("errorBanner"));
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_EQ(screen->find(QStringLiteral("banners")).height(), 0);
+
+    state().setLastError("<b>Couldn't load markets.</b>");
+    screen->settle();
+    ASSERT_TRUE(banner.isVisible());
+    QQuickItem& text = screen->find(QStringLiteral("bannerText"));
+    EXPECT_EQ(text.property("text").toString(), QStringLiteral("<b>Couldn't load markets.</b>"));
+    EXPECT_EQ(text.property("textFormat").toInt(), Qt::PlainText);
+
+    state().setLastError("Another error");
+    screen->settle();
+    EXPECT_EQ(text.property("text").toString(), QStringLiteral("Another error"));
+
+    screen->click(screen->find(QStringLiteral("bannerAction")));
+    EXPECT_FALSE(state().lastError());
+    screen->settle();
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_EQ(screen->find(QStringLiteral("banners")).height(), 0);
+}
+
+TEST_F(Shell, newAnalysisClearsTheLiveAnalysisAndFocusesTheQuestion) {
+    for (const bool byKey : {false, true}) {
+        LiveAnalysis live;
+        live.prompt = "Will it rain?";
+        state().setLive(live);
+        state().setRoute(Route::live());
+        const auto screen = load();
+        screen->show();
+        screen->settle();
+        if (byKey) {
+            QTest::keyClick(&screen->window(), Qt::Key_N, Qt::ControlModifier);
+        } else {
+            screen->click(screen->find(QStringLiteral("newAnalysis")));
+        }
+        EXPECT_FALSE(state().live());
+        EXPECT_EQ(state().route(), Route::home());
+        QQuickItem* field = nullptr;
+        EXPECT_TRUE(eventually([&] {
+            screen->step(std::chrono::milliseconds(16));
+            const auto fields = testing::itemsNamed(screen->root(), QStringLiteral("questionField"));
+            field = fields.value(0);
+            return field && field->hasActiveFocus();
+        })) << (byKey ? "Ctrl+N" : "click");
+        screen->hide();
+    }
+}
+
+TEST_F(Shell, aiStatusShowsTheDownloadAndItsPopover) {
+    LocalModel model;
+    model.id = "m";
+    model.displayName = "Model";
+    model.sizeBytes = 4000;
+    state().setModelStatus(ModelStatus::downloading(model, 0));
+    const auto screen = load();
+    QQuickItem& ai = screen->find(QStringLiteral("aiStatus"));
+    EXPECT_EQ(ai.property("system").toString(), QStringLiteral("arrow.down.circle"));
+    EXPECT_DOUBLE_EQ(ai.property("ring").toDouble(), 0.02);
+    EXPECT_TRUE(testing::itemsNamed(ai, QStringLiteral("ring")).value(0)->isVisible());
+
+    screen->click(ai);
+    screen->settle();
+    QQuickItem& title = inWindow(*screen, QStringLiteral("aiTitle"));
+    EXPECT_TRUE(title.isVisible());
+    EXPECT_EQ(title.property("text").toString(), QStringLiteral("Ondrika AI is setting up"));
+    EXPECT_DOUBLE_EQ(inWindow(*screen, QStringLiteral("aiBar")).property("value").toDouble(), 0);
+
+    // A size of 0 divides by 1: finite.
+    model.sizeBytes = 0;
+    state().setModelStatus(ModelStatus::downloading(model, 5));
+    EXPECT_DOUBLE_EQ(fixture.shell().aiProgress(), 5);
+
+    state().setModelStatus(ModelStatus::ready(model));
+    screen->settle();
+    EXPECT_EQ(ai.property("system").toString(), QStringLiteral("cpu"));
+    EXPECT_DOUBLE_EQ(ai.property("ring").toDouble(), 0);
+    EXPECT_EQ(title.property("text").toString(), QStringLiteral("Ondrika AI is ready"));
+    EXPECT_FALSE(inWindow(*screen, QStringLiteral("aiBar")).isVisible());
+
+    for (const auto& status : {ModelStatus::checking(), ModelStatus::paused(model, "Network down")}) {
+        state().setModelStatus(status);
+        EXPECT_EQ(ai.property("system").toString(), QStringLiteral("arrow.down.circle"));
+        EXPECT_DOUBLE_EQ(ai.property("ring").toDouble(), 0);
+        EXPECT_EQ(fixture.shell().aiTitle(), QStringLiteral("Ondrika AI is setting up"));
+    }
+
+    // "AI settings…" closes the popover and asks for the settings window.
+    QSignalSpy asked(&screen->root(), SIGNAL(settingsRequested()));
+    screen->click(inWindow(*screen, QStringLiteral("aiSettings")));
+    screen->settle();
+    EXPECT_FALSE(screen->root().property("aiPopoverOpen").toBool());
+    EXPECT_FALSE(title.isVisible());
+    EXPECT_EQ(asked.count(), 1);
+}
+
+TEST_F(Shell, showingTheWindowAgainLaunchesNothingMore) {
+    const auto screen = load();
+    EXPECT_EQ(fixture.launches(), 0);  // hidden: nothing launched
+    screen->show();
+    screen->settle();
+    EXPECT_EQ(fixture.launches(), 1);
+    for (int again = 0; again < 2; ++again) {
+        screen->hide();
+        screen->show();
+        screen->settle();
+    }
+    EXPECT_EQ(fixture.launches(), 1);
+}
+
+TEST_F(Shell, theOnboardingSheetFollowsTheStateAndLowersItWhenClosed) {
+    state().setShowOnboarding(false);
+    const auto screen = load();
+    EXPECT_TRUE(testing::itemsNamed(*screen->window().contentItem(), QStringLiteral("onboardingDone")).isEmpty());
+    state().setShowOnboarding(true);
+    screen->settle();
+    QQuickItem& done = inWindow(*screen, QStringLiteral("onboardingDone"));
+    ASSERT_TRUE(done.isVisible());
+    screen->click(done);
+    screen->settle();
+    EXPECT_FALSE(state().showOnboarding());
+    EXPECT_FALSE(done.isVisible());
+}
+
+TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrlComma) {
+    QObject opener;
+    QQmlApplicationEngine engine;
+    addShellModule(engine);
+    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())},
+                                 {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), QStringLiteral("Ondrika"));
+    EXPECT_EQ(window->size(), QSize(1280, 860));
+    EXPECT_EQ(window->minimumSize(), QSize(960, 640));
+    // It shows itself, and the first showing launches.
+    EXPECT_TRUE(eventually([&] { return fixture.launches() == 1; }));
+
+    const int links = qmlTypeId("Ondrika.Design", 1, 0, "Links");
+    EXPECT_EQ(engine.singletonInstance<QObject*>(links)->property("opener").value<QObject*>(), &opener);
+
+    auto* settings = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->isVisible());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return settings->isVisible(); }));
+    settings->close();
+    window->close();
+}
+
+}  // namespace
+}  // namespace ondrika
