@@ -18,6 +18,7 @@
 #include "support/fake_polymarket_us.h"
 #include "support/fake_spot_exchanges.h"
 #include "support/fakes.h"
+#include "support/request_hold.h"
 
 namespace ondrika::testing {
 
@@ -33,6 +34,8 @@ public:
     enum class AIMode { judge, garbage, down };
     // Ollama's paths on the Ollama address.
     enum class OllamaPath { tags, chat };
+    // The world's servers, for holding their requests.
+    enum class Service { polymarket, kalshi, polymarketUS, newsSearch, articles, binance, coinbase, ai };
 
     // `now` is the instant the fixtures' relative times ("{{time:-3600}}") are counted from.
     FakeWorld(const std::filesystem::path& folder, TimePoint now);
@@ -58,6 +61,9 @@ public:
     void setOllamaAnswers(OllamaPath path, bool answers);
     // The models the Ollama tags list names: the settings' default model and one other.
     static const std::vector<std::string>& ollamaModels();
+    // Requests of `service` that `matcher` accepts (every one without it) wait unanswered until the
+    // returned hold is released, or the world goes away.
+    std::shared_ptr<RequestHold> hold(Service service, RequestHold::Matcher matcher = {});
 
     FakePolymarket& polymarket() { return polymarket_; }
     FakeKalshi& kalshi() { return kalshi_; }
