@@ -38,6 +38,7 @@ struct FlowWorld {
     }
     // Every task the test started ends before the state goes: none may resume into a freed state.
     ~FlowWorld() {
+        for (const auto& hold : holds) hold->release();
         drain();
         state.reset();
     }
@@ -64,12 +65,25 @@ struct FlowWorld {
         }
     }
 
+    // Requests of `service` that `matcher` accepts wait until released; a test that fails early
+    // has them released when it ends.
+    std::shared_ptr<RequestHold> hold(FakeWorld::Service service, RequestHold::Matcher matcher) {
+        holds.push_back(world.hold(service, std::move(matcher)));
+        return holds.back();
+    }
     // Chat requests to the world's AI whose body holds `part` (every one without it).
     std::shared_ptr<RequestHold> holdAI(const std::string& part = {}) {
-        return world.hold(FakeWorld::Service::ai, [part](const RecordedRequest& request) {
+        return hold(FakeWorld::Service::ai, [part](const RecordedRequest& request) {
             return request.path == "/v1/chat/completions" && request.body.find(part) != std::string::npos;
         });
     }
+    // The event loop runs until `hold` keeps `count` requests: the request's steps before them
+    // resume on this thread.
+    static bool arrived(const RequestHold& hold, std::size_t count = 1) {
+        return until([&hold, count] { return hold.kept() >= count; });
+    }
+
+    std::vector<std::shared_ptr<RequestHold>> holds;
 };
 
 // A Polymarket market of Gamma's shape, as the world's market and event lists serve it.
