@@ -25,10 +25,11 @@ struct FlowWorld {
     FakeWorld world{std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "world", harness.clock.now()};
     std::unique_ptr<AppState> state;
 
-    explicit FlowWorld(const std::function<void(Endpoints&)>& endpoints = {}) {
-        Endpoints addresses = world.endpoints();
-        if (endpoints) endpoints(addresses);
-        state = std::make_unique<AppState>(harness.options(addresses, world.http()));
+    // `adjust` changes what the state is built with (by default the world's addresses and client).
+    explicit FlowWorld(const std::function<void(AppState::Options&)>& adjust = {}) {
+        AppState::Options options = harness.options(world.endpoints(), world.http());
+        if (adjust) adjust(options);
+        state = std::make_unique<AppState>(std::move(options));
         change([this](AppSettings& settings) {
             settings.provider = AIProviderChoice::localServer;
             settings.localServerURL = world.aiBaseURL();

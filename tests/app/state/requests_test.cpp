@@ -33,7 +33,7 @@ Market ending(Market market, const char* instant) {
 
 // The US website on a host of its own: on loopback every fake has the same address, and links
 // are told apart by host.
-void usOnItsOwnHost(Endpoints& endpoints) { endpoints.polymarketUSWeb = "http://us.localhost"; }
+void usOnItsOwnHost(AppState::Options& options) { options.endpoints.polymarketUSWeb = "http://us.localhost"; }
 
 TEST(Requests, TextOfOnlyWhiteSpaceStartsNothing) {
     FlowWorld flow;
