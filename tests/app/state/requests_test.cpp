@@ -157,6 +157,12 @@ TEST(Requests, AMissingLevelOffersTheNearestLevelsWrittenWithGrouping) {
                                      "Will Bitcoin reach $160,000 by December 31, 2026?"}));
     EXPECT_EQ(offered.back(), "Will Bitcoin reach $200,000 by December 31, 2026?");
     EXPECT_FALSE(live.market);
+
+    // Beyond every whole number of 64 bits the level is written as "%g" writes it.
+    flow.state->ask("will bitcoin reach $20000000000000000000 by december 31, 2026");
+    ASSERT_TRUE(flow.settled());
+    EXPECT_EQ(flow.state->live()->error,
+              "I couldn't find an open market at exactly 2e+19. These are the nearest levels. Which one?");
 }
 
 TEST(Requests, OneQuestionWithSeveralDeadlinesIsAskedBackAndAPassedOneGivesWayToTheOpenOne) {
