@@ -6,8 +6,13 @@
 // Assignments: setting `reports` and `predictionLog` publishes and writes the whole document before
 // it returns; the baseline encodes and saves the same document through the store alone. A save
 // that takes longer than a frame (16 ms) blocks the window and is worth a decision.
+// A request's matching: `find` over 900 loaded markets (its rankings, the nearest levels and the
+// deadline choice) runs on the GUI thread and must stay within a frame; its baseline is one plain
+// ranking of the same list, working out every question on the call.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +21,11 @@
 #include <vector>
 
 #include "app/state/app_state.h"
+#include "core/matching/market_matcher.h"
 #include "core/storage/local_store.h"
 #include "document_samples.h"
 #include "median_time.h"
+#include "question_words.h"
 #include "run_then_print.h"
 
 namespace {
@@ -89,6 +96,33 @@ void readTheTwoDocuments(benchmark::State& state) {
 }
 BENCHMARK(readTheTwoDocuments)->Unit(benchmark::kMillisecond);
 
+// Price levels, deadlines and games as the busiest lists hold them, several levels to an event.
+std::vector<Market> loadedMarkets() {
+    using namespace bench::words;
+    std::vector<Market> markets;
+    for (std::size_t i = 0; i < 900; ++i) {
+        Market market;
+        market.venueID = std::to_string(i);
+        const auto* asset = assets[i % assets.size()];
+        const auto* month = months[(i / assets.size()) % months.size()];
+        const int level = static_cast<int>(50 + 10 * ((i / 3) % 20));
+        if (i % 3 == 2) {
+            market.question = std::string(teams[i % teams.size()]) + " vs. " + teams[(i / 5 + 1 + i) % teams.size()] +
+                              ": who wins in " + month + "?";
+        } else {
+            market.question = std::string("Will ") + asset + " hit $" + std::to_string(level) + "k by " + month + " 30?";
+            market.eventTitle = std::string(asset) + " price in " + month;
+        }
+        market.outcomes = {{"Yes", 0.4, "yes-" + market.venueID}, {"No", 0.6, "no-" + market.venueID}};
+        markets.push_back(std::move(market));
+    }
+    return markets;
+}
+
+// What users type: a listed level, a level no market has, a question with several deadlines.
+constexpr std::array typed = {"will bitcoin hit 120k by june 30", "will solana hit 155k by march 30",
+                              "will ethereum hit 90k", "lakers celtics who wins"};
+
 void printAgainstTheGoal() {
     AppState appState(folder().options());
     LocalStore store(folder().path);
@@ -121,6 +155,26 @@ void printAgainstTheGoal() {
                 "a frame is %.0f ms (%s)\n",
                 assignLog, saveLog, assignLog / saveLog, frameMilliseconds,
                 assignLog <= frameMilliseconds ? "within" : "OVER: a decision");
+
+    const std::vector<Market> markets = loadedMarkets();
+    appState.setMarkets(markets);
+    double slowestFind = 0, slowestRank = 0;
+    for (const char* text : typed) {
+        // No market here has an event to look up, so the whole match runs before the call returns.
+        const double find = bench::medianMilliseconds([&] {
+            auto matching = appState.find(text, 0.3);
+            benchmark::DoNotOptimize(matching.isReady());
+        });
+        const double rank = bench::medianMilliseconds(
+            [&] { benchmark::DoNotOptimize(MarketMatcher::rank(text, markets, 4, true).size()); });
+        slowestFind = std::max(slowestFind, find);
+        slowestRank = std::max(slowestRank, rank);
+    }
+    std::printf("appstate: a request's matching over 900 markets %.2f ms (slowest of %zu texts, median); goal under "
+                "%.0f ms (%s)\n",
+                slowestFind, typed.size(), frameMilliseconds, slowestFind < frameMilliseconds ? "met" : "NOT met");
+    std::printf("appstate: baseline, one plain ranking of the list %.2f ms; the request's matching takes %.2fx\n",
+                slowestRank, slowestFind / slowestRank);
 }
 
 }  // namespace

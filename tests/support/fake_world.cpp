@@ -385,7 +385,33 @@ FakeReply FakeWorld::answerAI(const RecordedRequest& request) {
         break;
     }
     if (decision) return jsonReply(decisionReply());
-    return jsonReply(chatReply(judgementFor(prompt).dump()));
+    return jsonReply(chatReply(contentFor(prompt).dump()));
+}
+
+Json FakeWorld::contentFor(const std::string& prompt) {
+    return isFollowUp(prompt) ? followUpAnswerFor(prompt) : judgementFor(prompt);
+}
+
+bool FakeWorld::isFollowUp(const std::string& prompt) { return contains(prompt, "\nQUESTION: "); }
+
+Json FakeWorld::followUpAnswerFor(const std::string& prompt) {
+    const std::string question = promptLine(prompt, "\nQUESTION: ");
+    Json points = Json::array();
+    std::string cited;
+    for (const auto& source : promptSources(prompt)) {
+        if (firstWords(source.text, 8).find(' ') == std::string::npos || points.size() >= 2) continue;
+        const std::string quote = firstWords(source.text, 8);
+        points.push_back({{"text", "What source " + std::to_string(source.id) + " says"},
+                          {"stance", "neutral"},
+                          {"sourceID", source.id},
+                          {"quote", quote}});
+        if (cited.empty()) cited = quote;
+    }
+    return {
+        {"answer", "You asked: " + question + " The sources say: " + (cited.empty() ? "little" : cited) + "."},
+        {"points", points},
+        {"outOfScope", points.empty()},
+    };
 }
 
 FakeReply FakeWorld::answerOllama(const RecordedRequest& request) {
@@ -411,7 +437,7 @@ FakeReply FakeWorld::answerOllama(const RecordedRequest& request) {
         content = "I think this market is interesting, but I cannot say more.";
         break;
     case AIMode::judge:
-        content = judgementFor(prompt).dump();
+        content = contentFor(prompt).dump();
         break;
     }
     return jsonReply(ollamaReply(model, content));

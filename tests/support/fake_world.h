@@ -94,6 +94,11 @@ public:
     // source (its bare headline quoted, its stance from the headline's words), a rules note
     // quoting the rules, a lean toward the side the claims favour.
     static Json judgementFor(const std::string& prompt);
+    // Whether a prompt asks a follow-up question about an analysis rather than for a judgement.
+    static bool isFollowUp(const std::string& prompt);
+    // The answer a model of this world gives a follow-up, in the coach's shape: the question
+    // repeated, and a point quoting the first eight words of each of the first two sources.
+    static Json followUpAnswerFor(const std::string& prompt);
 
 private:
     Json load(const std::string& name) const;
@@ -105,6 +110,7 @@ private:
     void loadAI();
     FakeReply answerAI(const RecordedRequest& request);
     FakeReply answerOllama(const RecordedRequest& request);
+    static Json contentFor(const std::string& prompt);
     AIMode modeFor(const std::string& prompt) const;
 
     std::filesystem::path folder_;

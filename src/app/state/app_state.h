@@ -522,6 +522,78 @@ private:
         connect(this, &AppState::marketsChanged, this, &AppState::rebuildPriceBook);
     bool orderInFlight_ = false;
     std::vector<QCoro::Task<>> tradingRefreshes_;
+
+    // ==== Analysis flow (app_state_requests.cpp, app_state_analysis.cpp, app_state_followups.cpp,
+    // app_state_picks.cpp)
+public:
+    // What text matched among the loaded markets.
+    struct FindResult {
+        enum class Kind { found, otherLevels, otherDates, none };
+        Kind kind = Kind::none;
+        // found: the one market; otherLevels: the nearest levels, nearest first (at most 6);
+        // otherDates: the deadlines, earliest first; none: the best weak matches (at most 4).
+        std::vector<Market> markets;
+        std::string level;  // otherLevels: the asked level as the user reads it
+
+        friend bool operator==(const FindResult&, const FindResult&) = default;
+    };
+
+    // A request for typed text or a pasted venue link; text of only white space starts nothing.
+    void ask(const std::string& text);
+    // A request for a screenshot file.
+    void askImage(const std::filesystem::path& image);
+    // A request for a market chosen from a list.
+    void ask(const Market& market);
+    // The loaded markets' match for `text`; the text road accepts scores above 0.3, screenshots 0.25.
+    QCoro::Task<FindResult> find(std::string text, double minScore);
+    // The market a screenshot shows: a loaded Polymarket or Kalshi market, else a search market
+    // built from its text. Throws the reader's errors and ScreenshotError when neither works.
+    QCoro::Task<Market> marketInScreenshot(std::filesystem::path image, CancelToken cancel = {});
+    // Analyses the market with its saved research and records the report (history and log).
+    // Throws Cancelled when `cancel` is, and then records nothing. `progress` runs on a worker.
+    QCoro::Task<AnalysisReport> analyze(Market market, MarketAnalyzer::Progress progress = {}, CancelToken cancel = {});
+    // Shows a saved report as the live analysis. A run still going on may finish and record into
+    // the history, but no longer writes on screen.
+    void open(const AnalysisReport& report);
+    // Opens the market's web page through the opener; false when there is none, it was refused or
+    // the Polymarket website did not answer lately.
+    QCoro::Task<bool> openMarketPage(Market market);
+    // A follow-up question about the report on screen, or a new request when it holds a venue link.
+    void followUp(const std::string& question);
+    // Adds a research page to the market's list unless a page with the same url is there.
+    void addResearch(const Source& source, const Market& market);
+    // Removes the market's pages with the source's url (every url-less one for a url-less source).
+    void removeResearch(const Source& source, const Market& market);
+    // Today's picks over the loaded markets, with progress; returns at once while a run is under way.
+    QCoro::Task<> runDailyPicks();
+    // Opens the picks screen and starts a run unless the picks are fresh or a run is under way.
+    void findMeABet();
+    // How many markets one picks run may analyse with this AI.
+    static std::int64_t picksBudget(AIProviderChoice provider);
+
+private:
+    // Starts a request: a new live analysis on the live screen, the old task cancelled, the
+    // generation moved on. Returns the request's generation and its token.
+    std::pair<std::int64_t, CancelToken> beginRequest(LiveAnalysis live);
+    // Changes the live analysis while the request of `generation` is current and one is shown.
+    bool writeLive(std::int64_t generation, const std::function<void(LiveAnalysis&)>& change);
+    QCoro::Task<> textRequest(std::string text, std::int64_t generation, CancelToken cancel);
+    QCoro::Task<> imageRequest(std::filesystem::path image, std::int64_t generation, CancelToken cancel);
+    QCoro::Task<> marketRequest(Market market, std::int64_t generation, CancelToken cancel);
+    QCoro::Task<FindResult> pickDate(std::string text, Market market);
+    QCoro::Task<std::optional<std::vector<Market>>> eventSiblings(Market market);
+    QCoro::Task<> run(Market market, std::int64_t generation, CancelToken cancel);
+    void addStage(std::int64_t generation, const AnalysisStage& stage);
+    void record(const AnalysisReport& report);
+    void logPrediction(const AnalysisReport& report);
+    QCoro::Task<> answerFollowUp(std::string question, std::string turnID, AnalysisReport report);
+    void setFollowUp(const std::string& turnID, std::optional<CoachAnswer> answer, std::optional<std::string> error);
+    void applyPicksProgress(std::uint64_t run, std::int64_t done, std::int64_t total);
+
+    std::optional<TimePoint> polymarketWebFailedAt_;  // when the website last failed to answer
+    std::uint64_t picksRuns_ = 0;                      // picks runs started so far
+    std::uint64_t runningPicks_ = 0;                   // the run whose progress applies; 0: none
+    // ==== end of analysis flow
 };
 
 }  // namespace ondrika
