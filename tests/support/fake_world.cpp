@@ -117,6 +117,57 @@ Json decisionReply() {
     return chatReply("A", {{"content", Json::array({{{"token", "A"}, {"logprob", -0.35}, {"top_logprobs", top}}})}});
 }
 
+// The user's text of a chat request (the last user message), in either style.
+std::string userPrompt(const Json& body) {
+    std::string prompt;
+    for (const auto& message : member(body, "messages")) {
+        if (message.value("role", "") == "user") prompt = message.value("content", "");
+    }
+    return prompt;
+}
+
+// What a server that is not Ollama says to Ollama's paths.
+FakeReply notOllama() { return FakeReply::text("404 page not found", 404); }
+
+// An Ollama chat reply, not streamed, with the timings Ollama adds (nanoseconds).
+Json ollamaReply(const std::string& model, const std::string& content) {
+    return {
+        {"model", model},
+        {"created_at", "2026-03-01T12:00:00.000000Z"},
+        {"message", {{"role", "assistant"}, {"content", content}}},
+        {"done_reason", "stop"},
+        {"done", true},
+        {"total_duration", 4883583458},
+        {"load_duration", 1334875},
+        {"prompt_eval_count", 1800},
+        {"prompt_eval_duration", 342546000},
+        {"eval_count", 200},
+        {"eval_duration", 4535599000},
+    };
+}
+
+// Ollama's list of installed models, one entry as Ollama writes it.
+Json ollamaTags(const std::vector<std::string>& names) {
+    Json models = Json::array();
+    for (const auto& name : names) {
+        models.push_back({
+            {"name", name},
+            {"model", name},
+            {"modified_at", "2026-02-11T09:26:41.145728+01:00"},
+            {"size", 8149190253},
+            {"digest", "f4031aab637d1ffa37b42570452ae0e4fad0314754d17ded67322e4b95836f8a"},
+            {"details",
+             {{"parent_model", ""},
+              {"format", "gguf"},
+              {"family", "gemma3"},
+              {"families", Json::array({"gemma3"})},
+              {"parameter_size", "12.2B"},
+              {"quantization_level", "Q4_K_M"}}},
+        });
+    }
+    return {{"models", models}};
+}
+
 }  // namespace
 
 FakeWorld::FakeWorld(const std::filesystem::path& folder, TimePoint now) : folder_(folder), now_(now) {
@@ -262,26 +313,41 @@ void FakeWorld::loadAI() {
         return jsonReply({{"object", "list"}, {"data", Json::array({{{"id", "world-analyst-4b"}, {"object", "model"}}})}});
     });
     ai_.setHandler("/v1/chat/completions", [this](const RecordedRequest& request) { return answerAI(request); });
+    // The Ollama address is the same server: Ollama's own paths beside the OpenAI-style ones.
+    ai_.setHandler("/api/tags", [this](const RecordedRequest&) {
+        std::lock_guard lock(mutex_);
+        return ollamaTags_ ? jsonReply(ollamaTags(ollamaModels())) : notOllama();
+    });
+    ai_.setHandler("/api/chat", [this](const RecordedRequest& request) { return answerOllama(request); });
+}
+
+const std::vector<std::string>& FakeWorld::ollamaModels() {
+    static const std::vector<std::string> names = {"gemma4:12b", "llama3.1:8b"};
+    return names;
+}
+
+void FakeWorld::setOllamaAnswers(OllamaPath path, bool answers) {
+    std::lock_guard lock(mutex_);
+    (path == OllamaPath::tags ? ollamaTags_ : ollamaChat_) = answers;
+}
+
+FakeWorld::AIMode FakeWorld::modeFor(const std::string& prompt) const {
+    AIMode mode = AIMode::judge;
+    const std::string question = promptLine(prompt, "Question: ");
+    std::lock_guard lock(mutex_);
+    for (const auto& [part, chosen] : aiModes_) {
+        if (!question.empty() && contains(question, part)) mode = chosen;
+    }
+    return mode;
 }
 
 FakeReply FakeWorld::answerAI(const RecordedRequest& request) {
     const auto parsed = json::tryParse(request.body);
     if (!parsed || !parsed->root().isObject()) return jsonReply({{"error", {{"message", "bad request"}}}}, 400);
     const Json body = parsed->root().toJson();
-    std::string prompt;
-    for (const auto& message : member(body, "messages")) {
-        if (message.value("role", "") == "user") prompt = message.value("content", "");
-    }
-    AIMode mode = AIMode::judge;
-    {
-        const std::string question = promptLine(prompt, "Question: ");
-        std::lock_guard lock(mutex_);
-        for (const auto& [part, chosen] : aiModes_) {
-            if (!question.empty() && contains(question, part)) mode = chosen;
-        }
-    }
+    const std::string prompt = userPrompt(body);
     const bool decision = body.contains("grammar");
-    switch (mode) {
+    switch (modeFor(prompt)) {
     case AIMode::down:
         return FakeReply::text("Loading model", 503);
     case AIMode::garbage:
@@ -291,6 +357,35 @@ FakeReply FakeWorld::answerAI(const RecordedRequest& request) {
     }
     if (decision) return jsonReply(decisionReply());
     return jsonReply(chatReply(judgementFor(prompt).dump()));
+}
+
+FakeReply FakeWorld::answerOllama(const RecordedRequest& request) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!ollamaChat_) return notOllama();
+    }
+    const auto parsed = json::tryParse(request.body);
+    if (!parsed || !parsed->root().isObject()) return jsonReply({{"error", "invalid request"}}, 400);
+    const Json body = parsed->root().toJson();
+    const std::string model = body.value("model", "");
+    const auto& known = ollamaModels();
+    if (std::find(known.begin(), known.end(), model) == known.end() &&
+        std::none_of(known.begin(), known.end(), [&](const std::string& name) { return name.rfind(model + ":", 0) == 0; })) {
+        return jsonReply({{"error", "model '" + model + "' not found"}}, 404);
+    }
+    const std::string prompt = userPrompt(body);
+    std::string content;
+    switch (modeFor(prompt)) {
+    case AIMode::down:
+        return jsonReply({{"error", "llama runner process has terminated: exit status 2"}}, 500);
+    case AIMode::garbage:
+        content = "I think this market is interesting, but I cannot say more.";
+        break;
+    case AIMode::judge:
+        content = judgementFor(prompt).dump();
+        break;
+    }
+    return jsonReply(ollamaReply(model, content));
 }
 
 Json FakeWorld::judgementFor(const std::string& prompt) {
@@ -339,12 +434,12 @@ Endpoints FakeWorld::endpoints() const {
     endpoints.localArticlePages = articles_.baseURL();
     endpoints = spot_.endpoints(endpoints);
     endpoints.ollama = ai_.baseURL();
+    endpoints.modelHub = hubServer_.baseURL();
     // Services no analysis reads point at a server that knows nothing, never at the real hosts.
     endpoints.polymarketRelayer = articles_.baseURL();
     endpoints.polygonRPC = articles_.baseURL();
     endpoints.dozAPI = ai_.baseURL();
     endpoints.anthropicAPI = ai_.baseURL();
-    endpoints.modelHub = articles_.baseURL();
     return endpoints;
 }
 

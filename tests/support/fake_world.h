@@ -11,6 +11,7 @@
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "support/fake_http_server.h"
+#include "support/fake_hub.h"
 #include "support/fake_kalshi.h"
 #include "support/fake_news.h"
 #include "support/fake_polymarket.h"
@@ -23,8 +24,9 @@ namespace ondrika::testing {
 
 // Every outside service of an analysis on loopback, answering from one fixture folder:
 // Polymarket's market, data and order-book services, Kalshi, Polymarket US, the news search, the
-// article search with the publishers' pages, Binance, Coinbase, and an OpenAI-style AI server
-// whose judgements quote the sources it is shown. See tests/support/fake_world/README.md for the
+// article search with the publishers' pages, Binance, Coinbase, an AI server whose judgements quote
+// the sources it is shown (in the OpenAI style, and in Ollama's on the Ollama address), and the
+// model hub of the built-in AI. See tests/support/fake_world/README.md for the
 // folder's files and the time placeholders in them.
 class FakeWorld {
 public:
@@ -32,6 +34,8 @@ public:
     enum class AIMode { judge, garbage, down };
     // The world's servers, for holding their requests.
     enum class Service { polymarket, kalshi, polymarketUS, newsSearch, articles, binance, coinbase, ai };
+    // Ollama's paths on the Ollama address.
+    enum class OllamaPath { tags, chat };
 
     // `now` is the instant the fixtures' relative times ("{{time:-3600}}") are counted from.
     FakeWorld(const std::filesystem::path& folder, TimePoint now);
@@ -55,6 +59,11 @@ public:
     // Requests of `service` that `matcher` accepts (every one without it) wait unanswered until the
     // returned hold is released, or the world goes away.
     std::shared_ptr<RequestHold> hold(Service service, RequestHold::Matcher matcher = {});
+    // Ollama's path answers (the default) or, switched off, gets the 404 of a server that is not
+    // Ollama. "/api/tags" lists ollamaModels; "/api/chat" answers like the OpenAI-style chat.
+    void setOllamaAnswers(OllamaPath path, bool answers);
+    // The models the Ollama tags list names: the settings' default model and one other.
+    static const std::vector<std::string>& ollamaModels();
 
     FakePolymarket& polymarket() { return polymarket_; }
     FakeKalshi& kalshi() { return kalshi_; }
@@ -63,6 +72,9 @@ public:
     FakeHTTPServer& articles() { return articles_; }
     FakeSpotExchanges& spotExchanges() { return spot_; }
     FakeHTTPServer& ai() { return ai_; }
+    // The model hub (Endpoints::modelHub): give it a file to serve at FakeHub::tinyPath.
+    FakeHub& modelHub() { return hub_; }
+    FakeHTTPServer& modelHubServer() { return hubServer_; }
 
     // The fixture text with its placeholders filled: "{{time:<seconds>}}" an ISO-8601 instant and
     // "{{epoch:<seconds>}}" whole seconds since 1970, both that far from `now`; "{{pages}}" the
@@ -82,6 +94,8 @@ private:
     void loadSpot();
     void loadAI();
     FakeReply answerAI(const RecordedRequest& request);
+    FakeReply answerOllama(const RecordedRequest& request);
+    AIMode modeFor(const std::string& prompt) const;
 
     std::filesystem::path folder_;
     TimePoint now_;
@@ -93,6 +107,8 @@ private:
     std::string artlist_;
     std::map<std::string, std::string> pages_;  // path -> html
     std::vector<std::pair<std::string, AIMode>> aiModes_;
+    bool ollamaTags_ = true;
+    bool ollamaChat_ = true;
 
     FakePolymarket polymarket_;
     FakeKalshi kalshi_;
@@ -101,6 +117,8 @@ private:
     FakeHTTPServer articles_;
     FakeSpotExchanges spot_;
     FakeHTTPServer ai_;
+    FakeHTTPServer hubServer_;
+    FakeHub hub_{hubServer_};
 };
 
 }  // namespace ondrika::testing

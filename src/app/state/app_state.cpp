@@ -86,6 +86,8 @@ AppState::AppState(Options options, QObject* parent)
       runtime_(std::make_unique<LlamaRuntime>(
           options.dataFolder ? *options.dataFolder / "models" : LlamaRuntime::defaultModelsDirectory(),
           std::move(options.runtime))) {
+    catalogue_ = options.catalogue ? std::move(*options.catalogue) : ModelCatalog::all(endpoints_);
+    hardware_ = options.hardware;
     loadDocuments();
     tradingConnected_ = secrets_->get(KeychainAccount::polymarketKey).has_value() &&
                         secrets_->get(KeychainAccount::polymarketClob).has_value();

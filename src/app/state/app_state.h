@@ -22,6 +22,9 @@
 #include "app/state/navigation.h"
 #include "app/state/opener.h"
 #include "app/state/timer.h"
+#include "core/ai/ai_analyst.h"
+#include "core/ai/decision_maker.h"
+#include "core/ai/local_model.h"
 #include "core/analysis/analysis_report.h"
 #include "core/collect/redeem_journal.h"
 #include "core/collect/redeemable_position.h"
@@ -30,11 +33,13 @@
 #include "core/engine/engine_params.h"
 #include "core/evidence/source.h"
 #include "core/localai/llama_runtime.h"
+#include "core/localai/model_catalog.h"
 #include "core/matching/market_matcher.h"
 #include "core/models/endpoints.h"
 #include "core/models/market.h"
 #include "core/models/trades.h"
 #include "core/networking/http_client.h"
+#include "core/pipeline/market_analyzer.h"
 #include "core/scoring/prediction_log.h"
 #include "core/scoring/resolution.h"
 #include "core/storage/keychain.h"
@@ -96,6 +101,12 @@ public:
         QPointer<Opener> opener;
         // The built-in AI's runtime options (its program, clock, processes).
         LlamaRuntime::Options runtime;
+
+        // ---- AI choice and the built-in model
+        // The built-in AI's models; none: ModelCatalog::all with the state's endpoints.
+        std::optional<std::vector<LocalModel>> catalogue;
+        // The computer the recommended model is chosen for; none: this one, asked each time.
+        std::optional<ModelCatalog::Hardware> hardware;
     };
 
     // A trade of a followed wallet, with the wallet's label.
@@ -401,6 +412,51 @@ private:
     bool grading_ = false;
     bool pollingWallets_ = false;
     // ---- End of keeping score and followed wallets
+    // ==== AI choice and the built-in model (app_state_ai.cpp)
+public:
+    // The built-in model meant: settings.builtInModelID while the catalogue knows it, else the
+    // catalogue's entry recommended for the computer, else none.
+    std::optional<LocalModel> chosenModel() const;
+    // The AI that answers, from settings.provider, named in activeAIName (none: none). Only the
+    // automatic choice asks back-ends whether they can answer; an explicit one is returned even
+    // when it cannot, Claude without a stored key excepted. Probes and the keyring are read off
+    // the GUI thread.
+    QCoro::Task<std::shared_ptr<const AIAnalyst>> resolveAnalyst();
+    // The back-end of the typed questions beside `analyst`: the keyed service when switched on
+    // and keyed, else the built-in model's own beside the built-in analyst, else none.
+    std::shared_ptr<const DecisionMaker> resolveDecider(const AIAnalyst* analyst) const;
+    // The analysis pipeline around the resolved AI, with the settings' bankroll, engine
+    // parameters, experimental switch and article reading.
+    QCoro::Task<MarketAnalyzer> makeAnalyzer();
+    // Works out modelStatus (returns at once while a download owns it); with `autoStart`, a model
+    // that is not there starts downloading when the provider is auto or builtIn. Never fails.
+    QCoro::Task<> refreshModelStatus(bool autoStart);
+    // Starts downloading the chosen model as a background task held in downloadTask, with its
+    // progress in modelStatus and a notification once it is ready; nothing while one runs.
+    Q_INVOKABLE void startModelDownload();
+    // Stops the running download: it ends paused with "Download paused.", keeping what arrived
+    // for the next start to resume from.
+    Q_INVOKABLE void pauseModelDownload();
+    // Stops the model server (whatever it serves), deletes the model's file and refreshes the
+    // status without starting a download. Never fails.
+    QCoro::Task<> deleteModel(LocalModel model);
+
+Q_SIGNALS:
+    // A progress report of download number `download`, sent from the transfer thread and applied
+    // on the GUI thread only while that download runs.
+    void modelDownloadProgressed(quint64 download, qint64 receivedBytes);
+
+private:
+    ModelCatalog::Hardware hardware() const;
+    std::shared_ptr<LocalModelRuntime> sharedRuntime() const;
+    QCoro::Task<> runModelDownload(LocalModel model, CancelToken cancel, quint64 download);
+    void applyModelDownloadProgress(quint64 download, qint64 receivedBytes);
+
+    std::vector<LocalModel> catalogue_;
+    std::optional<ModelCatalog::Hardware> hardware_;
+    quint64 downloadCount_ = 0;    // downloads started so far
+    quint64 runningDownload_ = 0;  // the number of the download whose reports apply; 0: none
+    // ==== end of AI choice and the built-in model
 };
 
 }  // namespace ondrika

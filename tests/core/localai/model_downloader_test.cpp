@@ -20,6 +20,7 @@
 
 #include "core/util/sha256.h"
 #include "core/util/text.h"
+#include "support/fake_hub.h"
 #include "support/fake_http_server.h"
 #include "support/fixtures.h"
 #include "support/thrown.h"
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeHTTPServer;
+using testing::FakeHub;
 using testing::FakeReply;
 using testing::RecordedRequest;
 
@@ -67,39 +69,6 @@ std::string fileDigest(const fs::path& file) {
     ModelDownloader::hashFile(file, hasher);
     return hasher.hexDigest();
 }
-
-FakeReply octets(std::string bytes, int status) {
-    FakeReply reply = FakeReply::text(std::move(bytes), status);
-    reply.contentType = "application/octet-stream";
-    return reply;
-}
-
-// A model hub that serves one file at one path, with open-ended ranges ("bytes=N-") answered by
-// 206 and a Content-Range, and a range past the end by 416, unless told to ignore ranges.
-class FakeHub {
-public:
-    explicit FakeHub(FakeHTTPServer& server) {
-        server.setHandler("/ggml-org/tiny/resolve/main/tiny.gguf", [this](const RecordedRequest& request) {
-            const std::string& bytes = *file;
-            const auto size = static_cast<std::int64_t>(bytes.size());
-            const auto range = request.headers.find("range");
-            if (range == request.headers.end() || ignoreRanges) return octets(bytes, 200);
-            const std::int64_t from = std::stoll(range->second.substr(6));
-            if (from >= size) {
-                FakeReply refused = FakeReply::text("", 416);
-                refused.headers["Content-Range"] = "bytes */" + std::to_string(size);
-                return refused;
-            }
-            FakeReply part = octets(bytes.substr(static_cast<std::size_t>(from)), 206);
-            part.headers["Content-Range"] = "bytes " + std::to_string(from + startShift) + "-" +
-                                            std::to_string(size - 1) + "/" + std::to_string(size);
-            return part;
-        });
-    }
-    const std::string* file = nullptr;
-    bool ignoreRanges = false;
-    std::int64_t startShift = 0;  // a hub that says its part starts elsewhere
-};
 
 // A hub written by hand for what the library-made one cannot tell: how far into its file a reply
 // got before the client hung up. It serves one file at any path, a Range ("bytes=N-") with a 206
@@ -215,7 +184,7 @@ protected:
     ModelDownloaderTest() {
         model.id = "tiny";
         model.displayName = "Tiny";
-        model.url = server.baseURL() + "/ggml-org/tiny/resolve/main/tiny.gguf";
+        model.url = hub.url();
         serve(kSmall);
     }
     // The hub serves a file of this size, and the catalogue entry describes it.
@@ -229,7 +198,7 @@ protected:
     fs::path finalFile() const { return folder.path() / "models" / "tiny.gguf"; }
     fs::path partialFile() const { return folder.path() / "models" / "tiny.gguf.part"; }
     void writePartial(const std::string& bytes) const { testing::writeFile(partialFile(), bytes); }
-    std::vector<RecordedRequest> requests() const { return server.requests("/ggml-org/tiny/resolve/main/tiny.gguf"); }
+    std::vector<RecordedRequest> requests() const { return hub.requests(); }
 
     // Downloads with a fresh downloader, recording every progress report.
     void download(const CancelToken& cancel = {}) {
