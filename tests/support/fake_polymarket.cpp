@@ -80,17 +80,7 @@ FakePolymarket::FakePolymarket() {
     server_.setHandler("/v2/trades", [this](const RecordedRequest& request) { return jsonReply(tradesPage(request)); });
     server_.setHandler("/v2/positions", [this](const RecordedRequest& request) { return jsonReply(positionsPage(request)); });
     server_.setHandler("/v2/leaderboard", [this](const RecordedRequest& request) { return jsonReply(leaderboardPage(request)); });
-    server_.setHandler("/prices-history", [this](const RecordedRequest& request) {
-        std::lock_guard lock(mutex_);
-        const std::string token = request.queryValue("market").value_or("");
-        // As the venue does: a settled market's history is empty below 12 hours between points.
-        const auto fidelity = request.queryValue("fidelity");
-        if (fidelity && std::atoll(fidelity->c_str()) < 720 && settledToken(token)) {
-            return jsonReply({{"history", Json::array()}});
-        }
-        const auto found = histories_.find(token);
-        return jsonReply({{"history", found == histories_.end() ? Json::array() : found->second}});
-    });
+    server_.setHandler("/prices-history", [this](const RecordedRequest& request) { return priceHistory(request); });
 }
 
 Endpoints FakePolymarket::endpoints() const {
@@ -131,6 +121,18 @@ void FakePolymarket::setPositions(std::vector<Json> positions) {
 void FakePolymarket::setLeaderboard(std::vector<Json> rows) {
     std::lock_guard lock(mutex_);
     leaderboard_ = std::move(rows);
+}
+
+FakeReply FakePolymarket::priceHistory(const RecordedRequest& request) const {
+    std::lock_guard lock(mutex_);
+    const std::string token = request.queryValue("market").value_or("");
+    // As the venue does: a settled market's history is empty below 12 hours between points.
+    const auto fidelity = request.queryValue("fidelity");
+    if (fidelity && std::atoll(fidelity->c_str()) < 720 && settledToken(token)) {
+        return jsonReply({{"history", Json::array()}});
+    }
+    const auto found = histories_.find(token);
+    return jsonReply({{"history", found == histories_.end() ? Json::array() : found->second}});
 }
 
 void FakePolymarket::setPriceHistory(const std::string& tokenID, Json points) {

@@ -58,6 +58,8 @@ public:
     void setPositionsPageSize(std::size_t size);
     void setLeaderboard(std::vector<Json> rows);
     void setPriceHistory(const std::string& tokenID, Json points);
+    // The "/prices-history" answer, for a server that stands in for the order book elsewhere.
+    FakeReply priceHistory(const RecordedRequest& request) const;
 
 private:
     bool settledToken(const std::string& tokenID) const;  // call with the mutex held

@@ -237,10 +237,23 @@ void FakeWorld::loadPolymarket() {
     polymarket_.setMarkets(list(fixture, "markets"));
     polymarket_.setEvents(list(fixture, "events"));
     polymarket_.setTrades(list(fixture, "trades"));
+    polymarket_.setPositions(list(fixture, "positions"));
     for (const auto& [token, points] : member(fixture, "histories").items()) {
         polymarket_.setPriceHistory(token, points);
     }
+    // The order book's price histories come from the same catalogue as the markets.
+    clob_.server().setHandler("/prices-history", [this](const RecordedRequest& request) {
+        {
+            std::lock_guard lock(mutex_);
+            if (broken_) return unavailable();
+        }
+        return polymarket_.priceHistory(request);
+    });
+    const Json& geoblock = member(fixture, "geoblock");
+    setGeoblock(jsonReply(geoblock.is_object() ? geoblock : Json{{"blocked", false}, {"country", "US"}}));
 }
+
+void FakeWorld::setGeoblock(FakeReply reply) { polymarket_.server().setReply("/api/geoblock", std::move(reply)); }
 
 void FakeWorld::loadNews() {
     const Json fixture = load("news.json");
@@ -424,6 +437,7 @@ Json FakeWorld::judgementFor(const std::string& prompt) {
 
 Endpoints FakeWorld::endpoints() const {
     Endpoints endpoints = polymarket_.endpoints();
+    endpoints.polymarketClob = clob_.endpoints().polymarketClob;
     endpoints.kalshiAPI = kalshi_.baseURL();
     const std::string api = kalshi_.baseURL();
     endpoints.kalshiWeb = api.substr(0, api.rfind("/trade-api/"));
@@ -486,7 +500,7 @@ void FakeWorld::breakOptionalServices() {
         std::lock_guard lock(mutex_);
         broken_ = true;
     }
-    for (const char* path : {"/markets", "/events", "/markets/keyset", "/v2/trades", "/prices-history"}) {
+    for (const char* path : {"/markets", "/events", "/markets/keyset", "/v2/trades"}) {
         polymarket_.server().setHandler(path, [](const RecordedRequest&) { return unavailable(); });
     }
     polymarket_.server().setFallback([](const RecordedRequest&) { return unavailable(); });

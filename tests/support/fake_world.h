@@ -10,6 +10,7 @@
 #include "core/networking/http_client.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
+#include "support/fake_clob.h"
 #include "support/fake_http_server.h"
 #include "support/fake_hub.h"
 #include "support/fake_kalshi.h"
@@ -23,7 +24,8 @@
 namespace ondrika::testing {
 
 // Every outside service of an analysis on loopback, answering from one fixture folder:
-// Polymarket's market, data and order-book services, Kalshi, Polymarket US, the news search, the
+// Polymarket's market and data services, its order-book exchange (FakeClob, which also serves the
+// price histories), its website's location check, Kalshi, Polymarket US, the news search, the
 // article search with the publishers' pages, Binance, Coinbase, an AI server whose judgements quote
 // the sources it is shown (in the OpenAI style, and in Ollama's on the Ollama address), and the
 // model hub of the built-in AI. See tests/support/fake_world/README.md for the
@@ -66,6 +68,10 @@ public:
     static const std::vector<std::string>& ollamaModels();
 
     FakePolymarket& polymarket() { return polymarket_; }
+    // The order-book exchange: accounts, balances, books, orders and "/prices-history".
+    FakeClob& clob() { return clob_; }
+    // The location check at Geoblock::url (the website's "/api/geoblock"): answers `reply` from now on.
+    void setGeoblock(FakeReply reply);
     FakeKalshi& kalshi() { return kalshi_; }
     FakePolymarketUS& polymarketUS() { return polymarketUS_; }
     FakeHTTPServer& newsSearch() { return news_.server(); }
@@ -111,6 +117,7 @@ private:
     bool ollamaChat_ = true;
 
     FakePolymarket polymarket_;
+    FakeClob clob_;
     FakeKalshi kalshi_;
     FakePolymarketUS polymarketUS_;
     FakeNewsSearch news_;

@@ -47,6 +47,8 @@
 #include "core/trading/copy_rules.h"
 #include "core/trading/geoblock.h"
 #include "core/trading/paper_ledger.h"
+#include "core/trading/polymarket_trader.h"
+#include "core/trading/sell_ticket.h"
 #include "core/util/borrowed.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
@@ -457,6 +459,71 @@ private:
     quint64 downloadCount_ = 0;    // downloads started so far
     quint64 runningDownload_ = 0;  // the number of the download whose reports apply; 0: none
     // ==== end of AI choice and the built-in model
+    // ---- Real-money account: connecting the exchange account, the location check, the gates and
+    // trade panels, real orders with their uncertain window, the account's cash and positions.
+public:
+    // The order-book client of the connected account, from the keyring and the settings; asks
+    // nothing. Throws TradingError::notConfigured without a stored key, the wallet's error for a
+    // bad one; damaged credentials give a client without them.
+    PolymarketTrader tradingAccount() const;
+    // Re-reads the cash when connected (none after a failed read). Never fails.
+    QCoro::Task<> refreshTradingBalance();
+    // Re-reads the watched wallet's positions, largest value first; with `alert`, notifies moves
+    // not notified before. Never fails: a failure is told in myPositionsError.
+    QCoro::Task<> refreshMyPositions(bool alert);
+    // Checks the key and address, has the exchange issue credentials and read the cash with them,
+    // and only then stores key, credentials, kind and address; returns the kind stored. On any
+    // failure nothing is stored and the earlier account stays as it was.
+    QCoro::Task<SignatureType> connectTrading(std::string privateKey, SignatureType type, std::string funder);
+    // Copying off, both secrets removed, not connected, no cash, no winnings.
+    void disconnectTrading();
+    // Asks the location check unless an answer younger than 600 s is held (or `force`). Never fails.
+    QCoro::Task<> checkGeo(bool force);
+    std::optional<std::string> realGate() const;  // the sentence that blocks a real buy, if any
+    std::optional<std::string> sellGate() const;  // the same for a real sell
+    std::optional<SignatureType> accountType() const;  // none when not connected or not 0 to 3
+    // Opens the buy panel for a Polymarket market, else the market's web page.
+    void openBuy(const Market& market, std::optional<std::int64_t> side = std::nullopt,
+                 const std::optional<AnalysisReport>& report = std::nullopt);
+    void closeBuy();
+    void openSell(std::string tokenID, std::string title, std::string outcome, std::optional<std::string> slug,
+                  bool practice);
+    void closeSell();
+    std::optional<double> realHeld(const std::string& tokenID) const;  // shares of the watched wallet
+    // Token id (or "<market id>|<outcome>") to what a seller gets now; rebuilt with every market list.
+    const std::map<std::string, double>& priceBook() const { return priceBook_; }
+    // Real orders: gate, limit (buys) and cash (buys) first; every failure is TradingError::blocked
+    // with one plain sentence, except tradingAccount()'s own. Refused while an earlier order is in
+    // flight or its answer was lost less than 90 s ago.
+    QCoro::Task<OrderResult> placeBuy(std::string tokenID, BuyQuote quote);
+    QCoro::Task<OrderResult> placeSell(std::string tokenID, SellQuote quote);
+    // An order's answer was lost less than 90 s ago.
+    bool orderUncertain() const;
+    // Waits for the refreshes that real orders started in the background.
+    QCoro::Task<> settleTradingRefreshes();
+
+Q_SIGNALS:
+    void priceBookChanged();
+    // Every notification the state posts, as posted.
+    void notified(const QString& title, const QString& body);
+
+private:
+    bool secretsConnected() const;
+    void refuseWhileOrderOpen() const;
+    // Opens the uncertain window and starts its refresh; returns the sentence for the user.
+    std::string uncertainOrder();
+    void keepRefresh(QCoro::Task<> refresh);
+    QCoro::Task<> refreshAfterOrder(PolymarketTrader trader, std::optional<std::string> soldToken, bool v2);
+    QCoro::Task<> refreshAfterLostAnswer();
+    QCoro::Task<> rereadAccount();  // the cash, then the watched wallet's positions without alerts
+    void rebuildPriceBook();
+    void notify(const std::string& title, const std::string& body);
+
+    std::map<std::string, double> priceBook_;
+    QMetaObject::Connection priceBookFollowsMarkets_ =
+        connect(this, &AppState::marketsChanged, this, &AppState::rebuildPriceBook);
+    bool orderInFlight_ = false;
+    std::vector<QCoro::Task<>> tradingRefreshes_;
 };
 
 }  // namespace ondrika

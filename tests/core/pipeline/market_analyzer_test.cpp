@@ -93,12 +93,15 @@ protected:
     Analysed run(const MarketAnalyzer& analyzer, const Market& market, bool includeNews = true) {
         Analysed result;
         world.polymarket().server().resetRecords();
+        world.clob().server().resetRecords();
         result.report = analyzer.analyze(market, includeNews, {},
                                          [&](const AnalysisStage& stage) { result.stages.push_back(stage); });
         return result;
     }
 
+    // The price histories come from the order book, everything else from the market and data services.
     std::vector<RecordedRequest> requests(const std::string& path) {
+        if (path == "/prices-history") return world.clob().server().requests(path);
         return world.polymarket().server().requests(path);
     }
 };
@@ -425,7 +428,7 @@ TEST_F(AnalyzerAgainstTheWorld, TheThreeFirstReadsAreInFlightTogether) {
     server.setHandler("/markets", gate("facts", "[]"));
     server.setHandler("/v2/trades", gate("trades", R"({"data": []})"));
     const auto dayGate = gate("day", R"({"history": []})");
-    server.setHandler("/prices-history", [&, dayGate](const RecordedRequest& request) {
+    world.clob().server().setHandler("/prices-history", [&, dayGate](const RecordedRequest& request) {
         if (request.queryValue("interval") != "1d") return FakeReply::json(R"({"history": []})");
         return dayGate(request);
     });

@@ -1,0 +1,175 @@
+#pragma once
+
+// A state object on the fake world for the real-money account's tests: the world's services, a
+// keyring in memory, a clock and a timer that move only when told, and an opener that records.
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/state/app_state.h"
+#include "app/state/opener.h"
+#include "app/state/timer.h"
+#include "core/trading/trading_error.h"
+#include "support/chain_values.h"
+#include "support/fake_world.h"
+#include "support/fakes.h"
+#include "support/fixtures.h"
+
+namespace ondrika::testing {
+
+// Waits that end only when the test moves time on; each runs on the test's thread as its time comes.
+class ManualTimer final : public Timer {
+public:
+    void after(Seconds delay, QObject* context, std::function<void()> callback) override {
+        waits_.push_back({elapsed_ + delay.count(), QPointer<QObject>(context), std::move(callback)});
+    }
+    // Moves time on by `by`, running every wait that ends by then, earliest first (and those the
+    // waits start in turn).
+    void advance(Seconds by) {
+        const double until = elapsed_ + by.count();
+        for (;;) {
+            auto next = waits_.end();
+            for (auto it = waits_.begin(); it != waits_.end(); ++it) {
+                if (it->due <= until && (next == waits_.end() || it->due < next->due)) next = it;
+            }
+            if (next == waits_.end()) break;
+            Wait wait = std::move(*next);
+            waits_.erase(next);
+            elapsed_ = std::max(elapsed_, wait.due);
+            if (wait.context) wait.callback();
+        }
+        elapsed_ = until;
+    }
+    std::size_t pending() const { return waits_.size(); }
+
+private:
+    struct Wait {
+        double due;
+        QPointer<QObject> context;
+        std::function<void()> callback;
+    };
+    double elapsed_ = 0;
+    std::vector<Wait> waits_;
+};
+
+// Remembers every page it is asked to open instead of opening it.
+class PageRecorder final : public Opener {
+public:
+    std::vector<QUrl> opened;
+
+protected:
+    bool deliver(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+};
+
+// The first account of the common Ethereum development chain: a published key and its address,
+// and the proxy wallet the venue's factory gives it (tests/fixtures/polymarket/derived_wallets.json).
+inline const std::string kKey = "0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
+inline const std::string kAddress = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266";
+inline const std::string kProxy = "0x365f0ca36ae1f641e02fe3b7743673da42a13a70";
+// The second account of the same chain.
+inline const std::string kOtherKey = "0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d";
+inline const std::string kOtherAddress = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
+// The token of the exchange's standard book fixture (tests/fixtures/clob/book.json).
+inline const std::string kToken = "71321045679252212594626385532706912750332728571942532289631379312455583992563";
+
+class TradingState : public ::testing::Test {
+protected:
+    TradingState() { state = makeState(keychain); }
+
+    std::unique_ptr<AppState> makeState(std::shared_ptr<SecretStore> secrets) {
+        AppState::Options options;
+        options.dataFolder = data.path();
+        options.endpoints = world.endpoints();
+        options.http = world.http();
+        options.secrets = std::move(secrets);
+        options.clock = clock;
+        options.timer = timer;
+        options.opener = &pages;
+        return std::make_unique<AppState>(std::move(options));
+    }
+
+    // Runs the task to its end in a nested event loop and hands back its result or its failure
+    // (QCoro::waitFor would wait for ever on a task that throws).
+    template <class T>
+    static T run(QCoro::Task<T> task) {
+        std::optional<T> result;
+        std::exception_ptr failure;
+        bool done = false;
+        QEventLoop loop;
+        auto body = [&]() -> QCoro::Task<> {
+            try {
+                result.emplace(co_await task);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+            loop.quit();
+        };
+        QCoro::Task<> running = body();
+        if (!done) loop.exec();
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*result);
+    }
+    static void run(QCoro::Task<> task) {
+        run([&]() -> QCoro::Task<bool> {
+            co_await task;
+            co_return true;
+        }());
+    }
+
+    // The sentence a call throws, or "(nothing thrown)".
+    template <class Call>
+    static std::string refusal(Call call) {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "(nothing thrown)";
+    }
+
+    // Connects the development account as a plain key, with the location allowed.
+    void connectAndLocate() {
+        ASSERT_EQ(run(state->connectTrading(kKey, SignatureType::eoa, "")), SignatureType::eoa);
+        run(state->checkGeo(true));
+        ASSERT_EQ(state->realGate(), std::nullopt);
+    }
+
+    void setSettings(const std::function<void(AppSettings&)>& change) {
+        AppSettings settings = state->settings();
+        change(settings);
+        state->setSettings(std::move(settings));
+    }
+
+    // Moves the clock and the timer on together.
+    void pass(double seconds) {
+        clock.advance(Seconds(seconds));
+        timer->advance(Seconds(seconds));
+    }
+
+    std::size_t count(const std::string& path) { return world.clob().server().requests(path).size(); }
+
+    FakeClock clock{fromSecondsSinceEpoch(1'780'000'000)};
+    TempDir data;
+    FakeWorld world{std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "world", clock.now()};
+    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+    std::shared_ptr<ManualTimer> timer = std::make_shared<ManualTimer>();
+    PageRecorder pages;
+    std::unique_ptr<AppState> state;
+};
+
+}  // namespace ondrika::testing
