@@ -517,7 +517,6 @@ private:
     QCoro::Task<> refreshAfterLostAnswer();
     QCoro::Task<> rereadAccount();  // the cash, then the watched wallet's positions without alerts
     void rebuildPriceBook();
-    void notify(const std::string& title, const std::string& body);
 
     std::map<std::string, double> priceBook_;
     QMetaObject::Connection priceBookFollowsMarkets_ =

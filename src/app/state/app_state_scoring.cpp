@@ -76,6 +76,7 @@ void AppState::applyGrading(const Winners& winners) {
 void AppState::notify(const std::string& title, const std::string& body) {
     Notifier::post(title, body);
     Q_EMIT notificationPosted(QString::fromStdString(title), QString::fromStdString(body));
+    Q_EMIT notified(QString::fromStdString(title), QString::fromStdString(body));
 }
 
 void AppState::setGrading(bool grading) {

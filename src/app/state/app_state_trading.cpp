@@ -403,9 +403,4 @@ QCoro::Task<> AppState::refreshMyPositions(bool alert) {
     setMyPositionsError(std::nullopt);
 }
 
-void AppState::notify(const std::string& title, const std::string& body) {
-    Notifier::post(title, body);
-    Q_EMIT notified(QString::fromStdString(title), QString::fromStdString(body));
-}
-
 }  // namespace ondrika
