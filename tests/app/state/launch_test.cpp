@@ -27,13 +27,6 @@ AnalysisReport kalshiReport(TimePoint at) {
     return testing::reportOn(testing::watchedMarket(Venue::kalshi, "K-1", 0.4, "Will it rain?"), at);
 }
 
-// The watch off, so that no pass is still at work when a test ends.
-void watchOff(AppState& state) {
-    AppSettings settings = state.settings();
-    settings.backgroundWatch = false;
-    state.setSettings(settings);
-}
-
 void launch(AppState& state) {
     auto launching = state.launch();
     ASSERT_TRUE(testing::finishes(launching));
@@ -69,7 +62,7 @@ TEST(Launch, TheLoopsStartAfterTheThreeStepsAtTheirOwnFirstWaits) {
 TEST(Launch, ASlowMarketLoadDelaysEveryLoop) {
     StateWorld w;
     AppState& state = w.make();
-    watchOff(state);
+    testing::watchOff(state);
     state.setReports({kalshiReport(w.clock.now())});
     const auto held = w.holdPolymarket("/markets");
 
@@ -90,7 +83,7 @@ TEST(Launch, ASlowMarketLoadDelaysEveryLoop) {
 TEST(Launch, TheMenuBarTicksOnlyWithAModeAndSomethingToShow) {
     StateWorld w;
     AppState& state = w.make();
-    watchOff(state);
+    testing::watchOff(state);
     AppSettings settings = state.settings();
     settings.menuBar = "off";
     state.setSettings(settings);
@@ -114,7 +107,7 @@ TEST(Launch, TheMenuBarTicksOnlyWithAModeAndSomethingToShow) {
 TEST(Launch, TheWalletLoopPollsWithCopyingOffWhenAWalletIsFollowed) {
     StateWorld w;
     AppState& state = w.make();
-    watchOff(state);
+    testing::watchOff(state);
     ASSERT_FALSE(state.copyRules().enabled);
     launch(state);
     EXPECT_EQ(tradeReads(w), 0u) << "nobody followed: no poll";
@@ -130,7 +123,7 @@ TEST(Launch, TheWalletLoopPollsWithCopyingOffWhenAWalletIsFollowed) {
 TEST(Launch, ASecondLaunchStartsNothing) {
     StateWorld w;
     AppState& state = w.make();
-    watchOff(state);
+    testing::watchOff(state);
     state.setWallets({followed("0xA")});
     launch(state);
     ASSERT_TRUE(settles([&] { return tradeReads(w) == 1; }));

@@ -35,6 +35,13 @@ inline Market watchedMarket(Venue venue, const std::string& id, double price, co
     return market;
 }
 
+// The background watch switched off (also keeps a test's loops from leaving a pass at work).
+inline void watchOff(AppState& state) {
+    AppSettings settings = state.settings();
+    settings.backgroundWatch = false;
+    state.setSettings(settings);
+}
+
 inline AnalysisReport reportOn(Market market, TimePoint createdAt) {
     AnalysisReport report;
     report.createdAt = createdAt;

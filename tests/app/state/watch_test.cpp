@@ -38,9 +38,7 @@ std::size_t moveAlerts(const StateWorld& w) {
 TEST(Watch, OffStampsNothing) {
     StateWorld w;
     AppState& state = w.make();
-    AppSettings settings = state.settings();
-    settings.backgroundWatch = false;
-    state.setSettings(settings);
+    testing::watchOff(state);
     state.setReports({testing::reportOn(analysed("m1", 0.5), w.clock.now())});
 
     pass(state);
