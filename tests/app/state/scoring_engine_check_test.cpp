@@ -166,7 +166,7 @@ TEST(EngineCheck, AnInconclusiveRunIsKeptButLeavesTheParametersAsTheyWere) {
         SCOPED_TRACE(c.name);
         StateWorld w;
         settleMarkets(w.world.polymarket(), 10, leaningRightButTimidly);
-        if (c.historiesFail) w.world.polymarket().server().setReply("/prices-history", FakeReply::text("no", 500));
+        if (c.historiesFail) w.world.clob().server().setReply("/prices-history", FakeReply::text("no", 500));
         AppState& state = w.make();
         state.setEngineParams(tunedParams());
         const std::string paramsDocument = documentText(w.data / "engine-params.json");
