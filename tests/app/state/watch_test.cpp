@@ -93,6 +93,23 @@ TEST(Watch, OnlyTheLastTwoWeeksAreWatchedAndEachMarketOnce) {
     EXPECT_EQ(moveAlerts(w), 1u) << "two reports on one market take one place";
 }
 
+TEST(Watch, OnlyTheFiveNewestGetAHeadlineSearch) {
+    StateWorld w;
+    AppState& state = w.make();
+    std::vector<AnalysisReport> reports;
+    std::vector<Json> listed;
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        reports.push_back(testing::reportOn(analysed(id, 0.5), w.clock.now() - std::chrono::minutes(i + 1)));
+        listed.push_back(testing::fakeMarket(id, question));
+    }
+    state.setReports(reports);
+    w.world.polymarket().setMarkets(listed);
+    pass(state);
+    EXPECT_EQ(state.livePrices().size(), 6u) << "every one is priced";
+    EXPECT_EQ(w.world.newsSearch().requests("/rss/search").size(), 5u) << "the sixth gets no headline search";
+}
+
 TEST(Watch, AKalshiMarketNoLongerLoadedIsSkipped) {
     StateWorld w;
     AppState& state = w.make();
