@@ -594,6 +594,55 @@ private:
     std::uint64_t picksRuns_ = 0;                      // picks runs started so far
     std::uint64_t runningPicks_ = 0;                   // the run whose progress applies; 0: none
     // ==== end of analysis flow
+    // ---- Launch, background loops, background watch and menu-bar ticker
+public:
+    // Works out the model's status, loads the markets, grades the predictions, then starts the
+    // four loops (followed wallets, menu bar, background watch, the model server's idle stop) and
+    // returns. The loops run for the life of the state. Later calls return at once: a second set
+    // of loops would tell every notification and make every copy twice.
+    QCoro::Task<> launch();
+    // One pass of the background watch over the markets analysed in the last two weeks: price
+    // moves, new stories, position moves and new price mistakes, each alerted once ever. Nothing
+    // while the watch is switched off. Never fails.
+    QCoro::Task<> watchOnce();
+    // The newest report on the pinned market; none when nothing is pinned or it has no report.
+    std::optional<AnalysisReport> pinnedReport() const;
+    // The pinned report, else the newest report.
+    std::optional<AnalysisReport> menuBarReport() const;
+    // The latest known price of a market's first outcome (0 without outcomes).
+    double livePrice(const Market& market) const;
+    std::optional<double> positionsPnL() const;  // none without positions
+    double positionsValue() const;
+    // The menu bar's one line; none shows the icon alone.
+    std::optional<std::string> menuBarText() const;
+    // Refreshes the menu bar's market price and the positions. A call during a tick returns at once.
+    QCoro::Task<> tickMenuBar();
+    // Pins the market in the menu bar, or unpins it when it is pinned, and ticks.
+    void togglePin(const Market& market);
+
+private:
+    struct LoopWait;
+    // Loops parked at their waits when the state goes: their frames go with it.
+    struct ParkedLoops {
+        std::vector<void*> handles;  // coroutine frame addresses
+        ParkedLoops() = default;
+        ParkedLoops(const ParkedLoops&) = delete;
+        ParkedLoops& operator=(const ParkedLoops&) = delete;
+        ~ParkedLoops();
+    };
+    // A loop: its first wait (none when 0), then iterations each followed by `period`.
+    QCoro::Task<> runLoop(Seconds first, Seconds period, QCoro::Task<> (AppState::*iteration)());
+    QCoro::Task<> walletIteration();
+    QCoro::Task<> menuBarIteration();
+    QCoro::Task<> idleStopIteration();
+    QCoro::Task<std::optional<double>> fetchPrice(Market market);
+    std::string reportText(const AnalysisReport& report) const;
+    std::optional<std::string> pnlText() const;
+
+    bool launched_ = false;
+    std::vector<QCoro::Task<>> pinTicks_;
+    ParkedLoops parkedLoops_;
+    // ---- End of launch, background loops, background watch and menu-bar ticker
 };
 
 }  // namespace ondrika
