@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include "core/util/encoding.h"
+#include "support/request_hold.h"
 
 namespace ondrika::testing {
 namespace {
@@ -169,6 +170,7 @@ struct FakeHTTPServer::Impl {
     std::map<std::string, std::deque<FakeReply>> queues;
     std::map<std::string, Handler> handlers;
     Handler fallback;
+    std::vector<std::shared_ptr<RequestHold>> holds;
     std::vector<RecordedRequest> requests;
     int inFlight = 0;
     int peak = 0;
@@ -209,6 +211,17 @@ struct FakeHTTPServer::Impl {
                 --impl.inFlight;
             }
         } leave{*this};
+        std::shared_ptr<RequestHold> hold;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& candidate : holds) {
+                if (candidate->matches(recorded)) {
+                    hold = candidate;
+                    break;
+                }
+            }
+        }
+        if (hold) hold->keep(recorded);
         FakeReply answer = reply(recorded);
         if (answer.delay.count() > 0) {
             std::unique_lock lock(mutex);
@@ -299,6 +312,7 @@ FakeHTTPServer::~FakeHTTPServer() {
     {
         std::lock_guard lock(impl_->mutex);
         impl_->stopped = true;
+        for (const auto& hold : impl_->holds) hold->release();
     }
     impl_->stopping.notify_all();
     impl_->server.stop();
@@ -324,6 +338,11 @@ void FakeHTTPServer::setReply(const std::string& path, FakeReply reply) {
 void FakeHTTPServer::setHandler(const std::string& path, Handler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->handlers[path] = std::move(handler);
+}
+
+void FakeHTTPServer::addHold(std::shared_ptr<RequestHold> hold) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->holds.push_back(std::move(hold));
 }
 
 void FakeHTTPServer::setFallback(Handler handler) {

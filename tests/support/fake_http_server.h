@@ -13,6 +13,8 @@
 
 namespace ondrika::testing {
 
+class RequestHold;
+
 // What the fake server saw of one request.
 struct RecordedRequest {
     std::string method;
@@ -93,6 +95,9 @@ public:
     void setHandler(const std::string& path, Handler handler);
     // Answers paths that have nothing else scripted.
     void setFallback(Handler handler);
+    // Requests the hold matches wait (recorded, unanswered) until it is released; the first hold
+    // added that matches keeps a request. Holds are released when the server goes away.
+    void addHold(std::shared_ptr<RequestHold> hold);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& path) const;

@@ -137,6 +137,23 @@ FakeWorld::FakeWorld(const std::filesystem::path& folder, TimePoint now) : folde
 
 FakeWorld::~FakeWorld() = default;
 
+std::shared_ptr<RequestHold> FakeWorld::hold(Service service, RequestHold::Matcher matcher) {
+    FakeHTTPServer* server = nullptr;
+    switch (service) {
+        case Service::polymarket: server = &polymarket_.server(); break;
+        case Service::kalshi: server = &kalshi_.server(); break;
+        case Service::polymarketUS: server = &polymarketUS_.server(); break;
+        case Service::newsSearch: server = &news_.server(); break;
+        case Service::articles: server = &articles_; break;
+        case Service::binance: server = &spot_.binance(); break;
+        case Service::coinbase: server = &spot_.coinbase(); break;
+        case Service::ai: server = &ai_; break;
+    }
+    auto held = std::make_shared<RequestHold>(std::move(matcher));
+    server->addHold(held);
+    return held;
+}
+
 Json FakeWorld::load(const std::string& name) const {
     const std::string text = readText(folder_ / name);
     if (text.empty()) return Json::object();

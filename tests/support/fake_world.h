@@ -18,6 +18,7 @@
 #include "support/fake_polymarket_us.h"
 #include "support/fake_spot_exchanges.h"
 #include "support/fakes.h"
+#include "support/request_hold.h"
 
 namespace ondrika::testing {
 
@@ -31,6 +32,8 @@ class FakeWorld {
 public:
     // How the AI answers a market (chosen by a part of its question).
     enum class AIMode { judge, garbage, down };
+    // The world's servers, for holding their requests.
+    enum class Service { polymarket, kalshi, polymarketUS, newsSearch, articles, binance, coinbase, ai };
 
     // `now` is the instant the fixtures' relative times ("{{time:-3600}}") are counted from.
     FakeWorld(const std::filesystem::path& folder, TimePoint now);
@@ -51,6 +54,9 @@ public:
     void setAIMode(const std::string& questionPart, AIMode mode);
     // Every venue, news, article and price service answers 503 from now on (the AI stays up).
     void breakOptionalServices();
+    // Requests of `service` that `matcher` accepts (every one without it) wait unanswered until the
+    // returned hold is released, or the world goes away.
+    std::shared_ptr<RequestHold> hold(Service service, RequestHold::Matcher matcher = {});
 
     FakePolymarket& polymarket() { return polymarket_; }
     // The order-book exchange: accounts, balances, books, orders and "/prices-history".

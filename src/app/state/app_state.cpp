@@ -142,7 +142,11 @@ void AppState::saveDocument(const char* key, const std::function<Json()>& encode
 
 bool AppState::openPage(const QUrl& url) const { return opener_ && opener_->open(url); }
 
-QCoro::Task<> AppState::pause(Seconds delay) { co_await TimerWait{*timer_, delay, this}; }
+QCoro::Task<> AppState::pause(Seconds delay) {
+    // A named awaiter: g++ 12 may destroy a temporary awaited object twice.
+    TimerWait wait{*timer_, delay, this};
+    co_await wait;
+}
 
 // ---- Setters. Saved members publish first, then write what the member now holds.
 

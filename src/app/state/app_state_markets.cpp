@@ -83,10 +83,11 @@ QCoro::Task<> AppState::refreshMarkets() {
             merged.insert(merged.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
         }
         // Ranking typed text needs each question worked out once per list: off the GUI thread.
-        IndexedList list = co_await offThread([merged = std::move(merged)]() mutable {
+        auto indexing = offThread([merged = std::move(merged)]() mutable {
             MarketMatcher::Index index(merged);
             return IndexedList{std::move(merged), std::move(index)};
         });
+        IndexedList list = co_await indexing;
         publishMarkets(std::move(list.markets), std::move(list.index));
         setMarketsUpdatedAt(clock_->now());
         setLastError(std::nullopt);

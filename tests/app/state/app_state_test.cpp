@@ -1,0 +1,363 @@
+#include "app/state/app_state.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/support/state_harness.h"
+#include "support/private_tmpfs.h"
+#include "support/scoped_env.h"
+
+namespace ondrika {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::at;
+using testing::finishes;
+using testing::namesIn;
+using testing::readFile;
+using testing::StateHarness;
+using testing::writeFile;
+
+Market sampleMarket(const std::string& id, const std::string& question) {
+    Market market;
+    market.venueID = id;
+    market.question = question;
+    market.outcomes = {{"Yes", 0.4, "tok-yes-" + id}, {"No", 0.6, "tok-no-" + id}};
+    return market;
+}
+
+AnalysisReport sampleReport(const std::string& question) {
+    FairEstimate fair;
+    fair.probabilities = {0.45, 0.55};
+    return makeReport(at("2026-03-09T08:00:00Z"), sampleMarket("m-1", question), {}, fair, {}, "test");
+}
+
+// Counts the emissions of one change signal.
+template <class Signal>
+std::shared_ptr<int> countEmits(AppState& state, Signal signal) {
+    auto count = std::make_shared<int>(0);
+    QObject::connect(&state, signal, &state, [count] { ++*count; });
+    return count;
+}
+
+TEST(AppStateCore, AnEmptyFolderGivesEveryDefaultAndWritesNothing) {
+    StateHarness harness;
+    AppState state(harness.options());
+
+    EXPECT_EQ(state.settings(), AppSettings{});
+    EXPECT_TRUE(state.reports().empty());
+    EXPECT_TRUE(state.picks().empty());
+    EXPECT_EQ(state.ledger(), PaperLedger{});
+    EXPECT_TRUE(state.wallets().empty());
+    EXPECT_EQ(state.engineParams(), EngineParams::shipped());
+    EXPECT_FALSE(state.backtest());
+    EXPECT_TRUE(state.predictionLog().empty());
+    EXPECT_TRUE(state.research().empty());
+    EXPECT_EQ(state.copyRules(), CopyRules{});
+    EXPECT_TRUE(state.copyLog().empty());
+    EXPECT_EQ(state.redeemJournal(), RedeemJournal{});
+
+    EXPECT_EQ(state.modelStatus().kind(), ModelStatus::Kind::checking);
+    EXPECT_EQ(state.route(), Route::home());
+    EXPECT_FALSE(state.tradingConnected());
+    EXPECT_TRUE(state.showOnboarding());
+    EXPECT_FALSE(state.marketsLoading());
+    EXPECT_TRUE(state.markets().empty());
+    EXPECT_EQ(state.marketIndex().size(), 0u);
+    EXPECT_FALSE(state.lastError());
+    EXPECT_FALSE(state.live());
+    EXPECT_EQ(state.analysisGeneration, 0);
+    EXPECT_EQ(state.runtime().modelsDirectory(), harness.folder / "models");
+
+    EXPECT_EQ(namesIn(harness.folder.path()), std::vector<std::string>{});
+}
+
+TEST(AppStateCore, TheDataFolderVariableMovesEveryDocument) {
+    testing::TempDir elsewhere;
+    const testing::ScopedEnv dataDir("ONDRIKA_DATA_DIR", elsewhere.path().c_str());
+    writeFile(elsewhere / "settings.json", R"({"onboardingDone": true, "bankroll": 250})");
+
+    StateHarness harness;
+    AppState::Options options = harness.options();
+    options.dataFolder.reset();  // the store's default
+    AppState state(std::move(options));
+
+    EXPECT_EQ(state.store().directory(), elsewhere.path());
+    EXPECT_EQ(state.settings().bankroll, 250);
+    EXPECT_FALSE(state.showOnboarding());
+    EXPECT_EQ(state.runtime().modelsDirectory(), elsewhere / "models");
+
+    state.setPicks({sampleReport("Will it rain in Lisbon on Friday?")});
+    EXPECT_TRUE(fs::exists(elsewhere / "daily-picks.json"));
+    EXPECT_EQ(namesIn(harness.folder.path()), std::vector<std::string>{});
+}
+
+TEST(AppStateCore, AssigningPicksWritesOnlyTheirDocument) {
+    StateHarness harness;
+    const AnalysisReport kept = sampleReport("Will the Harbor Bridge reopen by March 31?");
+    writeFile(harness.folder / "analysis-history.json", Json::array({toJson(kept)}).dump(2));
+    const std::string historyBefore = readFile(harness.folder / "analysis-history.json");
+    AppState state(harness.options());
+    ASSERT_EQ(state.reports(), std::vector<AnalysisReport>{kept});
+    const auto picksChanged = countEmits(state, &AppState::picksChanged);
+
+    const std::vector<AnalysisReport> picks = {sampleReport("Will it rain in Lisbon on Friday?")};
+    state.setPicks(picks);
+
+    EXPECT_EQ(*picksChanged, 1);
+    EXPECT_EQ(state.picks(), picks);
+    EXPECT_EQ(namesIn(harness.folder.path()), (std::vector<std::string>{"analysis-history.json", "daily-picks.json"}));
+    EXPECT_EQ(readFile(harness.folder / "analysis-history.json"), historyBefore);
+    EXPECT_EQ(AppState(harness.options()).picks(), picks);  // what a later start reads back
+}
+
+TEST(AppStateCore, EverySavedMemberReadsBackAtTheNextStart) {
+    StateHarness harness;
+    {
+        AppState state(harness.options());
+        AppSettings settings;
+        settings.includeKalshi = false;
+        settings.onboardingDone = true;
+        state.setSettings(settings);
+        PaperLedger ledger;
+        ledger.buy("m-1", "Rain in Lisbon", "Yes", "tok-yes", 0.4, 20, PaperPosition::Source::manual, std::nullopt,
+                   at("2026-03-09T08:00:00Z"));
+        state.setLedger(ledger);
+        state.setWallets({TrackedWallet{"0xabc", "Whale one", at("2026-03-01T00:00:00Z"), true, 5, 0}});
+        state.setResearch({{"m-1", {Source{1, Source::Kind::page, "Notes", "Bridge work ends in May.",
+                                           "https://example.org/bridge", std::nullopt}}}});
+        RedeemJournal journal;
+        journal.record({"0xcond"}, "0xhash", false, false, at("2026-03-09T09:00:00Z"));
+        state.setRedeemJournal(journal);
+        state.setBacktest(std::nullopt);
+    }
+    AppState again(harness.options());
+    EXPECT_FALSE(again.settings().includeKalshi);
+    EXPECT_FALSE(again.showOnboarding());
+    EXPECT_EQ(again.ledger().positions.size(), 1u);
+    EXPECT_EQ(again.wallets().size(), 1u);
+    EXPECT_EQ(again.research().at("m-1").at(0).text, "Bridge work ends in May.");
+    EXPECT_TRUE(again.redeemJournal().pending("0xcond", at("2026-03-09T09:10:00Z")));
+    EXPECT_FALSE(again.backtest());
+    EXPECT_EQ(readFile(harness.folder / "engine-backtest.json"), "null\n");
+    EXPECT_FALSE(again.lastError());  // a stored "no result" is not damage
+}
+
+TEST(AppStateCore, ADamagedDocumentStartsAfreshKeepsItsFileAndIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;  // document file, its text
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"a practice ledger that is not JSON",
+         {{"paper-ledger.json", "{\"cash\": 12"}},
+         "Couldn't read your practice account, so it starts afresh; the old file is kept beside it in the data "
+         "folder."},
+        {"a prediction log of another shape",
+         {{"prediction-log.json", R"([{"id": 5}])"}},
+         "Couldn't read your prediction log, so it starts afresh; the old file is kept beside it in the data "
+         "folder."},
+        {"both, told in one sentence",
+         {{"paper-ledger.json", "[]"}, {"prediction-log.json", "{}"}},
+         "Couldn't read your practice account and your prediction log, so they start afresh; the old files are "
+         "kept beside them in the data folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateHarness harness;
+        for (const auto& [file, text] : c.files) writeFile(harness.folder / file, text);
+
+        AppState state(harness.options());
+        EXPECT_EQ(state.ledger(), PaperLedger{});
+        EXPECT_TRUE(state.predictionLog().empty());
+        EXPECT_EQ(state.lastError(), std::optional<std::string>(c.sentence));
+        for (const auto& [file, text] : c.files) EXPECT_EQ(readFile(harness.folder / file), text);
+
+        // Told once: a later change says nothing more, and the old file goes aside before the save.
+        const auto errorChanged = countEmits(state, &AppState::lastErrorChanged);
+        state.setLedger(PaperLedger{});
+        state.setPredictionLog({});
+        EXPECT_EQ(*errorChanged, 0);
+        int asides = 0;
+        for (const std::string& name : namesIn(harness.folder.path())) asides += name.find(".damaged-") != std::string::npos;
+        EXPECT_EQ(asides, static_cast<int>(c.files.size()));
+    }
+}
+
+TEST(AppStateCore, TradingIsConnectedOnlyWithTheKeyAndTheCredentials) {
+    struct Case {
+        const char* name;
+        bool key;
+        bool credentials;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"neither", false, false, false},
+        {"only the key", true, false, false},
+        {"only the credentials", false, true, false},
+        {"both", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateHarness harness;
+        if (c.key) harness.secrets->set(KeychainAccount::polymarketKey, "0x" + std::string(64, '1'));
+        if (c.credentials) harness.secrets->set(KeychainAccount::polymarketClob, R"({"apiKey":"k"})");
+        EXPECT_EQ(AppState(harness.options()).tradingConnected(), c.connected);
+    }
+}
+
+TEST(AppStateCore, StoppingWithNoAnalysisOnlyMovesTheGenerationOn) {
+    StateHarness harness;
+    AppState state(harness.options());
+    const auto liveChanged = countEmits(state, &AppState::liveChanged);
+    state.stopAnalysis();
+    EXPECT_EQ(state.analysisGeneration, 1);
+    EXPECT_FALSE(state.live());
+    EXPECT_FALSE(state.analysisTask);
+    EXPECT_EQ(*liveChanged, 0);
+}
+
+TEST(AppStateCore, StoppingLeavesAFinishedAnalysisAsItIs) {
+    StateHarness harness;
+    AppState state(harness.options());
+    LiveAnalysis finished;
+    finished.prompt = "Will it rain in Lisbon on Friday?";
+    finished.report = sampleReport(finished.prompt);
+    state.setLive(finished);
+    const auto liveChanged = countEmits(state, &AppState::liveChanged);
+
+    state.stopAnalysis();
+    EXPECT_EQ(state.analysisGeneration, 1);
+    EXPECT_EQ(state.live(), std::optional<LiveAnalysis>(finished));
+    EXPECT_EQ(*liveChanged, 0);
+    EXPECT_EQ(namesIn(harness.folder.path()), std::vector<std::string>{});
+}
+
+TEST(AppStateCore, StoppingARunningAnalysisCancelsItAndSaysNothingWasSaved) {
+    StateHarness harness;
+    AppState state(harness.options());
+    const CancelToken task;
+    state.analysisGeneration = 4;
+    state.analysisTask = task;
+    LiveAnalysis running;
+    running.prompt = "Will it rain in Lisbon on Friday?";
+    state.setLive(running);
+    ASSERT_TRUE(state.live()->running());
+    const auto liveChanged = countEmits(state, &AppState::liveChanged);
+
+    state.stopAnalysis();
+    EXPECT_EQ(state.analysisGeneration, 5);
+    EXPECT_TRUE(task.isCancelled());
+    EXPECT_FALSE(state.analysisTask);
+    EXPECT_EQ(state.live()->error, std::optional<std::string>("Stopped. Nothing was saved."));
+    EXPECT_FALSE(state.live()->running());
+    EXPECT_EQ(*liveChanged, 1);
+}
+
+// Builds the state on `folder`, makes the folder read-only and assigns the picks. Returns 0 when
+// the save failed with the sentence and the picks stayed in memory; as a forked scenario it
+// reports through its result, 77 when the folder cannot be made read-only here.
+int readOnlyScenario(const fs::path& folder, const std::function<bool()>& makeReadOnly) {
+    StateHarness harness;
+    AppState::Options options = harness.options();
+    options.dataFolder = folder;
+    AppState state(std::move(options));
+    state.setWallets({});  // the folder exists and takes a document before it turns read-only
+    if (!makeReadOnly()) return 77;
+    const std::vector<AnalysisReport> picks = {sampleReport("Will it rain in Lisbon on Friday?")};
+    state.setPicks(picks);
+    if (state.lastError() !=
+        std::optional<std::string>("Couldn't save today's picks, so the latest change will be lost when Ondrika "
+                                   "closes."))
+        return 1;
+    if (state.picks() != picks) return 2;
+    if (fs::exists(folder / "daily-picks.json")) return 3;
+    return 0;
+}
+
+TEST(AppStateCore, ASaveIntoAReadOnlyFolderSaysWhatWasNotSaved) {
+    testing::TempDir dir;
+    const fs::path folder = dir / "data";
+    std::optional<int> result;
+    if (::geteuid() == 0) {
+        // Permissions do not bind the superuser; a read-only mount does.
+        result = testing::inPrivateTmpfs(folder, "", [&] {
+            return readOnlyScenario(folder, [&] {
+                return ::mount("none", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            });
+        });
+        if (!result || *result == 77) GTEST_SKIP() << "no private read-only mount is allowed here";
+    } else {
+        result = readOnlyScenario(folder, [&] {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+            return true;
+        });
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+    EXPECT_EQ(*result, 0) << "1: wrong or no sentence, 2: value lost, 3: file written";
+}
+
+// Records what it is handed instead of opening it.
+class RecordingOpener final : public Opener {
+public:
+    std::vector<QUrl> opened;
+
+protected:
+    bool deliver(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+};
+
+TEST(AppStateCore, PagesOpenOnlyWhenTheyAreWebAddresses) {
+    struct Case {
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://polymarket.com/event/ohio-senate-election", true},
+        {"HTTP://kalshi.com/markets/kxnbagame", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/file", false},
+        {"https://", false},
+        {"mailto:someone@example.org", false},
+        {"", false},
+    };
+    StateHarness harness;
+    RecordingOpener opener;
+    AppState::Options options = harness.options();
+    options.opener = &opener;
+    AppState state(std::move(options));
+    AppState withoutOpener(harness.options());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl url(QString::fromUtf8(c.address));
+        const std::size_t before = opener.opened.size();
+        EXPECT_EQ(state.openPage(url), c.opens);
+        EXPECT_EQ(opener.opened.size(), before + (c.opens ? 1 : 0));
+        EXPECT_FALSE(withoutOpener.openPage(url));
+    }
+}
+
+TEST(AppStateCore, APauseEndsWhenTheTimerReachesIt) {
+    StateHarness harness;
+    AppState state(harness.options());
+    const TimePoint start = harness.clock.now();
+    auto paused = state.pause(Seconds(60));
+    harness.timer->advance(Seconds(59));
+    EXPECT_FALSE(paused.isReady());
+    harness.timer->advance(Seconds(1));
+    EXPECT_TRUE(finishes(paused));
+    EXPECT_EQ(harness.clock.now(), start + std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace ondrika
