@@ -86,6 +86,7 @@ AppState::AppState(Options options, QObject* parent)
       runtime_(std::make_unique<LlamaRuntime>(
           options.dataFolder ? *options.dataFolder / "models" : LlamaRuntime::defaultModelsDirectory(),
           std::move(options.runtime))) {
+    polygonTransport_ = std::move(options.polygonTransport);
     loadDocuments();
     tradingConnected_ = secrets_->get(KeychainAccount::polymarketKey).has_value() &&
                         secrets_->get(KeychainAccount::polymarketClob).has_value();

@@ -99,6 +99,7 @@ protected:
         options.clock = clock;
         options.timer = timer;
         options.opener = &pages;
+        options.polygonTransport = world.chainTransport();
         return std::make_unique<AppState>(std::move(options));
     }
 
