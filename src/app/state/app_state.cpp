@@ -1,6 +1,7 @@
 #include "app/state/app_state.h"
 
 #include <coroutine>
+#include <exception>
 #include <string_view>
 
 #include "app/state/research.h"
@@ -134,8 +135,9 @@ void AppState::loadDocuments() {
 void AppState::saveDocument(const char* key, const std::function<Json()>& encode) {
     try {
         store_->save(key, encode());
-    } catch (const Error&) {
-        // The value stays in memory; the user learns that it will not outlive this run.
+    } catch (const std::exception&) {
+        // A write or encoding failure (the store's, or text the writer cannot encode). The value
+        // stays in memory; the user learns that it will not outlive this run.
         setLastError("Couldn't save " + std::string(documentName(key)) +
                      ", so the latest change will be lost when Ondrika closes.");
     }

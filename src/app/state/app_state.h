@@ -66,7 +66,8 @@ namespace ondrika {
 // from that work.
 //
 // Operations live in files of their own, app_state_<feature>.cpp; this file's declarations keep
-// the members in the order the design lists them.
+// the members in the order the design lists them. The state lives as long as the program, so its
+// operations may resume on it after any wait; a test keeps it until its operations have ended.
 class AppState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool marketsLoading READ marketsLoading NOTIFY marketsLoadingChanged)
@@ -139,7 +140,7 @@ public:
     const AppSettings& settings() const { return settings_; }
     void setSettings(AppSettings settings);  // saves "settings"
     const std::vector<Market>& markets() const { return markets_; }
-    void setMarkets(std::vector<Market> markets);  // also rebuilds marketIndex()
+    void setMarkets(std::vector<Market> markets);  // also builds marketIndex(), here on the GUI thread
     bool marketsLoading() const { return marketsLoading_; }
     void setMarketsLoading(bool loading);
     const std::optional<std::string>& lastError() const { return lastError_; }

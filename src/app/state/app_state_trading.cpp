@@ -287,7 +287,10 @@ QCoro::Task<OrderResult> AppState::placeSell(std::string tokenID, SellQuote quot
     throw TradingError::blocked(RealTrading::plainFailure(failure, true, covers, accountType(), endpoints()));
 }
 
-void AppState::keepRefresh(QCoro::Task<> refresh) { tradingRefreshes_.push_back(std::move(refresh)); }
+void AppState::keepRefresh(QCoro::Task<> refresh) {
+    std::erase_if(tradingRefreshes_, [](const QCoro::Task<>& done) { return done.isReady(); });
+    tradingRefreshes_.push_back(std::move(refresh));
+}
 
 QCoro::Task<> AppState::settleTradingRefreshes() {
     while (!tradingRefreshes_.empty()) {

@@ -41,7 +41,10 @@ std::string usd(double amount, std::string_view locale) {
             return result;
         }
     }
-    return "$" + plainDecimal(amount);
+    // Built in place: g++ 12 at -O3 takes "$" + a temporary for an overlapping copy (-Wrestrict).
+    std::string plain = "$";
+    plain += plainDecimal(amount);
+    return plain;
 }
 
 std::string compactUSD(double amount) {

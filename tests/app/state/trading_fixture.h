@@ -1,7 +1,8 @@
 #pragma once
 
-// A state object on the fake world for the real-money account's tests: the world's services, a
-// keyring in memory, a clock and a timer that move only when told, and an opener that records.
+// A state object on the fake world for the real-money account's tests: the world's services, the
+// state harness (a keyring in memory, a clock and a timer that move only when told) and an opener
+// that records.
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -19,49 +20,14 @@
 
 #include "app/state/app_state.h"
 #include "app/state/opener.h"
-#include "app/state/timer.h"
 #include "core/trading/trading_error.h"
+#include "app/support/state_harness.h"
 #include "support/chain_values.h"
 #include "support/fake_world.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 
 namespace ondrika::testing {
-
-// Waits that end only when the test moves time on; each runs on the test's thread as its time comes.
-class ManualTimer final : public Timer {
-public:
-    void after(Seconds delay, QObject* context, std::function<void()> callback) override {
-        waits_.push_back({elapsed_ + delay.count(), QPointer<QObject>(context), std::move(callback)});
-    }
-    // Moves time on by `by`, running every wait that ends by then, earliest first (and those the
-    // waits start in turn).
-    void advance(Seconds by) {
-        const double until = elapsed_ + by.count();
-        for (;;) {
-            auto next = waits_.end();
-            for (auto it = waits_.begin(); it != waits_.end(); ++it) {
-                if (it->due <= until && (next == waits_.end() || it->due < next->due)) next = it;
-            }
-            if (next == waits_.end()) break;
-            Wait wait = std::move(*next);
-            waits_.erase(next);
-            elapsed_ = std::max(elapsed_, wait.due);
-            if (wait.context) wait.callback();
-        }
-        elapsed_ = until;
-    }
-    std::size_t pending() const { return waits_.size(); }
-
-private:
-    struct Wait {
-        double due;
-        QPointer<QObject> context;
-        std::function<void()> callback;
-    };
-    double elapsed_ = 0;
-    std::vector<Wait> waits_;
-};
 
 // Remembers every page it is asked to open instead of opening it.
 class PageRecorder final : public Opener {
@@ -91,13 +57,8 @@ protected:
     TradingState() { state = makeState(keychain); }
 
     std::unique_ptr<AppState> makeState(std::shared_ptr<SecretStore> secrets) {
-        AppState::Options options;
-        options.dataFolder = data.path();
-        options.endpoints = world.endpoints();
-        options.http = world.http();
+        AppState::Options options = harness.options(world.endpoints(), world.http());
         options.secrets = std::move(secrets);
-        options.clock = clock;
-        options.timer = timer;
         options.opener = &pages;
         options.polygonTransport = world.chainTransport();
         return std::make_unique<AppState>(std::move(options));
@@ -156,19 +117,15 @@ protected:
         state->setSettings(std::move(settings));
     }
 
-    // Moves the clock and the timer on together.
-    void pass(double seconds) {
-        clock.advance(Seconds(seconds));
-        timer->advance(Seconds(seconds));
-    }
+    // Moves the timer, and with it the clock, on.
+    void pass(double seconds) { harness.timer->advance(Seconds(seconds)); }
 
     std::size_t count(const std::string& path) { return world.clob().server().requests(path).size(); }
 
-    FakeClock clock{fromSecondsSinceEpoch(1'780'000'000)};
-    TempDir data;
+    StateHarness harness;
+    FakeClock& clock = harness.clock;
+    std::shared_ptr<InMemoryKeychain> keychain = harness.secrets;
     FakeWorld world{std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "world", clock.now()};
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<ManualTimer> timer = std::make_shared<ManualTimer>();
     PageRecorder pages;
     std::unique_ptr<AppState> state;
 };

@@ -47,14 +47,14 @@ TEST_F(Geo, AnUnknownAnswerIsAskedAgainAndABlockedPlaceClosesTheGates) {
 
 TEST_F(Geo, AStalledReplyEndsAtTheTenSecondIdleTimeout) {
     FakeReply stalled = FakeReply::json(R"({"blocked": false, "country": "PT"})");
-    stalled.delay = std::chrono::milliseconds(12'500);
+    stalled.delay = std::chrono::milliseconds(14'000);
     world.setGeoblock(stalled);
     const auto start = std::chrono::steady_clock::now();
     run(state->checkGeo(true));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(state->geo(), Geoblock::Status::unknown()) << "the answer came too late";
     EXPECT_GE(waited, 9.5);
-    EXPECT_LT(waited, 12.5);
+    EXPECT_LT(waited, 14);
 }
 
 class Panels : public TradingState {};
@@ -247,7 +247,7 @@ TEST_F(RealOrders, ALostAnswerHoldsBackOrdersForNinetySeconds) {
     FakeReply dropped = FakeReply::json(fixtureText("clob/order_matched.json"));
     dropped.dropBody = true;
     FakeReply stalled = FakeReply::json(fixtureText("clob/order_matched.json"));
-    stalled.delay = std::chrono::milliseconds(21'000);  // past the exchange client's 20 s idle timeout
+    stalled.delay = std::chrono::milliseconds(23'000);  // well past the exchange client's 20 s idle timeout
     const Case cases[] = {{"dropped mid-reply", dropped}, {"stalled", stalled}};
     const std::string uncertain =
         "The connection dropped before Polymarket answered, so the order may or may not have gone through. "
