@@ -44,6 +44,7 @@ public:
     // The RPC client the code under test is given (its transport posts to this node).
     PolygonRPC client() const { return node_.client(); }
     FakePolygonNode& node() { return node_; }
+    const FakePolygonNode& node() const { return node_; }
 
     // Balance of a position id on a ledger, for any owner.
     void setBalance(const std::string& ledger, const Bytes& id, std::uint64_t amount);

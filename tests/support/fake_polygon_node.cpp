@@ -31,15 +31,16 @@ FakeReply FakePolygonNode::answer(const RecordedRequest& request) {
     return envelope("error", {{"code", -32601}, {"message", "the method " + method + " does not exist/is not available"}});
 }
 
-PolygonRPC FakePolygonNode::client() const {
+PolygonRPC FakePolygonNode::client() const { return PolygonRPC(address, transport()); }
+
+PolygonRPC::Transport FakePolygonNode::transport() const {
     const std::string target = server_.baseURL() + "/";
     const auto addresses = addresses_;
     const auto http = PolygonRPC::httpTransport();
-    return PolygonRPC(address, [target, addresses, http](const std::string& url, const std::string& body,
-                                                           const CancelToken& cancel) {
+    return [target, addresses, http](const std::string& url, const std::string& body, const CancelToken& cancel) {
         addresses->push_back(url);
         return http(target, body, cancel);
-    });
+    };
 }
 
 std::vector<std::string> FakePolygonNode::addressesUsed() const { return *addresses_; }

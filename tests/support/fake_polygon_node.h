@@ -23,6 +23,8 @@ public:
     // The https address the client is given; its transport posts to this server instead.
     static constexpr const char* address = "https://polygon.example/rpc";
     PolygonRPC client() const;
+    // What that client posts with: whatever address it is given, the body goes to this server.
+    PolygonRPC::Transport transport() const;
     // The addresses the client's transport was asked to post to, in order.
     std::vector<std::string> addressesUsed() const;
 
@@ -39,6 +41,7 @@ public:
     std::vector<Json> requests() const;
     std::vector<std::string> methods() const;
     FakeHTTPServer& server() { return server_; }
+    std::string baseURL() const { return server_.baseURL(); }
 
 private:
     FakeReply answer(const RecordedRequest& request);

@@ -491,9 +491,9 @@ Endpoints FakeWorld::endpoints() const {
     endpoints = spot_.endpoints(endpoints);
     endpoints.ollama = ai_.baseURL();
     endpoints.modelHub = hubServer_.baseURL();
+    endpoints.polymarketRelayer = relayer_.endpoints().polymarketRelayer;
+    endpoints.polygonRPC = chain_.node().baseURL();
     // Services no analysis reads point at a server that knows nothing, never at the real hosts.
-    endpoints.polymarketRelayer = articles_.baseURL();
-    endpoints.polygonRPC = articles_.baseURL();
     endpoints.dozAPI = ai_.baseURL();
     endpoints.anthropicAPI = ai_.baseURL();
     return endpoints;
@@ -522,6 +522,10 @@ Json FakeWorld::endpointsJson() const {
         {"coinbaseAPI", e.coinbaseAPI},
         {"modelHub", e.modelHub},
     };
+}
+
+RelayerCredentials FakeWorld::relayerCredentials() {
+    return RelayerCredentials("0190b2f4-7c1e-7d2a-a3f0-5d6c7b8a9e01", "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
 }
 
 std::string FakeWorld::aiBaseURL() const { return ai_.baseURL(); }

@@ -10,6 +10,7 @@
 #include "core/networking/http_client.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
+#include "support/fake_chain.h"
 #include "support/fake_clob.h"
 #include "support/fake_http_server.h"
 #include "support/fake_hub.h"
@@ -17,6 +18,7 @@
 #include "support/fake_news.h"
 #include "support/fake_polymarket.h"
 #include "support/fake_polymarket_us.h"
+#include "support/fake_relayer.h"
 #include "support/fake_spot_exchanges.h"
 #include "support/fakes.h"
 #include "support/request_hold.h"
@@ -75,6 +77,13 @@ public:
     FakeClob& clob() { return clob_; }
     // The location check at Geoblock::url (the website's "/api/geoblock"): answers `reply` from now on.
     void setGeoblock(FakeReply reply);
+    // The Polygon node of collecting. The state reaches it through chainTransport() under an https
+    // address, as the Polygon client takes no other.
+    FakeChain& chain() { return chain_; }
+    PolygonRPC::Transport chainTransport() { return chain_.node().transport(); }
+    // The transaction relayer; it accepts relayerCredentials() only.
+    FakeRelayer& relayer() { return relayer_; }
+    static RelayerCredentials relayerCredentials();
     FakeKalshi& kalshi() { return kalshi_; }
     FakePolymarketUS& polymarketUS() { return polymarketUS_; }
     FakeHTTPServer& newsSearch() { return news_.server(); }
@@ -136,6 +145,8 @@ private:
     FakeHTTPServer ai_;
     FakeHTTPServer hubServer_;
     FakeHub hub_{hubServer_};
+    FakeChain chain_;
+    FakeRelayer relayer_{relayerCredentials()};
 };
 
 }  // namespace ondrika::testing

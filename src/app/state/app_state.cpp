@@ -89,6 +89,7 @@ AppState::AppState(Options options, QObject* parent)
           std::move(options.runtime))) {
     catalogue_ = options.catalogue ? std::move(*options.catalogue) : ModelCatalog::all(endpoints_);
     hardware_ = options.hardware;
+    polygonTransport_ = std::move(options.polygonTransport);
     loadDocuments();
     tradingConnected_ = secrets_->get(KeychainAccount::polymarketKey).has_value() &&
                         secrets_->get(KeychainAccount::polymarketClob).has_value();

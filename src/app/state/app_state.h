@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "core/ai/local_model.h"
 #include "core/analysis/analysis_report.h"
 #include "core/collect/redeem_journal.h"
+#include "core/collect/redeemer.h"
+#include "core/collect/relayer_client.h"
 #include "core/collect/redeemable_position.h"
 #include "core/discovery/opportunity.h"
 #include "core/engine/backtest.h"
@@ -47,6 +50,7 @@
 #include "core/trading/copy_rules.h"
 #include "core/trading/geoblock.h"
 #include "core/trading/paper_ledger.h"
+#include "core/trading/polygon_rpc.h"
 #include "core/trading/polymarket_trader.h"
 #include "core/trading/sell_ticket.h"
 #include "core/util/borrowed.h"
@@ -110,6 +114,8 @@ public:
         std::optional<std::vector<LocalModel>> catalogue;
         // The computer the recommended model is chosen for; none: this one, asked each time.
         std::optional<ModelCatalog::Hardware> hardware;
+        // How the Polygon client posts; none: its own HTTPS transport.
+        PolygonRPC::Transport polygonTransport;
     };
 
     // A trade of a followed wallet, with the wallet's label.
@@ -643,6 +649,50 @@ private:
     std::vector<QCoro::Task<>> pinTicks_;
     ParkedLoops parkedLoops_;
     // ---- End of launch, background loops, background watch and menu-bar ticker
+    // ---- Practice buys, copy trading and collecting winnings: the practice bet of a report,
+    // copying a followed wallet's trade, the relayer key, the winnings and their collector.
+public:
+    // Books the bet the report recommends into the practice ledger (the pick, else its bet call);
+    // does nothing when neither names an outcome of its market. The ledger is written back either
+    // way; the ledger's refusal (PaperError) is then thrown.
+    void paperBuy(const AnalysisReport& report, std::optional<double> stake = std::nullopt);
+    // Copies one trade of a followed wallet as the copy rules decide: a dry run in practice, a
+    // real market buy when live rules meet a connected account. Logs what became of it (nothing
+    // for a skip) and notifies live outcomes. Live copies go one at a time. Never fails.
+    QCoro::Task<> copy(PublicTrade trade, std::string label);
+
+    // The relayer key in the keyring, read afresh on every call; none when missing or unreadable.
+    std::optional<RelayerCredentials> relayerCredentials() const;
+    // Stores the key, or removes it for none; throws KeychainError when the keyring refuses.
+    void setRelayerCredentials(const std::optional<RelayerCredentials>& credentials);
+    // Whether a relayer key is stored: the only fact about it the state keeps.
+    bool hasRelayerKey() const { return hasRelayerKey_; }
+    // Checks and stores a pasted relayer key; the warning when it belongs to another signer than
+    // the connected account's. Throws TradingError::notConfigured for a short key or a bad address.
+    std::optional<std::string> saveRelayerKey(std::string_view apiKey, std::string_view address);
+    std::optional<std::string> redeemGate() const;  // the sentence that blocks collecting, if any
+    double winningsTotal() const;
+    std::optional<WinningMarket> winning(std::string_view conditionID) const;  // any case
+    // Re-reads the connected account's winnings, without those the journal has seen confirmed.
+    // Never fails: a failed read keeps the list.
+    QCoro::Task<> refreshWinnings();
+    // The collector of the connected account; throws the account's or the Polygon address's error.
+    Redeemer makeRedeemer();
+    void openCollect(const std::vector<std::string>& conditionIDs);
+    void closeCollect();
+
+Q_SIGNALS:
+    void hasRelayerKeyChanged();
+    // A live copy ended; the next waiting one may go.
+    void liveCopyEnded();
+
+private:
+    QCoro::Task<CopyLogEntry> copyLive(const PublicTrade& trade, const std::string& label, CopyLogEntry entry);
+    void logCopy(CopyLogEntry entry);
+
+    PolygonRPC::Transport polygonTransport_;
+    bool liveCopyRunning_ = false;
+    bool hasRelayerKey_ = RelayerSecrets::credentials(*secrets_).has_value();
 };
 
 }  // namespace ondrika

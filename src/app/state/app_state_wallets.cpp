@@ -55,10 +55,9 @@ QCoro::Task<> AppState::pollTrackedWallets() {
 }
 
 QCoro::Task<> AppState::handOffToCopy(PublicTrade trade, std::string label) {
-    // Copy trading is not built yet: until it is, a followed trade is handed to nothing.
-    (void)trade;
-    (void)label;
-    co_return;
+    // Named before it is awaited: g++ 12 can free an awaited temporary twice.
+    auto copying = copy(std::move(trade), std::move(label));
+    co_await copying;
 }
 
 void AppState::copyForPractice(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades) {

@@ -15,9 +15,9 @@ namespace {
 
 constexpr const char* kNotHTTPS = "The Polygon RPC address must be an https:// URL.";
 
-// The host of an https address: after the scheme, before the path, without user or port.
+// The host of a web address: after the scheme, before the path, without user or port.
 std::string hostOf(std::string_view url) {
-    std::string_view rest = url.substr(8);
+    std::string_view rest = url.substr(url.find("://") + 3);
     rest = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
     if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
     if (!rest.empty() && rest.front() == '[') {
@@ -52,8 +52,11 @@ PolygonRPC::Transport PolygonRPC::httpTransport(HTTPClient http, Seconds timeout
 
 PolygonRPC::PolygonRPC(std::string_view text, Transport transport) {
     const std::string url(Text::trimSpacesAndTabs(text));
-    if (url.rfind("https://", 0) != 0) throw TradingError::notConfigured(kNotHTTPS);
     if (!isWebAddress(url)) throw TradingError::notConfigured(kNotHTTPS);
+    // Plain http only reaches a node on this computer, such as a local stand-in for the chain.
+    const auto host = webAddressHost(url);
+    const bool loopback = url.rfind("http://", 0) == 0 && host && isLoopbackHost(*host);
+    if (url.rfind("https://", 0) != 0 && !loopback) throw TradingError::notConfigured(kNotHTTPS);
     host_ = hostOf(url);
     if (host_.empty()) throw TradingError::notConfigured(kNotHTTPS);
     url_ = url;

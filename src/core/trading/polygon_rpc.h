@@ -36,7 +36,8 @@ public:
     // outside 200...299 throws RedeemError::rpc "HTTP " and the status.
     static Transport httpTransport(HTTPClient http = {}, Seconds timeout = Seconds(20));
 
-    // The address must be https with a host (spaces and tabs around it are dropped), else
+    // The address must be https with a host, or plain http to this computer's loopback interface
+    // (spaces and tabs around it are dropped), else
     // TradingError::notConfigured "The Polygon RPC address must be an https:// URL.". Without a
     // transport, httpTransport() is used.
     explicit PolygonRPC(std::string_view url, Transport transport = {});

@@ -60,6 +60,7 @@ protected:
         AppState::Options options = harness.options(world.endpoints(), world.http());
         options.secrets = std::move(secrets);
         options.opener = &pages;
+        options.polygonTransport = world.chainTransport();
         return std::make_unique<AppState>(std::move(options));
     }
 

@@ -21,13 +21,18 @@ constexpr std::uint64_t gwei = 1'000'000'000;
 
 std::optional<RedeemError> rpcFailure(const std::function<void()>& call) { return errorOf<RedeemError>(call); }
 
-TEST(PolygonRPC, AcceptsOnlyHTTPSAddressesWithAHost) {
+TEST(PolygonRPC, AcceptsHTTPSAddressesWithAHostAndPlainHTTPOnlyToThisComputer) {
     const PolygonRPC trimmed("  https://polygon-rpc.com\t");
     EXPECT_EQ(trimmed.url(), "https://polygon-rpc.com");
     EXPECT_EQ(trimmed.host(), "polygon-rpc.com");
     EXPECT_EQ(PolygonRPC("https://user@node.example:8545/v1?key=x").host(), "node.example");
     EXPECT_EQ(PolygonRPC(PolygonRPC::defaultURL()).host(), "polygon-rpc.com");
-    for (const char* bad : {"http://polygon-rpc.com", "https://", "https:///path", "ftp://node.example",
+    // Plain http reaches only this computer.
+    EXPECT_EQ(PolygonRPC("http://127.0.0.1:8545/").host(), "127.0.0.1");
+    EXPECT_EQ(PolygonRPC("http://localhost:8545").host(), "localhost");
+    EXPECT_EQ(PolygonRPC("http://[::1]:8545").host(), "[::1]");
+    for (const char* bad : {"http://polygon-rpc.com", "http://10.0.0.7:8545", "http://127.0.0.1.example.com/",
+                            "http://user@polygon-rpc.com", "https://", "https:///path", "ftp://node.example",
                             "polygon-rpc.com", "HTTPS://polygon-rpc.com", "https://bad host.example", ""}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(errorOf<TradingError>([&] { PolygonRPC rpc(bad); }),

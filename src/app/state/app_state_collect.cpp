@@ -1,0 +1,152 @@
+// Collecting winnings from the state: the relayer key in the keyring, the gate, the winnings of the
+// connected account and their total, the collector the collect panel runs, and the panel itself.
+//
+// Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
+// co_await (a task, or the closure handed to offThread) a second time.
+#include <exception>
+#include <memory>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+
+#include "app/state/app_state.h"
+#include "app/state/off_thread.h"
+#include "core/collect/redeem_journal_store.h"
+#include "core/collect/redeem_positions.h"
+#include "core/collect/redeem_wording.h"
+#include "core/trading/abi.h"
+#include "core/trading/buy_ticket.h"
+#include "core/trading/trading_error.h"
+#include "core/util/text.h"
+
+namespace ondrika {
+
+std::optional<RelayerCredentials> AppState::relayerCredentials() const {
+    return RelayerSecrets::credentials(secrets());
+}
+
+void AppState::setRelayerCredentials(const std::optional<RelayerCredentials>& credentials) {
+    std::exception_ptr refused;
+    try {
+        RelayerSecrets::store(secrets(), credentials);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    // Only whether a key is there is kept; the key itself is read from the keyring when used.
+    hasRelayerKey_ = relayerCredentials().has_value();
+    Q_EMIT hasRelayerKeyChanged();
+    if (refused) std::rethrow_exception(refused);
+}
+
+std::optional<std::string> AppState::saveRelayerKey(std::string_view apiKey, std::string_view address) {
+    RelayerCredentials credentials(apiKey, address);
+    if (credentials.apiKey.size() < 8) {
+        throw TradingError::notConfigured("Paste the API key shown when you created it on " +
+                                          BuyTicket::website(endpoints()) + ".");
+    }
+    if (!ABI::isAddress(credentials.address)) {
+        throw TradingError::notConfigured(
+            "The address starts with 0x and has 42 characters: copy the Signer Address shown with the key.");
+    }
+    const std::string saved = credentials.address;
+    setRelayerCredentials(std::move(credentials));
+
+    std::string signer;
+    try {
+        signer = tradingAccount().account.wallet.address();
+    } catch (const std::exception&) {
+        return std::nullopt;  // no trading key yet: nothing to compare with
+    }
+    if (ABI::sameAddress(signer, saved)) return std::nullopt;
+    return "This key's address isn't the address of the key connected above (" + signer +
+           "). Collecting will refuse until they match.";
+}
+
+std::optional<std::string> AppState::redeemGate() const {
+    return Redeem::gate(settings().collectWinnings, tradingConnected(), geo(), endpoints());
+}
+
+double AppState::winningsTotal() const {
+    double total = 0;
+    for (const WinningMarket& market : winnings()) total += market.value();
+    return total;
+}
+
+std::optional<WinningMarket> AppState::winning(std::string_view conditionID) const {
+    const std::string wanted = Text::lowercase(conditionID);
+    for (const WinningMarket& market : winnings()) {
+        if (market.conditionID == wanted) return market;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> AppState::refreshWinnings() {
+    if (!tradingConnected() || !settings().collectWinnings) {
+        setWinnings({});
+        co_return;
+    }
+    std::string funder;
+    try {
+        funder = tradingAccount().account.funder;
+    } catch (const std::exception&) {
+        setWinnings({});
+        co_return;
+    }
+    QPointer<AppState> self(this);
+    std::vector<RedeemablePosition> positions;
+    try {
+        auto fetching = offThread([funder, fetch = Redeem::httpFetch(http()), where = endpoints()] {
+            return Redeem::fetch(funder, fetch, where);
+        });
+        positions = co_await fetching;
+    } catch (const std::exception&) {
+        co_return;  // the list on screen stays; the next reload tries again
+    }
+    if (!self) co_return;
+    std::vector<WinningMarket> found = Redeem::winnings(positions);
+    std::erase_if(found, [this](const WinningMarket& market) { return redeemJournal().confirmed(market.conditionID); });
+    setWinnings(std::move(found));
+}
+
+Redeemer AppState::makeRedeemer() {
+    PolymarketTrader trader = tradingAccount();
+    PolygonRPC rpc(settings().polygonRPC, polygonTransport_);
+
+    // The collector runs off the GUI thread and its store tells every change from there: the
+    // journal is handed back to the GUI thread, and dropped when the state is gone by then.
+    QPointer<AppState> self(this);
+    auto persist = [self](const RedeemJournal& journal) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, journal] {
+                if (self) self->setRedeemJournal(journal);
+            },
+            Qt::QueuedConnection);
+    };
+    auto store = std::make_shared<RedeemJournalStore>(redeemJournal(), persist, clock_);
+
+    std::optional<RelayerClient> relayer;
+    if (trader.account.signatureType != SignatureType::eoa) {
+        if (auto credentials = relayerCredentials()) {
+            relayer.emplace(std::move(*credentials), RelayerClient::httpTransport(http()), endpoints());
+        }
+    }
+    Redeemer redeemer(std::move(trader.account), std::move(rpc), std::move(relayer), std::move(store),
+                      RealSleeper::shared(), clock_);
+    redeemer.pollInterval = 3.0;
+    redeemer.maxPolls = 100;
+    return redeemer;
+}
+
+void AppState::openCollect(const std::vector<std::string>& conditionIDs) {
+    if (conditionIDs.empty()) return;
+    std::vector<std::string> ids;
+    ids.reserve(conditionIDs.size());
+    for (const std::string& id : conditionIDs) ids.push_back(Text::lowercase(id));
+    setCollecting(std::move(ids));
+}
+
+void AppState::closeCollect() { setCollecting(std::nullopt); }
+
+}  // namespace ondrika
