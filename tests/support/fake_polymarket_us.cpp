@@ -25,7 +25,7 @@ std::vector<std::string> segments(const std::string& target) {
     return result;
 }
 
-std::string text(const Json& object, const char* key) {
+std::string stringMember(const Json& object, const char* key) {
     if (!object.is_object()) return {};
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -34,7 +34,7 @@ std::string text(const Json& object, const char* key) {
 // The gateway writes amounts as text inside a quote envelope.
 Json quote(double value) { return {{"value", fmt::format("{}", value)}, {"currency", "USD"}}; }
 
-FakeReply notFound() { return FakeReply::json(R"({"code":5,"message":"not found","details":[]})", 404); }
+FakeReply usNotFound() { return FakeReply::json(R"({"code":5,"message":"not found","details":[]})", 404); }
 
 }  // namespace
 
@@ -212,7 +212,7 @@ FakeReply FakePolymarketUS::serve(const RecordedRequest& request, Endpoint endpo
         }
         case Endpoint::event:
             for (const auto& event : events_) {
-                if (text(event, "slug") == slug) return FakeReply::json(Json{{"event", event}}.dump());
+                if (stringMember(event, "slug") == slug) return FakeReply::json(Json{{"event", event}}.dump());
             }
             break;
         case Endpoint::market: {
@@ -223,7 +223,7 @@ FakeReply FakePolymarketUS::serve(const RecordedRequest& request, Endpoint endpo
             }
             for (const auto& market : markets_) all.push_back(&market);
             for (const Json* market : all) {
-                if (text(*market, "slug") == slug) return FakeReply::json(Json{{"market", *market}}.dump());
+                if (stringMember(*market, "slug") == slug) return FakeReply::json(Json{{"market", *market}}.dump());
             }
             break;
         }
@@ -233,7 +233,7 @@ FakeReply FakePolymarketUS::serve(const RecordedRequest& request, Endpoint endpo
             break;
         case Endpoint::other: break;
     }
-    return notFound();
+    return usNotFound();
 }
 
 }  // namespace ondrika::testing

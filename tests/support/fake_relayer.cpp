@@ -9,7 +9,7 @@ constexpr const char* kStatusPrefix = "/v1/account/transactions/";
 
 FakeReply unauthorized() { return FakeReply::json(R"({"error":"invalid relayer api key"})", 401); }
 
-std::string header(const RecordedRequest& request, const std::string& name) {
+std::string relayerHeader(const RecordedRequest& request, const std::string& name) {
     const auto found = request.headers.find(name);
     return found == request.headers.end() ? std::string() : found->second;
 }
@@ -70,8 +70,8 @@ std::size_t FakeRelayer::statusReads() const {
 }
 
 FakeReply FakeRelayer::route(const RecordedRequest& request) {
-    if (header(request, "relayer_api_key") != expected_.apiKey ||
-        header(request, "relayer_api_key_address") != expected_.address) {
+    if (relayerHeader(request, "relayer_api_key") != expected_.apiKey ||
+        relayerHeader(request, "relayer_api_key_address") != expected_.address) {
         return unauthorized();
     }
     std::lock_guard lock(mutex_);

@@ -277,11 +277,11 @@ TEST(BuiltInDecisionMaker, DecidesOnTheRuntimesServer) {
 }
 
 // A made-up key: the tests check that it never reaches an error text, and never print it.
-const std::string testKey = "dz-test-4f9a1c7e2b";
+const std::string deciderKey = "dz-test-4f9a1c7e2b";
 
 class DozDecisionMakerTest : public ::testing::Test {
 protected:
-    DozDecisionMaker maker(const std::string& key = testKey, Seconds idle = 10s) const {
+    DozDecisionMaker maker(const std::string& key = deciderKey, Seconds idle = 10s) const {
         Endpoints endpoints;
         endpoints.dozAPI = server.baseURL();
         return DozDecisionMaker(key, "doz-1.14", HTTPClient(), endpoints, idle);
@@ -292,10 +292,10 @@ protected:
             maker().decide(context, questions);
         } catch (const AIError& error) {
             const std::string text = std::string(error.what()) + error.detail();
-            EXPECT_TRUE(text.find(testKey) == std::string::npos) << "the key reached the error";
+            EXPECT_TRUE(text.find(deciderKey) == std::string::npos) << "the key reached the error";
             std::string sentence = error.what();
-            for (auto at = sentence.find(testKey); at != std::string::npos; at = sentence.find(testKey)) {
-                sentence.replace(at, testKey.size(), "<the key>");
+            for (auto at = sentence.find(deciderKey); at != std::string::npos; at = sentence.find(deciderKey)) {
+                sentence.replace(at, deciderKey.size(), "<the key>");
             }
             return sentence;
         }
@@ -316,7 +316,7 @@ TEST_F(DozDecisionMakerTest, SendsEveryQuestionInOneRequestWithTheKey) {
     const auto seen = server.requests("/v1/systemone");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_TRUE(seen[0].headers.at("authorization") == "Bearer " + testKey) << "the key was not sent as a Bearer token";
+    EXPECT_TRUE(seen[0].headers.at("authorization") == "Bearer " + deciderKey) << "the key was not sent as a Bearer token";
     EXPECT_EQ(seen[0].headers.at("content-type"), "application/json");
     const Json body = json::parse(seen[0].body).root().toJson();
     EXPECT_EQ(body, DozDecisionMaker::body(context, questions, "doz-1.14"));
@@ -397,7 +397,7 @@ TEST_F(DozDecisionMakerTest, FailuresNameTheStatusButNeverTheKey) {
     FakeReply stalled = FakeReply::json(fixtureText("ai/doz_answers.json"));
     stalled.delay = 600ms;
     server.setReply("/v1/systemone", stalled);
-    EXPECT_THROW(maker(testKey, 0.2s).decide(context, questions), TransportError);
+    EXPECT_THROW(maker(deciderKey, 0.2s).decide(context, questions), TransportError);
 
     server.setReply("/v1/systemone", FakeReply::text("<html>", 200));
     EXPECT_THROW(maker().decide(context, questions), DecodeError);
@@ -406,7 +406,7 @@ TEST_F(DozDecisionMakerTest, FailuresNameTheStatusButNeverTheKey) {
 TEST_F(DozDecisionMakerTest, TheKeyComesFromTheKeychain) {
     testing::InMemoryKeychain keychain;
     EXPECT_FALSE(DozDecisionMaker::fromKeychain(keychain).has_value());
-    keychain.set(KeychainAccount::dozAPIKey, testKey);
+    keychain.set(KeychainAccount::dozAPIKey, deciderKey);
     Endpoints endpoints;
     endpoints.dozAPI = server.baseURL();
     const auto maker = DozDecisionMaker::fromKeychain(keychain, DozDecisionMaker::defaultModel, HTTPClient(), endpoints);
@@ -415,7 +415,7 @@ TEST_F(DozDecisionMakerTest, TheKeyComesFromTheKeychain) {
     server.setReply("/v1/systemone", FakeReply::json(fixtureText("ai/doz_answers.json")));
     maker->decide(context, MarketQuestions::all(yesAt(0.42)));
     ASSERT_EQ(server.requestCount(), 1u);
-    EXPECT_TRUE(server.requests().front().headers.at("authorization") == "Bearer " + testKey);
+    EXPECT_TRUE(server.requests().front().headers.at("authorization") == "Bearer " + deciderKey);
 }
 
 }  // namespace

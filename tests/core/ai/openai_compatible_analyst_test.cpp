@@ -22,13 +22,13 @@ using Stance = AIJudgement::Stance;
 
 // Replies come at once, so a roomy limit never fires on a loaded machine; the stall tests wait
 // past a short one.
-const OpenAICompatibleAnalyst::Timeouts roomyTimeouts{.probe = 10s, .request = 10s};
-const OpenAICompatibleAnalyst::Timeouts shortTimeouts{.probe = 0.2s, .request = 0.2s};
+const OpenAICompatibleAnalyst::Timeouts roomyOpenAITimeouts{.probe = 10s, .request = 10s};
+const OpenAICompatibleAnalyst::Timeouts shortOpenAITimeouts{.probe = 0.2s, .request = 0.2s};
 
 class OpenAICompatibleAnalystTest : public ::testing::Test {
 protected:
     OpenAICompatibleAnalyst analyst(const std::string& base = "",
-                                    OpenAICompatibleAnalyst::Timeouts timeouts = roomyTimeouts) const {
+                                    OpenAICompatibleAnalyst::Timeouts timeouts = roomyOpenAITimeouts) const {
         return OpenAICompatibleAnalyst(base.empty() ? server.baseURL() : base, "local-model", "My server",
                                        AITier::standard, HTTPClient(), timeouts);
     }
@@ -86,7 +86,7 @@ TEST_F(OpenAICompatibleAnalystTest, ProbeNeedsA200FromTheModelList) {
         SCOPED_TRACE(c.name);
         server.resetRecords();
         server.setReply("/v1/models", c.reply);
-        EXPECT_EQ(analyst("", c.stalls ? shortTimeouts : roomyTimeouts).isAvailable(), c.available);
+        EXPECT_EQ(analyst("", c.stalls ? shortOpenAITimeouts : roomyOpenAITimeouts).isAvailable(), c.available);
         const auto seen = server.requests("/v1/models");
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].method, "GET");
@@ -188,7 +188,7 @@ TEST_F(OpenAICompatibleAnalystTest, AStallPastTheIdleTimeoutIsTheTransportsError
     stalled.delay = 600ms;
     server.setReply("/v1/chat/completions", stalled);
     try {
-        analyst("", shortTimeouts).judge(testing::twoOutcomeContext());
+        analyst("", shortOpenAITimeouts).judge(testing::twoOutcomeContext());
         ADD_FAILURE() << "no error";
     } catch (const TransportError& error) {
         EXPECT_EQ(error.kind, TransportError::Kind::timedOut);

@@ -16,7 +16,7 @@ using testing::reportFor;
 using testing::source;
 using testing::twoWayMarket;
 using Stance = AIJudgement::Stance;
-using Kind = Source::Kind;
+using SourceKind = Source::Kind;
 
 TEST(VerdictText, CentsPercentAndPlural) {
     struct Case {
@@ -84,7 +84,7 @@ TEST(VerdictText, CostOfBuyingOneSide) {
 }
 
 TEST(VerdictText, NewsClaimsAndTheirDirections) {
-    const std::vector<Source> sources = {source(1, Kind::rules), source(2, Kind::headline), source(3, Kind::page)};
+    const std::vector<Source> sources = {source(1, SourceKind::rules), source(2, SourceKind::headline), source(3, SourceKind::page)};
     struct Case {
         const char* name;
         std::optional<std::int64_t> stanceOutcome;
@@ -140,7 +140,7 @@ TEST(VerdictText, ThinNews) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AnalysisReport report = reportFor(twoWayMarket(0.5, 0.5));
-        report.sources = {source(1, Kind::rules), source(2, Kind::headline)};
+        report.sources = {source(1, SourceKind::rules), source(2, SourceKind::headline)};
         if (c.judgement) {
             // A rules claim never counts as news.
             std::vector<AIJudgement::Claim> claims = {claim(Stance::supports, 1)};
@@ -230,29 +230,29 @@ TEST(VerdictText, WhatTheNewsSaysAboutAMove) {
         const char* text;
     };
     const Case cases[] = {
-        {"no stories since the day began, none dated", dayFall, {source(1, Kind::headline)}, {},
+        {"no stories since the day began, none dated", dayFall, {source(1, SourceKind::headline)}, {},
          "None of the stories I found came out in the last 24 hours, so I haven't found what moved it."},
         {"no stories since the burst, with the newest named", burstRise,
-         {source(1, Kind::headline, at("2026-12-13T09:15:00Z")), source(2, Kind::headline, at("2026-12-12T08:00:00Z")),
-          source(3, Kind::page, at("2026-12-13T15:00:00Z"))},
+         {source(1, SourceKind::headline, at("2026-12-13T09:15:00Z")), source(2, SourceKind::headline, at("2026-12-12T08:00:00Z")),
+          source(3, SourceKind::page, at("2026-12-13T15:00:00Z"))},
          {},
          "None of the stories I found came out after the move began, so I haven't found what moved it. The newest is "
          "from 9:15\u202fAM on Dec 13."},
         {"stories within the hour before the start count", burstRise,
-         {source(1, Kind::headline, at("2026-12-13T11:00:00Z")), source(2, Kind::headline, at("2026-12-13T16:00:00Z"))},
+         {source(1, SourceKind::headline, at("2026-12-13T11:00:00Z")), source(2, SourceKind::headline, at("2026-12-13T16:00:00Z"))},
          {},
          "I read 1 story published since it began; check whether they explain it."},
         {"quotes all toward the first outcome while it fell", dayFall,
-         {source(1, Kind::headline, at("2026-12-13T10:00:00Z")), source(2, Kind::headline, at("2026-12-13T11:00:00Z"))},
+         {source(1, SourceKind::headline, at("2026-12-13T10:00:00Z")), source(2, SourceKind::headline, at("2026-12-13T11:00:00Z"))},
          {claim(Stance::supports, 1)},
          "I read 2 stories from the last 24 hours, but every quote I found points to Yes while the price fell, so they "
          "don't explain the move."},
         {"quotes all toward the second outcome while the first rose", burstRise,
-         {source(1, Kind::headline, at("2026-12-13T13:00:00Z"))},
+         {source(1, SourceKind::headline, at("2026-12-13T13:00:00Z"))},
          {claim(Stance::opposes, 1)},
          "I read 1 story published since it began, but every quote I found points to No while the price rose, so they "
          "don't explain the move."},
-        {"quotes both ways leave it open", dayFall, {source(1, Kind::headline, at("2026-12-13T10:00:00Z"))},
+        {"quotes both ways leave it open", dayFall, {source(1, SourceKind::headline, at("2026-12-13T10:00:00Z"))},
          {claim(Stance::supports, 1), claim(Stance::opposes, 1)},
          "I read 1 story from the last 24 hours; check whether they explain it."},
     };
@@ -266,7 +266,7 @@ TEST(VerdictText, WhatTheNewsSaysAboutAMove) {
 }
 
 TEST(VerdictText, FairReason) {
-    const std::vector<Source> sources = {source(1, Kind::rules), source(2, Kind::headline), source(3, Kind::headline)};
+    const std::vector<Source> sources = {source(1, SourceKind::rules), source(2, SourceKind::headline), source(3, SourceKind::headline)};
     const char* noSignal = " No signal in the app has yet been proven to beat the market, so the price is the best guide.";
     struct Case {
         const char* name;

@@ -25,7 +25,7 @@ using testing::v2Condition;
 
 namespace PC = PolygonContracts;
 
-const std::string otherCondition = "0x" + std::string(62, 'e') + "e3";
+const std::string walletOtherCondition = "0x" + std::string(62, 'e') + "e3";
 constexpr std::uint64_t gwei = 1'000'000'000;
 
 class WalletCollectTest : public testing::CollectTest {
@@ -35,7 +35,7 @@ protected:
     // Two standard markets and their missing approval.
     RedeemPlan twoMarkets() {
         const auto a = ctfMarket(standardCondition, "A", 10'000'000, 0, 10);
-        const auto b = ctfMarket(otherCondition, "B", 2'500'000, 0, 2.5);
+        const auto b = ctfMarket(walletOtherCondition, "B", 2'500'000, 0, 2.5);
         return collector().prepare({a, b});
     }
     Redeemer collector() const { return redeemer(SignatureType::eoa); }
@@ -86,10 +86,10 @@ TEST_F(WalletCollectTest, SendsEveryCallAsItsOwnSignedTransactionAndJournalsEach
     const auto entries = journal().entries;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries.at(standardCondition), (RedeemJournal::Entry{sent[1].hash, false, true, clock.now()}));
-    EXPECT_EQ(entries.at(otherCondition), (RedeemJournal::Entry{sent[2].hash, false, true, clock.now()}));
+    EXPECT_EQ(entries.at(walletOtherCondition), (RedeemJournal::Entry{sent[2].hash, false, true, clock.now()}));
     ASSERT_EQ(persisted.size(), 4u) << "sent, then confirmed, for each market";
     EXPECT_FALSE(persisted[0].entries.at(standardCondition).confirmed);
-    EXPECT_EQ(persisted[0].entries.count(otherCondition), 0u);
+    EXPECT_EQ(persisted[0].entries.count(walletOtherCondition), 0u);
 
     // Every send was dry-run from the funder first, and the nonce counted pending transactions.
     std::size_t dryRuns = 0;
@@ -117,7 +117,7 @@ TEST_F(WalletCollectTest, AFailedSecondMarketIsClearedWhileTheFirstStaysCollecte
     const auto entries = journal().entries;
     ASSERT_EQ(entries.count(standardCondition), 1u);
     EXPECT_TRUE(entries.at(standardCondition).confirmed) << "A's winnings stay collected";
-    EXPECT_EQ(entries.count(otherCondition), 0u) << "B is offered again";
+    EXPECT_EQ(entries.count(walletOtherCondition), 0u) << "B is offered again";
 }
 
 TEST_F(WalletCollectTest, ARevertingDryRunSendsNothing) {

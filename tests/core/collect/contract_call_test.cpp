@@ -16,8 +16,8 @@ using testing::hexBytes;
 
 namespace PC = PolygonContracts;
 
-const Bytes condition = hexBytes("0x" + std::string(62, 'a') + "c1");
-const Bytes v2Condition = hexBytes("0x01" + std::string(60, '4') + "00");
+const Bytes callCondition = hexBytes("0x" + std::string(62, 'a') + "c1");
+const Bytes callV2Condition = hexBytes("0x01" + std::string(60, '4') + "00");
 
 std::optional<RedeemError> refusal(const ContractCall& call) {
     return errorOf<RedeemError>([&] { Redeem::checkAllowed(call); });
@@ -92,18 +92,18 @@ TEST(RedeemCalls, BuildTheThreeCallsByteForByte) {
     };
     const std::string conditionHex = std::string(62, 'a') + "c1";
 
-    const ContractCall standard = Redeem::ctfRedeem(condition, false);
+    const ContractCall standard = Redeem::ctfRedeem(callCondition, false);
     EXPECT_EQ(standard.to, PC::ctfAdapter);
     EXPECT_EQ(Hex::encode(standard.data), "0x" + Hex::encode(Redeem::ctfRedeemSelector(), false) +
                                               addressWord(PC::pUSD) + word0 + conditionHex + number(128) + number(2) +
                                               number(1) + number(2));
     EXPECT_EQ(standard.data.size(), 228u);
     EXPECT_EQ(standard.summary, "CtfCollateralAdapter · redeemPositions(pUSD, 0x0, 0xaaaa…aac1, [1, 2])");
-    EXPECT_EQ(Redeem::ctfRedeem(condition, true).to, PC::negRiskCtfAdapter);
-    EXPECT_EQ(Redeem::ctfRedeem(condition, true).summary,
+    EXPECT_EQ(Redeem::ctfRedeem(callCondition, true).to, PC::negRiskCtfAdapter);
+    EXPECT_EQ(Redeem::ctfRedeem(callCondition, true).summary,
               "NegRiskCtfCollateralAdapter · redeemPositions(pUSD, 0x0, 0xaaaa…aac1, [1, 2])");
 
-    const ContractCall v2 = Redeem::v2Redeem(v2Condition, 1, 2'500'000);
+    const ContractCall v2 = Redeem::v2Redeem(callV2Condition, 1, 2'500'000);
     EXPECT_EQ(v2.to, PC::router);
     EXPECT_EQ(Hex::encode(v2.data), "0x" + Hex::encode(Redeem::v2RedeemSelector(), false) + "01" +
                                         std::string(60, '4') + "00" + number(1) + number(2'500'000));
@@ -129,13 +129,13 @@ TEST(RedeemCalls, BuildersRefuseWhatCannotBeCollected) {
         std::function<void()> build;
         const char* text;
     };
-    Bytes lastByteOne = v2Condition;
+    Bytes lastByteOne = callV2Condition;
     lastByteOne[31] = 1;
     const Case cases[] = {
         {"a 31-byte condition", [] { Redeem::ctfRedeem(Bytes(31, 1), false); }, "condition ID must be 32 bytes"},
         {"a 33-byte condition", [] { Redeem::ctfRedeem(Bytes(33, 1), true); }, "condition ID must be 32 bytes"},
-        {"V2 outcome 2", [] { Redeem::v2Redeem(v2Condition, 2, 1); }, "bad V2 condition or outcome"},
-        {"V2 outcome -1", [] { Redeem::v2Redeem(v2Condition, -1, 1); }, "bad V2 condition or outcome"},
+        {"V2 outcome 2", [] { Redeem::v2Redeem(callV2Condition, 2, 1); }, "bad V2 condition or outcome"},
+        {"V2 outcome -1", [] { Redeem::v2Redeem(callV2Condition, -1, 1); }, "bad V2 condition or outcome"},
         {"a V2 condition ending in 1", [=] { Redeem::v2Redeem(lastByteOne, 0, 1); }, "bad V2 condition or outcome"},
         {"a 31-byte V2 condition", [] { Redeem::v2Redeem(Bytes(31, 0), 0, 1); }, "bad V2 condition or outcome"},
     };
@@ -156,10 +156,10 @@ TEST(RedeemCalls, BuildersRefuseWhatCannotBeCollected) {
 
 std::vector<ContractCall> allowedCalls() {
     return {
-        Redeem::ctfRedeem(condition, false),
-        Redeem::ctfRedeem(condition, true),
-        Redeem::v2Redeem(v2Condition, 0, 0),
-        Redeem::v2Redeem(v2Condition, 1, 18'446'744'073'709'551'615u),
+        Redeem::ctfRedeem(callCondition, false),
+        Redeem::ctfRedeem(callCondition, true),
+        Redeem::v2Redeem(callV2Condition, 0, 0),
+        Redeem::v2Redeem(callV2Condition, 1, 18'446'744'073'709'551'615u),
         Redeem::approval(PC::conditionalTokens, PC::ctfAdapter),
         Redeem::approval(PC::conditionalTokens, PC::negRiskCtfAdapter),
         Redeem::approval(PC::positionManager, PC::router),
@@ -197,9 +197,9 @@ TEST(RedeemAllowList, RefusesEverySingleByteChangeOfTheThreeCalls) {
                      data.begin() + 4 + 32 * static_cast<std::ptrdiff_t>(k + 1));
     };
     const Case cases[] = {
-        {Redeem::ctfRedeem(condition, false), {{4 + 64, 4 + 96}},
+        {Redeem::ctfRedeem(callCondition, false), {{4 + 64, 4 + 96}},
          [&](const Bytes& data) { return Redeem::ctfRedeem(wordAt(data, 2), false); }},
-        {Redeem::v2Redeem(v2Condition, 1, 2'500'000), {{4, 4 + 31}, {4 + 63, 4 + 64}, {4 + 88, 4 + 96}},
+        {Redeem::v2Redeem(callV2Condition, 1, 2'500'000), {{4, 4 + 31}, {4 + 63, 4 + 64}, {4 + 88, 4 + 96}},
          [&](const Bytes& data) {
              Bytes id = wordAt(data, 0);
              return Redeem::v2Redeem(id, static_cast<std::int64_t>(*ABI::uint64(wordAt(data, 1))),
@@ -247,19 +247,19 @@ TEST(RedeemAllowList, RefusesEverySingleByteChangeOfTheThreeCalls) {
 }
 
 TEST(RedeemAllowList, SaysWhyACallIsRefused) {
-    const ContractCall standard = Redeem::ctfRedeem(condition, false);
+    const ContractCall standard = Redeem::ctfRedeem(callCondition, false);
     const auto withData = [](std::string to, Bytes data) { return ContractCall{std::move(to), std::move(data), ""}; };
     const auto redeemOn = [&](const char* to, const std::vector<ABIValue>& sets, const char* collateral = PC::pUSD) {
         return withData(to, ABI::call("redeemPositions(address,bytes32,bytes32,uint256[])",
                                       {ABIValue::address(collateral), ABIValue::fixedBytes(Bytes(32, 0)),
-                                       ABIValue::fixedBytes(condition), ABIValue::array(sets)}));
+                                       ABIValue::fixedBytes(callCondition), ABIValue::array(sets)}));
     };
     const auto approvalOf = [&](const char* ledger, const char* operatorAddress, bool value) {
         return withData(ledger, ABI::call("setApprovalForAll(address,bool)",
                                           {ABIValue::address(operatorAddress), ABIValue::boolean(value)}));
     };
     const auto v2Words = [&](const char* to, std::size_t bytes, std::uint64_t outcome) {
-        Bytes data = Redeem::v2Redeem(v2Condition, 1, 5).data;
+        Bytes data = Redeem::v2Redeem(callV2Condition, 1, 5).data;
         data[4 + 63] = static_cast<std::uint8_t>(outcome);
         data.resize(4 + bytes);
         return withData(to, data);
@@ -297,7 +297,7 @@ TEST(RedeemAllowList, SaysWhyACallIsRefused) {
              return data;
          }()),
          "malformed approval"},
-        {"V2 redeem on an adapter", withData(PC::ctfAdapter, Redeem::v2Redeem(v2Condition, 0, 1).data),
+        {"V2 redeem on an adapter", withData(PC::ctfAdapter, Redeem::v2Redeem(callV2Condition, 0, 1).data),
          std::string("redeem on ") + PC::ctfAdapter},
         {"V2 arguments of exactly 32 bytes", v2Words(PC::router, 32, 1), std::string("redeem on ") + PC::router},
         {"V2 outcome word 2", v2Words(PC::router, 96, 2), std::string("redeem on ") + PC::router},

@@ -21,8 +21,8 @@ using testing::v2Condition;
 
 namespace PC = PolygonContracts;
 
-const std::string otherCondition = "0x" + std::string(62, 'e') + "e3";
-constexpr std::uint64_t gwei = 1'000'000'000;
+const std::string preparedOtherCondition = "0x" + std::string(62, 'e') + "e3";
+constexpr std::uint64_t weiPerGwei = 1'000'000'000;
 
 class PrepareTest : public testing::CollectTest {
 protected:
@@ -235,7 +235,7 @@ TEST_F(PrepareTest, CrossChecksTheChainWithTheDataServiceWithinOnePercent) {
 
 TEST_F(PrepareTest, AsksForEachMissingApprovalOnceInMarketOrder) {
     const auto first = ctfMarket(standardCondition, "A", 1'000'000, 0, 1);
-    const auto second = ctfMarket(otherCondition, "B", 2'000'000, 0, 2);
+    const auto second = ctfMarket(preparedOtherCondition, "B", 2'000'000, 0, 2);
     const auto negRisk = ctfMarket(negRiskCondition, "C", 3'000'000, 0, 3, true);
 
     RedeemPlan plan = redeemer(SignatureType::gnosisSafe).prepare({first, second});
@@ -261,14 +261,14 @@ TEST_F(PrepareTest, AsksForEachMissingApprovalOnceInMarketOrder) {
 TEST_F(PrepareTest, APlainKeyPaysAnEstimatedFeeInPOL) {
     const Bytes redeemSelector = Redeem::ctfRedeemSelector();
     const auto first = ctfMarket(standardCondition, "A", 1'000'000, 0, 1);
-    const auto second = ctfMarket(otherCondition, "B", 2'000'000, 0, 2);
+    const auto second = ctfMarket(preparedOtherCondition, "B", 2'000'000, 0, 2);
     chain.setGas(Redeem::approvalSelector(), 50'000);
     chain.setGas(redeemSelector, 200'000);
 
     // With an approval missing, the redeem calls cannot be estimated: 350,000 each.
     RedeemPlan plan = redeemer(SignatureType::eoa).prepare({first, second});
     EXPECT_EQ(chain.count("eth_estimateGas"), 1u);
-    const double maxFee = 100.0 * gwei;  // tip 30 gwei + 2 x base 35 gwei
+    const double maxFee = 100.0 * weiPerGwei;  // tip 30 gwei + 2 x base 35 gwei
     EXPECT_EQ(plan.route, RedeemRoute::pol((50'000 + 700'000) * 1.25 * maxFee / 1e18, 1.0));
     EXPECT_EQ(plan.steps(), 3);
     EXPECT_EQ(plan.notes(), (std::vector<std::string>{"First time only: lets Polymarket's redeem contract move these shares.",

@@ -29,7 +29,7 @@ using testing::FakeSpotExchanges;
 using testing::at;
 using GameState = MarketFacts::GameState;
 
-const TimePoint kNow = at("2026-03-01T12:00:00Z");
+const TimePoint kGatherNow = at("2026-03-01T12:00:00Z");
 
 Json point(const std::string& iso, double price) {
     return {{"t", static_cast<std::int64_t>(secondsSinceEpoch(at(iso)))}, {"p", price}};
@@ -57,7 +57,7 @@ Market kalshiMarket(const std::string& ticker, std::vector<std::string> outcomes
 // Every service the gatherer reads, on loopback, with one clock and one HTTP client.
 class GatherTest : public ::testing::Test {
 protected:
-    FakeClock clock{kNow};
+    FakeClock clock{kGatherNow};
     FakeSleeper sleeper;
     FakePolymarket polymarket;
     FakeKalshi kalshi;
@@ -91,7 +91,7 @@ TEST_F(GatherTest, APolymarketGameMarketGetsItsRecordAndItsWeek) {
                                                        point("2026-02-28T13:00:00Z", 0.55),
                                                        point("2026-03-01T11:00:00Z", 0.58)}));
 
-    const auto [market, facts] = gatherer().gather(polymarketMarket("Lakers vs Celtics", "lakers-celtics"), kNow);
+    const auto [market, facts] = gatherer().gather(polymarketMarket("Lakers vs Celtics", "lakers-celtics"), kGatherNow);
 
     EXPECT_EQ(market, polymarketMarket("Lakers vs Celtics", "lakers-celtics")) << "a Polymarket market is not reworded";
     EXPECT_EQ(facts.openedAt, at("2026-02-20T08:00:00.123Z"));
@@ -123,14 +123,14 @@ TEST_F(GatherTest, APolymarketCoinMarketWithoutASlugIsReadByIdAndGetsItsSpot) {
     Market asked = polymarketMarket("Will Bitcoin reach $150,000 by June 30?", std::nullopt);
     asked.venueID = "id 7/x";
 
-    const auto [market, facts] = gatherer().gather(asked, kNow);
+    const auto [market, facts] = gatherer().gather(asked, kGatherNow);
 
     EXPECT_EQ(facts.openedAt, at("2026-02-01T00:00:00Z"));
     EXPECT_EQ(facts.game, std::nullopt) << "no game keys: no game market";
     ASSERT_TRUE(facts.spot);
     EXPECT_EQ(facts.spot->source, "Coinbase");
     EXPECT_EQ(facts.spot->strike, 150000);
-    EXPECT_EQ(facts.spot->at, kNow);
+    EXPECT_EQ(facts.spot->at, kGatherNow);
     const auto records = polymarket.server().requests();
     ASSERT_FALSE(records.empty());
     bool byID = false;
@@ -162,7 +162,7 @@ TEST_F(GatherTest, AKalshiGameMarketIsWordedAfterItsEvent) {
     asked.gameStartTime = at("2026-03-01T11:00:00Z");
     asked.gameStatus = GameStatus::live;
 
-    const auto [market, facts] = gatherer().gather(asked, kNow);
+    const auto [market, facts] = gatherer().gather(asked, kGatherNow);
 
     EXPECT_EQ(market.question, "Lakers at Celtics: will Los Angeles L win?");
     EXPECT_EQ(market.eventTitle, "Lakers at Celtics");
@@ -194,14 +194,14 @@ TEST_F(GatherTest, WhenEveryReadFailsTheFactsStayAbsentAndNothingThrows) {
 
     Market onPolymarket = polymarketMarket("Will Bitcoin hit $120k?", "btc-120k");
     onPolymarket.details = rules;
-    const auto polymarketResult = gatherer().gather(onPolymarket, kNow);
+    const auto polymarketResult = gatherer().gather(onPolymarket, kGatherNow);
     EXPECT_EQ(polymarketResult.market, onPolymarket);
     EXPECT_EQ(polymarketResult.facts, MarketFacts{});
 
     Market onKalshi = kalshiMarket("KXBTC-26MAR01-T120000");
     onKalshi.question = "Will Bitcoin be above $120k?";
     onKalshi.details = rules;
-    const auto kalshiResult = gatherer().gather(onKalshi, kNow);
+    const auto kalshiResult = gatherer().gather(onKalshi, kGatherNow);
     EXPECT_EQ(kalshiResult.market, onKalshi);
     EXPECT_EQ(kalshiResult.facts, MarketFacts{}) << "no game fields or move on the record either";
 
@@ -220,9 +220,9 @@ TEST_F(GatherTest, RepliesOfTheWrongShapeGiveNoFacts) {
         polymarket.server().enqueue("/markets", FakeReply::json(body));
         polymarket.server().enqueue("/prices-history", FakeReply::json(body));
         kalshi.server().enqueue("/trade-api/v2/events/KXNBAGAME-26MAR01LALBOS", FakeReply::json(body));
-        const auto onPolymarket = gatherer().gather(polymarketMarket("Lakers vs Celtics", "lakers-celtics"), kNow);
+        const auto onPolymarket = gatherer().gather(polymarketMarket("Lakers vs Celtics", "lakers-celtics"), kGatherNow);
         EXPECT_EQ(onPolymarket.facts, MarketFacts{});
-        const auto onKalshi = gatherer().gather(kalshiMarket("KXNBAGAME-26MAR01LALBOS-LAL"), kNow);
+        const auto onKalshi = gatherer().gather(kalshiMarket("KXNBAGAME-26MAR01LALBOS-LAL"), kGatherNow);
         EXPECT_EQ(onKalshi.market, kalshiMarket("KXNBAGAME-26MAR01LALBOS-LAL"));
         EXPECT_EQ(onKalshi.facts, MarketFacts{});
     }
@@ -258,7 +258,7 @@ TEST_F(GatherTest, KalshiEventRepliesMissingTheirTitleOrTickersAreReadCarefully)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         kalshi.server().enqueue("/trade-api/v2/events/KXEV-26", FakeReply::json(c.reply.dump()));
-        const auto [market, facts] = gatherer().gather(asked, kNow);
+        const auto [market, facts] = gatherer().gather(asked, kGatherNow);
         EXPECT_EQ(market.question, c.question.value_or(asked.question));
         EXPECT_EQ(market.eventTitle, c.eventTitle);
     }
@@ -268,7 +268,7 @@ TEST_F(GatherTest, AKalshiTickerThatCannotBeAnEventPathSendsNothing) {
     for (const char* ticker : {"NODASH", "../../markets-X", "KX EV-1", "-A"}) {
         SCOPED_TRACE(ticker);
         const Market asked = kalshiMarket(ticker);
-        const auto [market, facts] = gatherer().gather(asked, kNow);
+        const auto [market, facts] = gatherer().gather(asked, kGatherNow);
         EXPECT_EQ(market, asked);
     }
     EXPECT_EQ(kalshi.server().requestCount(), 0u);
@@ -326,7 +326,7 @@ TEST_F(GatherTest, PolymarketGameStateAndMovesAtTheirEdges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         polymarket.setMarkets({c.record});
-        EXPECT_EQ(gatherer().gather(polymarketMarket("Game", "g"), kNow).facts.game, c.expected);
+        EXPECT_EQ(gatherer().gather(polymarketMarket("Game", "g"), kGatherNow).facts.game, c.expected);
     }
 
     polymarket.setMarkets({});
@@ -352,7 +352,7 @@ TEST_F(GatherTest, PolymarketGameStateAndMovesAtTheirEdges) {
         polymarket.setPriceHistory("tok-yes", w.points);
         Market asked = polymarketMarket("Game", "g");
         asked.outcomes = w.outcomes;
-        const auto facts = gatherer().gather(asked, kNow).facts;
+        const auto facts = gatherer().gather(asked, kGatherNow).facts;
         ASSERT_EQ(facts.move24h.has_value(), w.move24h.has_value());
         if (w.move24h) {
             EXPECT_NEAR(*facts.move24h, *w.move24h, 1e-12);
@@ -366,12 +366,12 @@ TEST_F(GatherTest, PolymarketGameStateAndMovesAtTheirEdges) {
     polymarket.server().resetRecords();
     Market noOutcomes = polymarketMarket("Game", "g");
     noOutcomes.outcomes.clear();
-    const auto facts = gatherer().gather(noOutcomes, kNow).facts;
+    const auto facts = gatherer().gather(noOutcomes, kGatherNow).facts;
     EXPECT_EQ(facts.move7d, std::nullopt);
     EXPECT_TRUE(polymarket.server().requests("/prices-history").empty()) << "no token, no week read";
     Market noToken = polymarketMarket("Game", "g");
     noToken.outcomes[0].tokenID.reset();
-    gatherer().gather(noToken, kNow);
+    gatherer().gather(noToken, kGatherNow);
     EXPECT_TRUE(polymarket.server().requests("/prices-history").empty());
 }
 
@@ -381,7 +381,7 @@ TEST_F(GatherTest, OtherVenuesTakeTheRecordsOwnMoveAndReadOnlyTheSpot) {
         asked.venue = venue;
         asked.priceChange24h = 0.07;
         exchanges.setCoinbasePrice("BTC", "100000");
-        const auto [market, facts] = gatherer().gather(asked, kNow);
+        const auto [market, facts] = gatherer().gather(asked, kGatherNow);
         EXPECT_EQ(market, asked);
         EXPECT_EQ(facts.move24h, 0.07);
         EXPECT_TRUE(facts.spot);
@@ -429,7 +429,7 @@ TEST_F(GatherTest, TheVenueReadsAndTheSpotReadsRunSideBySide) {
             return meeting.arrive(FakeReply::json(R"({"history":[{"t":1772236800,"p":0.5}]})"));
         });
         exchanges.coinbase().setHandler(coinbaseSpot, [&](const auto&) { return meeting.arrive(price); });
-        const auto facts = gatherer().gather(polymarketMarket("Will Bitcoin hit $120k?", "btc"), kNow).facts;
+        const auto facts = gatherer().gather(polymarketMarket("Will Bitcoin hit $120k?", "btc"), kGatherNow).facts;
         EXPECT_TRUE(meeting.allMet());
         EXPECT_TRUE(facts.openedAt && facts.move7d && facts.spot);
     }
@@ -441,7 +441,7 @@ TEST_F(GatherTest, TheVenueReadsAndTheSpotReadsRunSideBySide) {
         exchanges.coinbase().setHandler(coinbaseSpot, [&](const auto&) { return meeting.arrive(price); });
         Market asked = kalshiMarket("KXBTC-26MAR01-T120000");
         asked.question = "Will Bitcoin be above $120k?";
-        const auto [market, facts] = gatherer().gather(asked, kNow);
+        const auto [market, facts] = gatherer().gather(asked, kGatherNow);
         EXPECT_TRUE(meeting.allMet());
         EXPECT_EQ(market.eventTitle, "Bitcoin on March 1");
         EXPECT_TRUE(facts.spot);
@@ -454,7 +454,7 @@ TEST_F(GatherTest, CancellingTheGatheringThrowsCancelled) {
     for (const Venue venue : {Venue::polymarket, Venue::kalshi, Venue::other}) {
         Market asked = polymarketMarket("Will Bitcoin hit $120k?", "btc");
         asked.venue = venue;
-        EXPECT_THROW(gatherer().gather(asked, kNow, cancel), Cancelled);
+        EXPECT_THROW(gatherer().gather(asked, kGatherNow, cancel), Cancelled);
     }
 }
 

@@ -15,7 +15,7 @@
 namespace ondrika {
 namespace {
 
-const TimePoint created = fromSecondsSinceEpoch(1'796'000'000);
+const TimePoint createdAt = fromSecondsSinceEpoch(1'796'000'000);
 
 struct Graded {
     double firstPrice;
@@ -29,7 +29,7 @@ struct Graded {
 // off), logged, then graded.
 std::vector<LoggedPrediction> logOf(const std::vector<Graded>& markets) {
     const EngineParams params = EngineParams::shipped();
-    testing::FakeClock clock(created);
+    testing::FakeClock clock(createdAt);
     std::vector<LoggedPrediction> log;
     for (std::size_t i = 0; i < markets.size(); ++i) {
         const Graded& graded = markets[i];
@@ -45,11 +45,11 @@ std::vector<LoggedPrediction> logOf(const std::vector<Graded>& markets) {
         if (graded.news) decisions = AIDecisions{graded.news, std::nullopt, std::nullopt, "Doz", AITier::pro};
         const FairEstimate fair =
             FairValue::estimate(market, signals, std::nullopt, std::nullopt, decisions, params, false);
-        AnalysisReport report = makeReport(created + std::chrono::hours(i), market, signals, fair, {}, "test");
+        AnalysisReport report = makeReport(createdAt + std::chrono::hours(i), market, signals, fair, {}, "test");
         report.decisions = decisions;
         LoggedPrediction row = LoggedPrediction::fromReport(report, fair.probabilities.front(), clock);
         row.leadWon = graded.leadWon;
-        row.resolvedCheckedAt = created + std::chrono::hours(10'000);
+        row.resolvedCheckedAt = createdAt + std::chrono::hours(10'000);
         log.push_back(row);
     }
     return log;

@@ -21,9 +21,9 @@ namespace {
 using testing::at;
 using testing::errorOf;
 using Source = PaperPosition::Source;
-using Status = PaperPosition::Status;
+using PositionStatus = PaperPosition::Status;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double nanValue = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 const TimePoint monday = at("2026-03-02T10:00:00Z");
@@ -60,7 +60,7 @@ TEST(PaperLedger, ABuyOpensAPositionOfStakeOverPriceShares) {
     EXPECT_EQ(position.openedAt, monday);
     EXPECT_EQ(position.source, Source::aiPick);
     EXPECT_EQ(position.note, "from the report");
-    EXPECT_EQ(position.status, Status::open);
+    EXPECT_EQ(position.status, PositionStatus::open);
     EXPECT_EQ(position.exitPrice, std::nullopt);
     EXPECT_EQ(position.closedAt, std::nullopt);
     EXPECT_EQ(ledger.cash, 990);
@@ -101,7 +101,7 @@ TEST(PaperLedger, AnOperationThatFailsLeavesTheLedgerExactlyAsItWas) {
     const Case cases[] = {
         {"buy at 0", [](PaperLedger& l) { buyToken(l, "t", 0, 10, monday); }, PaperError::Kind::invalidPrice},
         {"buy at 1", [](PaperLedger& l) { buyToken(l, "t", 1, 10, monday); }, PaperError::Kind::invalidPrice},
-        {"buy at NaN", [](PaperLedger& l) { buyToken(l, "t", nan, 10, monday); }, PaperError::Kind::invalidPrice},
+        {"buy at NaN", [](PaperLedger& l) { buyToken(l, "t", nanValue, 10, monday); }, PaperError::Kind::invalidPrice},
         {"the price is looked at before the stake", [](PaperLedger& l) { buyToken(l, "t", 1.5, 1e9, monday); },
          PaperError::Kind::invalidPrice},
         {"a stake a cent above cash",
@@ -109,9 +109,9 @@ TEST(PaperLedger, AnOperationThatFailsLeavesTheLedgerExactlyAsItWas) {
         {"a stake of 0", [](PaperLedger& l) { buyToken(l, "t", 0.5, 0, monday); }, PaperError::Kind::insufficientCash},
         {"a negative stake", [](PaperLedger& l) { buyToken(l, "t", 0.5, -5, monday); },
          PaperError::Kind::insufficientCash},
-        {"a stake of NaN", [](PaperLedger& l) { buyToken(l, "t", 0.5, nan, monday); },
+        {"a stake of NaN", [](PaperLedger& l) { buyToken(l, "t", 0.5, nanValue, monday); },
          PaperError::Kind::insufficientCash},
-        {"close at NaN", [&](PaperLedger& l) { l.close(openID, nan, wednesday); }, PaperError::Kind::invalidPrice},
+        {"close at NaN", [&](PaperLedger& l) { l.close(openID, nanValue, wednesday); }, PaperError::Kind::invalidPrice},
         {"close at infinity", [&](PaperLedger& l) { l.close(openID, inf, wednesday); }, PaperError::Kind::invalidPrice},
         {"close below 0", [&](PaperLedger& l) { l.close(openID, -0.1, wednesday); }, PaperError::Kind::invalidPrice},
         {"close above 1", [&](PaperLedger& l) { l.close(openID, 1.5, wednesday); }, PaperError::Kind::invalidPrice},
@@ -125,14 +125,14 @@ TEST(PaperLedger, AnOperationThatFailsLeavesTheLedgerExactlyAsItWas) {
         {"settle a won position again", [&](PaperLedger& l) { l.settle(wonID, true, wednesday); },
          PaperError::Kind::notFound},
         {"sell at exactly 1", [](PaperLedger& l) { l.sell("tok-a", 1, 1, wednesday); }, PaperError::Kind::invalidPrice},
-        {"sell at NaN", [](PaperLedger& l) { l.sell("tok-a", 1, nan, wednesday); }, PaperError::Kind::invalidPrice},
+        {"sell at NaN", [](PaperLedger& l) { l.sell("tok-a", 1, nanValue, wednesday); }, PaperError::Kind::invalidPrice},
         {"sell below 0", [](PaperLedger& l) { l.sell("tok-a", 1, -0.01, wednesday); }, PaperError::Kind::invalidPrice},
         {"sell more than held", [](PaperLedger& l) { l.sell("tok-a", 40 + 1e-6, 0.5, wednesday); },
          PaperError::Kind::notFound},
         {"sell a token with no open positions", [](PaperLedger& l) { l.sell("tok-c", 1, 0.5, wednesday); },
          PaperError::Kind::notFound},
         {"sell 0 shares", [](PaperLedger& l) { l.sell("tok-a", 0, 0.5, wednesday); }, PaperError::Kind::notFound},
-        {"sell NaN shares", [](PaperLedger& l) { l.sell("tok-a", nan, 0.5, wednesday); }, PaperError::Kind::notFound},
+        {"sell NaN shares", [](PaperLedger& l) { l.sell("tok-a", nanValue, 0.5, wednesday); }, PaperError::Kind::notFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,18 +157,18 @@ TEST(PaperLedger, ClosingAndSettlingMoveCashByTheExitPrice) {
 
     ledger.settle(a, true, tuesday);
     EXPECT_EQ(ledger.cash, 1000);  // 40 shares pay a dollar each
-    EXPECT_EQ(ledger.positions[0].status, Status::won);
+    EXPECT_EQ(ledger.positions[0].status, PositionStatus::won);
     EXPECT_EQ(ledger.positions[0].exitPrice, 1);
     EXPECT_EQ(ledger.positions[0].closedAt, tuesday);
 
     ledger.settle(b, false, tuesday);
     EXPECT_EQ(ledger.cash, 1000);
-    EXPECT_EQ(ledger.positions[1].status, Status::lost);
+    EXPECT_EQ(ledger.positions[1].status, PositionStatus::lost);
     EXPECT_EQ(ledger.positions[1].exitPrice, 0);
 
     ledger.close(c, 0.7, wednesday);
     EXPECT_DOUBLE_EQ(ledger.cash, 1014);
-    EXPECT_EQ(ledger.positions[2].status, Status::closed);
+    EXPECT_EQ(ledger.positions[2].status, PositionStatus::closed);
     EXPECT_EQ(ledger.positions[2].exitPrice, 0.7);
     EXPECT_EQ(ledger.positions[2].closedAt, wednesday);
 
@@ -193,18 +193,18 @@ TEST(PaperLedger, SellsOldestFirstAndSplitsThePositionThatStaysOpen) {
     ASSERT_EQ(ledger.positions.size(), 4u);
     // The older one is closed whole.
     EXPECT_EQ(ledger.positions[1].id, older.id);
-    EXPECT_EQ(ledger.positions[1].status, Status::closed);
+    EXPECT_EQ(ledger.positions[1].status, PositionStatus::closed);
     EXPECT_EQ(ledger.positions[1].shares, 5);
     EXPECT_EQ(ledger.positions[1].exitPrice, 0.5);
     EXPECT_EQ(ledger.positions[1].closedAt, wednesday);
     // The newer one stays open with 8 shares, and a closed copy of 2 shares is appended.
     EXPECT_EQ(ledger.positions[0].id, newer.id);
-    EXPECT_EQ(ledger.positions[0].status, Status::open);
+    EXPECT_EQ(ledger.positions[0].status, PositionStatus::open);
     EXPECT_DOUBLE_EQ(ledger.positions[0].shares, 8);
     PaperPosition sold = newer;
     sold.id = ledger.positions[3].id;
     sold.shares = 2;
-    sold.status = Status::closed;
+    sold.status = PositionStatus::closed;
     sold.exitPrice = 0.5;
     sold.closedAt = wednesday;
     EXPECT_NE(sold.id, newer.id);
@@ -234,7 +234,7 @@ TEST(PaperLedger, ASellThatWouldLeaveDustClosesThePositionWhole) {
         EXPECT_DOUBLE_EQ(ledger.sell("tok", c.sold, 0.5, tuesday), c.credited);
         EXPECT_DOUBLE_EQ(ledger.cash, cash + c.credited);
         EXPECT_EQ(ledger.positions.size(), c.positions);
-        EXPECT_EQ(ledger.positions[0].status, c.positions == 1 ? Status::closed : Status::open);
+        EXPECT_EQ(ledger.positions[0].status, c.positions == 1 ? PositionStatus::closed : PositionStatus::open);
     }
 
     // Positions opened at the same moment go in list order; a net price of 0 is a sale for nothing.
@@ -243,8 +243,8 @@ TEST(PaperLedger, ASellThatWouldLeaveDustClosesThePositionWhole) {
     buyToken(ledger, "tok", 0.5, 2.5, monday);
     EXPECT_EQ(ledger.sell("tok", 5, 0, tuesday), 0);
     EXPECT_EQ(ledger.positions[0].id, first);
-    EXPECT_EQ(ledger.positions[0].status, Status::closed);
-    EXPECT_EQ(ledger.positions[1].status, Status::open);
+    EXPECT_EQ(ledger.positions[0].status, PositionStatus::closed);
+    EXPECT_EQ(ledger.positions[1].status, PositionStatus::open);
     EXPECT_EQ(ledger.cash, 995);
     // Positions without a token id never match a sale.
     ledger.buy("polymarket:2", "Q", "Yes", std::nullopt, 0.5, 5, Source::manual, std::nullopt, monday);
@@ -268,10 +268,10 @@ TEST(PaperLedger, EquityPricesOpenPositionsByKeyAndFallsBackToTheEntryPrice) {
     EXPECT_DOUBLE_EQ(ledger.positions[3].value(0.99), 10 * 0.6);  // closed at 0.6
     EXPECT_DOUBLE_EQ(ledger.positions[4].value(0.0), 10);         // won: a dollar a share
     PaperPosition lost = open;
-    lost.status = Status::lost;
+    lost.status = PositionStatus::lost;
     EXPECT_EQ(lost.value(0.9), 0);
     PaperPosition closedWithoutPrice = open;
-    closedWithoutPrice.status = Status::closed;
+    closedWithoutPrice.status = PositionStatus::closed;
     EXPECT_EQ(closedWithoutPrice.value(0.9), 0);
 }
 
@@ -352,7 +352,7 @@ TEST(PaperLedger, SavesAndLoadsThroughTheStore) {
 
     PaperLedger ledger = sample();
     // A refused close leaves nothing unsavable behind.
-    EXPECT_THROW(ledger.close(ledger.positions[0].id, nan, wednesday), PaperError);
+    EXPECT_THROW(ledger.close(ledger.positions[0].id, nanValue, wednesday), PaperError);
     ledger.save(store);
     const Loaded<PaperLedger> loaded = PaperLedger::load(store);
     EXPECT_EQ(loaded.state, DocumentState::present);

@@ -18,7 +18,7 @@ namespace {
 using testing::errorOf;
 using Status = Geoblock::Status;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 void expectNear(const SellQuote& actual, const SellQuote& expected) {
     const double actuals[] = {actual.bid,   actual.floor, actual.tick,     actual.feeRate,  actual.feePerShare,
@@ -61,11 +61,11 @@ TEST(SellTicket, QuotesGrossFeeProceedsAndWhatTheFloorGuarantees) {
     EXPECT_NEAR(first.slippage(), 0.02, 1e-12);
 
     for (const std::optional<double> bid : {std::optional<double>(), std::optional(0.0), std::optional(1.0),
-                                            std::optional(nan)}) {
+                                            std::optional(notANumber)}) {
         EXPECT_EQ(SellTicket::quote(bid, 0.01, 0, 10, 0), std::nullopt);
     }
     EXPECT_EQ(SellTicket::quote(0.5, 0.01, 0, 0.004, 0), std::nullopt);
-    EXPECT_EQ(SellTicket::quote(0.5, 0.01, 0, nan, 0), std::nullopt);
+    EXPECT_EQ(SellTicket::quote(0.5, 0.01, 0, notANumber, 0), std::nullopt);
     // Shares beyond what an order can carry still quote; nothing is guaranteed then.
     EXPECT_EQ(SellTicket::quote(0.5, 0.01, 0, 1e30, 0)->worstProceeds, 0);
 }
@@ -95,7 +95,7 @@ TEST(SellTicket, KeepsTheFloorOnTheGridBetweenOneTickAndTheBidsStep) {
         double fraction, held, expected;
     };
     const Shares shares[] = {{0.25, 10.07, 2.51}, {1.5, 3, 3}, {-0.5, 10, 0}, {0.5, -10, 0},
-                             {0.29, 100, 29},     {nan, 10, 0}, {1, 4.999, 4.99}};
+                             {0.29, 100, 29},     {notANumber, 10, 0}, {1, 4.999, 4.99}};
     for (const Shares& s : shares) {
         SCOPED_TRACE(::testing::Message() << s.fraction << " of " << s.held);
         EXPECT_NEAR(SellTicket::shares(s.fraction, s.held), s.expected, 1e-12);

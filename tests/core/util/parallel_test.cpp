@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<int> range(int count) {
+std::vector<int> indices(int count) {
     std::vector<int> values;
     for (int i = 0; i < count; ++i) values.push_back(i);
     return values;
@@ -24,7 +24,7 @@ using testing::spinUntil;
 
 TEST(ParallelMap, ResultsComeInInputOrderWhateverTheFinishingOrder) {
     // Item i finishes only after every item above it, so they finish in reverse.
-    const auto inputs = range(8);
+    const auto inputs = indices(8);
     std::atomic<int> finished{0};
     const auto results = parallelMap(inputs, 8, CancelToken(), [&](const int& i, const CancelToken&) {
         spinUntil([&] { return finished.load() >= 7 - i; });
@@ -39,7 +39,7 @@ TEST(ParallelMap, NeverRunsMoreThanTheLimitAtOnce) {
     for (const std::size_t limit : {1u, 3u, 8u}) {
         SCOPED_TRACE(limit);
         std::atomic<std::size_t> inFlight{0}, peak{0};
-        const auto inputs = range(40);
+        const auto inputs = indices(40);
         const auto results = parallelMap(inputs, limit, CancelToken(), [&](const int& i, const CancelToken&) {
             const std::size_t now = ++inFlight;
             std::size_t seen = peak.load();
@@ -65,7 +65,7 @@ TEST(ParallelMap, EmptyInputAndZeroLimit) {
                 }).empty());
     EXPECT_EQ(calls, 0);
     // A limit of zero still makes progress, one at a time.
-    EXPECT_EQ(parallelMap(range(3), 0, CancelToken(), [](const int& i, const CancelToken&) { return i; }),
+    EXPECT_EQ(parallelMap(indices(3), 0, CancelToken(), [](const int& i, const CancelToken&) { return i; }),
               (std::vector<int>{0, 1, 2}));
 }
 
@@ -73,7 +73,7 @@ TEST(ParallelMap, FirstFailureCancelsTheSiblingsAndIsRethrown) {
     std::atomic<int> started{0};
     std::atomic<bool> siblingSawCancel{false};
     try {
-        parallelMap(range(10), 2, CancelToken(), [&](const int& i, const CancelToken& token) -> int {
+        parallelMap(indices(10), 2, CancelToken(), [&](const int& i, const CancelToken& token) -> int {
             ++started;
             if (i == 1) {
                 spinUntil([&] { return started.load() >= 2; });
@@ -106,7 +106,7 @@ TEST(ParallelMap, NoItemStartsAfterAFailureOrACancelEvenWhenTheWorkIgnoresItsTok
         const CancelToken caller;
         std::atomic<int> startedAfterStop{0};
         try {
-            parallelMap(range(60), limit, caller, [&](const int& i, const CancelToken& token) -> int {
+            parallelMap(indices(60), limit, caller, [&](const int& i, const CancelToken& token) -> int {
                 if (token.isCancelled()) ++startedAfterStop;
                 if (i != 0) {
                     spinUntil([&] { return token.isCancelled(); });
@@ -129,7 +129,7 @@ TEST(ParallelMap, NoItemStartsAfterAFailureOrACancelEvenWhenTheWorkIgnoresItsTok
 
 TEST(ParallelMap, FailureDoesNotCancelTheCaller) {
     const CancelToken caller;
-    EXPECT_THROW(parallelMap(range(3), 3, caller,
+    EXPECT_THROW(parallelMap(indices(3), 3, caller,
                              [](const int&, const CancelToken&) -> int { throw std::logic_error("bad"); }),
                  std::logic_error);
     EXPECT_FALSE(caller.isCancelled());
@@ -140,7 +140,7 @@ TEST(ParallelMap, CallerCancellationStopsEverythingPromptly) {
     std::atomic<int> started{0};
     std::atomic<int> interrupted{0};
     auto run = std::async(std::launch::async, [&] {
-        return parallelMap(range(20), 4, caller, [&](const int& i, const CancelToken& token) {
+        return parallelMap(indices(20), 4, caller, [&](const int& i, const CancelToken& token) {
             ++started;
             if (!token.waitFor(60s)) {
                 ++interrupted;
@@ -161,7 +161,7 @@ TEST(ParallelMap, AlreadyCancelledCallerRunsNothing) {
     const CancelToken caller;
     caller.cancel();
     int calls = 0;
-    EXPECT_THROW(parallelMap(range(5), 2, caller,
+    EXPECT_THROW(parallelMap(indices(5), 2, caller,
                              [&](const int& i, const CancelToken&) {
                                  ++calls;
                                  return i;
@@ -173,7 +173,7 @@ TEST(ParallelMap, AlreadyCancelledCallerRunsNothing) {
 TEST(ParallelMap, CallerCancelledWorkThatFinishesAnywayStillThrowsCancelled) {
     // Work that ignores its token: the caller asked to stop, so no result is returned.
     const CancelToken caller;
-    EXPECT_THROW(parallelMap(range(4), 2, caller,
+    EXPECT_THROW(parallelMap(indices(4), 2, caller,
                              [&](const int& i, const CancelToken&) {
                                  caller.cancel();
                                  return i;

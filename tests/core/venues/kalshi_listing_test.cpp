@@ -19,7 +19,7 @@ using testing::FakeReply;
 using Endpoint = FakeKalshi::Endpoint;
 
 // Sunday 14 December 2025, 15:00 in New York.
-const TimePoint now = *DateParsing::parse("2025-12-14T20:00:00Z");
+const TimePoint listingNow = *DateParsing::parse("2025-12-14T20:00:00Z");
 
 // A quoted market; without an event ticker it is served by the general page only.
 Json quoted(const std::string& ticker, double bid, double ask, std::optional<double> volume24h,
@@ -45,7 +45,7 @@ std::multiset<std::string> queryValues(const std::vector<testing::RecordedReques
 
 class KalshiListing : public ::testing::Test {
 protected:
-    KalshiListing() : clock(now) {
+    KalshiListing() : clock(listingNow) {
         HTTPClient::Options options;
         options.sleeper = sleeper;
         Endpoints endpoints;

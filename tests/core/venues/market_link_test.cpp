@@ -26,13 +26,13 @@ void PrintTo(const MarketLink& link, std::ostream* out) {
 
 namespace {
 
-MarketLink event(std::string slug, std::optional<std::string> market = std::nullopt) {
+MarketLink eventLink(std::string slug, std::optional<std::string> market = std::nullopt) {
     return {MarketLink::PolymarketEvent{std::move(slug), std::move(market)}};
 }
 MarketLink single(std::string slug) { return {MarketLink::PolymarketMarket{std::move(slug)}}; }
 MarketLink kalshi(std::string ticker) { return {MarketLink::Kalshi{std::move(ticker)}}; }
-MarketLink us(std::string event, std::optional<std::string> market = std::nullopt) {
-    return {MarketLink::PolymarketUS{std::move(event), std::move(market)}};
+MarketLink us(std::string eventLink, std::optional<std::string> market = std::nullopt) {
+    return {MarketLink::PolymarketUS{std::move(eventLink), std::move(market)}};
 }
 
 TEST(MarketLink, PastedTextGivesTheFirstVenueLink) {
@@ -43,18 +43,18 @@ TEST(MarketLink, PastedTextGivesTheFirstVenueLink) {
     };
     const Case cases[] = {
         // Polymarket.
-        {"an event page", "https://polymarket.com/event/fed-decision-in-march", event("fed-decision-in-march")},
+        {"an event page", "https://polymarket.com/event/fed-decision-in-march", eventLink("fed-decision-in-march")},
         {"an event page naming a market", "https://polymarket.com/event/fed-decision/fed-cuts-25bps/extra",
-         event("fed-decision", "fed-cuts-25bps")},
-        {"a language segment is dropped", "https://polymarket.com/es/event/fed-decision", event("fed-decision")},
+         eventLink("fed-decision", "fed-cuts-25bps")},
+        {"a language segment is dropped", "https://polymarket.com/es/event/fed-decision", eventLink("fed-decision")},
         {"any two characters are a language", "https://polymarket.com/42/market/m", single("m")},
         {"two characters outside ASCII are a language", "https://polymarket.com/%E6%97%A5%E6%9C%AC/market/m", single("m")},
         {"one character of two bytes is none", "https://polymarket.com/%C3%A9/market/m", std::nullopt},
         {"a single-market page", "https://polymarket.com/market/will-btc-hit-100k", single("will-btc-hit-100k")},
-        {"a subdomain, a query and a fragment", "http://www.polymarket.com/event/e?tid=17#top", event("e")},
-        {"doubled and trailing slashes", "https://polymarket.com//event//e//", event("e")},
-        {"an upper-case host", "https://POLYMARKET.COM/event/e", event("e")},
-        {"without a scheme", "see polymarket.com/event/e.", event("e")},
+        {"a subdomain, a query and a fragment", "http://www.polymarket.com/event/e?tid=17#top", eventLink("e")},
+        {"doubled and trailing slashes", "https://polymarket.com//event//e//", eventLink("e")},
+        {"an upper-case host", "https://POLYMARKET.COM/event/e", eventLink("e")},
+        {"without a scheme", "see polymarket.com/event/e.", eventLink("e")},
         {"a profile page", "https://polymarket.com/profile/0xabc", std::nullopt},
         {"a leaderboard", "https://polymarket.com/leaderboard", std::nullopt},
         {"an event page without a slug", "https://polymarket.com/event", std::nullopt},
@@ -110,12 +110,12 @@ TEST(MarketLink, SegmentsArePercentDecodedOneByOne) {
         MarketLink link;
     };
     const Case cases[] = {
-        {"https://polymarket.com/event/a%2F..%2Fb", event("a/../b")},
+        {"https://polymarket.com/event/a%2F..%2Fb", eventLink("a/../b")},
         {"https://polymarket.com/market/x%3Fy%3Dz%23w", single("x?y=z#w")},
         {"https://polymarket.us/event/e%20f/m%2Fn", us("e f", "m/n")},
         {"https://polymarket.us/event/%2E%2E?marketSlug=%2E%2E%2Fx", us("..", "../x")},
         {"https://kalshi.com/markets/kx%2Ffed%3Fa", kalshi("KX/FED?A")},
-        {"https://polymarket.com/event/x/../y", event("y")},
+        {"https://polymarket.com/event/x/../y", eventLink("y")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -130,7 +130,7 @@ TEST(MarketLink, WebsiteDomainsComeFromTheEndpoints) {
     EXPECT_EQ(MarketLink::find("https://kalshi.com/markets/x", endpoints), std::nullopt);
     const auto url = parseWebAddress("https://polymarket.com/event/e");
     ASSERT_TRUE(url);
-    EXPECT_EQ(MarketLink::parse(*url), event("e"));
+    EXPECT_EQ(MarketLink::parse(*url), eventLink("e"));
 }
 
 TEST(MarketLink, NoPastedTextCrashes) {

@@ -15,10 +15,10 @@ using testing::fakeUSMarket;
 using testing::fakeUSQuote;
 using testing::FakePolymarketUS;
 using testing::FakeReply;
-using Endpoint = FakePolymarketUS::Endpoint;
+using USEndpoint = FakePolymarketUS::Endpoint;
 using Items = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::string> slugs(const std::vector<Market>& markets) {
+std::vector<std::string> usSlugs(const std::vector<Market>& markets) {
     std::vector<std::string> result;
     for (const auto& market : markets) result.push_back(market.venueID);
     return result;
@@ -29,7 +29,7 @@ Json priced(const std::string& slug, double yes) { return fakeUSMarket(slug, yes
 
 std::vector<std::string> quotedSlugs(const FakePolymarketUS& venue) {
     std::vector<std::string> result;
-    for (const auto& request : venue.requests(Endpoint::quote)) result.push_back(*FakePolymarketUS::slugOf(request));
+    for (const auto& request : venue.requests(USEndpoint::quote)) result.push_back(*FakePolymarketUS::slugOf(request));
     return result;
 }
 
@@ -58,8 +58,8 @@ TEST(PolymarketUSListing, AsksForTheBusiestEventsAndCutsTheirMarkets) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         venue.resetRecords();
-        EXPECT_EQ(slugs(venue.client().markets(c.events, c.perEvent, c.limit, 0)), c.markets);
-        const auto requests = venue.requests(Endpoint::events);
+        EXPECT_EQ(usSlugs(venue.client().markets(c.events, c.perEvent, c.limit, 0)), c.markets);
+        const auto requests = venue.requests(USEndpoint::events);
         ASSERT_EQ(requests.size(), 1u);
         // In name order, as the HTTP client sends them.
         EXPECT_EQ(requests[0].query, (Items{{"active", "true"},
@@ -67,7 +67,7 @@ TEST(PolymarketUSListing, AsksForTheBusiestEventsAndCutsTheirMarkets) {
                                             {"limit", std::to_string(c.events)},
                                             {"orderBy", "volume"},
                                             {"orderDirection", "desc"}}));
-        EXPECT_TRUE(venue.requests(Endpoint::quote).empty());
+        EXPECT_TRUE(venue.requests(USEndpoint::quote).empty());
     }
 }
 
@@ -90,16 +90,16 @@ TEST(PolymarketUSListing, QuotesTheFirstMarketsInRoundsOfAtMostFour) {
     const auto listed = venue.client().markets(50, 10, 300, 9);
 
     ASSERT_EQ(listed.size(), 10u);
-    EXPECT_EQ(venue.peakInFlight(Endpoint::quote), 4);
+    EXPECT_EQ(venue.peakInFlight(USEndpoint::quote), 4);
     const auto asked = quotedSlugs(venue);
     EXPECT_EQ(std::multiset<std::string>(asked.begin(), asked.end()),
               (std::multiset<std::string>{"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"}));
     // No quote of a later round starts before every quote of the first has been answered.
     std::chrono::steady_clock::time_point firstRoundEnd;
-    for (const auto& span : venue.spans(Endpoint::quote)) {
+    for (const auto& span : venue.spans(USEndpoint::quote)) {
         if (firstRound.count(*FakePolymarketUS::slugOf(span.request))) firstRoundEnd = std::max(firstRoundEnd, span.end);
     }
-    for (const auto& span : venue.spans(Endpoint::quote)) {
+    for (const auto& span : venue.spans(USEndpoint::quote)) {
         const auto slug = *FakePolymarketUS::slugOf(span.request);
         if (!firstRound.count(slug)) {
             EXPECT_GE(span.start, firstRoundEnd) << slug;
@@ -149,9 +149,9 @@ TEST(PolymarketUSListing, AnUnreadableEventListFailsTheListing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakePolymarketUS venue;
-        venue.answer(FakePolymarketUS::on(Endpoint::events), c.reply);
+        venue.answer(FakePolymarketUS::on(USEndpoint::events), c.reply);
         EXPECT_THROW(venue.client().markets(50, 8, 300, 60), Error);
-        EXPECT_EQ(venue.requests(Endpoint::events).size(), static_cast<std::size_t>(c.requests));
+        EXPECT_EQ(venue.requests(USEndpoint::events).size(), static_cast<std::size_t>(c.requests));
     }
 }
 
@@ -160,20 +160,20 @@ TEST(PolymarketUSEvent, GivesTheEventsMarketsInItsOrderWithoutQuotes) {
     venue.loadFixture("polymarket_us/events.json");
     venue.setQuote("fed-march-hold", fakeUSQuote("fed-march-hold", 0.1, 0.2));
     const auto markets = venue.client().eventMarkets("fed-decision-march-2026");
-    EXPECT_EQ(slugs(markets), (std::vector<std::string>{"fed-march-hold", "fed-march-cut-25"}));
+    EXPECT_EQ(usSlugs(markets), (std::vector<std::string>{"fed-march-hold", "fed-march-cut-25"}));
     EXPECT_NEAR(markets[0].leadPrice(), 0.71, 1e-12);
     EXPECT_EQ(markets[0].volumeTotal, 0);
     EXPECT_EQ(markets[0].eventSlug, "fed-decision-march-2026");
     EXPECT_EQ(markets[0].question, "Fed decision in March — No change");
-    EXPECT_TRUE(venue.requests(Endpoint::quote).empty());
-    const auto requests = venue.requests(Endpoint::event);
+    EXPECT_TRUE(venue.requests(USEndpoint::quote).empty());
+    const auto requests = venue.requests(USEndpoint::event);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/v1/events/slug/fed-decision-march-2026");
 
     const auto unknown = testing::thrown<HTTPError>([&] { venue.client().eventMarkets("unknown"); });
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status(), 404);
-    venue.answer(FakePolymarketUS::on(Endpoint::event), FakeReply::json(R"({"event":"gone"})"));
+    venue.answer(FakePolymarketUS::on(USEndpoint::event), FakeReply::json(R"({"event":"gone"})"));
     const auto failure = testing::decodeFailure([&] { venue.client().eventMarkets("fed-decision-march-2026"); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->path(), "event");
@@ -192,11 +192,11 @@ TEST(PolymarketUSMarket, ReadsOneMarketAloneWithItsQuote) {
     EXPECT_EQ(market->eventTitle, std::nullopt);
     EXPECT_NEAR(market->leadPrice(), 0.26, 1e-12);
     EXPECT_NEAR(market->volumeTotal, 900 * 0.26, 1e-9);
-    EXPECT_EQ(venue.requests(Endpoint::market)[0].target, "/v1/market/slug/fed-march-cut-25");
-    EXPECT_EQ(venue.requests(Endpoint::quote)[0].target, "/v1/markets/fed-march-cut-25/bbo");
+    EXPECT_EQ(venue.requests(USEndpoint::market)[0].target, "/v1/market/slug/fed-march-cut-25");
+    EXPECT_EQ(venue.requests(USEndpoint::quote)[0].target, "/v1/markets/fed-march-cut-25/bbo");
 
     // A failing quote leaves the market as mapped.
-    venue.fail(FakePolymarketUS::on(Endpoint::quote), 404);
+    venue.fail(FakePolymarketUS::on(USEndpoint::quote), 404);
     const auto unquoted = venue.client().market("fed-march-cut-25");
     ASSERT_TRUE(unquoted);
     EXPECT_NEAR(unquoted->leadPrice(), 0.27, 1e-12);
@@ -205,7 +205,7 @@ TEST(PolymarketUSMarket, ReadsOneMarketAloneWithItsQuote) {
     venue.resetRecords();
     EXPECT_EQ(venue.client().market("fed-march-hike"), std::nullopt);
     EXPECT_EQ(venue.client().market("fed-march-cut-50"), std::nullopt);
-    EXPECT_TRUE(venue.requests(Endpoint::quote).empty());
+    EXPECT_TRUE(venue.requests(USEndpoint::quote).empty());
     EXPECT_THROW(venue.client().market("unknown"), HTTPError);
 }
 
@@ -242,14 +242,14 @@ TEST(PolymarketUSSlugs, ASlugIsAlwaysOnePathSegment) {
         venue.addEvent(fakeUSEvent(c.slug, "Event", {priced(c.slug, 0.5)}));
         venue.setQuote(c.slug, fakeUSQuote(c.slug, 0.4, 0.5));
         const auto client = venue.client();
-        EXPECT_EQ(slugs(client.eventMarkets(c.slug)), (std::vector<std::string>{c.slug}));
+        EXPECT_EQ(usSlugs(client.eventMarkets(c.slug)), (std::vector<std::string>{c.slug}));
         EXPECT_TRUE(client.market(c.slug));
         for (const auto& request : venue.server().requests()) {
             EXPECT_EQ(FakePolymarketUS::slugOf(request), c.slug) << request.target;
             EXPECT_TRUE(request.query.empty()) << request.target;
         }
-        EXPECT_EQ(venue.requests(Endpoint::event).at(0).target, std::string("/v1/events/slug/") + c.segment);
-        EXPECT_EQ(venue.requests(Endpoint::quote).at(0).target, std::string("/v1/markets/") + c.segment + "/bbo");
+        EXPECT_EQ(venue.requests(USEndpoint::event).at(0).target, std::string("/v1/events/slug/") + c.segment);
+        EXPECT_EQ(venue.requests(USEndpoint::quote).at(0).target, std::string("/v1/markets/") + c.segment + "/bbo");
     }
 
     // What a URL would read as no segment or a step up is never sent.

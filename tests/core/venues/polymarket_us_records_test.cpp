@@ -9,7 +9,7 @@ namespace ondrika {
 namespace {
 
 // A market record with the keys every case shares, plus the case's own (null removes a key).
-Json marketWith(const Json& extra) {
+Json usMarketWith(const Json& extra) {
     Json market = {{"slug", "m"},
                    {"question", "Will it rain?"},
                    {"bestBidQuote", {{"value", "0.40"}, {"currency", "USD"}}},
@@ -22,11 +22,11 @@ Json marketWith(const Json& extra) {
     return market;
 }
 
-USMarketDTO marketRecord(const Json& extra) { return usMarketFromJson(JsonDocument(marketWith(extra))); }
+USMarketDTO marketRecord(const Json& extra) { return usMarketFromJson(JsonDocument(usMarketWith(extra))); }
 
 // Where decoding `json` fails, or none when it reads.
 template <class Decode>
-std::optional<std::string> failurePath(Decode decode, const Json& json) {
+std::optional<std::string> usFailurePath(Decode decode, const Json& json) {
     const auto failure = testing::decodeFailure([&] { decode(JsonDocument(json)); });
     if (!failure) return std::nullopt;
     return failure->path();
@@ -41,7 +41,7 @@ USEventDTO electionEvent() {
     return event;
 }
 
-std::vector<std::string> slugs(const std::vector<Market>& markets) {
+std::vector<std::string> usRecordSlugs(const std::vector<Market>& markets) {
     std::vector<std::string> result;
     for (const auto& market : markets) result.push_back(market.venueID);
     return result;
@@ -54,10 +54,10 @@ TEST(USRecords, TheFixtureReadsAsTheGatewaySendsIt) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].slug, "nba-lal-bos-2026-01-15");
     EXPECT_EQ(events[0].league, "nba");
-    EXPECT_EQ(slugs(events[0].toMarkets()), (std::vector<std::string>{"nba-lal-bos-2026-01-15-lal"}));
+    EXPECT_EQ(usRecordSlugs(events[0].toMarkets()), (std::vector<std::string>{"nba-lal-bos-2026-01-15-lal"}));
     EXPECT_EQ(events[1].league, std::nullopt);
     ASSERT_EQ(events[1].markets.size(), 4u);
-    EXPECT_EQ(slugs(events[1].toMarkets()), (std::vector<std::string>{"fed-march-hold", "fed-march-cut-25"}));
+    EXPECT_EQ(usRecordSlugs(events[1].toMarkets()), (std::vector<std::string>{"fed-march-hold", "fed-march-cut-25"}));
 
     const Market game = events[0].toMarkets().front();
     EXPECT_EQ(game.venue, Venue::polymarketUS);
@@ -107,7 +107,7 @@ TEST(USRecords, RepliesFailWhenTheirOneKeyIsMissingOrOfTheWrongKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failurePath(c.decode, c.json), c.failure);
+        EXPECT_EQ(usFailurePath(c.decode, c.json), c.failure);
     }
 }
 
@@ -190,10 +190,10 @@ TEST(USRecords, TheLeagueComesFromThePrimaryTagElseTheFirstTagWithOne) {
         EXPECT_EQ(usEventFromJson(JsonDocument(c.event)).league, c.league);
     }
     // A tag fails, naming the field, when its league or the league's slug has the wrong type.
-    EXPECT_EQ(failurePath(usEventFromJson, Json("event")), "");
-    EXPECT_EQ(failurePath(usEventTagFromJson, Json{{"league", "nba"}}), "league");
-    EXPECT_EQ(failurePath(usEventTagFromJson, Json{{"league", {{"slug", 1}}}}), "league.slug");
-    EXPECT_EQ(failurePath(usEventTagFromJson, Json{{"league", nullptr}}), std::nullopt);
+    EXPECT_EQ(usFailurePath(usEventFromJson, Json("event")), "");
+    EXPECT_EQ(usFailurePath(usEventTagFromJson, Json{{"league", "nba"}}), "league");
+    EXPECT_EQ(usFailurePath(usEventTagFromJson, Json{{"league", {{"slug", 1}}}}), "league.slug");
+    EXPECT_EQ(usFailurePath(usEventTagFromJson, Json{{"league", nullptr}}), std::nullopt);
 }
 
 TEST(USRecords, AMarketIsPricedFromASaneBookElseItsLongSide) {
@@ -305,11 +305,11 @@ TEST(USRecords, AMarketTakesItsEventsFieldsOnlyWithItsEvent) {
 
 TEST(USRecords, AnEventListsItsPricedMarketsInItsOwnOrder) {
     const Json event = {{"title", "Fed"},
-                        {"markets", Json::array({marketWith({{"slug", "a"}}), marketWith({{"slug", 5}}), "x",
-                                                 marketWith({{"slug", "b"}, {"hidden", true}}),
-                                                 marketWith({{"slug", "c"}, {"bestBidQuote", nullptr}}),
-                                                 marketWith({{"slug", "d"}})})}};
-    EXPECT_EQ(slugs(usEventFromJson(JsonDocument(event)).toMarkets()), (std::vector<std::string>{"a", "c", "d"}));
+                        {"markets", Json::array({usMarketWith({{"slug", "a"}}), usMarketWith({{"slug", 5}}), "x",
+                                                 usMarketWith({{"slug", "b"}, {"hidden", true}}),
+                                                 usMarketWith({{"slug", "c"}, {"bestBidQuote", nullptr}}),
+                                                 usMarketWith({{"slug", "d"}})})}};
+    EXPECT_EQ(usRecordSlugs(usEventFromJson(JsonDocument(event)).toMarkets()), (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_TRUE(usEventFromJson(JsonDocument(Json{{"markets", "none"}})).markets.empty());
 }
 
