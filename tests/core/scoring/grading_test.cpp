@@ -388,16 +388,18 @@ TEST(GraderWinners, AsksBothVenuesAtTheSameTime) {
     testing::FakeSleeper sleeper;
     kalshi.addMarket(kalshiObject("KX-1", "settled", "yes"));
     kalshi.setLatency(FakeKalshi::on(FakeKalshi::Endpoint::marketPages), std::chrono::milliseconds(20));
-    // The Polymarket read holds its reply until the Kalshi request has arrived: read one after
-    // the other, the two requests could not overlap.
+    // The Polymarket read holds its reply until the Kalshi fake has begun handling its request:
+    // read one after the other, the two requests could not overlap. (Waiting only for the request
+    // to be recorded would let the Polymarket reply end before the Kalshi handling is timed.)
     std::atomic<bool> sawKalshi{false};
     std::chrono::steady_clock::time_point polymarketStart, polymarketEnd;
     polymarket.server().setHandler("/markets", [&](const testing::RecordedRequest&) {
         polymarketStart = std::chrono::steady_clock::now();
-        for (int i = 0; i < 2000 && kalshi.requests(FakeKalshi::Endpoint::marketPages).empty(); ++i) {
+        const auto kalshiHandling = [&] { return kalshi.peakInFlight(FakeKalshi::Endpoint::marketPages) > 0; };
+        for (int i = 0; i < 2000 && !kalshiHandling(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        sawKalshi = !kalshi.requests(FakeKalshi::Endpoint::marketPages).empty();
+        sawKalshi = kalshiHandling();
         polymarketEnd = std::chrono::steady_clock::now();
         return FakeReply::json(Json::array({polymarketObject({"1", "0"}, {"yes0", "no0"})}).dump());
     });
