@@ -40,7 +40,8 @@ QCoro::Task<std::shared_ptr<const AIAnalyst>> AppState::resolveAnalyst() {
     // The automatic choice probes the engine and Ollama, and the keys come from the keyring:
     // both wait, so neither runs on the GUI thread.
     auto choose = [settings, means] { return AIChoice::analyst(settings, means); };
-    std::shared_ptr<const AIAnalyst> analyst = co_await offThread(std::move(choose));
+    auto choosing = offThread(std::move(choose));
+    std::shared_ptr<const AIAnalyst> analyst = co_await choosing;
     setActiveAIName(analyst ? std::optional(analyst->name()) : std::nullopt);
     co_return analyst;
 }
@@ -74,7 +75,8 @@ QCoro::Task<> AppState::refreshModelStatus(bool autoStart) {
         const bool present = runtime->isInstalled(chosen);
         return std::pair(present, present && LlamaRuntime::engineURL().has_value());
     };
-    const std::pair<bool, bool> found = co_await offThread(std::move(ask));
+    auto asking = offThread(std::move(ask));
+    const std::pair<bool, bool> found = co_await asking;
     const bool installed = found.first;
     const bool engine = found.second;
     // A download started while the runtime was asked owns the status now.
@@ -124,7 +126,8 @@ QCoro::Task<> AppState::runModelDownload(LocalModel model, CancelToken cancel, q
         auto transfer = [downloader = ModelDownloader(http_), model, folder, progress, cancel] {
             downloader.download(model, folder, progress, cancel);
         };
-        co_await offThread(std::move(transfer));
+        auto transferring = offThread(std::move(transfer));
+        co_await transferring;
     } catch (const Cancelled&) {
         failure = ModelDownloadError::cancelled().what();
     } catch (const std::exception& error) {
@@ -137,10 +140,11 @@ QCoro::Task<> AppState::runModelDownload(LocalModel model, CancelToken cancel, q
         setModelStatus(ModelStatus::paused(model, *failure));
     } else {
         auto findEngine = [] { return LlamaRuntime::engineURL().has_value(); };
-        const bool engine = co_await offThread(std::move(findEngine));
+        auto finding = offThread(std::move(findEngine));
+        const bool engine = co_await finding;
         setModelStatus(engine ? ModelStatus::ready(model) : ModelStatus::engineMissing(model));
-        Notifier::post("Your private analyst is ready",
-                       "Ondrika AI runs entirely on this computer. Nothing you analyse leaves it.");
+        notify("Your private analyst is ready",
+               "Ondrika AI runs entirely on this computer. Nothing you analyse leaves it.");
     }
     downloadTask.reset();
 }
@@ -160,7 +164,8 @@ QCoro::Task<> AppState::deleteModel(LocalModel model) {
         std::error_code ignored;
         std::filesystem::remove(runtime->modelURL(model), ignored);
     };
-    co_await offThread(std::move(remove));
+    auto removing = offThread(std::move(remove));
+    co_await removing;
     co_await refreshModelStatus(false);
 }
 
