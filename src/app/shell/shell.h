@@ -20,6 +20,9 @@ class Shell final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The program makes the one shell over its state")
 
+    // The state every screen reads and calls (through its presenters).
+    Q_PROPERTY(ondrika::AppState* state READ statePointer CONSTANT)
+    Q_MOC_INCLUDE("app/state/app_state.h")
     // Routing
     Q_PROPERTY(QString route READ route NOTIFY routeChanged)
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
@@ -60,6 +63,7 @@ public:
     Shell(AppState& state, Options options, QObject* parent = nullptr);
 
     AppState& state() const { return state_; }
+    AppState* statePointer() const { return &state_; }
 
     QString route() const;
     // "home", "thread", "picks", "whales", "portfolio", "engine" or "browse".
