@@ -284,6 +284,11 @@ void FakeWorld::loadNews() {
     });
 }
 
+void FakeWorld::addNewsFeed(std::vector<std::string> words, std::vector<NewsItem> items) {
+    std::lock_guard lock(mutex_);
+    feeds_.emplace_back(std::move(words), std::move(items));
+}
+
 void FakeWorld::loadArticles() {
     const Json fixture = load("articles.json");
     artlist_ = fixture.value("search", Json{{"articles", Json::array()}}).dump();

@@ -87,6 +87,9 @@ public:
     FakeKalshi& kalshi() { return kalshi_; }
     FakePolymarketUS& polymarketUS() { return polymarketUS_; }
     FakeHTTPServer& newsSearch() { return news_.server(); }
+    // Adds a news feed: a search whose query holds every one of `words` (lower case) gets `items`
+    // after the fixture's feeds.
+    void addNewsFeed(std::vector<std::string> words, std::vector<NewsItem> items);
     FakeHTTPServer& articles() { return articles_; }
     FakeSpotExchanges& spotExchanges() { return spot_; }
     FakeHTTPServer& ai() { return ai_; }

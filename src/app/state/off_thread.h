@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include <QtCore/QException>
 #include <QtCore/QFuture>
 #include <QtCore/QFutureWatcher>
+#include <QtCore/QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,6 +52,21 @@ Result resultOf(QFuture<Result>& future) {
     }
 }
 
+// The state's work waits on the network far more than it computes: an AI reply can take minutes
+// while the market lists and prices must still load. Qt's pool is sized to the processor count,
+// which on a two-core computer would let one slow request hold back every other, so it is widened
+// once to at least this many threads.
+inline constexpr int fewestWorkers = 16;
+
+inline void widenPoolOnce() {
+    static const bool widened = [] {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(std::max(pool->maxThreadCount(), fewestWorkers));
+        return true;
+    }();
+    (void)widened;
+}
+
 }  // namespace detail
 
 // Runs `work` on Qt's thread pool and resumes the awaiting coroutine on its own thread with the
@@ -62,6 +79,7 @@ Result resultOf(QFuture<Result>& future) {
 template <class Work>
 auto offThread(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
     using Result = std::invoke_result_t<Work>;
+    detail::widenPoolOnce();
     QFuture<Result> future = QtConcurrent::run(std::move(work));
     // A named awaiter: g++ 12 may destroy a temporary awaited object twice.
     detail::FutureFinished<Result> finished{future};

@@ -2,7 +2,9 @@
 // and the card itself over a real application state.
 #include <gtest/gtest.h>
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -13,8 +15,10 @@
 #include "app/state/app_state.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/piece_markets.h"
+#include "app/support/state_harness.h"
 #include "support/fake_world.h"
 #include "support/fakes.h"
+#include "support/request_hold.h"
 #include "support/time_at.h"
 
 namespace ondrika {
@@ -238,6 +242,56 @@ TEST_F(ProgressCard, ctrlPeriodStopsTheAnalysisExactlyAsTheStopButtonDoes) {
     EXPECT_EQ(byKeys->error, byButton->error);
     EXPECT_EQ(byKeys->report, byButton->report);
     EXPECT_EQ(screen_->find("stop").property("help").toString(), "Stop this analysis (Ctrl+.)");
+}
+
+// The card over an analysis that really runs against the fake world, its AI's reply held: the
+// card stands on the reading step with the steps before it done and timed.
+TEST(ProgressCardOnAHeldAnalysis, showsTheReadingStepWithFindingAndGatheringDone) {
+    testing::StateHarness harness;
+    testing::FakeWorld world{std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "world", harness.clock.now()};
+    auto state = std::make_unique<AppState>(harness.options(world.endpoints(), world.http()));
+    AppSettings settings = state->settings();
+    settings.provider = AIProviderChoice::localServer;
+    settings.localServerURL = world.aiBaseURL();
+    settings.readArticles = false;
+    state->setSettings(settings);
+    const auto reading = world.hold(testing::FakeWorld::Service::ai);
+    const auto until = [](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(std::chrono::seconds(60));
+        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    const auto drained = [&] {
+        reading->release();
+        for (int quiet = 0; quiet < 5;) {
+            const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            quiet = busy ? 0 : quiet + 1;
+        }
+    };
+
+    const std::optional<Market> ohio = state->polymarket().market("will-marta-quell-win-the-ohio-senate-race");
+    ASSERT_TRUE(ohio);
+    state->ask(*ohio);
+    ASSERT_TRUE(until([&] { return reading->kept() >= 1; }));
+
+    {
+        testing::LoadedScreen screen(QByteArray("AnalysisProgress { width: 600 }"), QSize{640, 520},
+                                     QVariantMap{{"state", QVariant::fromValue<QObject*>(state.get())}});
+        screen.settle();
+        const QString title = screen.find("title").property("text").toString();
+        EXPECT_TRUE(title.startsWith("Reading ")) << title.toStdString();
+        QStringList segments;
+        for (int index = 0; index < 5; ++index)
+            segments.append(screen.find(QStringLiteral("segment%1").arg(index)).property("state").toString());
+        EXPECT_EQ(segments, (QStringList{"done", "done", "active", "pending", "pending"}));
+        EXPECT_EQ(testing::itemsNamed(screen.find("finished"), "duration").size(), 2);
+        EXPECT_TRUE(screen.find("marketRow").isVisible());
+    }
+    drained();
+    EXPECT_TRUE(until([&] { return state->live() && !state->live()->running(); }));
+    drained();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/state/ai_state.h"
+#include "app/support/fake_timer.h"
 #include "core/localai/model_downloader.h"
 
 namespace ondrika {
@@ -243,6 +244,28 @@ TEST_F(ModelManagement, DeletingTheServedModelStopsTheServerFirstAndStartsNoDown
     // A file already gone is deleted silently.
     QCoro::waitFor(state->deleteModel(model));
     EXPECT_EQ(state->modelStatus(), ModelStatus::notInstalled(model));
+}
+
+TEST_F(ModelManagement, TheIdleCheckFirstComesSixtySecondsAfterLaunch) {
+    install(models());
+    const auto fake = std::make_shared<testing::FakeTimer>(&clock);
+    timer = fake;
+    const auto state = makeState();
+    pickTiny(*state);
+    change(*state, [](AppSettings& s) { s.backgroundWatch = false; });
+    QCoro::waitFor(state->refreshModelStatus(true));
+    ASSERT_NO_THROW(state->runtime().ensureRunning(model));
+    ASSERT_TRUE(state->runtime().serverPid());
+    // Any time unused counts as idle, so the first check stops it.
+    state->runtime().setIdleTimeout(Seconds(0));
+
+    QCoro::waitFor(state->launch());
+    fake->advance(Seconds(59));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(until([&] { return !state->runtime().serverPid(); }, std::chrono::seconds(1)))
+        << "no idle check before 60 s";
+    fake->advance(Seconds(1));
+    EXPECT_TRUE(until([&] { return !state->runtime().serverPid(); })) << "the first idle check at 60 s stops it";
 }
 
 }  // namespace

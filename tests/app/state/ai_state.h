@@ -41,6 +41,7 @@ struct AIState : AIWorld {
         options.catalogue = std::vector<LocalModel>{model};
         options.catalogue->insert(options.catalogue->end(), moreModels.begin(), moreModels.end());
         options.hardware = ModelCatalog::Hardware::withMemory(memoryBytes);
+        options.timer = timer;
         return std::make_unique<AppState>(std::move(options));
     }
     // The state's settings with these changes, assigned as the settings window does.
@@ -65,6 +66,8 @@ struct AIState : AIWorld {
     std::vector<LocalModel> moreModels;  // in the catalogue after the world's model
     std::shared_ptr<InMemoryKeychain> secrets = std::make_shared<InMemoryKeychain>();
     FakeClock clock{std::chrono::system_clock::now()};
+    // The loops' waits, when a test sets one; none: Qt's timers.
+    std::shared_ptr<Timer> timer;
 };
 
 }  // namespace ondrika::testing

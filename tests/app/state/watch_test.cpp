@@ -6,7 +6,9 @@
 #include "app/state/app_state.h"
 #include "core/discovery/watch.h"
 #include "loops_world.h"
+#include "support/fake_news.h"
 #include "support/fake_polymarket.h"
+#include "support/fake_polymarket_us.h"
 
 namespace ondrika {
 namespace {
@@ -117,6 +119,84 @@ TEST(Watch, AKalshiMarketNoLongerLoadedIsSkipped) {
     pass(state);
     EXPECT_TRUE(state.livePrices().empty());
     EXPECT_TRUE(state.lastWatch());
+}
+
+TEST(Watch, AHeadlineAlertsOnlyWhenPublishedAfterTheAnalysis) {
+    struct Case {
+        const char* name;
+        std::chrono::hours published;  // from the analysis
+        std::size_t alerts;
+    };
+    const Case cases[] = {{"older than the analysis", std::chrono::hours(-1), 0},
+                          {"newer than the analysis", std::chrono::hours(1), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateWorld w;
+        AppState& state = w.make();
+        const TimePoint analysedAt = w.clock.now() - std::chrono::hours(3);
+        state.setReports({testing::reportOn(analysed("m1", 0.5), analysedAt)});
+        listAt(w, "m1", 0.5);
+        w.world.addNewsFeed({"bill", "senate"},
+                            {testing::headline("Senate vote on the bill pass set", "Wire", analysedAt + c.published,
+                                               "https://news.example/bill")});
+        for (int i = 0; i < 2; ++i) pass(state);
+        std::size_t stories = 0;
+        for (const auto& posted : w.posted) stories += posted.title == "New story on a market you analysed";
+        EXPECT_EQ(stories, c.alerts) << "and told once over two passes";
+    }
+}
+
+TEST(Watch, AUSMarketIsFetchedOnlyWhileTheUSExchangeIsOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "US on" : "US off");
+        StateWorld w;
+        AppState& state = w.make();
+        AppSettings settings = state.settings();
+        settings.includePolymarketUS = on;
+        state.setSettings(settings);
+        state.setReports({testing::reportOn(testing::watchedMarket(Venue::polymarketUS, "U-1", 0.5, question, "us-bill"),
+                                            w.clock.now())});
+        pass(state);
+        EXPECT_EQ(w.world.polymarketUS().server().requests().empty(), !on);
+    }
+}
+
+// One candidate of an exclusive, exhaustive election, its Yes side asked at 30 cents.
+Json electionCandidate(const std::string& id, const std::string& name) {
+    Json market = testing::fakeMarket(id, "Will " + name + " win the election?", {"Yes", "No"}, {"0.3", "0.7"},
+                                      {id + "-yes", id + "-no"});
+    market["negRisk"] = true;
+    market["groupItemTitle"] = name;
+    market["bestAsk"] = 0.30;
+    market["bestBid"] = 0.29;
+    return market;
+}
+
+TEST(Watch, APriceMistakeIsToldOnceOverTwoPassesAndAfterARestart) {
+    StateWorld w;
+    Json listedMarket = electionCandidate("a1", "Alice");
+    listedMarket["events"] = Json::array({{{"slug", "complete"}, {"title", "Election complete"}}});
+    w.world.polymarket().setMarkets({listedMarket});
+    w.world.polymarket().setEvents({{{"id", "complete"},
+                                     {"slug", "complete"},
+                                     {"title", "Election complete"},
+                                     {"markets", {electionCandidate("a1", "Alice"), electionCandidate("a2", "Bram"),
+                                                  electionCandidate("a3", "Chen")}}}});
+    const auto mistakes = [&w] {
+        std::size_t count = 0;
+        for (const auto& posted : w.posted) count += posted.title == "Price mistake found";
+        return count;
+    };
+    AppState& state = w.make();
+    pass(state);
+    ASSERT_FALSE(state.opportunities().empty()) << "three Yes shares for 90 cents pay a dollar";
+    EXPECT_EQ(mistakes(), 1u);
+    pass(state);
+    EXPECT_EQ(mistakes(), 1u) << "the second pass finds it again and tells nothing";
+
+    w.make();
+    pass(*w.state);
+    EXPECT_EQ(mistakes(), 1u) << "the keys survive a restart";
 }
 
 }  // namespace
