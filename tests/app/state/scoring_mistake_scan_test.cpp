@@ -10,6 +10,7 @@
 namespace ondrika {
 namespace {
 
+using testing::electionCandidate;
 using testing::StateWorld;
 
 Market listed(Venue venue, const std::string& id, std::optional<std::string> eventSlug) {
@@ -19,17 +20,6 @@ Market listed(Venue venue, const std::string& id, std::optional<std::string> eve
     market.question = "Listed market " + id;
     market.outcomes = {{"Yes", 0.5, std::nullopt}, {"No", 0.5, std::nullopt}};
     market.eventSlug = std::move(eventSlug);
-    return market;
-}
-
-// One candidate of an exclusive, exhaustive election, its Yes side asked at 30 cents.
-Json candidate(const std::string& id, const std::string& name) {
-    Json market = testing::fakeMarket(id, "Will " + name + " win the election?", {"Yes", "No"}, {"0.3", "0.7"},
-                                      {id + "-yes", id + "-no"});
-    market["negRisk"] = true;
-    market["groupItemTitle"] = name;
-    market["bestAsk"] = 0.30;
-    market["bestBid"] = 0.29;
     return market;
 }
 
@@ -54,12 +44,12 @@ bool offersYesSetOf(const std::vector<Opportunity>& found, const std::string& fi
 
 TEST(MistakeScan, ReadsEachEventOnceAndScansOnlyEventsOfTwoMarketsOrMore) {
     StateWorld w;
-    Json broken = candidate("c4", "Dana");
+    Json broken = electionCandidate("c4", "Dana");
     broken["outcomePrices"] = Json(std::vector<std::string>{"0.3"}).dump();  // cannot be read: dropped
     w.world.polymarket().setEvents({
-        event("complete", {candidate("a1", "Alice"), candidate("a2", "Bram"), candidate("a3", "Chen")}),
-        event("dropped", {candidate("c1", "Alice"), candidate("c2", "Bram"), candidate("c3", "Chen"), broken}),
-        event("single", {candidate("s1", "Alice")}),
+        event("complete", {electionCandidate("a1", "Alice"), electionCandidate("a2", "Bram"), electionCandidate("a3", "Chen")}),
+        event("dropped", {electionCandidate("c1", "Alice"), electionCandidate("c2", "Bram"), electionCandidate("c3", "Chen"), broken}),
+        event("single", {electionCandidate("s1", "Alice")}),
     });
     AppState& state = w.make();
     state.setMarkets({listed(Venue::polymarket, "1", "complete"), listed(Venue::kalshi, "K1", std::nullopt),
@@ -98,11 +88,11 @@ TEST(MistakeScan, TheSixtyFirstEventIsNeverAsked) {
 
 TEST(MistakeScan, AnEmptyListIsLoadedFirst) {
     StateWorld w;
-    Json listedMarket = candidate("a1", "Alice");
+    Json listedMarket = electionCandidate("a1", "Alice");
     listedMarket["events"] = Json::array({{{"slug", "complete"}, {"title", "Election complete"}}});
     w.world.polymarket().setMarkets({listedMarket});
     w.world.polymarket().setEvents(
-        {event("complete", {candidate("a1", "Alice"), candidate("a2", "Bram"), candidate("a3", "Chen")})});
+        {event("complete", {electionCandidate("a1", "Alice"), electionCandidate("a2", "Bram"), electionCandidate("a3", "Chen")})});
     AppState& state = w.make();
 
     QCoro::waitFor(state.scanOpportunities());

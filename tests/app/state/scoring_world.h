@@ -9,6 +9,7 @@
 
 #include "app/state/app_state.h"
 #include "app/support/state_harness.h"
+#include "support/fake_polymarket.h"
 #include "support/fake_world.h"
 #include "support/fixtures.h"
 #include "support/time_at.h"
@@ -51,5 +52,17 @@ public:
     std::unique_ptr<AppState> state;
     std::vector<Posted> posted;  // in the order posted
 };
+
+// One candidate of an exclusive, exhaustive election as the exchange lists it, its Yes side asked at
+// 30 cents: three of them make a price mistake (a dollar for 90 cents).
+inline Json electionCandidate(const std::string& id, const std::string& name) {
+    Json market = fakeMarket(id, "Will " + name + " win the election?", {"Yes", "No"}, {"0.3", "0.7"},
+                             {id + "-yes", id + "-no"});
+    market["negRisk"] = true;
+    market["groupItemTitle"] = name;
+    market["bestAsk"] = 0.30;
+    market["bestBid"] = 0.29;
+    return market;
+}
 
 }  // namespace ondrika::testing

@@ -13,6 +13,7 @@
 namespace ondrika {
 namespace {
 
+using testing::electionCandidate;
 using testing::StateWorld;
 
 const std::string question = "Will the bill pass the senate?";
@@ -159,17 +160,6 @@ TEST(Watch, AUSMarketIsFetchedOnlyWhileTheUSExchangeIsOn) {
         pass(state);
         EXPECT_EQ(w.world.polymarketUS().server().requests().empty(), !on);
     }
-}
-
-// One candidate of an exclusive, exhaustive election, its Yes side asked at 30 cents.
-Json electionCandidate(const std::string& id, const std::string& name) {
-    Json market = testing::fakeMarket(id, "Will " + name + " win the election?", {"Yes", "No"}, {"0.3", "0.7"},
-                                      {id + "-yes", id + "-no"});
-    market["negRisk"] = true;
-    market["groupItemTitle"] = name;
-    market["bestAsk"] = 0.30;
-    market["bestBid"] = 0.29;
-    return market;
 }
 
 TEST(Watch, APriceMistakeIsToldOnceOverTwoPassesAndAfterARestart) {
