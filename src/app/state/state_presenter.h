@@ -5,9 +5,9 @@
 
 #include <vector>
 
-namespace ondrika {
+#include "app/state/app_state.h"
 
-class AppState;
+namespace ondrika {
 
 // The base of a screen's presenter: it is given the state as a property, follows the state's
 // signals the screen depends on, and works its view out again when one of them fires (and when
