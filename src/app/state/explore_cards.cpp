@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "app/state/fmt.h"
@@ -39,14 +41,22 @@ double dollarVolume(const Market& market) {
     return market.venue == Venue::kalshi ? market.volume24h * market.leadPrice() : market.volume24h;
 }
 
+// ICU builds a formatter from its pattern data in about a tenth of a millisecond: one per locale
+// and thread is kept, as every card of a long list may name a month.
 std::string monthAndYear(TimePoint time, std::string_view locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton("yMMM", chosen, status));
-    if (U_FAILURE(status) || !format) return {};
+    thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> formats;
+    auto found = formats.find(locale);
+    if (found == formats.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale chosen =
+            locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
+        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton("yMMM", chosen, status));
+        if (U_FAILURE(status) || !format) return {};
+        found = formats.emplace(std::string(locale), std::move(format)).first;
+    }
     const double millis = std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
     icu::UnicodeString text;
-    format->format(millis, text);
+    found->second->format(millis, text);
     std::string out;
     text.toUTF8String(out);
     return out;
