@@ -94,6 +94,9 @@ Item {
         ColumnLayout {
             width: view.columnWidth
             spacing: 22
+            // A header that grows or shrinks (the tiles come and go with the topic and the search)
+            // starts the grid again from the top, the header in view.
+            onHeightChanged: Qt.callLater(grid.positionViewAtBeginning)
 
             Item { Layout.preferredHeight: 22 }   // with the spacing, 44 above the header
 
