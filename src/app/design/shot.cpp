@@ -37,6 +37,9 @@ QImage shot(QQuickWindow& window, qreal devicePixelRatio) {
     WarningTrap trap;
     std::optional<AnimationStepper> ownStepper;
     if (!AnimationStepper::current()) ownStepper.emplace();
+    // A first render lays the window out: views build their delegates in it, and what those
+    // start (a reveal, a bar growing) is stepped to its end with the rest.
+    window.grabWindow();
     AnimationStepper::current()->settle();
     QImage image = window.grabWindow();
     if (image.isNull()) throw ShotError(QStringLiteral("The render window gave no image."), trap.warnings());

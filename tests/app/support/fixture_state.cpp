@@ -1,5 +1,8 @@
 #include "app/support/fixture_state.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
+
 #include "core/util/json.h"
 
 namespace ondrika::testing {
@@ -34,6 +37,16 @@ FixtureState::FixtureState(const QString& fixture)
     shell_ = std::make_unique<Shell>(*state_, std::move(shellOptions));
 }
 
-FixtureState::~FixtureState() = default;
+FixtureState::~FixtureState() {
+    // A screen may have started a scan, a picks pass or an analysis on the state (the price
+    // mistakes rescan when shown): their work ends and their tasks resume before the state goes.
+    state_->stopAnalysis();
+    for (int quiet = 0; quiet < 5;) {
+        const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        quiet = busy ? 0 : quiet + 1;
+    }
+}
 
 }  // namespace ondrika::testing

@@ -1,5 +1,6 @@
 #include "app/support/screens.h"
 
+#include "app/support/browse_markets.h"
 #include "app/support/piece_markets.h"
 #include "app/state/app_state.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
 const QUrl topBar(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/TopBar.qml"));
+const QUrl exploreView(QStringLiteral("qrc:/qt/qml/Ondrika/Views/browse/ExploreView.qml"));
 
 // The built-in model, 42 % downloaded.
 void downloading(AppState& state) {
@@ -17,6 +19,16 @@ void downloading(AppState& state) {
     model.displayName = "Gemma 3 4B";
     model.sizeBytes = 3'200'000'000;
     state.setModelStatus(ModelStatus::downloading(model, 1'344'000'000));
+}
+
+// The browse screens over a busy day's catalogue, with picks and price mistakes found in it.
+void browsing(AppState& state, Route route) {
+    const TimePoint now = state.clock().now();
+    state.setMarkets(BrowseMarkets::catalogue(now));
+    state.setPicks(BrowseMarkets::picks(now));
+    state.setOpportunities(BrowseMarkets::mistakes(now));
+    state.setOppScan(AppState::OppScan{60, 412, now - std::chrono::minutes(3)});
+    state.setRoute(std::move(route));
 }
 
 }  // namespace
@@ -53,6 +65,24 @@ const QList<RegisteredScreen>& registeredScreens() {
              request.title = "Will it rain in London tomorrow?";
              request.outcome = "Yes";
              state.setSelling(request);
+         }},
+        // Browse screens.
+        {QStringLiteral("busy/explore"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"),
+         [](AppState& state) { browsing(state, Route::browse()); }},
+        {QStringLiteral("busy/explore-kalshi"), exploreView, {1280, 860}, {{QStringLiteral("venue"), QStringLiteral("kalshi")}},
+         1, QStringLiteral("busy"), [](AppState& state) { browsing(state, Route::browse()); }},
+        {QStringLiteral("fresh/explore-loading"), rootView, {1280, 860}, {}, 1, QStringLiteral("fresh"),
+         [](AppState& state) {
+             state.setShowOnboarding(false);
+             state.setRoute(Route::browse());
+             state.setMarketsLoading(true);
+         }},
+        {QStringLiteral("busy/picks"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
+         [](AppState& state) { browsing(state, Route::picks()); }},
+        {QStringLiteral("busy/picks-running"), rootView, {1280, 1100}, {}, 1, QStringLiteral("busy"),
+         [](AppState& state) {
+             browsing(state, Route::picks());
+             state.setPicksProgress(std::pair(3, 10));
          }},
     };
     return screens;

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/state/state_presenter.h"
+#include "core/discovery/explore.h"
+#include "core/models/market.h"
+
+namespace ondrika {
+
+class AppState;
+
+// The Explore screen's view of the loaded markets: the pool of the chosen venue, the cards of the
+// chosen topic (or of the typed search), the headline tiles and the count of almost-decided
+// items held back. Everything is worked out again when the state's markets, the venue, the
+// topic, the search or the decided switch change, and only then: the grid binds to the results.
+//
+// A card reaches the screen as a map: "id", "kind" ("ring" or "bars"), "title", "market" (the
+// first market), "markets", "meta", "change" (a number or nothing), "delay" (seconds before it
+// comes in), then for a ring "segments" [{start, end, tone}], "hasRing", "leadValue",
+// "leadFigure", "leadName", "outcomes" [{name, percent, tone}], "costLine", and for bars "rungs"
+// [{market, label, percent, help, height, startHeight, tone}], "badge", "changeLabel".
+class ExplorePresenter : public StatePresenter {
+    Q_OBJECT
+    // "" for every venue, else a venue's raw value ("polymarket", "kalshi", "polymarketus").
+    Q_PROPERTY(QString venue READ venue WRITE setVenue NOTIFY venueChanged)
+    // A topic's chip title ("Trending", "Ending soon", ...).
+    Q_PROPERTY(QString topic READ topic WRITE setTopic NOTIFY topicChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(bool showDecided READ showDecided WRITE setShowDecided NOTIFY showDecidedChanged)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY cardsChanged)
+    Q_PROPERTY(bool showTiles READ showTiles NOTIFY cardsChanged)
+    // "loading" (the skeleton), "cards" or "empty".
+    Q_PROPERTY(QString mode READ mode NOTIFY cardsChanged)
+    Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY cardsChanged)
+    Q_PROPERTY(QString hiddenText READ hiddenText NOTIFY cardsChanged)
+    // [{label, icon, value, selected}] in the topics' order.
+    Q_PROPERTY(QVariantList topics READ topics NOTIFY chipsChanged)
+    // [{label, value}]: "All", then each venue with live markets.
+    Q_PROPERTY(QVariantList venues READ venues CONSTANT)
+
+public:
+    // The grid shows at most this many cards, and a search at most this many markets.
+    static constexpr int cardCap = 90;
+    static constexpr int searchLimit = 60;
+
+    explicit ExplorePresenter(QObject* parent = nullptr);
+
+    QString venue() const { return venue_; }
+    void setVenue(const QString& venue);
+    QString topic() const { return topic_; }
+    void setTopic(const QString& topic);
+    QString search() const { return search_; }
+    void setSearch(const QString& search);
+    bool showDecided() const { return showDecided_; }
+    void setShowDecided(bool show);
+
+    const QVariantList& cards() const { return cards_; }
+    const QVariantList& tiles() const { return tiles_; }
+    bool showTiles() const { return !tiles_.isEmpty(); }
+    QString mode() const { return mode_; }
+    int hiddenCount() const { return hiddenCount_; }
+    QString hiddenText() const;
+    QVariantList topics() const;
+    QVariantList venues() const;
+
+    // The items the grid draws from, before the cap: the topic's, or the search's.
+    const std::vector<ExploreItem>& items() const { return items_; }
+    const std::vector<Market>& pool() const { return pool_; }
+
+    // Starts an analysis of a card's, a bar's or a tile's market.
+    Q_INVOKABLE void analyse(const QVariant& market);
+    // A chip: its topic, and the search emptied.
+    Q_INVOKABLE void chooseTopic(const QString& topic);
+    // "%.0f%%" of a fraction, for the ring's rolling figure.
+    Q_INVOKABLE QString percentText(double fraction) const;
+
+Q_SIGNALS:
+    void venueChanged();
+    void topicChanged();
+    void searchChanged();
+    void showDecidedChanged();
+    void cardsChanged();
+    void chipsChanged();
+
+private:
+    void present() override;
+    void rebuildPool();   // the markets or the venue changed
+    void rebuildCards();  // anything changed
+    std::optional<Venue> chosenVenue() const;
+    ExploreTopic chosenTopic() const;
+
+    QString venue_;
+    QString topic_ = QStringLiteral("Trending");
+    QString search_;
+    bool showDecided_ = false;
+
+    std::vector<Market> pool_;
+    std::int64_t decidedInPool_ = 0;
+    std::vector<ExploreItem> items_;
+    QVariantList cards_;
+    QVariantList tiles_;
+    QString mode_ = QStringLiteral("empty");
+    int hiddenCount_ = 0;
+};
+
+}  // namespace ondrika

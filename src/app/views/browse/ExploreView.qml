@@ -1,0 +1,303 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Ondrika.Design
+import Ondrika.Pieces
+import Ondrika.State
+
+// The browse catalogue: every loaded market by topic and venue, or by typed search, as a lazy
+// grid of cards under a header, the topic chips and, on Trending, the three headline tiles. The
+// whole screen scrolls as the grid. A tap on a card, a bar or a tile starts its analysis.
+Item {
+    id: view
+
+    required property var shell
+    // The chosen venue's raw value; empty for every venue.
+    property string venue: ""
+
+    readonly property real columnWidth: Math.min(1080, width - 64)
+    readonly property real cellWidth: (columnWidth + 16) / 3
+
+    ExplorePresenter {
+        id: explore
+        objectName: "explore"
+        state: view.shell ? view.shell.state : null
+        venue: view.venue
+    }
+    BrowseTones { id: tones }
+
+    GridView {
+        id: grid
+        objectName: "exploreGrid"
+        x: (view.width - view.columnWidth) / 2
+        width: view.columnWidth + 16
+        height: view.height
+        clip: false
+        cellWidth: view.cellWidth
+        cellHeight: 372 + 16
+        model: explore.cards
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 400
+        currentIndex: -1   // nothing is current: the grid never scrolls to follow an item
+        header: header
+        footer: footer
+
+        T.ScrollBar.vertical: T.ScrollBar {
+            parent: view
+            x: view.width - width
+            height: view.height
+            policy: T.ScrollBar.AsNeeded
+            padding: 2
+            contentItem: Rectangle {
+                implicitWidth: 6
+                radius: 3
+                color: Colors.faint
+                opacity: 0.6
+            }
+        }
+
+        delegate: Item {
+            id: cell
+            required property var modelData
+            required property int index
+            width: view.cellWidth
+            height: 372 + 16
+
+            Loader {
+                objectName: "exploreCard"
+                width: view.cellWidth - 16
+                height: 372
+                sourceComponent: cell.modelData.kind === "bars" ? barsCard : ringCard
+                Reveal { delay: cell.modelData.delay }
+            }
+            Component {
+                id: ringCard
+                ExploreRingCard {
+                    card: cell.modelData
+                    percentText: number => explore.percentText(number)
+                    onAnalyse: market => explore.analyse(market)
+                }
+            }
+            Component {
+                id: barsCard
+                ExploreBarsCard {
+                    card: cell.modelData
+                    onAnalyse: market => explore.analyse(market)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: header
+
+        ColumnLayout {
+            width: view.columnWidth
+            spacing: 22
+            // A header that grows or shrinks (the tiles come and go with the topic and the search)
+            // starts the grid again from the top, the header in view.
+            onHeightChanged: Qt.callLater(grid.positionViewAtBeginning)
+
+            Item { Layout.preferredHeight: 22 }   // with the spacing, 44 above the header
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: "Explore markets"
+                        textFormat: Text.PlainText
+                        font.family: Typo.family
+                        font.pixelSize: 44
+                        font.weight: Font.Light
+                        font.letterSpacing: -0.8
+                        color: Colors.text
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "What Polymarket, Kalshi and Polymarket US think will happen, and what a share really costs after fees. Pick any card to analyse it."
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Typo.body
+                        color: Colors.muted
+                    }
+                }
+                Item { Layout.minimumWidth: 16 }
+                Rectangle {
+                    Layout.preferredWidth: 260
+                    Layout.preferredHeight: 40
+                    radius: 20
+                    color: Colors.surface
+
+                    Icon {
+                        id: glass
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "magnifyingglass"
+                        size: 14
+                        color: Colors.faint
+                    }
+                    TextInput {
+                        id: field
+                        objectName: "searchField"
+                        anchors.left: glass.right
+                        anchors.leftMargin: 8
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        clip: true
+                        font: Typo.body
+                        color: Colors.text
+                        selectByMouse: true
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: "Search markets"
+                        text: explore.search
+                        onTextEdited: explore.search = text
+
+                        Text {
+                            anchors.fill: parent
+                            verticalAlignment: Text.AlignVCenter
+                            visible: field.text === ""
+                            text: "Search markets"
+                            textFormat: Text.PlainText
+                            font: Typo.body
+                            color: Colors.faint
+                        }
+                    }
+                }
+                PillSwitch {
+                    objectName: "venueSwitch"
+                    options: explore.venues
+                    selection: view.venue
+                    onSelectionChanged: view.venue = selection
+                }
+            }
+
+            Flickable {
+                objectName: "topicChips"
+                Layout.fillWidth: true
+                Layout.preferredHeight: chips.implicitHeight
+                contentWidth: chips.implicitWidth
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Row {
+                    id: chips
+                    spacing: 8
+
+                    Repeater {
+                        model: explore.topics
+
+                        Pressable {
+                            id: chip
+                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                            required property var modelData
+                            objectName: "chip"
+                            text: modelData.label
+                            leftPadding: 13
+                            rightPadding: 13
+                            topPadding: 7
+                            bottomPadding: 7
+                            onClicked: explore.chooseTopic(modelData.value)
+                            background: Rectangle {
+                                radius: height / 2
+                                color: chip.modelData.selected ? Colors.paper : Colors.surface
+                            }
+                            contentItem: Row {
+                                spacing: 6
+                                Icon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: chip.modelData.icon
+                                    size: 13
+                                    color: chip.modelData.selected ? Colors.ink : Colors.text
+                                }
+                                Text {
+                                    text: chip.modelData.label
+                                    textFormat: Text.PlainText
+                                    font.family: Typo.family
+                                    font.pixelSize: 13
+                                    font.weight: Font.Medium
+                                    color: chip.modelData.selected ? Colors.ink : Colors.text
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ExploreSkeleton {
+                objectName: "skeleton"
+                Layout.fillWidth: true
+                visible: explore.mode === "loading"
+            }
+
+            EmptyState {
+                objectName: "emptyState"
+                Layout.fillWidth: true
+                visible: explore.mode === "empty"
+                icon: "square.grid.2x2"
+                text: "Nothing here right now. Try another topic, or show decided markets."
+            }
+
+            RowLayout {
+                objectName: "heroTiles"
+                Layout.fillWidth: true
+                visible: explore.showTiles
+                spacing: 14
+
+                Repeater {
+                    model: explore.tiles
+
+                    TicketTile {
+                        required property var modelData
+                        objectName: "heroTile"
+                        label: modelData.label
+                        value: modelData.value
+                        caption: modelData.title
+                        color: tones.color(modelData.tone)
+                        market: modelData.market
+                        link: "Analyse →"
+                        clickAction: () => explore.analyse(modelData.market)
+                        Reveal {}
+                    }
+                }
+            }
+            Item { Layout.preferredHeight: 0 }   // 22 between the last section and the grid
+        }
+    }
+
+    Component {
+        id: footer
+
+        Column {
+            width: view.columnWidth
+            topPadding: 6
+            bottomPadding: 40
+
+            Pressable {
+                id: reveal
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                objectName: "showDecided"
+                visible: explore.hiddenCount > 0
+                text: explore.hiddenText
+                onClicked: explore.showDecided = true
+                contentItem: Text {
+                    text: reveal.text
+                    textFormat: Text.PlainText
+                    font.family: Typo.small.family
+                    font.pixelSize: Typo.small.pixelSize
+                    font.underline: true
+                    color: Colors.muted
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,258 @@
+// The browse screens drawn off screen over a real state on a fixture data folder: Explore with its
+// cards, tiles, venue switch and search; Picks with a pass run against the fake world; the price
+// mistakes with a scan run against it.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/shell/shell_module.h"
+#include "app/state/explore_presenter.h"
+#include "app/state/mistakes_presenter.h"
+#include "app/state/picks_presenter.h"
+#include "app/support/browse_markets.h"
+#include "app/support/fixture_state.h"
+#include "app/support/loaded_screen.h"
+
+namespace ondrika {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FixtureState;
+using testing::LoadedScreen;
+
+const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
+
+// Runs the event loop until `done` holds; false after a generous 30 s.
+bool eventually(const std::function<bool()>& done) {
+    for (const QDeadlineTimer limit(30000); !done();) {
+        if (limit.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class Browse : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QQmlEngine engine;
+        addShellModule(engine);
+    }
+
+    std::unique_ptr<LoadedScreen> load(QSize size = {1280, 860}) {
+        auto screen = std::make_unique<LoadedScreen>(
+            rootView, size, QVariantMap{{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
+        screen->settle();
+        return screen;
+    }
+    AppState& state() { return fixture.state(); }
+    TimePoint now() { return state().clock().now(); }
+    template <class T>
+    static T& presenter(const LoadedScreen& screen) {
+        // Presenters are plain objects beside the screen's items.
+        for (QQuickItem* item : testing::itemsBelow(screen.root()))
+            if (auto* found = item->findChild<T*>(QString(), Qt::FindDirectChildrenOnly)) return *found;
+        throw std::runtime_error("no presenter");
+    }
+    static QList<QQuickItem*> named(const LoadedScreen& screen, const char* name) {
+        return testing::itemsNamed(screen.root(), QString::fromUtf8(name));
+    }
+
+    FixtureState fixture{QStringLiteral("busy")};
+};
+
+TEST_F(Browse, exploreDrawsALazyGridOfCardsUnderTheTiles) {
+    // A catalogue of about 900 markets: the grid builds only the cards near the view.
+    std::vector<Market> markets;
+    for (int copy = 0; copy < 30; ++copy)
+        for (Market market : testing::BrowseMarkets::catalogue(now())) {
+            market.venueID += "-" + std::to_string(copy);
+            if (market.eventSlug) *market.eventSlug += "-" + std::to_string(copy);
+            markets.push_back(market);
+        }
+    state().setMarkets(markets);
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    auto& explore = presenter<ExplorePresenter>(*screen);
+    ASSERT_EQ(explore.cards().size(), ExplorePresenter::cardCap);
+    const auto built = named(*screen, "exploreCard");
+    EXPECT_GT(built.size(), 0);
+    EXPECT_LT(built.size(), 30) << "a lazy grid";
+    EXPECT_EQ(named(*screen, "heroTile").size(), 3);
+
+    // A tap on a card asks about its market (the bar under the pointer, on an event's card).
+    screen->click(*built.front());
+    EXPECT_EQ(state().route(), Route::live());
+    ASSERT_TRUE(state().live() && state().live()->market);
+    EXPECT_NE(std::find(markets.begin(), markets.end(), *state().live()->market), markets.end());
+    state().stopAnalysis();
+}
+
+TEST_F(Browse, exploreTheVenueSwitchAndTheSearchChangeTheGrid) {
+    state().setMarkets(testing::BrowseMarkets::catalogue(now()));
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    auto& explore = presenter<ExplorePresenter>(*screen);
+
+    screen->click(screen->find(QStringLiteral("option2")));  // All, Polymarket, Kalshi
+    screen->settle();
+    EXPECT_EQ(explore.venue(), "kalshi");
+    for (const auto& card : explore.cards())
+        EXPECT_EQ(card.toMap().value("market").value<Market>().venue, Venue::kalshi);
+
+    screen->click(screen->find(QStringLiteral("option0")));
+    screen->settle();
+    EXPECT_EQ(explore.venue(), "");
+
+    auto& field = screen->find(QStringLiteral("searchField"));
+    field.forceActiveFocus();
+    for (const int key : {Qt::Key_L, Qt::Key_A, Qt::Key_K, Qt::Key_E, Qt::Key_R, Qt::Key_S}) screen->key(key);
+    screen->settle();
+    EXPECT_EQ(explore.search(), "lakers");
+    ASSERT_EQ(explore.cards().size(), 1);
+    EXPECT_FALSE(screen->find(QStringLiteral("heroTiles")).isVisible());
+
+    // The Trending chip ends the search and brings the tiles back.
+    screen->click(*named(*screen, "chip").front());
+    screen->settle();
+    EXPECT_EQ(explore.search(), "");
+    EXPECT_EQ(field.property("text").toString(), "");
+    EXPECT_TRUE(screen->find(QStringLiteral("heroTiles")).isVisible());
+}
+
+TEST_F(Browse, exploreARingCardWithoutOutcomesShowsADash) {
+    Market bare = testing::BrowseMarkets::catalogue(now()).front();
+    bare.outcomes.clear();
+    state().setMarkets({bare});
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    auto& explore = presenter<ExplorePresenter>(*screen);
+    explore.setShowDecided(true);  // a market without outcomes counts as decided
+    screen->settle();
+    ASSERT_EQ(named(*screen, "exploreCard").size(), 1);
+    EXPECT_FALSE(screen->find(QStringLiteral("ringCanvas")).isVisible());
+    EXPECT_EQ(screen->find(QStringLiteral("leadFigure")).property("text").toString(), "—");
+}
+
+TEST_F(Browse, exploreShowsTheSkeletonWhileTheFirstListLoads) {
+    state().setRoute(Route::browse());
+    state().setMarketsLoading(true);
+    const auto screen = load();
+    EXPECT_TRUE(screen->find(QStringLiteral("skeleton")).isVisible());
+    EXPECT_FALSE(screen->find(QStringLiteral("emptyState")).isVisible());
+    state().setMarketsLoading(false);
+    screen->settle();
+    EXPECT_TRUE(screen->find(QStringLiteral("emptyState")).isVisible());
+}
+
+TEST_F(Browse, picksAPassRunsAgainstTheWorldWithTheButtonOffUntilItEnds) {
+    AppSettings settings = state().settings();
+    settings.provider = AIProviderChoice::localServer;
+    settings.localServerURL = fixture.world().aiBaseURL();
+    settings.readArticles = false;
+    state().setSettings(settings);
+    state().setOppScan(AppState::OppScan{1, 3, now()});  // no rescan: the pass alone
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 1200});
+    auto& button = screen->find(QStringLiteral("picksButton"));
+    EXPECT_EQ(button.property("title").toString(), "Find today's picks");
+    EXPECT_TRUE(screen->find(QStringLiteral("picksEmpty")).isVisible());
+
+    screen->click(button);
+    EXPECT_TRUE(state().picksProgress().has_value());
+    screen->settle();
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_TRUE(screen->find(QStringLiteral("readingMarkets")).isVisible());
+
+    ASSERT_TRUE(eventually([&] { return !state().picksProgress(); }));
+    screen->settle();
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_FALSE(screen->find(QStringLiteral("readingMarkets")).isVisible());
+    EXPECT_FALSE(state().picks().empty()) << "the world's markets were read";
+    EXPECT_TRUE(screen->find(QStringLiteral("shortlist")).isVisible());
+    EXPECT_EQ(button.property("title").toString(), "Refresh");
+}
+
+TEST_F(Browse, picksTheStaleBannersRefreshIsOffWhileAPassRuns) {
+    state().setPicks(testing::BrowseMarkets::picks(now() - 24h));
+    state().setOppScan(AppState::OppScan{1, 3, now()});
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 1200});
+    auto& refresh = screen->find(QStringLiteral("staleRefresh"));
+    EXPECT_TRUE(screen->find(QStringLiteral("staleBanner")).isVisible());
+    EXPECT_TRUE(refresh.isEnabled());
+
+    state().setPicksProgress(std::pair(2, 10));  // a pass started elsewhere
+    screen->settle();
+    EXPECT_FALSE(refresh.isEnabled());
+    EXPECT_FALSE(screen->find(QStringLiteral("picksButton")).isEnabled());
+    screen->click(refresh);
+    EXPECT_EQ(state().picksProgress(), std::optional(std::pair<std::int64_t, std::int64_t>(2, 10)));
+    state().setPicksProgress(std::nullopt);
+}
+
+TEST_F(Browse, picksRowsOpenTheirAnalysisAndTheBetButtonTheBuyPanel) {
+    state().setPicks(testing::BrowseMarkets::picks(now()));
+    state().setOppScan(AppState::OppScan{1, 3, now()});
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 1400});
+    const auto rows = named(*screen, "pickRow");
+    ASSERT_EQ(rows.size(), 4) << "the ended pick is hidden";
+    const auto bets = named(*screen, "betButton");
+    ASSERT_EQ(bets.size(), 4);
+    EXPECT_EQ(bets[0]->property("text").toString(), "Bet");
+    EXPECT_EQ(bets[1]->property("text").toString(), "Bet on Kalshi ↗");
+    screen->click(*bets[0]);
+    ASSERT_TRUE(state().buying());
+    EXPECT_EQ(state().buying()->market.venueID, "701");
+    state().closeBuy();
+    screen->settle();
+
+    screen->click(*named(*screen, "pickRow").front());
+    EXPECT_EQ(state().route(), Route::live());
+    EXPECT_EQ(state().live()->report->market.venueID, "701");
+}
+
+TEST_F(Browse, mistakesAScanRunsAgainstTheWorldWhenThePanelComesOnScreen) {
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 1200});
+    EXPECT_TRUE(state().scanningOpportunities()) << "no scan yet: showing the panel starts one";
+    ASSERT_TRUE(eventually([&] { return !state().scanningOpportunities(); }));
+    screen->settle();
+    ASSERT_TRUE(state().oppScan());
+    auto& mistakes = presenter<MistakesPresenter>(*screen);
+    EXPECT_TRUE(mistakes.mode() == "after" || mistakes.mode() == "rows") << mistakes.mode().toStdString();
+    EXPECT_TRUE(screen->find(QStringLiteral("checkAgain")).isVisible());
+}
+
+TEST_F(Browse, mistakesRowsShowEightAndALegAsksAboutItsMarket) {
+    std::vector<Opportunity> found;
+    for (int i = 0; i < 14; ++i)
+        for (auto mistake : testing::BrowseMarkets::mistakes(now())) {
+            mistake.title += " " + std::to_string(i);
+            found.push_back(mistake);
+        }
+    found.resize(14);
+    state().setOpportunities(found);
+    state().setOppScan(AppState::OppScan{60, 400, now()});
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 3000});
+    EXPECT_FALSE(state().scanningOpportunities()) << "a fresh scan is kept";
+    EXPECT_EQ(named(*screen, "opportunityRow").size(), 8);
+    EXPECT_EQ(screen->find(QStringLiteral("mistakes")).property("count").toInt(), 14);
+
+    screen->click(*named(*screen, "leg").front());
+    EXPECT_EQ(state().route(), Route::live());
+    EXPECT_EQ(state().live()->market, found.front().legs.front().market);
+    state().stopAnalysis();
+}
+
+}  // namespace
+}  // namespace ondrika
