@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
 
     Shell::Options shellOptions;
     shellOptions.firstShown = [&state] { Lifecycle::handOver(&state.runtime()); };
-    // The state's launch sequence (model status, market list, grading, background loops) and the
-    // developer harness start here once they exist.
-    shellOptions.launch = [] {};
+    // The state's launch sequence (model status, market list, grading, then the background loops);
+    // it runs by itself, and the state keeps it from starting twice.
+    shellOptions.launch = [&state] { state.launch(); };
+    // The developer harness starts here once it exists.
     shellOptions.harness = [] {};
     Shell shell(state, std::move(shellOptions));
 
