@@ -1,13 +1,16 @@
 // The application's start, in process and off screen: from building the state on the "busy"
 // sample data folder (200 stored analyses, 5,000 prediction-log rows) to the main window's first
 // frame; the median of 10 starts, against the goal of 500 ms. The same start on the "fresh" folder
-// (nothing stored) runs beside it, to show what the stored history costs.
+// (nothing stored) runs beside it, to show what the stored history costs. The tray's popup is
+// measured the same way: its first frame over the state on each folder, against 100 ms.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
 #include "app/state/app_state.h"
+#include "app/state/menu_bar_presenter.h"
 #include "support/fakes.h"
 
 namespace {
@@ -72,6 +76,57 @@ double median(const std::filesystem::path& fixture) {
     return (times[4] + times[5]) / 2;
 }
 
+// The tray's popup over a state already built: from its presenter and window to the popup's first
+// frame. The markets and the ticker are fresh, so the opening reloads nothing.
+double popupMilliseconds(ondrika::AppState& state) {
+    QQmlEngine engine;
+    ondrika::addShellModule(engine);
+    QElapsedTimer timer;
+    timer.start();
+    ondrika::MenuBarPresenter menu;
+    menu.setState(&state);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/tray/TrayPopup.qml")));
+    std::unique_ptr<QObject> built(component.createWithInitialProperties({{QStringLiteral("menu"), QVariant::fromValue(&menu)}}));
+    auto* popup = qobject_cast<QQuickWindow*>(built.get());
+    if (!popup) {
+        std::fprintf(stderr, "app_start: the tray's popup did not load: %s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    QEventLoop loop;
+    QObject::connect(popup, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, [] {
+        std::fprintf(stderr, "app_start: no popup frame within 20 s\n");
+        std::exit(1);
+    });
+    popup->show();
+    loop.exec();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double popupMedian(const std::filesystem::path& fixture) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ondrika-popup-start";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(fixture))
+        if (entry.path().extension() == ".json") std::filesystem::copy(entry.path(), folder / entry.path().filename());
+    std::vector<double> times;
+    {
+        ondrika::AppState::Options options;
+        options.dataFolder = folder;
+        options.secrets = std::make_shared<ondrika::testing::InMemoryKeychain>();
+        ondrika::AppState state(std::move(options));
+        state.setMarketsUpdatedAt(state.clock().now());
+        state.setMenuBarUpdatedAt(state.clock().now());
+        for (int run = 0; run < 11; ++run) {
+            const double time = popupMilliseconds(state);
+            if (run > 0) times.push_back(time);  // the first opening warms the caches
+        }
+    }
+    std::filesystem::remove_all(folder);
+    std::sort(times.begin(), times.end());
+    return (times[4] + times[5]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,5 +138,9 @@ int main(int argc, char** argv) {
     const double busy = median(fixtures / "busy");
     std::printf("app_start: state on the busy folder to the main window's first frame: %.1f ms (median of 10; goal under 500 ms)\n", busy);
     std::printf("app_start: the same on the fresh folder: %.1f ms; the stored history costs x%.2f\n", fresh, busy / fresh);
+    const double popupFresh = popupMedian(fixtures / "fresh");
+    const double popupBusy = popupMedian(fixtures / "busy");
+    std::printf("app_start: the tray's popup on the busy folder to its first frame: %.1f ms (median of 10; goal under 100 ms)\n", popupBusy);
+    std::printf("app_start: the same on the fresh folder: %.1f ms; the busy folder costs x%.2f\n", popupFresh, popupBusy / popupFresh);
     return 0;
 }

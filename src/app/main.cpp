@@ -4,16 +4,21 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QSystemTrayIcon>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "app/design/desktop_opener.h"
 #include "app/shell/lifecycle.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
+#include "app/shell/tray.h"
+#include "app/shell/tray_icon.h"
 #include "app/state/app_state.h"
 #include "app/state/notifier.h"
 #include "core/models/endpoints.h"
@@ -38,8 +43,6 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("ondrika"));
     // The main window can be closed and shown again; the program goes on without it.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Until the tray entry that shows the window again exists, closing the last window quits.
-    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application, &QCoreApplication::quit);
     Notifier::setEnabled(true);
 
     DesktopOpener opener;
@@ -53,9 +56,10 @@ int main(int argc, char** argv) {
 
     Shell::Options shellOptions;
     shellOptions.firstShown = [&state] { Lifecycle::handOver(&state.runtime()); };
-    // The state's launch sequence (model status, market list, grading, background loops) and the
-    // developer harness start here once they exist.
-    shellOptions.launch = [] {};
+    // The state's launch sequence (model status, market list, grading, then the background loops);
+    // it runs by itself, and the state keeps it from starting twice.
+    shellOptions.launch = [&state] { state.launch(); };
+    // The developer harness starts here once it exists.
     shellOptions.harness = [] {};
     Shell shell(state, std::move(shellOptions));
 
@@ -70,6 +74,15 @@ int main(int argc, char** argv) {
                                  {QStringLiteral("opener"), QVariant::fromValue<QObject*>(&opener)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
+    auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    if (!mainWindow) return 1;
+
+    // The tray keeps the program at hand with its window closed; where the desktop has no tray
+    // host, closing the last window ends the program, as nothing could show it again.
+    Tray tray(state, engine, *mainWindow);
+    std::unique_ptr<TrayIcon> trayIcon;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon = std::make_unique<TrayIcon>(tray);
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &tray, &Tray::lastWindowClosed);
 
     const int status = QApplication::exec();
     // A stop that overran still works on the runtime: end here rather than take the state down

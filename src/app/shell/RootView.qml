@@ -139,20 +139,62 @@ Item {
             }
         }
 
-        // At most one panel, keyed by its request: a new request builds a fresh one.
+        // The panel of the state, keyed by its request, and any panel still sliding out: a new
+        // request builds a fresh panel while the old one leaves. Each entry keeps the kind it was
+        // opened with, so a leaving panel does not turn into the next one.
+        ListModel {
+            id: panels
+        }
+        function syncPanels() {
+            const key = root.shell.panelKey
+            let shown = false
+            for (let i = 0; i < panels.count; ++i) {
+                const entry = panels.get(i)
+                if (entry.key === key && !entry.leaving)
+                    shown = true
+                else if (!entry.leaving)
+                    panels.setProperty(i, "leaving", true)
+            }
+            if (key !== "" && !shown)
+                panels.append({ key: key, kind: root.shell.panel, leaving: false, gone: false })
+        }
+        // Out of the delegates' own handlers: a delegate is not destroyed while it runs one.
+        function dropGonePanels() {
+            for (let i = panels.count - 1; i >= 0; --i) {
+                if (panels.get(i).gone)
+                    panels.remove(i)
+            }
+        }
+        Connections {
+            target: root.shell
+            function onPanelKeyChanged() { routed.syncPanels() }
+        }
+        Component.onCompleted: syncPanels()
+
         Repeater {
-            model: root.shell.panelKey === "" ? [] : [root.shell.panelKey]
+            model: panels
 
             delegate: PanelPlaceholder {
+                id: sidePanel
                 objectName: "sidePanel"
-                kind: root.shell.panel
-                key: modelData
-                // Slides in from beyond the trailing edge once built.
+                kind: model.kind
+                key: model.key
+                // Slides in from beyond the trailing edge once built, and back out when closed.
+                readonly property bool leaving: model.leaving
+                readonly property bool away: !entered || leaving
                 property bool entered: false
                 width: 400
                 height: routed.height
-                x: entered ? routed.width - width : routed.width
+                x: away ? routed.width : routed.width - width
                 Component.onCompleted: entered = true
+                function leaveWhenOut() {
+                    if (leaving && x >= routed.width) {
+                        panels.setProperty(index, "gone", true)
+                        Qt.callLater(routed.dropGonePanels)
+                    }
+                }
+                onLeavingChanged: leaveWhenOut()
+                onXChanged: leaveWhenOut()
                 Behavior on x {
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
                 }

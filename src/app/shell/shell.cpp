@@ -170,10 +170,20 @@ void Shell::shown() {
 }
 
 void Shell::runDemoSwitches() {
-    // Reopening the newest stored analysis (ONDRIKA_DEMO_LAST, with its ONDRIKA_DEMO_FOLLOWUP) and
-    // the picks pass of ONDRIKA_DEMO_PICKS belong to the analysis operations, which the state does
-    // not have yet; the picks switch still opens its screen.
-    if (qEnvironmentVariable("ONDRIKA_DEMO_PICKS") == QStringLiteral("1")) state_.setRoute(Route::picks());
+    // The newest stored analysis in the thread, and a follow-up asked on it. The switches run in
+    // this order because the last write of the route wins.
+    if (qEnvironmentVariable("ONDRIKA_DEMO_LAST") == QStringLiteral("1") && !state_.reports().empty()) {
+        const AnalysisReport newest = state_.reports().front();
+        state_.open(newest);
+        if (qEnvironmentVariableIsSet("ONDRIKA_DEMO_FOLLOWUP")) {
+            state_.followUp(qEnvironmentVariable("ONDRIKA_DEMO_FOLLOWUP").toStdString());
+        }
+    }
+    // One picks pass; the window does not wait for it.
+    if (qEnvironmentVariable("ONDRIKA_DEMO_PICKS") == QStringLiteral("1")) {
+        state_.setRoute(Route::picks());
+        state_.runDailyPicks();
+    }
     if (qEnvironmentVariableIsSet("ONDRIKA_DEMO_SECTION")) {
         state_.setRoute(demoSection(qEnvironmentVariable("ONDRIKA_DEMO_SECTION").toStdString()));
     }

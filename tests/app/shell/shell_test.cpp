@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -12,10 +13,13 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/shell/routes.h"
 #include "app/shell/shell.h"
@@ -149,6 +153,69 @@ TEST_F(Shell, demoSwitchesOpenTheirSection) {
         world.state().setRoute(Route::portfolio());
         shell.shown();
         EXPECT_EQ(world.state().route(), expected) << section.value_or("-") << " " << picks.value_or("-");
+        // A picks pass the switch started ends before its state goes.
+        EXPECT_TRUE(eventually([&] { return !world.state().picksProgress(); }));
+    }
+}
+
+TEST_F(Shell, demoSwitchesReopenTheNewestAnalysisAskItsFollowUpAndRunOnePicksPass) {
+    struct Case {
+        const char* name;
+        const char* fixture;
+        std::optional<const char*> last;
+        std::optional<const char*> followUp;
+        std::optional<const char*> picks;
+        std::optional<const char*> section;
+        bool reopened;
+        bool picksRun;
+        Route expected;
+    };
+    const std::vector<Case> cases{
+        {"the newest analysis", "busy", "1", std::nullopt, std::nullopt, std::nullopt, true, false, Route::live()},
+        {"with its follow-up", "busy", "1", "  Why did it move?", std::nullopt, std::nullopt, true, false, Route::live()},
+        {"then a section", "busy", "1", "Why?", std::nullopt, "picks", true, false, Route::picks()},
+        {"only 1 reopens", "busy", "true", "Why?", std::nullopt, std::nullopt, false, false, Route::portfolio()},
+        {"an empty history", "fresh", "1", "Why?", std::nullopt, std::nullopt, false, false, Route::portfolio()},
+        {"a picks pass", "busy", std::nullopt, std::nullopt, "1", std::nullopt, false, true, Route::picks()},
+        {"no picks pass", "busy", std::nullopt, std::nullopt, "yes", std::nullopt, false, false, Route::portfolio()},
+        {"picks, then the newest analysis", "busy", "1", std::nullopt, "1", std::nullopt, true, true, Route::picks()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testing::ScopedEnv> env[4];
+        if (c.last) env[0].emplace("ONDRIKA_DEMO_LAST", *c.last);
+        if (c.followUp) env[1].emplace("ONDRIKA_DEMO_FOLLOWUP", *c.followUp);
+        if (c.picks) env[2].emplace("ONDRIKA_DEMO_PICKS", *c.picks);
+        if (c.section) env[3].emplace("ONDRIKA_DEMO_SECTION", *c.section);
+        FixtureState world{QString::fromUtf8(c.fixture)};
+        AppState& state = world.state();
+        state.setRoute(Route::portfolio());
+        world.shell().shown();
+
+        EXPECT_EQ(state.route(), c.expected);
+        EXPECT_EQ(state.picksProgress().has_value(), c.picksRun) << "a pass runs from the switch on";
+        ASSERT_EQ(state.live().has_value(), c.reopened);
+        if (c.reopened) {
+            EXPECT_EQ(state.live()->report->id, state.reports().front().id);
+            EXPECT_EQ(state.live()->prompt, state.reports().front().market.question);
+            ASSERT_EQ(state.live()->followUps.size(), c.followUp ? 1u : 0u);
+            // The value is handed over unchanged; asking trims it.
+            if (c.followUp) {
+                EXPECT_EQ(state.live()->followUps.front().question, QString::fromUtf8(*c.followUp).trimmed().toStdString());
+            }
+        }
+        // Whatever the switches started ends before the state goes: the follow-up's answer (or
+        // its failure) and the picks pass.
+        EXPECT_TRUE(eventually([&] {
+            const bool answered = !state.live() || state.live()->followUps.empty() ||
+                                  state.live()->followUps.front().answer || state.live()->followUps.front().error;
+            return answered && !state.picksProgress();
+        }));
+        // Showing the window again runs no switch a second time.
+        state.setRoute(Route::engine());
+        world.shell().shown();
+        EXPECT_EQ(state.route(), Route::engine());
+        EXPECT_FALSE(state.picksProgress());
     }
 }
 
@@ -228,6 +295,45 @@ TEST_F(Shell, aNewBuyRequestBuildsAFreshPanel) {
     ASSERT_EQ(panels.size(), 1);
     EXPECT_NE(panels.front(), first);
     EXPECT_EQ(panels.front()->property("key").toString(), QStringLiteral("buy:buy-2"));
+}
+
+TEST_F(Shell, aClosedPanelSlidesOutBeforeItGoes) {
+    const auto screen = load();
+    const qreal edge = screen->find(QStringLiteral("routedArea")).width();
+    BuyRequest buy;
+    buy.id = "buy-1";
+    state().setBuying(buy);
+    screen->settle();
+    QPointer<QQuickItem> panel = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).value(0);
+    ASSERT_TRUE(panel);
+    EXPECT_DOUBLE_EQ(panel->x(), edge - 400);
+
+    state().closeBuy();
+    screen->step(std::chrono::milliseconds(48));
+    ASSERT_TRUE(panel) << "it is still on its way out";
+    EXPECT_GT(panel->x(), edge - 400);
+    EXPECT_LT(panel->x(), edge);
+    EXPECT_EQ(panel->property("kind").toString(), QStringLiteral("buy")) << "it leaves as it was";
+    screen->settle();
+    EXPECT_TRUE(testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).isEmpty());
+
+    // Closing one panel over another: the one below slides in while the closed one leaves.
+    SellRequest sell;
+    sell.id = "sell-1";
+    state().setSelling(sell);
+    state().setBuying(buy);
+    screen->settle();
+    state().closeBuy();
+    screen->step(std::chrono::milliseconds(48));
+    auto panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(panels[0]->property("kind").toString(), QStringLiteral("buy"));
+    EXPECT_EQ(panels[1]->property("kind").toString(), QStringLiteral("sell"));
+    screen->settle();
+    panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.front()->property("key").toString(), QStringLiteral("sell:sell-1"));
+    EXPECT_DOUBLE_EQ(panels.front()->x(), edge - 400);
 }
 
 TEST_F(Shell, dismissClearsTheBanner) {
@@ -340,6 +446,33 @@ TEST_F(Shell, showingTheWindowAgainLaunchesNothingMore) {
         screen->settle();
     }
     EXPECT_EQ(fixture.launches(), 1);
+}
+
+TEST_F(Shell, theStateLaunchesAtTheFirstShowingOnlyAndItsMarketsAreReadOnce) {
+    AppSettings settings = state().settings();
+    settings.provider = AIProviderChoice::off;  // no model download here
+    state().setSettings(settings);
+    std::optional<QCoro::Task<>> launching;
+    ondrika::Shell::Options options;
+    options.launch = [&] { launching.emplace(state().launch()); };
+    ondrika::Shell shell(state(), std::move(options));
+    LoadedScreen screen(rootView, QSize(1280, 860), {{QStringLiteral("shell"), QVariant::fromValue(&shell)}});
+    const auto marketReads = [&] { return fixture.world().polymarket().server().requests("/markets").size(); };
+    EXPECT_EQ(marketReads(), 0u) << "nothing before the window shows";
+
+    screen.show();
+    screen.settle();
+    ASSERT_TRUE(eventually([&] { return launching && launching->isReady(); }));
+    const std::size_t launched = marketReads();
+    EXPECT_GE(launched, 1u);
+    EXPECT_TRUE(state().marketsUpdatedAt());
+    for (int again = 0; again < 2; ++again) {
+        screen.hide();
+        screen.show();
+        screen.settle();
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(marketReads(), launched) << "a second showing starts no second launch";
 }
 
 TEST_F(Shell, theOnboardingSheetFollowsTheStateAndLowersItWhenClosed) {

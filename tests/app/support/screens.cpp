@@ -4,6 +4,12 @@
 #include "app/support/piece_markets.h"
 #include "app/state/app_state.h"
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace ondrika::testing {
 
 namespace {
@@ -11,6 +17,7 @@ namespace {
 const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
 const QUrl topBar(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/TopBar.qml"));
 const QUrl exploreView(QStringLiteral("qrc:/qt/qml/Ondrika/Views/browse/ExploreView.qml"));
+const QUrl trayPopover(QStringLiteral("qrc:/qt/qml/Ondrika/Views/tray/MenuBarPopover.qml"));
 
 // The built-in model, 42 % downloaded.
 void downloading(AppState& state) {
@@ -29,6 +36,74 @@ void browsing(AppState& state, Route route) {
     state.setOpportunities(BrowseMarkets::mistakes(now));
     state.setOppScan(AppState::OppScan{60, 412, now - std::chrono::minutes(3)});
     state.setRoute(std::move(route));
+}
+
+// A settled user's popup: a wallet with positions, picks, price mistakes, practice bets and
+// followed wallets' trades, the built-in AI ready and the ticker fresh.
+void trayBusy(AppState& state) {
+    AppSettings settings = state.settings();
+    settings.myWallet = "0x7a3f9c1e5b2d4a6f8e0c1b3d5f7a9c2e4b6d8f0a";
+    state.setSettings(settings);
+    const char* titles[] = {"Will the Fed cut rates in March?", "Will Bitcoin close above $120k this year?",
+                            "Will Arsenal win the Premier League?", "Will the Harbor Bridge reopen in April?"};
+    const double percents[] = {18.4, -6.2, 0.4, 41};
+    std::vector<WalletPosition> held;
+    for (int i = 0; i < 4; ++i) {
+        WalletPosition position;
+        position.tokenID = "token-" + std::to_string(i);
+        position.marketTitle = titles[i];
+        position.outcome = i == 1 ? "No" : "Yes";
+        position.currentPrice = 0.2 + 0.18 * i;
+        position.currentValue = 40.0 + 25 * i;
+        position.totalPnL = i == 1 ? -4.1 : 6.3;
+        position.percentPnL = percents[i];
+        held.push_back(position);
+    }
+    state.setMyPositions(held);
+    const auto& reports = state.reports();
+    std::map<std::string, double> prices;
+    for (std::size_t i = 0; i < std::min<std::size_t>(reports.size(), 5); ++i) {
+        const Market& market = reports[i].market;
+        const double then = market.outcomes.empty() ? 0 : market.outcomes.front().price;
+        prices[market.id()] = std::clamp(then + (i % 2 == 0 ? 0.04 : -0.02) * static_cast<double>(i), 0.0, 1.0);
+    }
+    state.setLivePrices(prices);
+    state.setPicks({reports.begin() + 10, reports.begin() + 13});
+    std::vector<Opportunity> mistakes(2);
+    mistakes[0].title = "Fed decision in March: every outcome for less than $1";
+    mistakes[0].cost = 0.962;
+    mistakes[0].minPayout = 1;
+    mistakes[1].title = "Bitcoin above $120k: Kalshi against Polymarket";
+    mistakes[1].cost = 0.981;
+    mistakes[1].minPayout = 1;
+    state.setOpportunities(mistakes);
+    PaperLedger ledger;
+    PaperPosition open;
+    open.shares = 50;
+    open.entryPrice = 0.42;
+    ledger.positions = {open, open};
+    ledger.cash = 958;
+    state.setLedger(ledger);
+    TrackedWallet whale;
+    whale.address = "0x1f2e3d4c5b6a7980";
+    whale.label = "Théo";
+    state.setWallets({whale});
+    PublicTrade trade;
+    trade.side = TradeSide::buy;
+    trade.outcome = "Yes";
+    trade.size = 12000;
+    trade.price = 0.61;
+    PublicTrade sold = trade;
+    sold.side = TradeSide::sell;
+    sold.outcome = "No";
+    sold.size = 3500;
+    state.setRecentWalletTrades({{"Théo", trade}, {"Théo", sold}});
+    LocalModel model;
+    model.id = "gemma-3-4b";
+    model.displayName = "Gemma 3 4B";
+    state.setModelStatus(ModelStatus::ready(model));
+    state.setMarketsUpdatedAt(state.clock().now() - std::chrono::seconds(40));
+    state.setMenuBarUpdatedAt(state.clock().now() - std::chrono::seconds(40));
 }
 
 }  // namespace
@@ -84,6 +159,9 @@ const QList<RegisteredScreen>& registeredScreens() {
              browsing(state, Route::picks());
              state.setPicksProgress(std::pair(3, 10));
          }},
+        // The tray's popup.
+        {QStringLiteral("busy/tray-popup"), trayPopover, {360, 1064}, {}, 1, QStringLiteral("busy"), trayBusy},
+        {QStringLiteral("fresh/tray-popup"), trayPopover, {360, 360}, {}, 1, QStringLiteral("fresh")},
     };
     return screens;
 }

@@ -1,0 +1,63 @@
+#include "app/shell/tray_icon.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QIcon>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+
+#include "app/design/icons.h"
+#include "app/design/palette.h"
+#include "app/shell/tray.h"
+#include "app/state/menu_bar_presenter.h"
+
+namespace ondrika {
+
+namespace {
+
+// The chart symbol of the icon font, drawn in the accent colour at a few sizes the host may ask for.
+QIcon chartIcon() {
+    QIcon icon;
+    const auto glyph = IconMap::glyph("chart.line.uptrend.xyaxis");
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":") + Icons::fontSource().path());
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!glyph || families.isEmpty()) return icon;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        QFont font(families.front());
+        font.setPixelSize(side);
+        painter.setFont(font);
+        painter.setPen(PaletteTokens::accent());
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(*glyph)));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(Tray& tray, QObject* parent) : QObject(parent), tray_(tray) {
+    menu_.addAction(QStringLiteral("Open Ondrika"), [this] { tray_.showMain(); });
+    menu_.addAction(QStringLiteral("Check wallets"), [this] { tray_.menu().checkWallets(); });
+    menu_.addSeparator();
+    menu_.addAction(QStringLiteral("Quit"), [this] { tray_.quit(); });
+    icon_.setContextMenu(&menu_);
+    icon_.setIcon(chartIcon());
+    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) tray_.togglePopup(icon_.geometry());
+    });
+    connect(&tray_.menu(), &MenuBarPresenter::changed, this, &TrayIcon::updateTooltip);
+    updateTooltip();
+    icon_.show();
+    tray_.setHosted(true);
+}
+
+void TrayIcon::updateTooltip() {
+    const QString text = tray_.menu().menuBarText();
+    icon_.setToolTip(text.isEmpty() ? QStringLiteral("Ondrika") : text);
+}
+
+}  // namespace ondrika
