@@ -5,6 +5,7 @@
 //    work the index saves;
 //  - scrolling the thread with a finished report and 10 answered follow-ups: one frame per step
 //    of 40 points (goal: under 16 ms).
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
     BenchScreen composer = benchLoad(engine, QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/conversation/Composer.qml")),
                                      shell, {900, 600}, {{QStringLiteral("hero"), true}});
     composer.window->show();
+    composer.window->requestActivate();
+    QElapsedTimer activating;
+    activating.start();
+    while (!composer.window->isActive() && activating.elapsed() < 2000) QCoreApplication::processEvents();
+    // The match list shows only while the field has the focus.
     auto* field = composer.item->findChild<QQuickItem*>(QStringLiteral("questionField"));
     if (field) field->forceActiveFocus();
     auto* presenter = qvariant_cast<ondrika::ComposerPresenter*>(composer.item->property("presenter"));
@@ -121,6 +127,10 @@ int main(int argc, char** argv) {
         }
     }
     const double stroke = benchMedian(strokes);
+    if (!composer.item->property("listShown").toBool()) {
+        std::fprintf(stderr, "screens_conversation: the match list did not show; the keystroke figure would leave out its layout\n");
+        return 1;
+    }
     const double indexed = ondrika::bench::medianMilliseconds(
         [&] { (void)ondrika::MarketMatcher::rank(question.toStdString(), state.marketIndex(), 5, true); });
     const double plain =
