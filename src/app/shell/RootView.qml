@@ -207,8 +207,8 @@ Item {
         shell: root.shell
     }
 
-    Component { id: homeScreen; HomePlaceholder { shell: root.shell } }
-    Component { id: threadScreen; PlaceholderPage { title: root.shell.threadTitle; detail: "The analysis thread is on its way." } }
+    Component { id: homeScreen; HomeView { shell: root.shell } }
+    Component { id: threadScreen; ThreadView { shell: root.shell } }
     Component { id: picksScreen; PicksView { shell: root.shell } }
     Component { id: whalesScreen; PlaceholderPage { title: "Big money" } }
     Component { id: portfolioScreen; PlaceholderPage { title: "Portfolio" } }

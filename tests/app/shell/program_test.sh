@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The real program, end to end, under a virtual X server and against the fake world:
-#   program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER SCREENS_FOLDER
+#   program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER SCREENS_FOLDER STAND_IN_SERVER
 # A service address file it refuses ends it with status 2 and the reason, before any window. On a
 # copy of the fixture it maps its window (the screen is saved as SCREENS_FOLDER/xvfb-main.png),
 # ONDRIKA_DEMO_SECTION picks the screen it opens on, and SIGTERM ends it with status 0 within 3.5 s.
+# With the built-in AI on the stand-in inference server, the question of ONDRIKA_DEMO_ANALYZE starts
+# the server; SIGTERM then still ends the program with 0 within 3.5 s, and the server with it.
 set -euo pipefail
 
 program=$1
 world=$2
 fixture=$3
 screens=$4
+server=$5
 
 work=$(mktemp -d)
 world_pid=
@@ -40,7 +43,21 @@ cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 # Inside the virtual display: one run of the program per section word, a picture of each.
 set -euo pipefail
-program=$1; work=$2; fixture=$3
+program=$1; work=$2; fixture=$3; server=$4
+# SIGTERM ends the program PID with status 0 within 3.5 s.
+terminate() {
+    local pid=$1 label=$2 started status took
+    started=$(date +%s%N)
+    kill -TERM "$pid"
+    set +e
+    wait "$pid"
+    status=$?
+    set -e
+    took=$(( ($(date +%s%N) - started) / 1000000 ))
+    [ "$status" -eq 0 ] || { echo "FAIL: SIGTERM ended $label with $status" >&2; exit 1; }
+    [ "$took" -lt 3500 ] || { echo "FAIL: SIGTERM took $took ms ($label)" >&2; exit 1; }
+    echo "$label: SIGTERM ended it in $took ms"
+}
 for word in whales WHALES home; do
     data="$work/data-$word"
     mkdir -p "$data"
@@ -58,20 +75,28 @@ for word in whales WHALES home; do
     # Entrances settle within a second or two.
     sleep 3
     import -window root "$work/$word.png"
-    started=$(date +%s%N)
-    kill -TERM $pid
-    set +e
-    wait $pid
-    status=$?
-    set -e
-    took=$(( ($(date +%s%N) - started) / 1000000 ))
-    [ "$status" -eq 0 ] || { echo "FAIL: SIGTERM ended $word with $status" >&2; exit 1; }
-    [ "$took" -lt 3500 ] || { echo "FAIL: SIGTERM took $took ms" >&2; exit 1; }
-    echo "$word: SIGTERM ended it in $took ms"
+    terminate $pid "$word"
 done
+
+# The demo question on the built-in AI: once the inference server's pid file appears, SIGTERM.
+data="$work/data-demo"
+mkdir -p "$data/models"
+echo '{"onboardingDone": true, "provider": "builtIn", "builtInModelID": "qwen3.5-4b"}' > "$data/settings.json"
+echo "loading 1" > "$data/models/Qwen3.5-4B-Q4_K_M.gguf"
+ONDRIKA_DATA_DIR="$data" ONDRIKA_ENDPOINTS="$work/endpoints.json" ONDRIKA_LLAMA_SERVER="$server" \
+    ONDRIKA_DEMO_ANALYZE="Will Bitcoin reach \$150,000 by December 31, 2026?" \
+    GSETTINGS_BACKEND=memory "$program" > "$work/demo.out" 2> "$work/demo.err" &
+pid=$!
+for _ in $(seq 1 300); do [ -s "$data/llama-server.pid" ] && break; sleep 0.1; done
+[ -s "$data/llama-server.pid" ] || { echo "FAIL: no inference server for the demo question: $(cat "$work/demo.err")" >&2; kill -9 $pid; exit 1; }
+engine=$(tr -dc '0-9' < "$data/llama-server.pid")
+terminate $pid "the demo question with the inference server running"
+for _ in $(seq 1 30); do kill -0 "$engine" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$engine" 2>/dev/null; then echo "FAIL: the inference server $engine outlived the program" >&2; kill -9 "$engine"; exit 1; fi
+echo "demo: the inference server is gone"
 SESSION
 chmod +x "$work/session.sh"
-xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$work" "$fixture"
+xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$work" "$fixture" "$server"
 
 cp "$work/whales.png" "$screens/xvfb-main.png"
 # The section word is read without regard to case, and it changes the screen. Text edges may

@@ -41,6 +41,10 @@ FixtureState::~FixtureState() {
     // A screen may have started a scan, a picks pass or an analysis on the state (the price
     // mistakes rescan when shown): their work ends and their tasks resume before the state goes.
     state_->stopAnalysis();
+    settleWork();
+}
+
+void FixtureState::settleWork() {
     for (int quiet = 0; quiet < 5;) {
         const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
         QThreadPool::globalInstance()->waitForDone();

@@ -1,0 +1,14 @@
+import QtQuick
+import Ondrika.State
+
+// Section 12 of the report: the working and its toggles.
+// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
+// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
+// is the AppState; null where there is none), and places the section by its implicitHeight: a
+// section with nothing to show keeps it 0 and takes no room.
+Item {
+    required property ReportFrame frame
+    property var shell: null
+
+    implicitHeight: 0
+}
