@@ -38,7 +38,7 @@ Form form(const ModelStatus& status, std::int64_t ramGB, bool detailed,
 }  // namespace AIStatusForms
 
 // The row over the state: follows its model status and starts, pauses or resumes the download.
-class AIStatusRowPresenter final : public QObject {
+class AIStatusRowPresenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(ondrika::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_MOC_INCLUDE("app/state/app_state.h")

@@ -24,7 +24,7 @@ std::string footer(const ModelStatus& status);
 
 // The sheet over the state: its texts follow the model status; Start records that the sheet was
 // seen and lowers it.
-class OnboardingPresenter final : public QObject {
+class OnboardingPresenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(ondrika::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_MOC_INCLUDE("app/state/app_state.h")

@@ -24,7 +24,7 @@ class AppState;
 // it at once. Secrets arrive only through the explicit actions (a key's Return, Connect, Save key)
 // and are never kept here. Operations that wait (Connect, Delete model) report their end through
 // a signal; the window never waits itself.
-class SettingsPresenter final : public QObject {
+class SettingsPresenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(ondrika::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_MOC_INCLUDE("app/state/app_state.h")
