@@ -151,6 +151,28 @@ TEST_F(SettingsModels, PickingAModelThatIsNotOnDiskShowsNotInstalledAndDownloads
     EXPECT_EQ(row.action(), "Download now");
 }
 
+TEST_F(SettingsModels, DeleteEndsWithItsSignalAndTheButtonGoes) {
+    withEngine(true);
+    install(models());
+    const auto state = makeState();
+    change(*state, [](AppSettings& s) { s.builtInModelID = "tiny"; });
+    QCoro::waitFor(state->refreshModelStatus(false));
+    SettingsPresenter presenter;
+    presenter.setState(state.get());
+    ASSERT_FALSE(presenter.deleteModelTitle().isEmpty());
+    int finished = 0;
+    QObject::connect(&presenter, &SettingsPresenter::deleteFinished, &presenter, [&finished] { ++finished; });
+    presenter.deleteModel();
+    EXPECT_TRUE(presenter.deleting());
+    presenter.deleteModel();  // a second press while it runs does nothing more
+    ASSERT_TRUE(until([&] { return finished > 0; }));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(presenter.deleting());
+    EXPECT_EQ(state->modelStatus().kind(), ModelStatus::Kind::notInstalled);
+    EXPECT_TRUE(presenter.deleteModelTitle().isEmpty());
+    EXPECT_TRUE(world.modelHub().requests().empty()) << "no download started";
+}
+
 TEST_F(SettingsModels, DownloadPauseAndResumeGoThroughTheRow) {
     withEngine(true);
     const auto state = makeState();
