@@ -80,7 +80,11 @@ double settingsFrameMilliseconds(QQmlEngine& engine, ondrika::Shell& shell, cons
     QElapsedTimer timer;
     timer.start();
     QQmlComponent component(&engine);
-    component.setData(source, QUrl(QStringLiteral("bench:/SettingsFrame.qml")));
+    component.setData(source, QUrl(QStringLiteral("qrc:/bench/SettingsFrame.qml")));
+    if (component.isError()) {
+        std::fprintf(stderr, "app_start: %s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
     std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)}}));
     auto* window = qobject_cast<QQuickWindow*>(object.get());
     if (!window) {

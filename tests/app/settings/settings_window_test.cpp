@@ -78,7 +78,8 @@ TEST_F(SettingsWindow, StartTabFourOpensPrivacyAndReopeningAppliesItAgain) {
     FixtureState fixture(QStringLiteral("fresh"));
     auto screen = open(fixture, 4);
     EXPECT_TRUE(shown(screen->find(QStringLiteral("readArticlesSwitch"))));
-    EXPECT_FALSE(shown(screen->find(QStringLiteral("backgroundWatchSwitch"))));
+    EXPECT_TRUE(testing::itemsNamed(screen->root(), QStringLiteral("backgroundWatchSwitch")).isEmpty())
+        << "a tab is built when first shown";
 
     screen->click(screen->find(QStringLiteral("tab3")));
     screen->settle();

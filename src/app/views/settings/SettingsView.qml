@@ -14,6 +14,12 @@ Rectangle {
     property int tab: startTab
     // The Privacy tab's list of outside services shown open (the harness's picture of it).
     property bool connectionsOpen: false
+    // The tabs shown so far, one bit each: a tab is built when it is first shown, so the window's
+    // first frame builds one tab, not four.
+    property int seen: 0
+
+    onTabChanged: seen |= 1 << tab
+    Component.onCompleted: seen |= 1 << tab
 
     // Back to the start tab, as a new opening of the window.
     function reopen() {
@@ -93,28 +99,48 @@ Rectangle {
 
             SettingsPage {
                 objectName: "aiPage"
-                SettingsAITab {
-                    settings: presenter
-                    appState: view.shell ? view.shell.state : null
+                Loader {
+                    active: (view.seen & (1 << 1)) !== 0
+                    sourceComponent: Component {
+                        SettingsAITab {
+                            settings: presenter
+                            appState: view.shell ? view.shell.state : null
+                        }
+                    }
                 }
             }
             SettingsPage {
                 objectName: "tradingPage"
-                SettingsTradingTab {
-                    settings: presenter
+                Loader {
+                    active: (view.seen & (1 << 2)) !== 0
+                    sourceComponent: Component {
+                        SettingsTradingTab {
+                            settings: presenter
+                        }
+                    }
                 }
             }
             SettingsPage {
                 objectName: "alertsPage"
-                SettingsAlertsTab {
-                    settings: presenter
+                Loader {
+                    active: (view.seen & (1 << 3)) !== 0
+                    sourceComponent: Component {
+                        SettingsAlertsTab {
+                            settings: presenter
+                        }
+                    }
                 }
             }
             SettingsPage {
                 objectName: "privacyPage"
-                SettingsPrivacyTab {
-                    settings: presenter
-                    showConnections: view.connectionsOpen
+                Loader {
+                    active: (view.seen & (1 << 4)) !== 0
+                    sourceComponent: Component {
+                        SettingsPrivacyTab {
+                            settings: presenter
+                            showConnections: view.connectionsOpen
+                        }
+                    }
                 }
             }
         }
