@@ -200,6 +200,7 @@ TEST_F(TradingTab, TheSteppersStopAtTheirEnds) {
         SettingsPresenter::Stepper stepper;
         std::function<QString()> label;
         std::function<double()> value;
+        std::function<void(CopyRules&, double)> put;
         double lowest;
         double highest;
         const char* lowestLabel;
@@ -207,22 +208,32 @@ TEST_F(TradingTab, TheSteppersStopAtTheirEnds) {
     };
     const Case cases[] = {
         {SettingsPresenter::PerTrade, [&] { return presenter.perTradeLabel(); },
-         [&] { return state->copyRules().perTradeUSD; }, 1, 1000, "Per copied trade: $1.00", "Per copied trade: $1,000"},
+         [&] { return state->copyRules().perTradeUSD; }, [](CopyRules& r, double v) { r.perTradeUSD = v; }, 1, 1000, "Per copied trade: $1.00", "Per copied trade: $1,000"},
         {SettingsPresenter::DailyCap, [&] { return presenter.dailyCapLabel(); },
-         [&] { return state->copyRules().dailyCapUSD; }, 1, 10000, "Daily limit: $1.00", "Daily limit: $10,000"},
+         [&] { return state->copyRules().dailyCapUSD; }, [](CopyRules& r, double v) { r.dailyCapUSD = v; }, 1, 10000, "Daily limit: $1.00", "Daily limit: $10,000"},
         {SettingsPresenter::Slippage, [&] { return presenter.slippageLabel(); },
-         [&] { return state->copyRules().maxSlippage; }, 0, 0.1, "Pay at most 0¢ more than they did",
+         [&] { return state->copyRules().maxSlippage; }, [](CopyRules& r, double v) { r.maxSlippage = v; }, 0, 0.1, "Pay at most 0¢ more than they did",
          "Pay at most 10¢ more than they did"},
         {SettingsPresenter::MinTrade, [&] { return presenter.minTradeLabel(); },
-         [&] { return state->copyRules().minWhaleNotional; }, 0, 100000, "Only copy trades over $0.00",
+         [&] { return state->copyRules().minWhaleNotional; },
+         [](CopyRules& r, double v) { r.minWhaleNotional = v; }, 0, 100000, "Only copy trades over $0.00",
          "Only copy trades over $100,000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lowestLabel);
-        for (int i = 0; i < 2100; ++i) presenter.stepCopyRule(c.stepper, +1);
+        // A few steps from each end, then past it: every step saves the rules, so the walk is short.
+        const SettingsTexts::StepperRange range = SettingsTexts::range(static_cast<SettingsTexts::CopyStepper>(c.stepper));
+        for (int i = 0; i < 3; ++i) presenter.stepCopyRule(c.stepper, -1);
+        CopyRules nearTop = state->copyRules();
+        c.put(nearTop, c.highest - 2 * range.step);
+        state->setCopyRules(nearTop);
+        for (int i = 0; i < 5; ++i) presenter.stepCopyRule(c.stepper, +1);
         EXPECT_DOUBLE_EQ(c.value(), c.highest);
         EXPECT_EQ(c.label(), c.highestLabel);
-        for (int i = 0; i < 2100; ++i) presenter.stepCopyRule(c.stepper, -1);
+        CopyRules nearBottom = state->copyRules();
+        c.put(nearBottom, c.lowest + 2 * range.step);
+        state->setCopyRules(nearBottom);
+        for (int i = 0; i < 5; ++i) presenter.stepCopyRule(c.stepper, -1);
         EXPECT_DOUBLE_EQ(c.value(), c.lowest);
         EXPECT_EQ(c.label(), c.lowestLabel);
     }
@@ -327,7 +338,8 @@ TEST_F(TradingTab, TheLargestRealBuyStepsByTenWithinItsRange) {
     EXPECT_EQ(state->settings().maxTradeUSD, 10);
     presenter.stepMaxTrade(+1);
     EXPECT_EQ(presenter.maxTradeLabel(), "Most per real buy: $20.00");
-    for (int i = 0; i < 1100; ++i) presenter.stepMaxTrade(+1);
+    setSettings([](AppSettings& s) { s.maxTradeUSD = 9980; });
+    for (int i = 0; i < 4; ++i) presenter.stepMaxTrade(+1);
     EXPECT_EQ(state->settings().maxTradeUSD, 10000);
 }
 
