@@ -127,6 +127,73 @@ double popupMedian(const std::filesystem::path& fixture) {
     return (times[4] + times[5]) / 2;
 }
 
+// ---- The settings window's first frame: from making its component (the four tabs over the
+// state) to the first frame of the shown window, beside a bare window's first frame in the same
+// engine; the goal is under 100 ms.
+double settingsFrameMilliseconds(QQmlEngine& engine, ondrika::Shell& shell, const QByteArray& source) {
+    QElapsedTimer timer;
+    timer.start();
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl(QStringLiteral("qrc:/bench/SettingsFrame.qml")));
+    if (component.isError()) {
+        std::fprintf(stderr, "app_start: %s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)}}));
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    if (!window) {
+        std::fprintf(stderr, "app_start: the settings window did not load: %s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, [] {
+        std::fprintf(stderr, "app_start: no settings frame within 20 s\n");
+        std::exit(1);
+    });
+    window->show();
+    loop.exec();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void settingsWindowCase(const std::filesystem::path& fixture) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ondrika-settings-start";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(fixture))
+        if (entry.path().extension() == ".json") std::filesystem::copy(entry.path(), folder / entry.path().filename());
+    {
+        ondrika::AppState::Options options;
+        options.dataFolder = folder;
+        options.secrets = std::make_shared<ondrika::testing::InMemoryKeychain>();
+        ondrika::AppState state(std::move(options));
+        ondrika::Shell shell(state);
+        QQmlEngine engine;
+        ondrika::addShellModule(engine);
+        const QByteArray settings = "import Ondrika.Shell\nSettingsWindow { }\n";
+        const QByteArray bare = "import QtQuick\nWindow { required property var shell; width: 620; height: 560; "
+                                "Rectangle { anchors.fill: parent; color: \"#0f1114\" } }\n";
+        std::vector<double> windowTimes;
+        std::vector<double> bareTimes;
+        for (int run = 0; run < 11; ++run) {
+            const double windowTime = settingsFrameMilliseconds(engine, shell, settings);
+            const double bareTime = settingsFrameMilliseconds(engine, shell, bare);
+            if (run == 0) continue;  // the first makes the types and warms the caches
+            windowTimes.push_back(windowTime);
+            bareTimes.push_back(bareTime);
+        }
+        std::sort(windowTimes.begin(), windowTimes.end());
+        std::sort(bareTimes.begin(), bareTimes.end());
+        const double window = (windowTimes[4] + windowTimes[5]) / 2;
+        const double plain = (bareTimes[4] + bareTimes[5]) / 2;
+        std::printf("app_start: the settings window's first frame: %.1f ms (median of 10; goal under 100 ms)\n", window);
+        std::printf("app_start: a bare window's first frame: %.1f ms; the settings window costs x%.2f\n", plain,
+                    window / plain);
+    }
+    std::filesystem::remove_all(folder);
+}
+// ---- End of the settings window's first frame
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,5 +209,6 @@ int main(int argc, char** argv) {
     const double popupBusy = popupMedian(fixtures / "busy");
     std::printf("app_start: the tray's popup on the busy folder to its first frame: %.1f ms (median of 10; goal under 100 ms)\n", popupBusy);
     std::printf("app_start: the same on the fresh folder: %.1f ms; the busy folder costs x%.2f\n", popupFresh, popupBusy / popupFresh);
+    settingsWindowCase(fixtures / "busy");
     return 0;
 }

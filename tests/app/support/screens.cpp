@@ -19,6 +19,8 @@ const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
 const QUrl topBar(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/TopBar.qml"));
 const QUrl exploreView(QStringLiteral("qrc:/qt/qml/Ondrika/Views/browse/ExploreView.qml"));
 const QUrl trayPopover(QStringLiteral("qrc:/qt/qml/Ondrika/Views/tray/MenuBarPopover.qml"));
+const QUrl settingsView(QStringLiteral("qrc:/qt/qml/Ondrika/Views/settings/SettingsView.qml"));
+const QUrl onboardingView(QStringLiteral("qrc:/qt/qml/Ondrika/Views/settings/OnboardingView.qml"));
 
 // The built-in model, 42 % downloaded.
 void downloading(AppState& state) {
@@ -269,6 +271,18 @@ const QList<RegisteredScreen>& registeredScreens() {
          conversationFollowUps},
         {QStringLiteral("busy/thread-did-you-mean"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"),
          conversationDidYouMean},
+        // The settings window, one picture per tab, and the first-run sheet.
+        {QStringLiteral("fresh/settings-ai"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 1}}, 1,
+         QStringLiteral("fresh")},
+        {QStringLiteral("fresh/settings-trading"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 2}}, 1,
+         QStringLiteral("fresh")},
+        {QStringLiteral("connected/settings-trading"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 2}}, 1,
+         QStringLiteral("connected"), [](AppState& state) { state.setTradingBalance(12.34); }},
+        {QStringLiteral("fresh/settings-alerts"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 3}}, 1,
+         QStringLiteral("fresh"), downloading},
+        {QStringLiteral("fresh/settings-privacy"), settingsView, {620, 560},
+         {{QStringLiteral("startTab"), 4}, {QStringLiteral("connectionsOpen"), true}}, 1, QStringLiteral("fresh")},
+        {QStringLiteral("fresh/onboarding"), onboardingView, {560, 400}, {}, 1, QStringLiteral("fresh"), downloading},
     };
     return screens;
 }
