@@ -3,6 +3,7 @@ import QtQuick.Templates as T
 import QtQuick.Window
 import Ondrika.Design
 import Ondrika.Shell
+import Ondrika.Views
 
 // The main window's layout: the top bar over the routed area, which holds the screen of the
 // route, the error banner, and, while a trading panel is open, the dim with the panel at the
@@ -142,10 +143,12 @@ Item {
         Repeater {
             model: root.shell.panelKey === "" ? [] : [root.shell.panelKey]
 
-            delegate: PanelPlaceholder {
+            delegate: Loader {
+                required property string modelData
                 objectName: "sidePanel"
-                kind: root.shell.panel
-                key: modelData
+                property string kind: root.shell.panel
+                property string key: modelData
+                sourceComponent: key.startsWith("collect:") ? collectPanel : placeholderPanel
                 // Slides in from beyond the trailing edge once built.
                 property bool entered: false
                 width: 400
@@ -164,6 +167,8 @@ Item {
         shell: root.shell
     }
 
+    Component { id: collectPanel; CollectPanel { shell: root.shell } }
+    Component { id: placeholderPanel; PanelPlaceholder { kind: root.shell.panel } }
     Component { id: homeScreen; HomePlaceholder { shell: root.shell } }
     Component { id: threadScreen; PlaceholderPage { title: root.shell.threadTitle; detail: "The analysis thread is on its way." } }
     Component { id: picksScreen; PlaceholderPage { title: "Picks" } }

@@ -2,6 +2,20 @@
 
 #include "app/support/piece_markets.h"
 #include "app/state/app_state.h"
+// ---- Collect panel and winnings card
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtQuick/QQuickItem>
+
+#include <stdexcept>
+
+#include "app/support/fixture_state.h"
+#include "app/support/loaded_screen.h"
+#include "core/collect/polygon_contracts.h"
+#include "core/trading/eth_encoding.h"
+#include "support/chain_values.h"
+// ---- End of collect panel and winnings card
 
 namespace ondrika::testing {
 
@@ -19,7 +33,86 @@ void downloading(AppState& state) {
     state.setModelStatus(ModelStatus::downloading(model, 1'344'000'000));
 }
 
+// ---- Collect panel and winnings card
+// Two resolved markets the connected account won, listed by the data service and settled on the
+// chain, and the winnings read.
+const std::string rainCondition = "0x" + std::string(62, 'a') + "c1";
+const std::string snowCondition = "0x" + std::string(62, 'b') + "d2";
+
+Json wonPosition(const std::string& wallet, const std::string& condition, const std::string& token,
+                 const std::string& title, double shares) {
+    return {
+        {"proxy_wallet", wallet},
+        {"condition_id", condition}, {"token_id", token}, {"opposite_token_id", "42"}, {"outcome_index", 0},
+        {"outcome", "Yes"}, {"title", title}, {"slug", "some-market"}, {"current_size", std::to_string(shares)},
+        {"current_price", 1}, {"avg_price", "0.41"}, {"negative_risk", false}, {"redeemable", true},
+        {"status", "REDEEMABLE"},
+    };
+}
+
+void awaitTask(QCoro::Task<> task) {
+    bool finished = false;
+    auto body = [&]() -> QCoro::Task<> {
+        co_await task;
+        finished = true;
+    };
+    QCoro::Task<> running = body();
+    waitUntil([&] { return finished; }, "the state");
+}
+
+void wonTwoMarkets(FixtureState& fixture) {
+    FakeWorld& world = fixture.world();
+    // The connected key as a plain account: it pays its own network fee in POL.
+    AppSettings settings = fixture.state().settings();
+    settings.tradingAccountType = 0;
+    fixture.state().setSettings(settings);
+    const std::string wallet = fixture.state().tradingAccount().account.funder;
+    const std::string rainToken = "71321045679252212594626385532706912750332728571942532289631379312455583992563";
+    const std::string snowToken = "123456789";
+    world.polymarket().setPositions({wonPosition(wallet, rainCondition, rainToken, "Will it rain in London tomorrow?", 1234.5),
+                                     wonPosition(wallet, snowCondition, snowToken, "Will it snow in Oslo on Friday?", 40)});
+    world.chain().setBalance(PolygonContracts::conditionalTokens, *UInt256Bytes::fromDecimal(rainToken), 1'234'500'000);
+    world.chain().setBalance(PolygonContracts::conditionalTokens, *UInt256Bytes::fromDecimal(snowToken), 40'000'000);
+    world.chain().setPayouts(hexBytes(rainCondition), {1, 0}, 1);
+    world.chain().setPayouts(hexBytes(snowCondition), {1, 0}, 1);
+    world.chain().setCollateral(1'274'500'000);
+    awaitTask(fixture.state().refreshWinnings());
+}
+
+// The collect panel's controller in the frame.
+QObject& collectController(QQuickItem& root) {
+    const auto panels = itemsNamed(root, QStringLiteral("collectPanel"));
+    if (panels.isEmpty()) throw std::runtime_error("no collect panel");
+    auto* controller = panels.front()->property("controller").value<QObject*>();
+    if (!controller) throw std::runtime_error("no collect controller");
+    return *controller;
+}
+
+void collectPlanShown(QQuickItem& root) {
+    QObject& controller = collectController(root);
+    waitUntil([&] { return controller.property("phase").toString() != QStringLiteral("loading"); }, "the plan");
+}
+
+void collectDone(QQuickItem& root) {
+    collectPlanShown(root);
+    QObject& controller = collectController(root);
+    QMetaObject::invokeMethod(&controller, "collect");
+    waitUntil([&] { return controller.property("phase").toString() == QStringLiteral("done") ||
+                           controller.property("phase").toString() == QStringLiteral("failed"); },
+              "the collection");
+}
+// ---- End of collect panel and winnings card
+
 }  // namespace
+
+void waitUntil(const std::function<bool()>& done, const char* what) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 20000) throw std::runtime_error(std::string("gave up waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
 
 const QList<RegisteredScreen>& registeredScreens() {
     static const QList<RegisteredScreen> screens{
@@ -54,6 +147,14 @@ const QList<RegisteredScreen>& registeredScreens() {
              request.outcome = "Yes";
              state.setSelling(request);
          }},
+        // ---- Collect panel and winnings card
+        {QStringLiteral("connected/collect-plan"), rootView, {1280, 860}, {}, 1, QStringLiteral("connected"),
+         [](AppState& state) { state.openCollect({rainCondition, snowCondition}); }, wonTwoMarkets, collectPlanShown},
+        {QStringLiteral("connected/collect-done"), rootView, {1280, 860}, {}, 1, QStringLiteral("connected"),
+         [](AppState& state) { state.openCollect({rainCondition}); }, wonTwoMarkets, collectDone},
+        {QStringLiteral("connected/winnings-card"), QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/collect/WinningsCard.qml")),
+         {760, 330}, {}, 1, QStringLiteral("connected"), {}, wonTwoMarkets},
+        // ---- End of collect panel and winnings card
     };
     return screens;
 }
