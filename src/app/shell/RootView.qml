@@ -173,7 +173,7 @@ Item {
     Component { id: threadScreen; PlaceholderPage { title: root.shell.threadTitle; detail: "The analysis thread is on its way." } }
     Component { id: picksScreen; PlaceholderPage { title: "Picks" } }
     Component { id: whalesScreen; PlaceholderPage { title: "Big money" } }
-    Component { id: portfolioScreen; PlaceholderPage { title: "Portfolio" } }
-    Component { id: engineScreen; PlaceholderPage { title: "Track record" } }
+    Component { id: portfolioScreen; PortfolioScreen { shell: root.shell } }
+    Component { id: engineScreen; TrackRecordScreen { shell: root.shell } }
     Component { id: browseScreen; PlaceholderPage { title: "Explore" } }
 }

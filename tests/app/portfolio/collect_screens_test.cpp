@@ -1,32 +1,14 @@
 // The collect-winnings panel in the frame and the winnings card, as QML over a real state on the
 // connected fixture, with the fake world's chain: the same set-ups `make screens` draws.
-#include <gtest/gtest.h>
-
 #include <QtCore/QCoreApplication>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
-#include <memory>
-#include <stdexcept>
-
-#include "app/shell/shell_module.h"
-#include "app/support/fixture_state.h"
-#include "app/support/loaded_screen.h"
-#include "app/support/screens.h"
+#include "registered_screen_test.h"
 
 namespace ondrika {
 namespace {
 
-using testing::FixtureState;
 using testing::LoadedScreen;
-using testing::RegisteredScreen;
-
-const RegisteredScreen& registered(const QString& name) {
-    for (const auto& screen : testing::registeredScreens()) {
-        if (screen.name == name) return screen;
-    }
-    throw std::runtime_error("no screen " + name.toStdString());
-}
 
 QStringList textsOf(const QQuickItem& root, const QString& name) {
     QStringList texts;
@@ -36,32 +18,11 @@ QStringList textsOf(const QQuickItem& root, const QString& name) {
     return texts;
 }
 
-class CollectScreens : public ::testing::Test {
+class CollectScreens : public testing::RegisteredScreenTest {
 protected:
-    static void SetUpTestSuite() {
-        QQmlEngine engine;
-        addShellModule(engine);
-    }
-
-    // The registered screen loaded over a fresh fixture, set up and driven as `make screens` does.
-    std::unique_ptr<LoadedScreen> open(const QString& name, bool drive = true) {
-        const RegisteredScreen& screen = registered(name);
-        fixture = std::make_unique<FixtureState>(screen.fixture);
-        if (screen.setUp) screen.setUp(*fixture);
-        if (screen.prepare) screen.prepare(fixture->state());
-        QVariantMap properties = screen.properties;
-        properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture->shell()));
-        auto loaded = std::make_unique<LoadedScreen>(screen.source, screen.size, properties);
-        if (drive && screen.drive) screen.drive(loaded->root());
-        loaded->settle();
-        return loaded;
-    }
     QObject& controller(const LoadedScreen& screen) const {
         return *screen.find(QStringLiteral("collectPanel")).property("controller").value<QObject*>();
     }
-    AppState& state() const { return fixture->state(); }
-
-    std::unique_ptr<FixtureState> fixture;
 };
 
 TEST_F(CollectScreens, ThePlanShowsEachMarketTheTotalAndTheRouteAndEscapeCloses) {

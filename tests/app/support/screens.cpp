@@ -16,6 +16,10 @@
 #include "core/trading/eth_encoding.h"
 #include "support/chain_values.h"
 // ---- End of collect panel and winnings card
+// ---- Portfolio and track record
+#include <algorithm>
+#include <chrono>
+// ---- End of portfolio and track record
 
 namespace ondrika::testing {
 
@@ -102,6 +106,89 @@ void collectDone(QQuickItem& root) {
               "the collection");
 }
 // ---- End of collect panel and winnings card
+// ---- Portfolio and track record
+// Thirty practice positions of every status and source, some priced by the loaded markets.
+void practicePositions(AppState& state) {
+    state.setRoute(Route::portfolio());
+    PaperLedger ledger;
+    const TimePoint opened = FixtureState::now - std::chrono::hours(24 * 30);
+    using S = PaperPosition::Status;
+    const S statuses[] = {S::open, S::open, S::won, S::open, S::lost, S::closed};
+    const PaperPosition::Source sources[] = {PaperPosition::Source::manual, PaperPosition::Source::aiPick,
+                                             PaperPosition::Source::copyTrade};
+    for (int i = 0; i < 30; ++i) {
+        PaperPosition position;
+        position.id = "practice-" + std::to_string(i);
+        position.marketID = "kalshi:KX-PRACTICE-" + std::to_string(i);
+        position.marketTitle = "Practice market number " + std::to_string(i + 1);
+        position.outcomeName = i % 2 == 0 ? "Yes" : "No";
+        position.shares = 20 + i;
+        position.entryPrice = 0.2 + 0.02 * i;
+        position.openedAt = opened + std::chrono::hours(i);
+        position.source = sources[i % 3];
+        position.status = statuses[i % 6];
+        ledger.positions.push_back(position);
+        ledger.cash -= position.cost();
+        if (position.status == S::won) ledger.cash += position.shares;
+    }
+    state.setLedger(ledger);
+}
+
+// The watched wallet is the connected account's own: its open positions and its two winnings.
+void ownWalletWatched(FixtureState& fixture) {
+    wonTwoMarkets(fixture);
+    AppState& state = fixture.state();
+    const std::string wallet = state.tradingAccount().account.funder;
+    std::vector<Json> positions = {
+        wonPosition(wallet, rainCondition, "71321045679252212594626385532706912750332728571942532289631379312455583992563",
+                    "Will it rain in London tomorrow?", 1234.5),
+        wonPosition(wallet, snowCondition, "123456789", "Will it snow in Oslo on Friday?", 40),
+    };
+    // The wallet's own read takes its figures as numbers.
+    for (Json& won : positions) {
+        won["current_size"] = std::stod(won["current_size"].get<std::string>());
+        won["avg_price"] = 0.41;
+    }
+    positions[0]["current_value"] = 1234.5;
+    positions[1]["current_value"] = 40;
+    const char* titles[] = {"Will the Fed cut rates in March?", "Will Arsenal win the league?",
+                            "Will Bitcoin close above $100k on Friday?"};
+    for (int i = 0; i < 3; ++i) {
+        positions.push_back({{"proxy_wallet", wallet}, {"token_id", "tok-own-" + std::to_string(i)},
+                             {"condition_id", "0x" + std::string(62, 'd') + "0" + std::to_string(i)},
+                             {"title", titles[i]}, {"outcome", i == 1 ? "No" : "Yes"}, {"current_size", 150 - 40 * i},
+                             {"avg_price", 0.42 + 0.1 * i}, {"current_price", 0.55 - 0.12 * i},
+                             {"current_value", (150 - 40 * i) * (0.55 - 0.12 * i)}, {"total_pnl", 3},
+                             {"percent_pnl", 30.9 - 35 * i}});
+    }
+    fixture.world().polymarket().setPositions(positions);
+    AppSettings settings = state.settings();
+    settings.myWallet = wallet;
+    state.setSettings(settings);
+    awaitTask(state.refreshMyPositions(false));
+    state.setRoute(Route::portfolio());
+}
+
+// A finished engine check, and another one under way.
+void checkUnderWay(AppState& state) {
+    state.setRoute(Route::engine());
+    Backtest::Result result;
+    result.markets = 6000;
+    result.samples = 61234;
+    result.testSamples = 18370;
+    result.marketBrier = 0.1831;
+    result.engineBrier = 0.1840;
+    result.improvement = -0.0009;
+    result.ranAt = FixtureState::now - std::chrono::hours(30);
+    for (int i = 0; i < 8; ++i) {
+        const double low = i * 0.125;
+        result.buckets.push_back({.low = low, .high = low + 0.125, .count = 900, .avgPrice = low + 0.06,
+                                  .yesRate = std::min(1.0, low + 0.05 + 0.01 * (i % 3))});
+    }
+    state.setBacktest(result);
+    state.setBacktestProgress(std::pair<std::string, double>{"Reading price histories (812 of 2,400)", 0.34});
+}
+// ---- End of portfolio and track record
 
 }  // namespace
 
@@ -155,6 +242,16 @@ const QList<RegisteredScreen>& registeredScreens() {
         {QStringLiteral("connected/winnings-card"), QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/collect/WinningsCard.qml")),
          {760, 330}, {}, 1, QStringLiteral("connected"), {}, wonTwoMarkets},
         // ---- End of collect panel and winnings card
+        // ---- Portfolio and track record
+        {QStringLiteral("fresh/portfolio"), rootView, {1280, 1100}, {}, 1, QStringLiteral("fresh"),
+         [](AppState& state) { state.setRoute(Route::portfolio()); }},
+        {QStringLiteral("busy/portfolio"), rootView, {1280, 1500}, {}, 1, QStringLiteral("busy"), practicePositions},
+        {QStringLiteral("connected/portfolio-wallet"), rootView, {1280, 1500}, {}, 1, QStringLiteral("connected"),
+         [](AppState&) {}, ownWalletWatched},
+        {QStringLiteral("fresh/trackrecord"), rootView, {1280, 1700}, {}, 1, QStringLiteral("fresh"),
+         [](AppState& state) { state.setRoute(Route::engine()); }},
+        {QStringLiteral("busy/trackrecord"), rootView, {1280, 2600}, {}, 1, QStringLiteral("busy"), checkUnderWay},
+        // ---- End of portfolio and track record
     };
     return screens;
 }
