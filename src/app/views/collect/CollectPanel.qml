@@ -126,9 +126,9 @@ Rectangle {
                 id: content
                 x: 20
                 width: scroller.width - 40
+                topPadding: 20
+                bottomPadding: 20
                 spacing: 16
-
-                Item { implicitHeight: 4 }
 
                 // Loading
                 RowLayout {
@@ -523,7 +523,6 @@ Rectangle {
                         onClicked: controller.close()
                     }
                 }
-                Item { implicitHeight: 8 }
             }
         }
     }
