@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtQml/QQmlEngine>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/pieces/pieces_module.h"
 #include "app/shell/shell_module.h"
 #include "app/support/fixture_state.h"
+#include "app/support/loaded_screen.h"
 #include "app/support/offscreen_screens.h"
 #include "app/support/screens.h"
 
@@ -32,17 +34,28 @@ int main(int argc, char** argv) {
             QVariantMap properties = screen.properties;
             if (!screen.fixture.isEmpty()) {
                 fixture = std::make_unique<ondrika::testing::FixtureState>(screen.fixture);
+                if (screen.setUp) screen.setUp(*fixture);
                 if (screen.prepare) screen.prepare(fixture->state());
                 properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture->shell()));
             }
             QQmlEngine engine;
             ondrika::addShellModule(engine);
             ondrika::addPiecesModule(engine);
-            ondrika::shot(engine, screen.source, screen.size, path, properties, screen.devicePixelRatio);
+            if (screen.drive) {
+                ondrika::testing::LoadedScreen loaded(screen.source, screen.size, properties);
+                screen.drive(loaded.root());
+                const QImage image = loaded.render();
+                if (!image.save(path)) throw ondrika::ShotError(QStringLiteral("Could not write ") + path);
+            } else {
+                ondrika::shot(engine, screen.source, screen.size, path, properties, screen.devicePixelRatio);
+            }
             std::fprintf(stderr, "screens: wrote %s\n", qPrintable(path));
         } catch (const ondrika::ShotError& error) {
             std::fprintf(stderr, "screens: %s: %s\n", qPrintable(screen.name), error.what());
             for (const auto& warning : error.warnings()) std::fprintf(stderr, "screens:   %s\n", qPrintable(warning));
+            ++failures;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "screens: %s: %s\n", qPrintable(screen.name), error.what());
             ++failures;
         }
     }

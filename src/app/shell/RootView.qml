@@ -174,11 +174,12 @@ Item {
         Repeater {
             model: panels
 
-            delegate: PanelPlaceholder {
+            delegate: Loader {
                 id: sidePanel
                 objectName: "sidePanel"
-                kind: model.kind
-                key: model.key
+                property string kind: model.kind
+                property string key: model.key
+                sourceComponent: kind === "collect" ? collectPanel : placeholderPanel
                 // Slides in from beyond the trailing edge once built, and back out when closed.
                 readonly property bool leaving: model.leaving
                 readonly property bool away: !entered || leaving
@@ -207,11 +208,14 @@ Item {
         shell: root.shell
     }
 
+    // The side panels, each given the kind and request of the entry that holds it.
+    Component { id: collectPanel; CollectPanel { shell: root.shell } }
+    Component { id: placeholderPanel; PanelPlaceholder { kind: parent ? parent.kind : ""; key: parent ? parent.key : "" } }
     Component { id: homeScreen; HomeView { shell: root.shell } }
     Component { id: threadScreen; ThreadView { shell: root.shell } }
     Component { id: picksScreen; PicksView { shell: root.shell } }
     Component { id: whalesScreen; PlaceholderPage { title: "Big money" } }
-    Component { id: portfolioScreen; PlaceholderPage { title: "Portfolio" } }
-    Component { id: engineScreen; PlaceholderPage { title: "Track record" } }
+    Component { id: portfolioScreen; PortfolioScreen { shell: root.shell } }
+    Component { id: engineScreen; TrackRecordScreen { shell: root.shell } }
     Component { id: browseScreen; ExploreView { shell: root.shell } }
 }

@@ -715,6 +715,27 @@ private:
     bool hasClaudeKey_ = secrets_->get(KeychainAccount::claudeAPIKey).has_value();
     bool hasDozKey_ = secrets_->get(KeychainAccount::dozAPIKey).has_value();
     // ---- End of settings window
+    // ---- Collect panel: a collection the panel starts runs here, to its end, whatever becomes
+    // of the panel (app_state_collecting.cpp).
+public:
+    // What a running collection tells whoever started it, each on the GUI thread and in order.
+    struct CollectReports {
+        std::function<void(const RedeemStage&)> stage;     // the collector's progress, in order
+        std::function<void(const RedeemResult&)> sent;     // the collector's result, before the refreshes
+        std::function<void(const std::string&)> failed;    // Redeem::plain of the collector's error
+        std::function<void()> done;                        // the refreshes after a success ended
+    };
+    // Sends the plan with a new collector of the connected account. After a success: the
+    // exchange's view of the cash (its errors ignored), then the cash, the watched positions
+    // (without alerts) and the winnings. After a failure: the winnings only. Never fails.
+    void startCollection(RedeemPlan plan, CollectReports reports);
+    // Waits for every collection started so far to end.
+    QCoro::Task<> settleCollections();
+
+private:
+    QCoro::Task<> runCollection(RedeemPlan plan, CollectReports reports);
+    std::vector<QCoro::Task<>> collections_;
+    // ---- End of collect panel
 };
 
 }  // namespace ondrika

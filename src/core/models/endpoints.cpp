@@ -31,6 +31,7 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"binanceAPI", &Endpoints::binanceAPI},
         {"coinbaseAPI", &Endpoints::coinbaseAPI},
         {"modelHub", &Endpoints::modelHub},
+        {"blockExplorer", &Endpoints::blockExplorer},
     };
 }
 

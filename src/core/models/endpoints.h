@@ -42,6 +42,8 @@ struct Endpoints {
     std::string coinbaseAPI = "https://api.coinbase.com";
     // The public model hub the built-in AI's model files are downloaded from
     std::string modelHub = "https://huggingface.co";
+    // The Polygon block explorer a collection's transaction is linked to ("/tx/<hash>")
+    std::string blockExplorer = "https://polygonscan.com";
 
     friend bool operator==(const Endpoints&, const Endpoints&) = default;
 

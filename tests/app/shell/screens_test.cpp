@@ -33,10 +33,12 @@ protected:
 TEST_P(Screens, loadWithoutAWarningAndAreNotBlank) {
     const auto& screen = GetParam();
     testing::FixtureState fixture(screen.fixture);
+    if (screen.setUp) screen.setUp(fixture);
     if (screen.prepare) screen.prepare(fixture.state());
     QVariantMap properties = screen.properties;
     properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));
     testing::LoadedScreen loaded(screen.source, screen.size, properties);
+    if (screen.drive) screen.drive(loaded.root());
     const QImage image = loaded.render();
     EXPECT_EQ(image.size(), screen.size);
     EXPECT_FALSE(testing::isBlank(image));

@@ -31,6 +31,8 @@ FixtureState::FixtureState(const QString& fixture)
     options.clock = Borrowed<Clock>(clock_);
     options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     options.runtime.clock = &clock_;
+    // The Polygon client takes only https addresses: it reaches the world's chain through its transport.
+    options.polygonTransport = world_.chainTransport();
     state_ = std::make_unique<AppState>(std::move(options));
     Shell::Options shellOptions;
     shellOptions.launch = [this] { ++launches_; };

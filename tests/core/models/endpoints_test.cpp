@@ -34,14 +34,15 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
              "articleSearch": "http://j", "localArticlePages": "http://127.0.0.1:9", "polygonRPC": "http://k",
              "dozAPI": "http://l", "polymarketRelayer": "https://m", "ollama": "http://p",
              "anthropicAPI": "http://n", "binanceAPI": "http://q", "coinbaseAPI": "http://r",
-             "modelHub": "http://o"})",
+             "modelHub": "http://o", "blockExplorer": "https://s"})",
          with([](Endpoints& e) {
              e = {.polymarketGamma = "http://a", .polymarketData = "http://b", .polymarketClob = "http://c",
                   .polymarketWeb = "https://d", .polymarketRelayer = "https://m", .kalshiAPI = "http://e", .kalshiWeb = "http://f",
                   .polymarketUSGateway = "http://g", .polymarketUSWeb = "http://h", .polygonRPC = "http://k",
                   .newsSearch = "http://i", .articleSearch = "http://j", .localArticlePages = "http://127.0.0.1:9",
                   .dozAPI = "http://l", .ollama = "http://p", .anthropicAPI = "http://n",
-                  .binanceAPI = "http://q", .coinbaseAPI = "http://r", .modelHub = "http://o"};
+                  .binanceAPI = "http://q", .coinbaseAPI = "http://r", .modelHub = "http://o",
+                  .blockExplorer = "https://s"};
          })},
     };
     for (const auto& c : cases) {

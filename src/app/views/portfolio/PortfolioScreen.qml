@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
+import Ondrika.Pieces
+import Ondrika.State
+import Ondrika.Views
+
+// The Portfolio: the practice account's figures, the winnings to collect, the watched wallet's
+// positions, and the practice positions with their sell or close and the start over.
+PageFrame {
+    id: page
+
+    required property var shell
+
+    title: "Portfolio"
+    subtitle: "Your real Polymarket positions, checked and watched, and $1,000 of pretend money to practise with. Paper trades settle automatically when markets resolve, and are valued at the price you could sell at now."
+
+    PortfolioPresenter {
+        id: portfolio
+        state: page.shell.state
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 14
+        Repeater {
+            model: portfolio.tiles
+            delegate: TicketTile {
+                required property var modelData
+                required property int index
+                objectName: "portfolioTile"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                label: modelData.label
+                value: modelData.value
+                caption: modelData.caption
+                color: [Pastel.mint, Pastel.yellow, Pastel.lilac][index]
+                symbol: ["chart.pie", "banknote", "scope"][index]
+            }
+        }
+    }
+
+    WinningsCard {
+        Layout.fillWidth: true
+        shell: page.shell
+    }
+
+    WalletPositionsPanel {
+        Layout.fillWidth: true
+        shell: page.shell
+    }
+
+    EmptyState {
+        objectName: "portfolioEmpty"
+        visible: portfolio.count === 0
+        Layout.fillWidth: true
+        icon: "chart.pie"
+        text: "Nothing here yet. Paper-trade a pick, or turn on copying for a wallet you follow."
+    }
+
+    PaperPanel {
+        objectName: "practicePositions"
+        visible: portfolio.count > 0
+        title: "Positions"
+        count: portfolio.count
+
+        // Lazy: only the rows in view are built, however long the ledger grows.
+        ListView {
+            id: positions
+            objectName: "practiceList"
+            Layout.fillWidth: true
+            implicitHeight: Math.min(contentHeight, 620)
+            interactive: contentHeight > height
+            clip: true
+            model: portfolio.rows
+            delegate: PaperRow {
+                id: practiceRow
+                required property var modelData
+                objectName: "practiceRow"
+                width: positions.width
+                title: modelData.title
+                subtitle: modelData.subtitle
+                value: modelData.value
+                chip: modelData.chip
+                chipColor: modelData.chipColor === "pink" ? Colors.pink
+                         : modelData.chipColor === "inkLine" ? Colors.inkLine : Colors.accent
+                clickAction: modelData.actionable ? function() { portfolio.act(modelData.id) } : null
+                leading: Component {
+                    Rectangle {
+                        implicitWidth: 34
+                        implicitHeight: 34
+                        radius: 17
+                        color: Colors.ink
+                        Icon {
+                            anchors.centerIn: parent
+                            name: practiceRow.modelData.symbol
+                            size: 12
+                            color: Colors.paper
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Pressable {
+        objectName: "startOver"
+        visible: portfolio.count > 0
+        text: "Start over with $1,000"
+        implicitWidth: implicitContentWidth
+        implicitHeight: implicitContentHeight
+        onClicked: portfolio.startOver()
+        contentItem: Text {
+            text: "Start over with $1,000"
+            textFormat: Text.PlainText
+            font: Typo.small
+            color: Colors.faint
+        }
+    }
+}
