@@ -3,6 +3,7 @@ import QtQuick.Templates as T
 import QtQuick.Window
 import Ondrika.Design
 import Ondrika.Shell
+import Ondrika.Views
 
 // The main window's layout: the top bar over the routed area, which holds the screen of the
 // route, the error banner, and, while a trading panel is open, the dim with the panel at the
@@ -142,10 +143,12 @@ Item {
         Repeater {
             model: root.shell.panelKey === "" ? [] : [root.shell.panelKey]
 
-            delegate: PanelPlaceholder {
+            delegate: Item {
+                id: side
                 objectName: "sidePanel"
-                kind: root.shell.panel
-                key: modelData
+                readonly property string kind: root.shell.panel
+                readonly property string key: modelData
+                required property string modelData
                 // Slides in from beyond the trailing edge once built.
                 property bool entered: false
                 width: 400
@@ -154,6 +157,18 @@ Item {
                 Component.onCompleted: entered = true
                 Behavior on x {
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+                }
+
+                Loader {
+                    objectName: "panelContent"
+                    anchors.fill: parent
+                    sourceComponent: {
+                        switch (side.kind) {
+                        case "buy": return buyPanel
+                        case "sell": return sellPanel
+                        default: return collectPanel
+                        }
+                    }
                 }
             }
         }
@@ -164,6 +179,9 @@ Item {
         shell: root.shell
     }
 
+    Component { id: buyPanel; BuyPanelView { shell: root.shell; onSettingsRequested: root.settingsRequested() } }
+    Component { id: sellPanel; SellPanelView { shell: root.shell } }
+    Component { id: collectPanel; PanelPlaceholder { kind: "collect" } }
     Component { id: homeScreen; HomePlaceholder { shell: root.shell } }
     Component { id: threadScreen; PlaceholderPage { title: root.shell.threadTitle; detail: "The analysis thread is on its way." } }
     Component { id: picksScreen; PlaceholderPage { title: "Picks" } }

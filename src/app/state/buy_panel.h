@@ -26,7 +26,7 @@ class AppState;
 // from BuyTicket; this adds only the panel's own state. A real order runs in the state and
 // outlives the panel: a panel that has gone by its answer hears nothing of it, and the state
 // tells the answer as a notification instead.
-class BuyPanel final : public QObject {
+class BuyPanel : public QObject {
     Q_OBJECT
     // Set once by the screen: the panel opens for the state's current buy request.
     Q_PROPERTY(ondrika::AppState* state READ state WRITE setState NOTIFY stateChanged)

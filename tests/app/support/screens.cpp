@@ -1,6 +1,7 @@
 #include "app/support/screens.h"
 
 #include "app/support/piece_markets.h"
+#include "app/support/trading_screens.h"
 #include "app/state/app_state.h"
 
 namespace ondrika::testing {
@@ -54,6 +55,12 @@ const QList<RegisteredScreen>& registeredScreens() {
              request.outcome = "Yes";
              state.setSelling(request);
          }},
+        // The buy and sell panels, practice and real money.
+        {QStringLiteral("busy/buy-practice"), rootView, {1280, 1180}, {}, 1, QStringLiteral("busy"), TradingScreens::buyPractice},
+        {QStringLiteral("connected/buy-real"), rootView, {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::buyReal},
+        {QStringLiteral("connected/buy-result"), QUrl(QStringLiteral("qrc:/gallery/TradingResultScreen.qml")), {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::buyResult},
+        {QStringLiteral("busy/sell-practice"), rootView, {1280, 1180}, {}, 1, QStringLiteral("busy"), TradingScreens::sellPractice},
+        {QStringLiteral("connected/sell-real"), rootView, {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::sellReal},
     };
     return screens;
 }
