@@ -174,12 +174,11 @@ Item {
         Repeater {
             model: panels
 
-            delegate: Loader {
+            delegate: Item {
                 id: sidePanel
                 objectName: "sidePanel"
-                property string kind: model.kind
-                property string key: model.key
-                sourceComponent: kind === "collect" ? collectPanel : placeholderPanel
+                readonly property string kind: model.kind
+                readonly property string key: model.key
                 // Slides in from beyond the trailing edge once built, and back out when closed.
                 readonly property bool leaving: model.leaving
                 readonly property bool away: !entered || leaving
@@ -199,6 +198,18 @@ Item {
                 Behavior on x {
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
                 }
+
+                Loader {
+                    objectName: "panelContent"
+                    anchors.fill: parent
+                    sourceComponent: {
+                        switch (sidePanel.kind) {
+                        case "buy": return buyPanel
+                        case "sell": return sellPanel
+                        default: return collectPanel
+                        }
+                    }
+                }
             }
         }
     }
@@ -208,9 +219,9 @@ Item {
         shell: root.shell
     }
 
-    // The side panels, each given the kind and request of the entry that holds it.
+    Component { id: buyPanel; BuyPanelView { shell: root.shell; onSettingsRequested: root.settingsRequested() } }
+    Component { id: sellPanel; SellPanelView { shell: root.shell } }
     Component { id: collectPanel; CollectPanel { shell: root.shell } }
-    Component { id: placeholderPanel; PanelPlaceholder { kind: parent ? parent.kind : ""; key: parent ? parent.key : "" } }
     Component { id: homeScreen; HomeView { shell: root.shell } }
     Component { id: threadScreen; ThreadView { shell: root.shell } }
     Component { id: picksScreen; PicksView { shell: root.shell } }

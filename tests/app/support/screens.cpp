@@ -2,6 +2,7 @@
 
 #include "app/support/browse_markets.h"
 #include "app/support/piece_markets.h"
+#include "app/support/trading_screens.h"
 #include "app/state/app_state.h"
 #include "app/support/fixture_state.h"
 
@@ -480,6 +481,12 @@ const QList<RegisteredScreen>& registeredScreens() {
          [](AppState& state) { state.setRoute(Route::engine()); }},
         {QStringLiteral("busy/trackrecord"), rootView, {1280, 2600}, {}, 1, QStringLiteral("busy"), checkUnderWay},
         // ---- End of portfolio and track record
+        // The buy and sell panels, practice and real money.
+        {QStringLiteral("busy/buy-practice"), rootView, {1280, 1180}, {}, 1, QStringLiteral("busy"), TradingScreens::buyPractice},
+        {QStringLiteral("connected/buy-real"), rootView, {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::buyReal},
+        {QStringLiteral("connected/buy-result"), QUrl(QStringLiteral("qrc:/gallery/TradingResultScreen.qml")), {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::buyResult},
+        {QStringLiteral("busy/sell-practice"), rootView, {1280, 1180}, {}, 1, QStringLiteral("busy"), TradingScreens::sellPractice},
+        {QStringLiteral("connected/sell-real"), rootView, {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::sellReal},
     };
     return screens;
 }

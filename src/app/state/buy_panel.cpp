@@ -1,0 +1,541 @@
+// The buy panel's controller: set-up, the live book of the side being bought, the quote and its
+// problems through BuyTicket, and the practice or real buy with its result.
+//
+// Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
+// co_await (a task, or the closure handed to offThread) a second time.
+#include "app/state/buy_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include <fmt/printf.h>
+
+#include "app/state/app_state.h"
+#include "core/trading/paper_ledger.h"
+
+namespace ondrika {
+
+namespace {
+
+constexpr double defaultFeeRate = 0.1;  // assumed when the market does not say
+constexpr double smallestLimit = 10;
+constexpr double largestLimit = 10'000;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string slippageLabel(double value) {
+    if (value <= 0) return "the price now";
+    return fmt::sprintf("+%.0f¢", std::round(value * 100));
+}
+
+}  // namespace
+
+BuyPanel::BuyPanel(QObject* parent) : QObject(parent) {}
+
+BuyPanel::BuyPanel(AppState& state, BuyRequest request, QObject* parent) : QObject(parent) {
+    begin(state, std::move(request));
+}
+
+BuyPanel::~BuyPanel() = default;
+
+void BuyPanel::setState(AppState* state) {
+    if (state_ || !state || !state->buying()) return;
+    begin(*state, *state->buying());
+}
+
+void BuyPanel::begin(AppState& state, BuyRequest request) {
+    state_ = &state;
+    request_ = std::move(request);
+    loop_ = new BookLoop(state, [this] { return phase_ == Phase::placing; }, this);
+    for (auto signal : {&AppState::settingsChanged, &AppState::tradingBalanceChanged, &AppState::tradingConnectedChanged,
+                        &AppState::ledgerChanged, &AppState::geoChanged, &AppState::orderUncertainUntilChanged}) {
+        connect(&state, signal, this, &BuyPanel::changed);
+    }
+    setUp();
+    Q_EMIT stateChanged();
+    Q_EMIT changed();
+    startLoop();
+    refreshAccount();
+}
+
+void BuyPanel::setUp() {
+    side_ = request_.side;
+    real_ = state_->settings().buyReal && realAvailable();
+    ask_ = startAsk(side_);
+    const double limit = state_->settings().maxTradeUSD;
+    // A limit that is no number starts from the usual 10.
+    const double start = std::isfinite(limit) ? std::trunc(std::min(limit, 10.0)) : 10.0;
+    amountText_ = TradePanel::writeAmount(start, 0, state_->locale());
+}
+
+bool BuyPanel::reading() const { return loop_ && loop_->reading(); }
+
+// ---- The live book
+
+void BuyPanel::startLoop() {
+    updatedAt_.reset();
+    priceError_.reset();
+    const auto bought = outcome();
+    if (!bought || !bought->tokenID) {
+        loop_->stop();
+        priceError_ = "No order book for this market";
+        Q_EMIT changed();
+        return;
+    }
+    const std::int64_t side = side_;
+    loop_->start(*bought->tokenID, [this, side](const std::optional<BookInfo>& book) {
+        // A read of another side's book never prices this one.
+        if (side != side_) return;
+        if (book) {
+            ask_ = book->bestAsk;
+            tick_ = book->tickSize;
+            minSize_ = book->minOrderSize;
+            updatedAt_ = state_->clock().now();
+            priceError_.reset();
+        } else if (!updatedAt_) {
+            priceError_ = "Couldn't load the live price";
+        } else {
+            return;  // the last values stay
+        }
+        Q_EMIT changed();
+    });
+}
+
+void BuyPanel::refreshAccount() {
+    const std::uint64_t run = ++accountRuns_;
+    if (!real_) return;
+    std::erase_if(tasks_, [](const QCoro::Task<>& task) { return task.isReady(); });
+    QPointer<BuyPanel> self(this);
+    tasks_.push_back(TradePanel::locateAndReadCash(state_, [self, run] { return self && self->accountRuns_ == run; }));
+}
+
+// ---- Derived values
+
+std::optional<double> BuyPanel::startAsk(std::int64_t side) const {
+    const Market& market = request_.market;
+    if (side == 1 && market.isBinary() && market.bestBid) return 1 - *market.bestBid;
+    if (side == 0) {
+        if (market.bestAsk) return market.bestAsk;
+        if (!market.outcomes.empty()) return market.outcomes.front().price;
+        return std::nullopt;
+    }
+    if (side >= 0 && side < static_cast<std::int64_t>(market.outcomes.size())) return market.outcomes[side].price;
+    return std::nullopt;
+}
+
+std::optional<Outcome> BuyPanel::outcome() const {
+    const auto& outcomes = request_.market.outcomes;
+    if (side_ < 0 || side_ >= static_cast<std::int64_t>(outcomes.size())) return std::nullopt;
+    return outcomes[side_];
+}
+
+std::string BuyPanel::outcomeName() const {
+    if (const auto bought = outcome()) return bought->name;
+    return side_ == 0 ? "Yes" : "No";
+}
+
+double BuyPanel::feeRateUsed() const { return request_.market.takerFeeRate.value_or(defaultFeeRate); }
+
+std::optional<double> BuyPanel::amount() const {
+    if (!state_) return std::nullopt;
+    return TradePanel::readAmount(amountText_, state_->locale());
+}
+
+std::optional<double> BuyPanel::analysisCap() const {
+    if (!request_.pickSide || *request_.pickSide != side_ || !request_.fair) return std::nullopt;
+    if (side_ < 0 || side_ >= static_cast<std::int64_t>(request_.fair->size())) return std::nullopt;
+    return BuyTicket::suggestedMaxPrice((*request_.fair)[side_], feeRateUsed(), tick_);
+}
+
+std::optional<double> BuyPanel::capInUse() const { return capOn_ ? analysisCap() : std::nullopt; }
+
+std::optional<BuyQuote> BuyPanel::quote() const {
+    return BuyTicket::quote(ask_, tick_, feeRateUsed(), amount().value_or(0), mode_, slippage_, capInUse());
+}
+
+std::optional<BuyProblem> BuyPanel::problem() const {
+    if (!state_) return std::nullopt;
+    if (real_) {
+        return BuyTicket::problem(quote(), ask_, capInUse(), minSize_, state_->settings().maxTradeUSD,
+                                  state_->tradingBalance(), std::nullopt);
+    }
+    return BuyTicket::problem(quote(), ask_, capInUse(), minSize_, std::nullopt, std::nullopt, state_->ledger().cash);
+}
+
+bool BuyPanel::realAvailable() const { return state_ && state_->tradingConnected() && state_->settings().realTrading; }
+
+bool BuyPanel::canBuy() const {
+    if (!state_) return false;
+    if (phase_ != Phase::idle && phase_ != Phase::failed) return false;
+    if (!quote()) return false;
+    if (problem()) return false;
+    if (!real_) return true;
+    if (state_->realGate()) return false;
+    if (!state_->settings().realTradeAcknowledged && !ack_) return false;
+    return !state_->orderUncertain();
+}
+
+bool BuyPanel::connected() const { return state_ && state_->tradingConnected(); }
+
+// ---- Edits
+
+void BuyPanel::setReal(bool real) {
+    if (!state_ || placing() || real == real_) return;
+    real_ = real;
+    AppSettings settings = state_->settings();
+    settings.buyReal = real;
+    state_->setSettings(std::move(settings));
+    Q_EMIT changed();
+    refreshAccount();
+}
+
+void BuyPanel::setShareMode(bool shares) {
+    const BuyAmountMode mode = shares ? BuyAmountMode::shares : BuyAmountMode::dollars;
+    if (mode == mode_) return;
+    mode_ = mode;  // the same text, read the other way
+    Q_EMIT changed();
+}
+
+void BuyPanel::setAmountText(const QString& text) {
+    if (text == amountText_) return;
+    amountText_ = text;
+    Q_EMIT changed();
+}
+
+int BuyPanel::slippageIndex() const {
+    const auto& choices = BuyTicket::slippageChoices;
+    for (std::size_t i = 0; i < std::size(choices); ++i)
+        if (std::abs(choices[i] - slippage_) < 1e-9) return static_cast<int>(i);
+    return -1;
+}
+
+void BuyPanel::setSlippageIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(BuyTicket::slippageChoices))) return;
+    if (index == slippageIndex()) return;
+    slippage_ = BuyTicket::slippageChoices[index];
+    Q_EMIT changed();
+}
+
+void BuyPanel::setCapOn(bool on) {
+    if (on == capOn_) return;
+    capOn_ = on;
+    Q_EMIT changed();
+}
+
+void BuyPanel::setAck(bool ack) {
+    if (ack == ack_) return;
+    ack_ = ack;
+    Q_EMIT changed();
+}
+
+void BuyPanel::setEditingLimit(bool editing) {
+    if (editing == editingLimit_) return;
+    editingLimit_ = editing;
+    Q_EMIT changed();
+}
+
+void BuyPanel::chooseSide(int side) {
+    if (!state_ || placing() || side == side_) return;
+    side_ = side;
+    ask_ = startAsk(side);
+    startLoop();
+    Q_EMIT changed();
+}
+
+void BuyPanel::choosePreset(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(BuyTicket::presets)) || !state_) return;
+    setAmountText(TradePanel::writeAmount(BuyTicket::presets[index], 0, state_->locale()));
+}
+
+void BuyPanel::chooseMax() {
+    if (!state_) return;
+    const double most = real_ ? BuyTicket::maxAmount(state_->tradingBalance(), state_->settings().maxTradeUSD)
+                              : BuyTicket::maxAmount(state_->ledger().cash, std::nullopt);
+    setAmountText(TradePanel::writeAmount(most, 2, state_->locale()));
+}
+
+void BuyPanel::stepLimit(int steps) {
+    if (!state_) return;
+    AppSettings settings = state_->settings();
+    settings.maxTradeUSD = std::clamp(settings.maxTradeUSD + 10.0 * steps, smallestLimit, largestLimit);
+    state_->setSettings(std::move(settings));
+}
+
+// ---- Buying
+
+void BuyPanel::setPhase(Phase phase) {
+    phase_ = phase;
+    Q_EMIT changed();
+}
+
+void BuyPanel::finish(Done done) {
+    done_ = std::move(done);
+    setPhase(Phase::done);
+}
+
+void BuyPanel::fail(std::string message, bool approval) {
+    failure_ = std::move(message);
+    approval_ = approval;
+    setPhase(Phase::failed);
+}
+
+void BuyPanel::buy() {
+    if (!canBuy()) return;
+    const auto priced = quote();
+    if (!priced) return;
+    const std::string name = outcomeName();
+    if (!real_) {
+        PaperLedger ledger = state_->ledger();
+        try {
+            BuyTicket::practiceFill(*priced, ledger, request_.market, side_, std::string("Practice buy"),
+                                    state_->clock().now());
+        } catch (const std::exception& error) {
+            state_->setLedger(std::move(ledger));
+            fail(error.what(), false);
+            return;
+        }
+        state_->setLedger(std::move(ledger));
+        const std::string detail = fmt::sprintf(
+            "%.2f %s shares at %s (%.1f¢ a share with the fee), %s of pretend money. Pays %s if %s wins. Nothing "
+            "was sent to Polymarket.",
+            priced->shares, name, BuyTicket::cents(priced->ask), priced->costPerShare * 100,
+            TradePanel::usd(*state_, priced->total), TradePanel::usd(*state_, priced->shares), name);
+        finish({"Practice buy filled", detail, false, true});
+        return;
+    }
+    const auto bought = outcome();
+    if (!bought || !bought->tokenID) return;
+    setPhase(Phase::placing);
+    // The order belongs to the state: it goes on when the panel closes.
+    placeReal(QPointer<AppState>(state_), QPointer<BuyPanel>(this), *bought->tokenID, *priced, name);
+}
+
+QCoro::Task<> BuyPanel::placeReal(QPointer<AppState> state, QPointer<BuyPanel> panel, std::string tokenID,
+                                  BuyQuote quote, std::string name) {
+    std::optional<OrderResult> result;
+    std::string failure;
+    try {
+        auto placing = state->placeBuy(tokenID, quote);
+        result = co_await placing;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!state) co_return;
+    if (!result) {
+        if (panel) {
+            panel->fail(failure, failure == BuyTicket::approvalHelp(state->endpoints()));
+        } else {
+            TradePanel::notifyLateResult(*state, "Your buy didn't go through", failure);
+        }
+        co_return;
+    }
+    AppSettings settings = state->settings();
+    settings.realTradeAcknowledged = true;
+    state->setSettings(std::move(settings));
+    Done done = realResult(BuyTicket::outcome(*result, quote.shares), quote, name, *state);
+    if (panel) {
+        panel->finish(std::move(done));
+    } else {
+        TradePanel::notifyLateResult(*state, done.title, done.detail);
+    }
+}
+
+BuyPanel::Done BuyPanel::realResult(const BuyTicket::Outcome& outcome, const BuyQuote& quote, const std::string& name,
+                                    const AppState& state) {
+    using Kind = BuyTicket::Outcome::Kind;
+    const std::string limit = BuyTicket::cents(quote.limit);
+    switch (outcome.kind) {
+    case Kind::filled: {
+        const double spent = outcome.dollars > 0 ? outcome.dollars : quote.spend;
+        return {"Filled",
+                fmt::sprintf("Bought %.2f %s shares for %s plus the fee, at %s or better. Pays %s if %s wins.",
+                             outcome.shares, name, TradePanel::usd(state, spent), limit,
+                             TradePanel::usd(state, outcome.shares), name),
+                true, true};
+    }
+    case Kind::partial:
+        return {"Partly filled",
+                fmt::sprintf("Bought %.2f of %.2f %s shares for %s plus the fee. The rest couldn't fill at %s or "
+                             "better and was cancelled.",
+                             outcome.shares, outcome.wanted, name, TradePanel::usd(state, outcome.dollars), limit),
+                true, true};
+    case Kind::notFilled:
+        return {"Not filled",
+                "No one was selling at " + limit + " or better, so nothing was bought and nothing was charged.", true,
+                false};
+    case Kind::pending:
+    case Kind::unknown:
+        // An accepted order whose reply does not say how much traded is told as placed: Portfolio
+        // shows what it became.
+        break;
+    }
+    return {"Placed", "Polymarket accepted the order and is matching it. It shows in Portfolio once it fills.", true,
+            true};
+}
+
+void BuyPanel::back() {
+    if (phase_ != Phase::done || !done_ || done_->ok) return;
+    done_.reset();
+    setPhase(Phase::idle);
+}
+
+void BuyPanel::close() {
+    if (state_) state_->closeBuy();
+}
+
+void BuyPanel::viewInPortfolio() {
+    if (!state_) return;
+    AppState* state = state_;
+    state->closeBuy();
+    state->setRoute(Route::portfolio());
+}
+
+void BuyPanel::openWebsite() {
+    if (state_) TradePanel::openWebsite(*state_);
+}
+
+// ---- Texts
+
+QString BuyPanel::question() const { return q(request_.market.question); }
+
+QString BuyPanel::modeCaption() const {
+    return real_ ? QStringLiteral("Real money, sent from your Polymarket account.")
+                 : QStringLiteral("Pretend money. Nothing is sent to Polymarket.");
+}
+
+QVariantList BuyPanel::sides() const {
+    QVariantList sides;
+    const auto& outcomes = request_.market.outcomes;
+    if (outcomes.size() < 2) return sides;
+    for (std::int64_t i = 0; i < 2; ++i) {
+        std::string price;
+        if (i == side_) {
+            price = ask_ ? BuyTicket::cents(*ask_) : "…";
+        } else {
+            price = BuyTicket::cents(startAsk(i).value_or(outcomes[i].price));
+        }
+        sides.append(QVariantMap{{QStringLiteral("title"), q("Buy " + outcomes[i].name)},
+                                 {QStringLiteral("price"), q(price)},
+                                 {QStringLiteral("selected"), i == side_}});
+    }
+    return sides;
+}
+
+QStringList BuyPanel::presets() const {
+    QStringList labels;
+    for (const double dollars : BuyTicket::presets) labels.append(q(fmt::sprintf("$%.0f", dollars)));
+    labels.append(QStringLiteral("Max"));
+    return labels;
+}
+
+QString BuyPanel::priceNow() const {
+    if (!ask_) return q(priceError_.value_or("Loading…"));
+    return q(BuyTicket::cents(*ask_) + " a share");
+}
+
+QString BuyPanel::feeText() const {
+    const auto priced = quote();
+    if (!priced) return {};
+    const auto& rate = request_.market.takerFeeRate;
+    if (!rate) return q(fmt::sprintf("Couldn't confirm it: up to %.2f¢ a share counted", priced->feePerShare * 100));
+    if (*rate > 0) return q(fmt::sprintf("%.2f¢ a share", priced->feePerShare * 100));
+    return QStringLiteral("None on this market");
+}
+
+QString BuyPanel::allInText() const {
+    const auto priced = quote();
+    return priced ? q(fmt::sprintf("%.1f¢ a share", priced->costPerShare * 100)) : QString();
+}
+
+QString BuyPanel::sharesText() const {
+    const auto priced = quote();
+    return priced ? q(fmt::sprintf("≈ %.2f", priced->shares)) : QString();
+}
+
+QString BuyPanel::paysTitle() const { return q("Pays if " + outcomeName() + " wins"); }
+
+QString BuyPanel::paysText() const {
+    const auto priced = quote();
+    return priced && state_ ? q(TradePanel::usd(*state_, priced->shares)) : QString();
+}
+
+QString BuyPanel::totalText() const {
+    const auto priced = quote();
+    return priced && state_ ? q("≈ " + TradePanel::usd(*state_, priced->total)) : QString();
+}
+
+QStringList BuyPanel::slippageLabels() const {
+    QStringList labels;
+    for (const double value : BuyTicket::slippageChoices) labels.append(q(slippageLabel(value)));
+    return labels;
+}
+
+QString BuyPanel::limitSentence() const {
+    const auto priced = quote();
+    if (!priced || !state_) return {};
+    std::string sentence = "Limit " + BuyTicket::cents(priced->limit) + " a share";
+    if (priced->limit > priced->ask) {
+        sentence += ", up to " + BuyTicket::cents(priced->limit - priced->ask) + " above the price now";
+    }
+    sentence += ". Fills at " + BuyTicket::cents(priced->limit) +
+                " or better, never higher; any part that can't is cancelled. At most " +
+                TradePanel::usd(*state_, priced->worstTotal) + " with the fee.";
+    return q(sentence);
+}
+
+QString BuyPanel::capLabel() const {
+    const auto cap = analysisCap();
+    return cap ? q("Cap at the analysis's max, " + BuyTicket::cents(*cap)) : QString();
+}
+
+QString BuyPanel::capHelp() const {
+    const auto cap = analysisCap();
+    return cap ? q("Above " + BuyTicket::cents(*cap) + " a share, fee included, this analysis no longer sees an edge.")
+               : QString();
+}
+
+QString BuyPanel::balanceText() const {
+    if (!state_ || !state_->tradingConnected()) return QStringLiteral("Not connected");
+    if (!state_->tradingBalance()) return QStringLiteral("Checking…");
+    return q(TradePanel::usd(*state_, *state_->tradingBalance()));
+}
+
+QString BuyPanel::perTradeText() const {
+    return state_ ? q("Limit per trade: " + TradePanel::usd(*state_, state_->settings().maxTradeUSD)) : QString();
+}
+
+QString BuyPanel::problemText() const {
+    const auto found = problem();
+    if (!found) return {};
+    const bool someAmount = amount().value_or(0) > 0;
+    if (!someAmount && found->kind != BuyProblem::Kind::noSeller) return {};
+    return q(found->message());
+}
+
+QString BuyPanel::gateText() const {
+    if (!state_ || !real_) return {};
+    return q(state_->realGate().value_or(""));
+}
+
+QString BuyPanel::failureText() const { return phase_ == Phase::failed ? q(failure_) : QString(); }
+
+QString BuyPanel::websiteLinkTitle() const { return state_ ? q(TradePanel::openWebsiteTitle(*state_)) : QString(); }
+
+bool BuyPanel::noticeShown() const {
+    return state_ && real_ && !state_->settings().realTradeAcknowledged && !state_->realGate();
+}
+
+QString BuyPanel::buyLabel() const {
+    if (placing()) return QStringLiteral("Placing…");
+    std::string label = (real_ ? "Buy " : "Practice buy ") + outcomeName();
+    if (const auto priced = quote(); priced && state_) label += " · " + TradePanel::usd(*state_, priced->total);
+    return q(label);
+}
+
+QString BuyPanel::doneTitle() const { return done_ ? q(done_->title) : QString(); }
+
+QString BuyPanel::doneDetail() const { return done_ ? q(done_->detail) : QString(); }
+
+}  // namespace ondrika

@@ -1,0 +1,459 @@
+// The sell panel's controller: set-up, the live best bid, the market's fee, the quote and its
+// problems through SellTicket, and the practice or real sale with its result.
+//
+// Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
+// co_await (a task, or the closure handed to offThread) a second time.
+#include "app/state/sell_panel.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include <fmt/printf.h>
+
+#include "app/state/app_state.h"
+#include "app/state/off_thread.h"
+#include "core/trading/paper_ledger.h"
+
+namespace ondrika {
+
+namespace {
+
+// What a practice sale counts when the market's fee could not be learnt: the usual rate.
+constexpr double assumedPracticeFeeRate = 0.1;
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+}  // namespace
+
+SellPanel::SellPanel(QObject* parent) : QObject(parent) {}
+
+SellPanel::SellPanel(AppState& state, SellRequest request, QObject* parent) : QObject(parent) {
+    begin(state, std::move(request));
+}
+
+SellPanel::~SellPanel() = default;
+
+void SellPanel::setState(AppState* state) {
+    if (state_ || !state || !state->selling()) return;
+    begin(*state, *state->selling());
+}
+
+void SellPanel::begin(AppState& state, SellRequest request) {
+    state_ = &state;
+    request_ = std::move(request);
+    loop_ = new BookLoop(state, [this] { return phase_ == Phase::placing; }, this);
+    for (auto signal : {&AppState::settingsChanged, &AppState::tradingBalanceChanged, &AppState::tradingConnectedChanged,
+                        &AppState::ledgerChanged, &AppState::geoChanged, &AppState::orderUncertainUntilChanged,
+                        &AppState::myPositionsChanged}) {
+        connect(&state, signal, this, &SellPanel::changed);
+    }
+    setUp();
+    Q_EMIT stateChanged();
+    Q_EMIT changed();
+    startLoop();
+    loadFee();
+    refreshAccount();
+}
+
+void SellPanel::setUp() {
+    real_ = !request_.practice && state_->tradingConnected() && state_->settings().realTrading;
+    for (const Market& market : state_->markets()) {
+        for (const Outcome& outcome : market.outcomes) {
+            if (outcome.tokenID && *outcome.tokenID == request_.tokenID) {
+                feeRate_ = market.takerFeeRate.value_or(0);
+                break;
+            }
+        }
+        if (feeRate_) break;
+    }
+    resetShares();
+}
+
+bool SellPanel::reading() const { return lookingUpFee_ || (loop_ && loop_->reading()); }
+
+void SellPanel::keep(QCoro::Task<> task) {
+    std::erase_if(tasks_, [](const QCoro::Task<>& done) { return done.isReady(); });
+    tasks_.push_back(std::move(task));
+}
+
+// ---- Tasks
+
+void SellPanel::startLoop() {
+    loop_->start(request_.tokenID, [this](const std::optional<BookInfo>& book) {
+        if (book) {
+            bid_ = book->bestBid;
+            tick_ = book->tickSize;
+            minSize_ = book->minOrderSize;
+            updatedAt_ = state_->clock().now();
+            priceError_.reset();
+        } else if (!updatedAt_) {
+            priceError_ = "Couldn't load the live price";
+        } else {
+            return;  // the last values stay
+        }
+        Q_EMIT changed();
+    });
+}
+
+void SellPanel::loadFee() {
+    if (feeRate_) return;
+    if (!request_.slug) {
+        feeLookupFailed_ = true;
+        Q_EMIT changed();
+        return;
+    }
+    lookingUpFee_ = true;
+    keep([](QPointer<SellPanel> panel, PolymarketClient client, std::string slug) -> QCoro::Task<> {
+        std::optional<Market> market;
+        try {
+            auto fetching = offThread([client, slug] { return client.market(slug); });
+            market = co_await fetching;
+        } catch (const std::exception&) {
+            // Any failure ends the lookup without a rate; it is not tried again.
+        }
+        if (!panel) co_return;
+        panel->lookingUpFee_ = false;
+        if (market) {
+            panel->feeRate_ = market->takerFeeRate.value_or(0);
+        } else {
+            panel->feeLookupFailed_ = true;
+        }
+        Q_EMIT panel->changed();
+    }(QPointer<SellPanel>(this), state_->polymarket(), *request_.slug));
+}
+
+void SellPanel::refreshAccount() {
+    const std::uint64_t run = ++accountRuns_;
+    if (!real_) return;
+    QPointer<SellPanel> self(this);
+    keep(TradePanel::locateAndReadCash(state_, [self, run] { return self && self->accountRuns_ == run; }));
+}
+
+// ---- Derived values
+
+std::optional<double> SellPanel::sharesEntered() const {
+    if (!state_) return std::nullopt;
+    return TradePanel::readAmount(sharesText_, state_->locale());
+}
+
+double SellPanel::feeRateUsed() const {
+    if (feeRate_) return *feeRate_;
+    return feeLookupFailed_ && !real_ ? assumedPracticeFeeRate : 0;
+}
+
+std::optional<double> SellPanel::held() const {
+    if (!state_) return std::nullopt;
+    if (real_) return state_->realHeld(request_.tokenID);
+    return state_->ledger().held(request_.tokenID);
+}
+
+std::optional<SellQuote> SellPanel::quote() const {
+    return SellTicket::quote(bid_, tick_, feeRateUsed(), sharesEntered().value_or(0), slippage_);
+}
+
+std::optional<SellProblem> SellPanel::problem() const {
+    return SellTicket::problem(quote(), bid_, held(), minSize_, !real_);
+}
+
+bool SellPanel::canSell() const {
+    if (!state_) return false;
+    if (phase_ != Phase::idle && phase_ != Phase::failed) return false;
+    if (!quote()) return false;
+    if (problem()) return false;
+    if (real_ && state_->sellGate()) return false;
+    if (real_ && !state_->settings().realTradeAcknowledged && !ack_) return false;
+    if (!real_) return feeRate_.has_value() || feeLookupFailed_;  // a practice sale waits for the fee
+    return !state_->orderUncertain();
+}
+
+std::string SellPanel::feeText(const SellQuote& quote) const {
+    if (!feeRate_) return feeLookupFailed_ ? "Couldn't load it" : "Checking…";
+    if (*feeRate_ <= 0) return "None on this market";
+    return fmt::sprintf("%.2f¢ a share · %s", quote.feePerShare * 100, TradePanel::usd(*state_, quote.fee));
+}
+
+// ---- Edits
+
+void SellPanel::setReal(bool real) {
+    if (!state_ || placing() || real == real_) return;
+    real_ = real;
+    resetShares();
+    Q_EMIT changed();
+    refreshAccount();
+}
+
+void SellPanel::resetShares() {
+    if (!state_) return;
+    sharesText_ = TradePanel::writeAmount(SellTicket::shares(1, held().value_or(0)), 2, state_->locale());
+    if (phase_ == Phase::failed) phase_ = Phase::idle;
+    Q_EMIT changed();
+}
+
+void SellPanel::setSharesText(const QString& text) {
+    if (text == sharesText_) return;
+    sharesText_ = text;
+    Q_EMIT changed();
+}
+
+int SellPanel::slippageIndex() const {
+    const auto& choices = SellTicket::slippageChoices;
+    for (std::size_t i = 0; i < std::size(choices); ++i)
+        if (std::abs(choices[i] - slippage_) < 1e-9) return static_cast<int>(i);
+    return -1;
+}
+
+void SellPanel::setSlippageIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(SellTicket::slippageChoices))) return;
+    if (index == slippageIndex()) return;
+    slippage_ = SellTicket::slippageChoices[index];
+    Q_EMIT changed();
+}
+
+void SellPanel::setAck(bool ack) {
+    if (ack == ack_) return;
+    ack_ = ack;
+    Q_EMIT changed();
+}
+
+void SellPanel::choosePreset(int index) {
+    if (!state_ || index < 0 || index >= static_cast<int>(std::size(SellTicket::presets))) return;
+    const double shares = SellTicket::shares(SellTicket::presets[index], held().value_or(0));
+    setSharesText(TradePanel::writeAmount(shares, 2, state_->locale()));
+}
+
+// ---- Selling
+
+void SellPanel::setPhase(Phase phase) {
+    phase_ = phase;
+    Q_EMIT changed();
+}
+
+void SellPanel::finish(Done done) {
+    done_ = std::move(done);
+    setPhase(Phase::done);
+}
+
+void SellPanel::fail(std::string message, bool approval) {
+    failure_ = std::move(message);
+    approval_ = approval;
+    setPhase(Phase::failed);
+}
+
+void SellPanel::sell() {
+    if (!canSell()) return;
+    const auto priced = quote();
+    if (!priced) return;
+    if (!real_) {
+        PaperLedger ledger = state_->ledger();
+        double credited = 0;
+        try {
+            credited = SellTicket::practiceSell(*priced, ledger, request_.tokenID, state_->clock().now());
+        } catch (const std::exception& error) {
+            state_->setLedger(std::move(ledger));
+            fail(error.what(), false);
+            return;
+        }
+        state_->setLedger(std::move(ledger));
+        finish({"Practice sell filled",
+                fmt::sprintf("Sold %.2f %s shares at %s, %s of pretend money back after the fee. Nothing was sent to "
+                             "Polymarket.",
+                             priced->shares, request_.outcome, BuyTicket::cents(priced->bid),
+                             TradePanel::usd(*state_, credited)),
+                true});
+        return;
+    }
+    setPhase(Phase::placing);
+    // The sale belongs to the state: it goes on when the panel closes.
+    placeReal(QPointer<AppState>(state_), QPointer<SellPanel>(this), request_.tokenID, *priced, request_.outcome);
+}
+
+QCoro::Task<> SellPanel::placeReal(QPointer<AppState> state, QPointer<SellPanel> panel, std::string tokenID,
+                                   SellQuote quote, std::string outcomeName) {
+    std::optional<OrderResult> result;
+    std::string failure;
+    try {
+        auto placing = state->placeSell(tokenID, quote);
+        result = co_await placing;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!state) co_return;
+    if (!result) {
+        if (panel) {
+            panel->fail(failure, failure == SellTicket::approvalHelp(state->endpoints()));
+        } else {
+            TradePanel::notifyLateResult(*state, "Your sale didn't go through", failure);
+        }
+        co_return;
+    }
+    AppSettings settings = state->settings();
+    settings.realTradeAcknowledged = true;
+    state->setSettings(std::move(settings));
+    Done done = realResult(SellTicket::outcome(*result, quote.shares), quote, outcomeName, *state);
+    if (panel) {
+        panel->finish(std::move(done));
+    } else {
+        TradePanel::notifyLateResult(*state, done.title, done.detail);
+    }
+}
+
+SellPanel::Done SellPanel::realResult(const SellTicket::Outcome& outcome, const SellQuote& quote,
+                                      const std::string& outcomeName, const AppState& state) {
+    using Kind = SellTicket::Outcome::Kind;
+    const std::string floor = BuyTicket::cents(quote.floor);
+    switch (outcome.kind) {
+    case Kind::filled: {
+        const double received = outcome.dollars > 0 ? outcome.dollars : quote.gross;
+        return {"Sold",
+                fmt::sprintf("Sold %.2f %s shares for %s, at %s or better. Any fee comes out of that.", outcome.shares,
+                             outcomeName, TradePanel::usd(state, received), floor),
+                true};
+    }
+    case Kind::partial:
+        return {"Partly sold",
+                fmt::sprintf("Sold %.2f of %.2f %s shares for %s. The rest couldn't sell at %s or better and was "
+                             "cancelled; you still hold it.",
+                             outcome.shares, outcome.wanted, outcomeName, TradePanel::usd(state, outcome.dollars), floor),
+                true};
+    case Kind::notFilled:
+        return {"Not sold",
+                "No one was buying at " + floor + " or better, so nothing was sold. You still hold your shares.", false};
+    case Kind::pending:
+    case Kind::unknown:
+        // An accepted sale whose reply does not say how much traded is told as placed: Portfolio
+        // shows what it became.
+        break;
+    }
+    return {"Placed", "Polymarket accepted the order and is matching it. Portfolio updates once it fills.", true};
+}
+
+void SellPanel::back() {
+    if (phase_ != Phase::done || !done_ || done_->ok) return;
+    done_.reset();
+    setPhase(Phase::idle);
+}
+
+void SellPanel::close() {
+    if (state_) state_->closeSell();
+}
+
+void SellPanel::openWebsite() {
+    if (state_) TradePanel::openWebsite(*state_);
+}
+
+// ---- Texts
+
+QString SellPanel::title() const { return text("Sell " + request_.outcome); }
+
+QString SellPanel::marketTitle() const { return text(request_.title); }
+
+QString SellPanel::modeCaption() const {
+    return real_ ? QStringLiteral("Real money, sold from your Polymarket account.")
+                 : QStringLiteral("From your practice portfolio. Nothing is sent to Polymarket.");
+}
+
+QString SellPanel::heldText() const {
+    const auto shares = held();
+    return shares ? text(fmt::sprintf("You hold %.2f", *shares)) : QString();
+}
+
+QStringList SellPanel::presets() const {
+    QStringList labels;
+    for (const double fraction : SellTicket::presets) labels.append(text(fmt::sprintf("%.0f%%", std::round(fraction * 100))));
+    return labels;
+}
+
+QString SellPanel::bidNow() const {
+    if (!bid_) return text(priceError_.value_or("Loading…"));
+    return text(BuyTicket::cents(*bid_) + " a share");
+}
+
+QString SellPanel::feeLine() const {
+    const auto priced = quote();
+    return priced ? text(feeText(*priced)) : QString();
+}
+
+QString SellPanel::quoteShares() const {
+    const auto priced = quote();
+    return priced ? text(fmt::sprintf("%.2f", priced->shares)) : QString();
+}
+
+QString SellPanel::receiveText() const {
+    const auto priced = quote();
+    return priced && state_ ? text("≈ " + TradePanel::usd(*state_, priced->proceeds)) : QString();
+}
+
+QString SellPanel::receiveNote() const {
+    return feeRate_ ? QStringLiteral("after the fee") : QStringLiteral("before any fee");
+}
+
+QStringList SellPanel::slippageLabels() const {
+    QStringList labels;
+    for (const double value : SellTicket::slippageChoices) {
+        labels.append(value <= 0 ? QStringLiteral("the price now")
+                                 : text(fmt::sprintf("\u2212%.0f¢", std::round(value * 100))));
+    }
+    return labels;
+}
+
+QString SellPanel::floorSentence() const {
+    const auto priced = quote();
+    if (!priced || !state_) return {};
+    const std::string floor = BuyTicket::cents(priced->floor);
+    std::string sentence = "Floor " + floor + " a share";
+    if (priced->bid - priced->floor > 0) {
+        sentence += ", up to " + BuyTicket::cents(priced->bid - priced->floor) + " under the price now";
+    }
+    sentence += ". Sells at " + floor + " or better, never lower; any part that can't is cancelled and stays yours. "
+                "At least " + TradePanel::usd(*state_, priced->worstProceeds);
+    if (feeRate_) sentence += " after the fee";
+    return text(sentence + ".");
+}
+
+QString SellPanel::balanceText() const {
+    if (!state_ || !state_->tradingConnected()) return QStringLiteral("Not connected");
+    if (!state_->tradingBalance()) return QStringLiteral("Checking…");
+    return text(TradePanel::usd(*state_, *state_->tradingBalance()));
+}
+
+QString SellPanel::closeOnlyText() const {
+    return state_ ? text(SellTicket::closeOnlyNote(state_->geo()).value_or("")) : QString();
+}
+
+QString SellPanel::approvalNote() const {
+    if (!state_) return {};
+    return text("Selling needs Polymarket's one-time approval for your shares. If you've sold on " +
+                TradePanel::website(*state_) + " before, it's done.");
+}
+
+QString SellPanel::problemText() const {
+    const auto found = problem();
+    return found ? text(found->message()) : QString();
+}
+
+QString SellPanel::gateText() const {
+    if (!state_ || !real_) return {};
+    return text(state_->sellGate().value_or(""));
+}
+
+QString SellPanel::failureText() const { return phase_ == Phase::failed ? text(failure_) : QString(); }
+
+QString SellPanel::websiteLinkTitle() const { return state_ ? text(TradePanel::openWebsiteTitle(*state_)) : QString(); }
+
+bool SellPanel::noticeShown() const {
+    return state_ && real_ && !state_->settings().realTradeAcknowledged && !state_->sellGate();
+}
+
+QString SellPanel::sellLabel() const {
+    if (placing()) return QStringLiteral("Selling…");
+    std::string label = (real_ ? "Sell " : "Practice sell ") + request_.outcome;
+    if (const auto priced = quote(); priced && state_) label += " · ≈ " + TradePanel::usd(*state_, priced->proceeds);
+    return text(label);
+}
+
+QString SellPanel::doneTitle() const { return done_ ? text(done_->title) : QString(); }
+
+QString SellPanel::doneDetail() const { return done_ ? text(done_->detail) : QString(); }
+
+}  // namespace ondrika

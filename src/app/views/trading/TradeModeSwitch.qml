@@ -1,0 +1,58 @@
+import QtQuick
+import Ondrika.Design
+
+// The practice / real money switch of a trading panel: two capsules sharing the width.
+Row {
+    id: modes
+
+    property bool real: false
+    signal chose(bool real)
+
+    spacing: 6
+
+    Repeater {
+        model: [{ title: "Practice", icon: "graduationcap", real: false },
+                { title: "Real money", icon: "dollarsign.circle", real: true }]
+
+        Pressable {
+            id: half
+            required property var modelData
+            readonly property bool on: modelData.real === modes.real
+            objectName: modelData.real ? "realMode" : "practiceMode"
+            width: (modes.width - modes.spacing) / 2
+            height: 34
+            text: modelData.title
+            pressScale: 0.97
+            Accessible.checkable: true
+            Accessible.checked: on
+            onClicked: modes.chose(modelData.real)
+
+            background: Rectangle {
+                radius: height / 2
+                color: half.on ? Colors.accent : Colors.raised
+                opacity: half.enabled ? 1 : 0.5
+            }
+            contentItem: Item {
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: half.modelData.icon
+                        size: 13
+                        color: half.on ? Colors.onAccent : Colors.text
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: half.modelData.title
+                        textFormat: Text.PlainText
+                        font.family: Typo.family
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        color: half.on ? Colors.onAccent : Colors.text
+                    }
+                }
+            }
+        }
+    }
+}

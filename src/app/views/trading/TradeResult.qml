@@ -1,0 +1,63 @@
+import QtQuick
+import Ondrika.Design
+
+// What became of a buy or a sale: the icon, the title and the detail, then the buttons. Return
+// chooses "Done" after a success and "Back" otherwise.
+Column {
+    id: result
+
+    property bool ok: true
+    property string title
+    property string detail
+    property bool portfolio: false   // offers "View in Portfolio"
+    signal done()
+    signal back()
+    signal viewPortfolio()
+
+    spacing: 14
+
+    Icon {
+        objectName: "resultIcon"
+        name: result.ok ? "checkmark.circle.fill" : "exclamationmark.circle.fill"
+        size: 34
+        color: result.ok ? Colors.accent : Colors.caution
+    }
+    Text {
+        objectName: "resultTitle"
+        width: result.width
+        text: result.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.family: Typo.family
+        font.pixelSize: 22
+        font.weight: Font.DemiBold
+        color: Colors.text
+    }
+    Text {
+        objectName: "resultDetail"
+        width: result.width
+        text: result.detail
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typo.small
+        color: Colors.muted
+    }
+    Row {
+        spacing: 8
+        PillButton {
+            objectName: "viewPortfolioButton"
+            visible: result.portfolio
+            title: "View in Portfolio"
+            icon.name: "chart.pie"
+            prominent: true
+            onClicked: result.viewPortfolio()
+        }
+        PillButton {
+            objectName: "resultButton"
+            title: result.ok ? "Done" : "Back"
+            prominent: !result.portfolio
+            isDefault: result.visible
+            onClicked: result.ok ? result.done() : result.back()
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#include "app/views/trading/trading_types.h"
+
+#include <QtQml/QQmlEngine>
+
+#include "app/state/buy_panel.h"
+#include "app/state/sell_panel.h"
+
+namespace ondrika {
+
+void registerTradingTypes() {
+    qmlRegisterType<BuyPanel>("Ondrika.State", 1, 0, "BuyPanel");
+    qmlRegisterType<SellPanel>("Ondrika.State", 1, 0, "SellPanel");
+}
+
+}  // namespace ondrika

@@ -1,0 +1,129 @@
+// The buy and sell panels in the window's frame, driven by real keys and clicks over a fixture's
+// state: Escape closes in any phase, Return acts only while the default button may, and a Return
+// that reaches both the field and the default button sells once.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+
+#include <functional>
+#include <memory>
+
+#include "app/shell/shell_module.h"
+#include "app/support/fixture_state.h"
+#include "app/support/loaded_screen.h"
+#include "core/trading/paper_ledger.h"
+
+namespace ondrika {
+namespace {
+
+using testing::FixtureState;
+using testing::LoadedScreen;
+
+const QUrl tradingRoot(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
+
+class TradingPanels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QQmlEngine engine;
+        addShellModule(engine);
+    }
+
+    std::unique_ptr<LoadedScreen> load() {
+        auto screen = std::make_unique<LoadedScreen>(
+            tradingRoot, QSize(1280, 1180), QVariantMap{{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
+        screen->show();
+        screen->settle();
+        return screen;
+    }
+    // Lets the panel's first book read land.
+    static void waitFor(const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    AppState& state() { return fixture.state(); }
+    const Market& newestMarket() { return state().reports().front().market; }
+
+    FixtureState fixture{QStringLiteral("busy")};
+};
+
+TEST_F(TradingPanels, escapeClosesTheBuyPanelOnTheFormAndOnTheResult) {
+    state().openBuy(newestMarket(), 0);
+    auto screen = load();
+    screen->key(Qt::Key_Escape);
+    screen->settle();
+    EXPECT_FALSE(state().buying()) << "closed from the form";
+
+    state().openBuy(newestMarket(), 0);
+    screen->settle();
+    QQuickItem& buy = screen->find(QStringLiteral("buyButton"));
+    ASSERT_TRUE(buy.isEnabled());
+    screen->click(buy);
+    screen->settle();
+    ASSERT_TRUE(screen->find(QStringLiteral("buyResult")).isVisible());
+    EXPECT_EQ(state().ledger().positions.size(), 1u);
+    screen->key(Qt::Key_Escape);
+    screen->settle();
+    EXPECT_FALSE(state().buying()) << "closed from the result";
+}
+
+TEST_F(TradingPanels, returnBuysOnlyWhileBuyIsEnabledAndThenChoosesDone) {
+    state().openBuy(newestMarket(), 0);
+    auto screen = load();
+    QQuickItem& field = screen->find(QStringLiteral("amountField"));
+    ASSERT_TRUE(field.hasActiveFocus()) << "the amount field has the keys";
+    field.setProperty("text", QString());
+    QMetaObject::invokeMethod(&field, "textEdited");
+    screen->settle();
+    EXPECT_FALSE(screen->find(QStringLiteral("buyButton")).isEnabled());
+    screen->key(Qt::Key_Return);
+    screen->settle();
+    EXPECT_TRUE(state().ledger().positions.empty()) << "no amount, no buy";
+
+    screen->click(screen->find(QStringLiteral("preset1")));  // $25
+    screen->settle();
+    screen->key(Qt::Key_Return);
+    screen->settle();
+    ASSERT_EQ(state().ledger().positions.size(), 1u) << "one Return, one buy";
+    EXPECT_TRUE(screen->find(QStringLiteral("buyResult")).isVisible());
+    screen->key(Qt::Key_Return);
+    screen->settle();
+    EXPECT_FALSE(state().buying()) << "Return is Done on a filled result";
+}
+
+TEST_F(TradingPanels, aReturnInTheSharesFieldSellsOnce) {
+    const Market& market = newestMarket();
+    PaperLedger ledger = state().ledger();
+    PaperPosition held;
+    held.id = "held-1";
+    held.marketID = market.venueID;
+    held.marketTitle = market.question;
+    held.outcomeName = market.outcomes.at(0).name;
+    held.tokenID = market.outcomes.at(0).tokenID;
+    held.shares = 10;
+    held.entryPrice = 0.4;
+    ledger.positions.push_back(held);
+    state().setLedger(std::move(ledger));
+    state().openSell(*held.tokenID, market.question, held.outcomeName, std::nullopt, true);
+    auto screen = load();
+    QQuickItem& sell = screen->find(QStringLiteral("sellButton"));
+    waitFor([&] { return sell.isEnabled(); });
+    ASSERT_TRUE(sell.isEnabled()) << "the bid has come and the fee is settled";
+    ASSERT_TRUE(screen->find(QStringLiteral("amountField")).hasActiveFocus());
+    int sales = 0;
+    QObject::connect(&state(), &AppState::ledgerChanged, [&] { ++sales; });
+    screen->key(Qt::Key_Return);
+    screen->settle();
+    EXPECT_EQ(sales, 1);
+    EXPECT_NEAR(state().ledger().held(*held.tokenID), 0, 1e-9);
+    EXPECT_TRUE(screen->find(QStringLiteral("sellResult")).isVisible());
+    screen->click(screen->find(QStringLiteral("closeButton")));
+    screen->settle();
+    EXPECT_FALSE(state().selling());
+}
+
+}  // namespace
+}  // namespace ondrika
