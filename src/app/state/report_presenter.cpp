@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include <QtCore/QDateTime>
+#include <QtCore/QMetaObject>
 #include <QtCore/QUrl>
 
 #include <fmt/printf.h>
@@ -133,9 +135,97 @@ const char* actionKind(AnswerView::ReportAction action) {
 
 ReportPresenter::ReportPresenter(QObject* parent) : QObject(parent) {}
 
+void ReportPresenter::setFrame(QObject* frame) {
+    if (frame_ == frame) return;
+    if (frame_) disconnect(frame_, nullptr, this, nullptr);
+    frame_ = frame;
+    if (frame_) {
+        // The frame's change signals, by name: whichever of them it has.
+        const auto follow = [this](const char* signal, const char* slot) {
+            if (frame_->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0) {
+                connect(frame_, signal, this, slot);
+            }
+        };
+        follow(SIGNAL(stateChanged()), SLOT(readFrame()));
+        follow(SIGNAL(reportChanged()), SLOT(readFrame()));
+        follow(SIGNAL(showsQuestionChanged()), SLOT(readFrame()));
+        follow(SIGNAL(historyChanged()), SLOT(readFrameHistory()));
+        follow(SIGNAL(viewStateChanged()), SLOT(readFrameToggles()));
+    }
+    Q_EMIT frameChanged();
+    readFrame();
+}
+
+void ReportPresenter::readFrame() {
+    if (!frame_) return;
+    showsQuestion_ = frame_->property("showsQuestion").toBool();
+    setState(qobject_cast<AppState*>(frame_->property("state").value<QObject*>()));
+    setReport(frame_->property("report"));
+    readFrameToggles();
+    readFrameHistory();
+}
+
+void ReportPresenter::readFrameHistory() {
+    if (!frame_ || !derived_) return;
+    const auto time = [](const QVariant& value) -> std::optional<TimePoint> {
+        const QDateTime at = value.toDateTime();
+        if (!at.isValid()) return std::nullopt;
+        return TimePoint(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
+    };
+    AnswerView::ChartData data;
+    for (const auto& value : frame_->property("history").toList()) data.history.push_back(value.toDouble());
+    data.historyStart = time(frame_->property("historyStart"));
+    if (frame_->property("hasDayRange").toBool()) {
+        data.dayRange = AnswerView::Range{frame_->property("dayLow").toDouble(), frame_->property("dayHigh").toDouble()};
+    }
+    if (frame_->property("hasWeekMove").toBool()) {
+        if (const auto at = time(frame_->property("weekAt"))) {
+            data.weekMove = AnswerView::WeekMove{frame_->property("weekChange").toDouble(),
+                                                 frame_->property("weekFrom").toDouble(), *at};
+        }
+    }
+    if (frame_->property("hasPriceNow").toBool()) data.priceNow = frame_->property("priceNow").toDouble();
+    chartData_ = std::move(data);
+    rebuild();
+}
+
+void ReportPresenter::readFrameToggles() {
+    if (!frame_) return;
+    showWorking_ = frame_->property("showWorking").toBool();
+    showSources_ = frame_->property("showSources").toBool();
+    showAllQuotes_ = frame_->property("showAllQuotes").toBool();
+    rebuild();
+}
+
+void ReportPresenter::toggleWorking() {
+    if (frame_) {
+        frame_->setProperty("showWorking", !showWorking_);
+    } else {
+        setShowWorking(!showWorking_);
+    }
+}
+
+void ReportPresenter::toggleSources() {
+    if (frame_) {
+        frame_->setProperty("showSources", !showSources_);
+    } else {
+        setShowSources(!showSources_);
+    }
+}
+
+void ReportPresenter::toggleQuotes() {
+    if (frame_) {
+        frame_->setProperty("showAllQuotes", !showAllQuotes_);
+    } else {
+        setShowAllQuotes(!showAllQuotes_);
+    }
+}
+
 ReportPresenter::~ReportPresenter() = default;
 
 int ReportPresenter::derivations() { return derivationCount.load(); }
+
+AppState* ReportPresenter::state() const { return state_; }
 
 void ReportPresenter::setState(AppState* state) {
     if (state_ == state) return;
@@ -206,7 +296,7 @@ void ReportPresenter::reportReplaced() {
         derived_ = derive(*shown, state_ ? state_->clock() : static_cast<const Clock&>(SystemClock::shared()));
     }
     const std::string after = derived_ ? derived_->report.id : std::string();
-    if (before != after) {
+    if (before != after && !frame_) {
         chartData_.reset();
         showAllQuotes_ = false;
         showWorking_ = false;
@@ -214,7 +304,8 @@ void ReportPresenter::reportReplaced() {
     }
     Q_EMIT reportChanged();
     rebuild();
-    if (!chartData_) fetchHistory();
+    // With a frame, the frame reads the history and hands it on.
+    if (!chartData_ && !frame_) fetchHistory();
 }
 
 void ReportPresenter::setShowAllQuotes(bool show) {
@@ -469,12 +560,14 @@ void ReportPresenter::press(const QString& kind) {
             flash(QString::fromStdString(error.what()), true);
         }
     } else if (kind == QLatin1String("research")) {
+        if (frame_) frame_->setProperty("researching", true);
         Q_EMIT researchRequested();
     } else if (kind == QLatin1String("venue")) {
         [](QPointer<ReportPresenter> self, QPointer<AppState> state, Market market) -> QCoro::Task<> {
             auto opening = state->openMarketPage(std::move(market));
             const bool opened = co_await opening;
             if (!self || opened) co_return;
+            if (self->frame_) self->frame_->setProperty("offerUSSearch", true);
             self->offerUSSearch_ = true;
             Q_EMIT self->offerUSSearchChanged();
         }(QPointer<ReportPresenter>(this), state_, report.market);

@@ -30,6 +30,11 @@ class AppState;
 class ReportPresenter : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("app/state/app_state.h")
+    // The report view's frame, when the sections stand in one: it hands the state, the report, the
+    // price history and the shared toggles, and the presenter reads them from it (by its published
+    // properties). Without a frame, `state` and `report` are set directly and the presenter reads
+    // the history itself.
+    Q_PROPERTY(QObject* frame READ frame WRITE setFrame NOTIFY frameChanged)
     Q_PROPERTY(ondrika::AppState* state READ state WRITE setState NOTIFY stateChanged)
     // The AnalysisReport shown (a QVariant holding one); or `reportIndex` into the state's reports.
     Q_PROPERTY(QVariant report READ report WRITE setReport NOTIFY reportChanged)
@@ -64,7 +69,9 @@ public:
     explicit ReportPresenter(QObject* parent = nullptr);
     ~ReportPresenter() override;
 
-    AppState* state() const { return state_; }
+    QObject* frame() const { return frame_; }
+    void setFrame(QObject* frame);
+    AppState* state() const;
     void setState(AppState* state);
     QVariant report() const;
     void setReport(const QVariant& report);
@@ -107,6 +114,10 @@ public:
     // Shows `message` as the toast for 2.5 s, on the state's timer; `caution` colours a failure.
     Q_INVOKABLE void flash(const QString& message, bool caution = false);
     Q_INVOKABLE void dismissUSSearch();
+    // The view's toggles (the frame's when there is one).
+    Q_INVOKABLE void toggleWorking();
+    Q_INVOKABLE void toggleSources();
+    Q_INVOKABLE void toggleQuotes();
     // Opens a source's web address in the browser (http and https only).
     Q_INVOKABLE bool openLink(const QString& url);
     // Segment widths of the evidence tally and of a meter's bar, for a bar `width` wide.
@@ -123,6 +134,7 @@ public:
     struct Derived;
 
 Q_SIGNALS:
+    void frameChanged();
     void stateChanged();
     void reportChanged();
     void sectionsChanged();
@@ -132,6 +144,11 @@ Q_SIGNALS:
     // The research button was pressed; the research sheet answers it.
     void researchRequested();
 
+private Q_SLOTS:
+    void readFrame();
+    void readFrameHistory();
+    void readFrameToggles();
+
 private:
     void reportReplaced();
     void rebuild();
@@ -139,6 +156,7 @@ private:
     void setToast(QString text, QString tint);
     void setHistoryLoading(bool loading);
 
+    QPointer<QObject> frame_;
     QPointer<AppState> state_;
     std::optional<AnalysisReport> own_;  // a report handed in as a value
     int reportIndex_ = -1;

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
+import Ondrika.State
+
+// Section 2 of the report: why the bet call's side should win and what could go wrong, side by
+// side, and below them the reminder that the pick is an AI call with the graded-picks record.
+// Nothing without a bet call.
+Item {
+    id: section
+
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    readonly property var reasons: presenter.reasons
+
+    implicitHeight: reasons.shown === true ? content.implicitHeight : 0
+    visible: reasons.shown === true
+
+    ColumnLayout {
+        id: content
+        width: section.width
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            InfoPanel {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 1
+                title: section.reasons.whyTitle || ""
+
+                Repeater {
+                    model: section.reasons.why || []
+
+                    ReportBullet {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                        text: modelData
+                        icon: "checkmark.circle.fill"
+                        tint: Colors.positive
+                    }
+                }
+            }
+            InfoPanel {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 1
+                title: "What could go wrong"
+
+                Repeater {
+                    model: section.reasons.risks || []
+
+                    ReportBullet {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                        text: modelData
+                        icon: "exclamationmark.triangle.fill"
+                        tint: Colors.caution
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "recordLine"
+            Layout.fillWidth: true
+            text: section.reasons.recordLine || ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Typo.caption
+            color: Colors.faint
+        }
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Ondrika.Design
+import Ondrika.State
+
+// Section 10 of a report the AI did not read: why there is no AI reading, and what the answer
+// rests on instead.
+Item {
+    id: section
+
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    readonly property string note: presenter.decisions.noAINote || ""
+
+    implicitHeight: note !== "" ? noteText.implicitHeight : 0
+    visible: note !== ""
+
+    Text {
+        id: noteText
+        objectName: "noAINote"
+        width: section.width
+        text: section.note
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typo.small
+        color: Colors.muted
+    }
+}
