@@ -84,7 +84,7 @@ TEST_F(ReportSections, AFullReportShowsItsReasonsFactsNumbersEvidenceRulesReadin
     load(testing::fullReport());
     EXPECT_TRUE(textStarts("recordLine", "Ondrika's pick is an AI call, not a guarantee."));
     EXPECT_EQ(count("statTile"), 3);
-    EXPECT_EQ(text("stakeLine"), "Suggested stake: $35.00 of your $1,000 bankroll (expected return +14%).");
+    EXPECT_EQ(text("stakeLine"), "Suggested stake: $35.00 of your $1,000 bankroll (expected return +11%).");
     EXPECT_EQ(count("action-buy") + count("action-paper") + count("action-research") + count("action-venue"), 4);
     EXPECT_EQ(count("claimGroup"), 3);
     EXPECT_EQ(count("claimRow"), 3) << "one claim per group until the quotes button is pressed";

@@ -22,8 +22,11 @@ struct ReportWorld {
     }();
 };
 
-// A Polymarket report with a pick, a bet call's reasons, a spot price, news claims in three groups,
-// a rules trap, typed decisions, working steps and sources.
+// A stored report of tests/fixtures/app/busy/reports, by file name.
+AnalysisReport storedReport(const std::string& name);
+// A Polymarket report with a pick, fresh news, news claims in three groups (one without text),
+// context-only and removed claims, a rules trap, typed decisions, working steps and sources; its
+// first outcome's token has a price history in the fake world.
 AnalysisReport fullReport();
 // A report without judgement or decisions, whose AI failed, on rules that settle on reporting.
 AnalysisReport noAIReport();
