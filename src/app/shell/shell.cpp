@@ -1,6 +1,8 @@
 #include "app/shell/shell.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QtGlobal>
@@ -176,6 +178,21 @@ void Shell::runDemoSwitches() {
     if (qEnvironmentVariable("ONDRIKA_DEMO_PICKS") == QStringLiteral("1")) state_.setRoute(Route::picks());
     if (qEnvironmentVariableIsSet("ONDRIKA_DEMO_SECTION")) {
         state_.setRoute(demoSection(qEnvironmentVariable("ONDRIKA_DEMO_SECTION").toStdString()));
+    }
+    // The question of ONDRIKA_DEMO_ANALYZE is asked once per process, as soon as markets are
+    // loaded: showing the home page again must not repeat its paid AI calls.
+    if (qEnvironmentVariableIsSet("ONDRIKA_DEMO_ANALYZE")) {
+        const std::string question = qEnvironmentVariable("ONDRIKA_DEMO_ANALYZE").toStdString();
+        if (!state_.markets().empty()) {
+            state_.ask(question);
+        } else {
+            auto waiting = std::make_shared<QMetaObject::Connection>();
+            *waiting = connect(&state_, &AppState::marketsChanged, this, [this, question, waiting] {
+                if (state_.markets().empty()) return;
+                disconnect(*waiting);
+                state_.ask(question);
+            });
+        }
     }
 }
 

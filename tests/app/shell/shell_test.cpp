@@ -160,14 +160,14 @@ TEST_F(Shell, analysisRouteShowsTheNewestStoredReportOrHome) {
     screen->settle();
     EXPECT_EQ(fixture.shell().screen(), QStringLiteral("thread"));
     EXPECT_EQ(fixture.shell().shownReport(), 0);
-    EXPECT_EQ(placeholderTitle(*screen), QStringLiteral("Newest question"));
+    EXPECT_EQ(fixture.shell().threadTitle(), QStringLiteral("Newest question"));
     QQuickItem* first = &screen->find(QStringLiteral("screen"));
 
     // Another stored analysis builds a fresh screen.
     state().setRoute(Route::analysis("b2"));
     screen->settle();
     EXPECT_NE(&screen->find(QStringLiteral("screen")), first);
-    EXPECT_EQ(placeholderTitle(*screen), QStringLiteral("Other"));
+    EXPECT_EQ(fixture.shell().threadTitle(), QStringLiteral("Other"));
 
     state().setRoute(Route::analysis("gone"));
     screen->settle();

@@ -1,5 +1,8 @@
 #include "app/support/fixture_state.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
+
 #include "core/util/json.h"
 
 namespace ondrika::testing {
@@ -35,5 +38,14 @@ FixtureState::FixtureState(const QString& fixture)
 }
 
 FixtureState::~FixtureState() = default;
+
+void FixtureState::settleWork() {
+    for (int quiet = 0; quiet < 5;) {
+        const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        quiet = busy ? 0 : quiet + 1;
+    }
+}
 
 }  // namespace ondrika::testing

@@ -35,6 +35,9 @@ public:
     const std::filesystem::path& dataFolder() const { return folder_.path(); }
     // How often the shell has started the launch sequence.
     int launches() const { return launches_; }
+    // Lets every worker finish and every task it resumes run to its end: a test that started an
+    // analysis calls it before the state goes.
+    static void settleWork();
 
 private:
     TempDir folder_;

@@ -2,6 +2,12 @@
 
 #include "app/support/piece_markets.h"
 #include "app/state/app_state.h"
+#include "app/support/fixture_state.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace ondrika::testing {
 
@@ -18,6 +24,103 @@ void downloading(AppState& state) {
     model.sizeBytes = 3'200'000'000;
     state.setModelStatus(ModelStatus::downloading(model, 1'344'000'000));
 }
+
+
+// ---- Conversation screens: the home page and the thread over the busy history.
+// The history's markets as a loaded list, busiest first, priced 30 % to 70 %.
+std::vector<Market> conversationMarkets(const AppState& state) {
+    std::vector<Market> markets;
+    for (const auto& report : state.reports()) {
+        if (markets.size() == 12) break;
+        Market market = report.market;
+        market.volume24h = 90'000 - 7'000.0 * static_cast<double>(markets.size());
+        const double yes = 0.30 + 0.035 * static_cast<double>(markets.size());
+        if (market.outcomes.size() == 2) {
+            market.outcomes[0].price = yes;
+            market.outcomes[1].price = 1 - yes;
+        }
+        markets.push_back(market);
+    }
+    return markets;
+}
+
+void conversationHome(AppState& state) {
+    const auto markets = conversationMarkets(state);
+    state.setMarkets(markets);
+    std::map<std::string, double> live;
+    const auto& reports = state.reports();
+    if (reports.size() >= 3) {
+        live[reports[0].market.id()] = reports[0].market.leadPrice() + 0.07;
+        live[reports[1].market.id()] = reports[1].market.leadPrice() + 0.03;
+        live[reports[2].market.id()] = reports[2].market.leadPrice() - 0.06;
+    }
+    state.setLivePrices(live);
+}
+
+// The newest stored report, analysed an hour ago, with a story the price has not moved on.
+AnalysisReport conversationReport(const AppState& state) {
+    AnalysisReport report = state.reports().front();
+    report.createdAt = FixtureState::now - std::chrono::hours(1);
+    FreshNews news;
+    news.headline = "Fed officials signal patience on the next cut";
+    news.source = "Reuters";
+    news.publishedAt = report.createdAt - std::chrono::hours(3);
+    news.priceThen = report.market.leadPrice();
+    news.priceNow = report.market.leadPrice();
+    news.pointsUp = true;
+    report.freshNews = news;
+    return report;
+}
+
+void conversationRunning(AppState& state) {
+    LiveAnalysis live;
+    live.prompt = "Will the Fed cut rates by week 38?";
+    live.market = state.reports().front().market;
+    live.started = FixtureState::now - std::chrono::seconds(14);
+    live.stages = {AnalysisStage::gathering(), AnalysisStage::reading(12, "Local model")};
+    live.stageTimes = {live.started + std::chrono::seconds(3), live.started + std::chrono::seconds(9)};
+    state.setLive(live);
+    state.setRoute(Route::live());
+}
+
+void conversationReportShown(AppState& state) {
+    LiveAnalysis live;
+    live.prompt = "fed rates week 38";
+    live.report = conversationReport(state);
+    live.market = live.report->market;
+    state.setLive(live);
+    state.setRoute(Route::live());
+}
+
+void conversationFollowUps(AppState& state) {
+    conversationReportShown(state);
+    state.updateLive([](LiveAnalysis& live) {
+        CoachAnswer answer;
+        answer.answer = "The market prices a cut as unlikely this week, and the newest reporting agrees: officials "
+                        "want more data first.";
+        answer.points = {{"Officials want to wait for more data", 0, "the engine's fair value sits near the price"},
+                         {"Fed holds rates", 1, "the Fed holds rates steady."}};
+        answer.droppedPoints = 1;
+        CoachTurn answered{"turn-1", "Why is it so low?", answer, std::nullopt};
+        CoachTurn failed{"turn-2", "What about next month?", std::nullopt,
+                         "The AI didn't answer in time. Try again in a moment."};
+        CoachTurn pending{"turn-3", "Who decides?", std::nullopt, std::nullopt};
+        live.followUps = {answered, failed, pending};
+    });
+}
+
+void conversationDidYouMean(AppState& state) {
+    LiveAnalysis live;
+    live.prompt = "bitcoin 150k by friday";
+    live.error = "I couldn't find an open market matching \u201cbitcoin 150k by friday\u201d. Try the words on the "
+                 "market's page, or paste a screenshot.";
+    auto markets = conversationMarkets(state);
+    markets.resize(std::min<std::size_t>(markets.size(), 3));
+    live.suggestions = markets;
+    state.setLive(live);
+    state.setRoute(Route::live());
+}
+// ---- End of conversation screens
 
 }  // namespace
 
@@ -54,6 +157,16 @@ const QList<RegisteredScreen>& registeredScreens() {
              request.outcome = "Yes";
              state.setSelling(request);
          }},
+        // Conversation screens
+        {QStringLiteral("busy/home"), rootView, {1280, 900}, {}, 1, QStringLiteral("busy"), conversationHome},
+        {QStringLiteral("fresh/home"), rootView, {1280, 860}, {}, 1, QStringLiteral("fresh")},
+        {QStringLiteral("busy/thread-running"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"), conversationRunning},
+        {QStringLiteral("busy/thread-report"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
+         conversationReportShown},
+        {QStringLiteral("busy/thread-followups"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
+         conversationFollowUps},
+        {QStringLiteral("busy/thread-did-you-mean"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"),
+         conversationDidYouMean},
     };
     return screens;
 }

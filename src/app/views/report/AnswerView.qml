@@ -1,0 +1,135 @@
+import QtQuick
+import Ondrika.Design
+import Ondrika.State
+
+// One finished analysis as a column of thirteen sections, 16 apart, in the report's order; sections
+// 1 to 9 build from the top in steps 0.05 s apart, 10 to 13 appear at once. The frame (`frame`,
+// a ReportFrame) works out the lead outcome, which sections stand, the banner's inputs and the
+// chart state; it reads the lead outcome's price history once the view is built. Each section is
+// given the frame and the shell and sized by the column. A new view reveals again and starts with
+// every toggle closed.
+Item {
+    id: view
+
+    required property var report
+    property bool showsQuestion: false
+    // The main window's shell (its `state` is the AppState); null shows the report without acting.
+    property var shell: null
+    readonly property ReportFrame frame: presenter
+
+    implicitHeight: column.implicitHeight
+
+    ReportFrame {
+        id: presenter
+        state: view.shell ? view.shell.state : null
+        report: view.report
+        showsQuestion: view.showsQuestion
+    }
+
+    Column {
+        id: column
+        objectName: "reportColumn"
+        width: view.width
+        spacing: 16
+
+        ReportSlot {
+            objectName: "section1"
+            delay: 0
+            AnswerVerdict { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section2"
+            shown: presenter.showsCallReasons
+            delay: 0.05
+            AnswerCallReasons { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section3"
+            delay: 0.05
+            AnswerFacts { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section4"
+            shown: presenter.showsBanner
+            delay: 0.05
+            FreshNewsBanner {
+                news: presenter.freshNews
+                actionable: presenter.bannerActionable
+                outcome: presenter.bannerOutcome
+                other: presenter.bannerOther
+                now: presenter.now
+            }
+        }
+        ReportSlot {
+            objectName: "section5"
+            delay: 0.05
+            AnswerNumbers { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section6"
+            delay: 0.10
+            AnswerActions { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section7"
+            delay: 0.15
+            AnswerChartAndCost { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section8"
+            shown: presenter.showsFindings
+            delay: 0.20
+            AnswerFindings { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section9"
+            delay: 0.25
+            AnswerRules { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section10"
+            shown: presenter.showsDecisions
+            AnswerDecisions { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section10note"
+            shown: presenter.showsNoAINote
+            AnswerNoAINote { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section11"
+            shown: presenter.showsScreenshotCaution
+            Item {
+                implicitHeight: caution.implicitHeight
+
+                Icon {
+                    id: photo
+                    name: "photo"
+                    size: Typo.caption.pixelSize
+                    color: Colors.muted
+                    y: 1
+                }
+                Text {
+                    id: caution
+                    objectName: "screenshotCaution"
+                    anchors.left: photo.right
+                    anchors.leftMargin: 6
+                    anchors.right: parent.right
+                    text: presenter.screenshotCaution
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typo.caption
+                    color: Colors.muted
+                }
+            }
+        }
+        ReportSlot {
+            objectName: "section12"
+            AnswerWorking { frame: presenter; shell: view.shell }
+        }
+        ReportSlot {
+            objectName: "section13"
+            AnswerFooter { frame: presenter; shell: view.shell }
+        }
+    }
+}
