@@ -29,7 +29,7 @@ namespace {
 
 using ondrika::AnalysisReport;
 
-const QByteArray wholePage = R"(
+const QByteArray reportPage = R"(
 import QtQuick
 import Ondrika.Views
 Flickable {
@@ -49,43 +49,6 @@ Flickable {
             frame.showAllQuotes = true
             frame.showWorking = true
             frame.showSources = true
-        }
-    }
-})";
-
-// The same report as the sections draw it in a column, for a build whose report frame has not
-// landed yet: every section but the verdict card and the chart with the cost panel.
-const QByteArray sectionsPage = R"(
-import QtQuick
-import Ondrika.Views
-import Ondrika.State
-Flickable {
-    id: page
-    objectName: "page"
-    property var report
-    contentWidth: width
-    contentHeight: column.implicitHeight + 48
-    ReportPresenter { id: shown; report: page.report }
-    Column {
-        id: column
-        x: 24
-        y: 24
-        width: page.width - 48
-        spacing: 16
-        AnswerCallReasons { width: column.width; presenter: shown }
-        AnswerFacts { width: column.width; presenter: shown }
-        AnswerNumbers { width: column.width; presenter: shown }
-        AnswerActions { width: column.width; presenter: shown }
-        AnswerFindings { width: column.width; presenter: shown }
-        AnswerRules { width: column.width; presenter: shown }
-        AnswerDecisions { width: column.width; presenter: shown }
-        AnswerNoAINote { width: column.width; presenter: shown }
-        AnswerWorking { width: column.width; presenter: shown }
-        AnswerFooter { width: column.width; presenter: shown }
-        Component.onCompleted: {
-            shown.showAllQuotes = true
-            shown.showWorking = true
-            shown.showSources = true
         }
     }
 })";
@@ -225,12 +188,6 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     ondrika::addViewsModule(engine);
 
-    // The whole report view when the build has it, else its sections in a column.
-    QQmlComponent probe(&engine);
-    probe.setData("import Ondrika.Views\nAnswerView {}", QUrl(QStringLiteral("file:///bench/Probe.qml")));
-    const bool whole = !probe.isError();
-    const QByteArray& reportPage = whole ? wholePage : sectionsPage;
-    std::printf("screens_report: measuring %s\n", whole ? "the whole report view" : "the report's sections without the frame");
     const double first = firstFrameMilliseconds(engine, reportPage);
     const double empty = firstFrameMilliseconds(engine, emptyPage);
     std::printf("screens_report: first frame of a full report (30 quotes, 40 steps and sources open): %.1f ms "

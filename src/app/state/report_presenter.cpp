@@ -158,7 +158,11 @@ void ReportPresenter::setFrame(QObject* frame) {
 
 void ReportPresenter::readFrame() {
     if (!frame_) return;
-    showsQuestion_ = frame_->property("showsQuestion").toBool();
+    const bool shows = frame_->property("showsQuestion").toBool();
+    if (shows != showsQuestion_) {
+        showsQuestion_ = shows;
+        rebuild();
+    }
     setState(qobject_cast<AppState*>(frame_->property("state").value<QObject*>()));
     setReport(frame_->property("report"));
     readFrameToggles();
@@ -185,15 +189,20 @@ void ReportPresenter::readFrameHistory() {
         }
     }
     if (frame_->property("hasPriceNow").toBool()) data.priceNow = frame_->property("priceNow").toDouble();
+    if (chartData_ == data) return;
     chartData_ = std::move(data);
     rebuild();
 }
 
 void ReportPresenter::readFrameToggles() {
     if (!frame_) return;
-    showWorking_ = frame_->property("showWorking").toBool();
-    showSources_ = frame_->property("showSources").toBool();
-    showAllQuotes_ = frame_->property("showAllQuotes").toBool();
+    const bool working = frame_->property("showWorking").toBool();
+    const bool sources = frame_->property("showSources").toBool();
+    const bool quotes = frame_->property("showAllQuotes").toBool();
+    if (working == showWorking_ && sources == showSources_ && quotes == showAllQuotes_) return;
+    showWorking_ = working;
+    showSources_ = sources;
+    showAllQuotes_ = quotes;
     rebuild();
 }
 
@@ -252,11 +261,11 @@ QVariant ReportPresenter::report() const {
 }
 
 void ReportPresenter::setReport(const QVariant& report) {
-    if (report.canConvert<AnalysisReport>()) {
-        own_ = report.value<AnalysisReport>();
-    } else {
-        own_.reset();
-    }
+    std::optional<AnalysisReport> given;
+    if (report.canConvert<AnalysisReport>()) given = report.value<AnalysisReport>();
+    // The same report handed again (a frame re-reading its inputs) changes nothing on screen.
+    if (given == own_ && reportIndex_ == -1) return;
+    own_ = std::move(given);
     reportIndex_ = -1;
     reportReplaced();
 }

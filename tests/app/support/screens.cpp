@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "core/util/json.h"
+#include "support/fixtures.h"
 
 namespace ondrika::testing {
 
@@ -121,6 +123,17 @@ void conversationDidYouMean(AppState& state) {
     state.setRoute(Route::live());
 }
 // ---- End of conversation screens
+// ---- Report sections: a stored report of tests/fixtures/app/busy/reports made the newest.
+std::function<void(AppState&)> newestReport(const char* file) {
+    return [file](AppState& state) {
+        const std::string text = readFile(std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "app" / "busy" / "reports" / file);
+        std::vector<AnalysisReport> reports{analysisReportFromJson(json::parse(text).root())};
+        reports.insert(reports.end(), state.reports().begin(), state.reports().end());
+        state.setReports(std::move(reports));
+    };
+}
+const QUrl reportGallery(QStringLiteral("qrc:/gallery/ReportGallery.qml"));
+// ---- End of report sections
 
 }  // namespace
 
@@ -167,6 +180,11 @@ const QList<RegisteredScreen>& registeredScreens() {
          conversationFollowUps},
         {QStringLiteral("busy/thread-did-you-mean"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"),
          conversationDidYouMean},
+        // Report sections
+        {QStringLiteral("busy/report-full"), reportGallery, {1100, 2400}, {}, 1, QStringLiteral("busy"),
+         newestReport("report-full.json")},
+        {QStringLiteral("busy/report-no-ai"), reportGallery, {1100, 1260}, {}, 1, QStringLiteral("busy"),
+         newestReport("report-no-ai.json")},
     };
     return screens;
 }

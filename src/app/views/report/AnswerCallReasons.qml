@@ -31,16 +31,21 @@ Item {
                 Layout.preferredWidth: 1
                 title: section.reasons.whyTitle || ""
 
-                Repeater {
-                    model: section.reasons.why || []
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 8
 
-                    ReportBullet {
-                        required property string modelData
-                        Layout.fillWidth: true
-                        Layout.bottomMargin: 8
-                        text: modelData
-                        icon: "checkmark.circle.fill"
-                        tint: Colors.positive
+                    Repeater {
+                        model: section.reasons.why || []
+
+                        ReportBullet {
+                            required property string modelData
+                            objectName: "whyBullet"
+                            width: parent.width
+                            text: modelData
+                            icon: "checkmark.circle.fill"
+                            tint: Colors.positive
+                        }
                     }
                 }
             }
@@ -49,16 +54,21 @@ Item {
                 Layout.preferredWidth: 1
                 title: "What could go wrong"
 
-                Repeater {
-                    model: section.reasons.risks || []
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 8
 
-                    ReportBullet {
-                        required property string modelData
-                        Layout.fillWidth: true
-                        Layout.bottomMargin: 8
-                        text: modelData
-                        icon: "exclamationmark.triangle.fill"
-                        tint: Colors.caution
+                    Repeater {
+                        model: section.reasons.risks || []
+
+                        ReportBullet {
+                            required property string modelData
+                            objectName: "riskBullet"
+                            width: parent.width
+                            text: modelData
+                            icon: "exclamationmark.triangle.fill"
+                            tint: Colors.caution
+                        }
                     }
                 }
             }

@@ -9,7 +9,7 @@ Item {
     required property string icon
     property color tint: Colors.positive
 
-    implicitHeight: Math.max(label.implicitHeight, symbol.implicitHeight + 2)
+    implicitHeight: Math.max(label.contentHeight, symbol.implicitHeight + 2)
 
     Icon {
         id: symbol
