@@ -7,6 +7,7 @@
 #include "app/pieces/pieces_module.h"
 #include "app/views/browse/browse_types.h"
 #include "app/views/tray/tray_types.h"
+#include "app/views/report/report_types.h"
 #include "app/views/conversation/conversation_types.h"
 #include "app/views/settings/settings_types.h"
 #include "app/views/collect/collect_types.h"
@@ -25,6 +26,7 @@ namespace {
 void registerStateTypes() {
     registerBrowseTypes();
     registerTrayTypes();
+    registerReportTypes();
     registerConversationTypes();
     registerSettingsTypes();
     registerCollectTypes();

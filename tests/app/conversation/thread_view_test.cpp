@@ -118,6 +118,8 @@ TEST_F(ThreadView, aNewTurnScrollsToTheEndAndTheReportDoesNot) {
     EXPECT_EQ(flick.property("contentY").toDouble(), 0);
 
     fixture.state().updateLive([this](LiveAnalysis& l) { l.report = report(); });
+    // The report's wrapped text takes a second layout pass to reach its height.
+    screen->settle();
     screen->settle();
     EXPECT_EQ(flick.property("contentY").toDouble(), 0);
 

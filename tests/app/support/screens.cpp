@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <chrono>
 // ---- End of portfolio and track record
+#include "core/util/json.h"
+#include "support/fixtures.h"
 
 namespace ondrika::testing {
 
@@ -375,6 +377,17 @@ void checkUnderWay(AppState& state) {
     state.setBacktestProgress(std::pair<std::string, double>{"Reading price histories (812 of 2,400)", 0.34});
 }
 // ---- End of portfolio and track record
+// ---- Report sections: a stored report of tests/fixtures/app/busy/reports made the newest.
+std::function<void(AppState&)> newestReport(const char* file) {
+    return [file](AppState& state) {
+        const std::string text = readFile(std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "app" / "busy" / "reports" / file);
+        std::vector<AnalysisReport> reports{analysisReportFromJson(json::parse(text).root())};
+        reports.insert(reports.end(), state.reports().begin(), state.reports().end());
+        state.setReports(std::move(reports));
+    };
+}
+const QUrl reportGallery(QStringLiteral("qrc:/gallery/ReportGallery.qml"));
+// ---- End of report sections
 
 }  // namespace
 
@@ -487,6 +500,11 @@ const QList<RegisteredScreen>& registeredScreens() {
         {QStringLiteral("connected/buy-result"), QUrl(QStringLiteral("qrc:/gallery/TradingResultScreen.qml")), {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::buyResult},
         {QStringLiteral("busy/sell-practice"), rootView, {1280, 1180}, {}, 1, QStringLiteral("busy"), TradingScreens::sellPractice},
         {QStringLiteral("connected/sell-real"), rootView, {1280, 1180}, {}, 1, QStringLiteral("connected"), TradingScreens::sellReal},
+        // Report sections
+        {QStringLiteral("busy/report-full"), reportGallery, {1100, 2400}, {}, 1, QStringLiteral("busy"),
+         newestReport("report-full.json")},
+        {QStringLiteral("busy/report-no-ai"), reportGallery, {1100, 1260}, {}, 1, QStringLiteral("busy"),
+         newestReport("report-no-ai.json")},
     };
     return screens;
 }

@@ -1,14 +1,68 @@
 import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
 import Ondrika.State
 
-// Section 6 of the report: the suggested stake, the action buttons and the toast.
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
+// Section 6 of the report: the suggested stake, then the buttons (buy or bet, practice, research,
+// the venue's page) and a short-lived confirmation. The buttons call the state's operations
+// through the presenter; a failed practice trade reads in the caution colour.
 Item {
-    required property ReportFrame frame
-    property var shell: null
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    readonly property var actions: presenter.actions
+
+    implicitHeight: content.implicitHeight
+
+    ReportTintMap { id: tints }
+
+    ColumnLayout {
+        id: content
+        width: section.width
+        spacing: 10
+
+        Text {
+            objectName: "stakeLine"
+            visible: text !== ""
+            Layout.fillWidth: true
+            text: section.actions.stakeLine || ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Typo.small
+            color: Colors.muted
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Repeater {
+                model: section.actions.buttons || []
+
+                PillButton {
+                    required property var modelData
+                    objectName: "action-" + modelData.kind
+                    title: modelData.title
+                    icon.name: modelData.icon
+                    prominent: modelData.prominent
+                    onClicked: section.presenter.press(modelData.kind)
+                }
+            }
+            Text {
+                objectName: "toast"
+                height: 34
+                verticalAlignment: Text.AlignVCenter
+                text: section.presenter.toast
+                textFormat: Text.PlainText
+                font: Typo.small
+                color: tints.color(section.presenter.toastTint)
+                opacity: text === "" ? 0 : 1
+
+                Behavior on opacity {
+                    NumberAnimation { duration: 200 }
+                }
+            }
+        }
+    }
 }

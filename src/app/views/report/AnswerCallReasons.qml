@@ -1,14 +1,86 @@
 import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
 import Ondrika.State
 
-// Section 2 of the report: the reasons for the bet call and its risks (placed only with a bet call).
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
+// Section 2 of the report: why the bet call's side should win and what could go wrong, side by
+// side, and below them the reminder that the pick is an AI call with the graded-picks record.
+// Nothing without a bet call.
 Item {
-    required property ReportFrame frame
-    property var shell: null
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    readonly property var reasons: presenter.reasons
+
+    implicitHeight: reasons.shown === true ? content.implicitHeight : 0
+    visible: reasons.shown === true
+
+    ColumnLayout {
+        id: content
+        width: section.width
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            InfoPanel {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 1
+                title: section.reasons.whyTitle || ""
+
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Repeater {
+                        model: section.reasons.why || []
+
+                        ReportBullet {
+                            required property string modelData
+                            objectName: "whyBullet"
+                            width: parent.width
+                            text: modelData
+                            icon: "checkmark.circle.fill"
+                            tint: Colors.positive
+                        }
+                    }
+                }
+            }
+            InfoPanel {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 1
+                title: "What could go wrong"
+
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Repeater {
+                        model: section.reasons.risks || []
+
+                        ReportBullet {
+                            required property string modelData
+                            objectName: "riskBullet"
+                            width: parent.width
+                            text: modelData
+                            icon: "exclamationmark.triangle.fill"
+                            tint: Colors.caution
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "recordLine"
+            Layout.fillWidth: true
+            text: section.reasons.recordLine || ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Typo.caption
+            color: Colors.faint
+        }
+    }
 }

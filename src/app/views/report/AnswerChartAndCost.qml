@@ -1,14 +1,123 @@
 import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
+import Ondrika.Pieces
 import Ondrika.State
 
-// Section 7 of the report: the price chart panel (when frame.showsChart) beside the cost panel.
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
+// Section 7 of the report: the lead outcome's price chart (once its history has come, with four
+// values or more) beside what a share really costs, with a limit-order idea when one would save
+// money. Without a chart the cost panel takes the whole width.
 Item {
-    required property ReportFrame frame
-    property var shell: null
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    readonly property var chart: presenter.chart
+    readonly property var cost: presenter.cost
+
+    implicitHeight: row.implicitHeight
+
+    RowLayout {
+        id: row
+        width: section.width
+        spacing: 16
+
+        InfoPanel {
+            objectName: "chartPanel"
+            visible: section.chart.shown === true
+            Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            title: section.chart.title || ""
+            trailing: ChangeBadge { change: section.chart.change }
+
+            PriceLine {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 150
+                values: section.chart.history || []
+                color: Pastel.violet
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+
+                Text {
+                    text: section.chart.axisLeft || ""
+                    textFormat: Text.PlainText
+                    font: Typo.caption
+                    color: Colors.faint
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: section.chart.axisRight || ""
+                    textFormat: Text.PlainText
+                    font: Typo.caption
+                    color: Colors.muted
+                }
+            }
+            Text {
+                objectName: "dayRangeLine"
+                visible: text !== ""
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                text: section.chart.dayRangeLine || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typo.caption
+                color: Colors.muted
+            }
+            Text {
+                objectName: "priceNowLine"
+                visible: text !== ""
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                text: section.chart.priceNowLine || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typo.caption
+                color: Colors.caution
+            }
+        }
+        InfoPanel {
+            objectName: "costPanel"
+            Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            Layout.maximumWidth: section.cost.fullWidth === false ? 420 : -1
+            title: "What a share really costs"
+
+            PriceBar {
+                Layout.fillWidth: true
+                market: section.cost.market || 0
+                cost: section.cost.cost || 0
+                fair: section.cost.fair || 0
+                buy: section.cost.buy === true
+                hasFee: section.cost.hasFee === true
+            }
+            Item {
+                objectName: "limitIdea"
+                visible: (section.cost.limitLine || "") !== ""
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                implicitHeight: visible ? Math.max(ideaText.implicitHeight, tag.implicitHeight + 2) : 0
+
+                Icon {
+                    id: tag
+                    y: 2
+                    name: "tag"
+                    size: 12
+                    color: Colors.accent
+                }
+                Text {
+                    id: ideaText
+                    x: tag.implicitWidth + 8
+                    width: parent.width - x
+                    text: section.cost.limitLine || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typo.caption
+                    color: Colors.muted
+                }
+            }
+        }
+    }
 }

@@ -1,14 +1,56 @@
 import QtQuick
+import Ondrika.Design
 import Ondrika.State
 
-// Section 3 of the report: the market's fact lines.
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
-Item {
-    required property ReportFrame frame
-    property var shell: null
+// Section 3 of the report: up to four lines that put the price in context (one outcome of a set,
+// the crypto spot price and a rough guide from past swings, a large seven-day move). Nothing when
+// there is no line.
+Rectangle {
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+
+    implicitHeight: section.presenter.facts.length > 0 ? lines.implicitHeight + 32 : 0
+    visible: section.presenter.facts.length > 0
+    radius: 22
+    color: Colors.surface
+
+    Column {
+        id: lines
+        x: 16
+        y: 16
+        width: section.width - 32
+        spacing: 8
+
+        Repeater {
+            model: section.presenter.facts
+
+            Item {
+                required property var modelData
+                objectName: "factLine"
+                width: lines.width
+                implicitHeight: Math.max(factText.implicitHeight, factIcon.implicitHeight)
+
+                Icon {
+                    id: factIcon
+                    y: 1
+                    name: modelData.icon
+                    size: Typo.small.pixelSize
+                    color: Colors.muted
+                }
+                Text {
+                    id: factText
+                    x: 24
+                    width: parent.width - 24
+                    text: modelData.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typo.small
+                    color: Colors.text
+                }
+            }
+        }
+    }
 }

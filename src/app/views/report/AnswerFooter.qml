@@ -1,14 +1,26 @@
 import QtQuick
+import Ondrika.Design
 import Ondrika.State
 
-// Section 13 of the report: the footer line.
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
+// Section 13 of the report: the AI that read it, the engine's version, when it ran, and that it
+// is not financial advice.
 Item {
-    required property ReportFrame frame
-    property var shell: null
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+
+    implicitHeight: line.implicitHeight
+
+    Text {
+        id: line
+        objectName: "footer"
+        width: section.width
+        text: section.presenter.footer
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typo.caption
+        color: Colors.faint
+    }
 }

@@ -1,14 +1,28 @@
 import QtQuick
+import Ondrika.Design
 import Ondrika.State
 
-// Section 10 of the report: the note that no AI read the evidence (placed only when frame.showsNoAINote).
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
+// Section 10 of a report the AI did not read: why there is no AI reading, and what the answer
+// rests on instead.
 Item {
-    required property ReportFrame frame
-    property var shell: null
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    readonly property string note: presenter.decisions.noAINote || ""
+
+    implicitHeight: note !== "" ? noteText.implicitHeight : 0
+    visible: note !== ""
+
+    Text {
+        id: noteText
+        objectName: "noAINote"
+        width: section.width
+        text: section.note
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typo.small
+        color: Colors.muted
+    }
 }

@@ -1,14 +1,42 @@
 import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
 import Ondrika.State
 
-// Section 5 of the report: the three number tiles and the no-edge note.
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
+// Section 5 of the report: three tiles: what the market says, what Ondrika says, and the pick (or
+// the edge, or why there is none).
 Item {
-    required property ReportFrame frame
-    property var shell: null
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+
+    implicitHeight: tiles.implicitHeight
+
+    ReportTintMap { id: tints }
+
+    RowLayout {
+        id: tiles
+        width: section.width
+        spacing: 14
+
+        Repeater {
+            model: section.presenter.tiles
+
+            StatTile {
+                required property var modelData
+                objectName: "statTile"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.alignment: Qt.AlignVCenter
+                label: modelData.label
+                value: modelData.value
+                unit: modelData.unit
+                note: modelData.note
+                badge: modelData.badge
+                badgeColor: tints.color(modelData.badgeTint)
+            }
+        }
+    }
 }

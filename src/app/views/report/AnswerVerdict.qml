@@ -1,14 +1,160 @@
 import QtQuick
+import QtQuick.Layouts
+import Ondrika.Design
+import Ondrika.Pieces
 import Ondrika.State
 
-// Section 1 of the report: the verdict card: the verdict, the bet call and the market's picture.
-// The frame (AnswerView) sets `width`, hands `frame` (its ReportFrame: the report, the lead outcome,
-// the chart state and the shared view state) and `shell` (the main window's shell, whose `state`
-// is the AppState; null where there is none), and places the section by its implicitHeight: a
-// section with nothing to show keeps it 0 and takes no room.
+// Section 1 of the report: the verdict card. With a bet call: the call in large type with its
+// confidence, what a share pays and the verdict in a line; without one: the verdict's title and
+// reason. The AI's brief follows when the report has no news claims. The market's picture leans
+// in the top corner; the card's colour says how sure the call is, or what the verdict is.
+// The frame (AnswerView) sets `width` and hands `frame` and `shell`; shown alone, a section is
+// given its `presenter`.
 Item {
-    required property ReportFrame frame
-    property var shell: null
+    id: section
 
-    implicitHeight: 0
+    property QtObject frame: null
+    property var shell: null
+    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    readonly property var card: presenter.verdict
+
+    implicitHeight: card.tint === undefined ? 0 : content.implicitHeight + 48
+
+    ReportTintMap { id: tints }
+
+    TicketShape {
+        objectName: "verdictCard"
+        anchors.fill: parent
+        radius: 26
+        notch: 9
+        color: tints.color(section.card.tint)
+    }
+    RowLayout {
+        id: content
+        x: 26
+        y: 24
+        width: section.width - 52
+        spacing: 16
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 10
+
+            Text {
+                objectName: "verdictTopLine"
+                Layout.fillWidth: true
+                text: section.card.topLine || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.family: Typo.family
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: Colors.ink
+                opacity: 0.75
+            }
+            RowLayout {
+                visible: section.card.hasCall === true
+                Layout.fillWidth: true
+                spacing: 14
+
+                Text {
+                    objectName: "callTitle"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: section.card.callTitle || ""
+                    textFormat: Text.PlainText
+                    font.family: Typo.family
+                    font.pixelSize: 44
+                    font.weight: Font.Bold
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 22
+                    maximumLineCount: 1
+                    color: Colors.ink
+                }
+                ConfidenceChip {
+                    Layout.alignment: Qt.AlignVCenter
+                    confidence: Math.max(0, section.card.confidence || 0)
+                }
+                Item { Layout.fillWidth: true }
+            }
+            Text {
+                objectName: "payoffLine"
+                visible: section.card.hasCall === true
+                Layout.fillWidth: true
+                text: section.card.payoff || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Typo.figures
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: Colors.ink
+            }
+            Text {
+                objectName: "callVerdictLine"
+                visible: section.card.hasCall === true
+                Layout.fillWidth: true
+                text: section.card.callLine || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.15
+                font.family: Typo.family
+                font.pixelSize: 13
+                color: Colors.ink
+                opacity: 0.75
+            }
+            Text {
+                objectName: "verdictTitle"
+                visible: section.card.hasCall === false
+                Layout.fillWidth: true
+                text: section.card.title || ""
+                textFormat: Text.PlainText
+                font.family: Typo.family
+                font.pixelSize: 40
+                font.weight: Font.DemiBold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 24
+                maximumLineCount: 1
+                color: Colors.ink
+            }
+            Text {
+                objectName: "verdictReason"
+                visible: section.card.hasCall === false
+                Layout.fillWidth: true
+                text: section.card.reason || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.2
+                font.family: Typo.family
+                font.pixelSize: 15
+                color: Colors.ink
+            }
+            Text {
+                objectName: "verdictBrief"
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: section.card.brief || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Typo.family
+                font.pixelSize: 13
+                color: Colors.ink
+                opacity: 0.7
+            }
+        }
+        Item {
+            Layout.alignment: Qt.AlignTop
+            Layout.leftMargin: 8
+            implicitWidth: 72
+            implicitHeight: 72
+
+            MarketThumb {
+                market: section.presenter.market
+                size: 72
+                rotation: -6
+            }
+        }
+    }
 }

@@ -41,7 +41,6 @@ Item {
         objectName: "line"
         anchors.fill: parent
         visible: chart.points.length >= 2
-        preferredRendererType: Shape.CurveRenderer
         ShapePath {
             strokeColor: chart.color
             strokeWidth: 2.5
