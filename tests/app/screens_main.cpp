@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
             QQmlEngine engine;
             ondrika::addShellModule(engine);
             ondrika::addPiecesModule(engine);
-            ondrika::shot(engine, screen.source, screen.size, path, properties, screen.devicePixelRatio);
+            if (screen.settleOn.isEmpty()) {
+                ondrika::shot(engine, screen.source, screen.size, path, properties, screen.devicePixelRatio);
+            } else {
+                ondrika::testing::settledShot(engine, screen, properties, path);
+            }
             std::fprintf(stderr, "screens: wrote %s\n", qPrintable(path));
         } catch (const ondrika::ShotError& error) {
             std::fprintf(stderr, "screens: %s: %s\n", qPrintable(screen.name), error.what());

@@ -3,6 +3,7 @@ import QtQuick.Templates as T
 import QtQuick.Window
 import Ondrika.Design
 import Ondrika.Shell
+import Ondrika.Views
 
 // The main window's layout: the top bar over the routed area, which holds the screen of the
 // route, the error banner, and, while a trading panel is open, the dim with the panel at the
@@ -167,7 +168,7 @@ Item {
     Component { id: homeScreen; HomePlaceholder { shell: root.shell } }
     Component { id: threadScreen; PlaceholderPage { title: root.shell.threadTitle; detail: "The analysis thread is on its way." } }
     Component { id: picksScreen; PlaceholderPage { title: "Picks" } }
-    Component { id: whalesScreen; PlaceholderPage { title: "Big money" } }
+    Component { id: whalesScreen; BigMoneyScreen { shell: root.shell; onSettingsRequested: root.settingsRequested() } }
     Component { id: portfolioScreen; PlaceholderPage { title: "Portfolio" } }
     Component { id: engineScreen; PlaceholderPage { title: "Track record" } }
     Component { id: browseScreen; PlaceholderPage { title: "Explore" } }

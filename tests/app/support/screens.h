@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QQmlEngine;
+
 namespace ondrika {
 class AppState;
 }
@@ -25,9 +27,17 @@ struct RegisteredScreen {
     qreal devicePixelRatio = 1;  // pixels per point of the image `make screens` writes
     QString fixture = {};        // "fresh", "busy", "connected" in tests/fixtures/app; empty: no state
     std::function<void(AppState&)> prepare = {};
+    // The objectName of an item below the root whose property "settled" turns true once what the
+    // screen loads by itself has arrived; the picture waits for it (empty: taken at once).
+    QString settleOn = {};
 };
 
 // Every registered screen; a new screen adds its line to the list in screens.cpp.
 const QList<RegisteredScreen>& registeredScreens();
+
+// Renders a screen with a `settleOn` item to `pngPath` once that item has settled (events are
+// delivered meanwhile, animations stay stepped), or after 20 s. Throws ShotError as shot does.
+void settledShot(QQmlEngine& engine, const RegisteredScreen& screen, const QVariantMap& properties,
+                 const QString& pngPath);
 
 }  // namespace ondrika::testing
