@@ -30,6 +30,7 @@ ApplicationWindow {
 
     SettingsWindow {
         id: settings
+        shell: window.shell
     }
 
     Shortcut {

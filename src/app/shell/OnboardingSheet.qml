@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Ondrika.Design
 import Ondrika.Shell
+import Ondrika.Views
 
-// The first-run sheet: shown while the state asks for it; closing it lowers the flag.
+// The first-run sheet: shown while the state asks for it; Start, or closing it, lowers the flag.
 T.Popup {
     id: sheet
 
@@ -14,11 +15,10 @@ T.Popup {
     modal: true
     closePolicy: T.Popup.CloseOnEscape
     anchors.centerIn: parent
-    width: 520
-    height: 420
-    padding: 24
+    width: 560
+    padding: 0
     visible: shell.showOnboarding
-    onClosed: shell.showOnboarding = false
+    onClosed: if (shell.showOnboarding) shell.showOnboarding = false
 
     T.Overlay.modal: Rectangle {
         color: "#59000000"
@@ -26,24 +26,12 @@ T.Popup {
 
     background: Rectangle {
         radius: 22
-        color: Colors.surface
+        color: Colors.canvas
         border.width: 1
         border.color: Colors.stroke
     }
 
-    contentItem: Item {
-        PlaceholderPage {
-            anchors.fill: parent
-            title: "Welcome to Ondrika"
-            detail: "Setting up comes here."
-        }
-        PillButton {
-            objectName: "onboardingDone"
-            anchors.bottom: parent.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            title: "Continue"
-            prominent: true
-            onClicked: sheet.close()
-        }
+    contentItem: OnboardingView {
+        shell: sheet.shell
     }
 }

@@ -1,27 +1,38 @@
 import QtQuick
 import QtQuick.Window
 import Ondrika.Design
+import Ondrika.Shell
+import Ondrika.Views
 
-// The settings window; its sections come with the settings screens.
+// The settings window (Ctrl+,): its four tabs over the shell's state. Every opening starts again
+// on the start tab.
 Window {
     id: settings
 
+    required property Shell shell
+    property int startTab: 1
+
     objectName: "settingsWindow"
     title: "Settings"
-    width: 640
-    height: 520
-    minimumWidth: 520
-    minimumHeight: 400
+    width: 620
+    height: 560
+    minimumWidth: 620
+    minimumHeight: 560
+    maximumWidth: 620
+    maximumHeight: 560
     color: Colors.canvas
 
     function present() {
+        view.reopen()
         show()
         raise()
         requestActivate()
     }
 
-    PlaceholderPage {
+    SettingsView {
+        id: view
         anchors.fill: parent
-        title: "Settings"
+        shell: settings.shell
+        startTab: settings.startTab
     }
 }

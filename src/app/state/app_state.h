@@ -708,6 +708,28 @@ public:
     // Copy trading on or off, every other rule as it was.
     void setCopying(bool enabled);
     // ---- End of big money
+    // ---- Settings window: the AI keys' presence and what the AI tab lists (app_state_settings.cpp)
+public:
+    // Whether the Claude key and the Doz key are stored: read when the state is built and after
+    // each write through setAIKey, so that no screen asks the keyring as it draws.
+    bool hasClaudeKey() const { return hasClaudeKey_; }
+    bool hasDozKey() const { return hasDozKey_; }
+    // Stores a typed key of the AI back-ends ("claude-api-key", "doz-api-key") with white space
+    // and line breaks trimmed at both ends; text that trims to nothing removes the stored key.
+    // Throws KeychainError when the keyring refuses.
+    void setAIKey(const std::string& account, std::string_view typed);
+    // The built-in models on offer, in catalogue order.
+    const std::vector<LocalModel>& catalogue() const { return catalogue_; }
+    // The computer the recommended model is chosen for.
+    ModelCatalog::Hardware computer() const { return hardware(); }
+
+Q_SIGNALS:
+    void aiKeysChanged();
+
+private:
+    bool hasClaudeKey_ = secrets_->get(KeychainAccount::claudeAPIKey).has_value();
+    bool hasDozKey_ = secrets_->get(KeychainAccount::dozAPIKey).has_value();
+    // ---- End of settings window
 };
 
 }  // namespace ondrika

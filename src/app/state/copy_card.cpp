@@ -8,6 +8,7 @@
 
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
+#include "app/state/settings_texts.h"
 #include "core/trading/copy_trader.h"
 #include "core/util/date_text.h"
 
@@ -78,13 +79,8 @@ std::vector<CopyCard::LogRow> CopyCard::logRows(const std::vector<CopyLogEntry>&
 }
 
 std::string CopyCard::confirmMessage(const CopyRules& rules) {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Ondrika will buy up to $%.0f per trade and $%.0f per day from your Polymarket account whenever a "
-                  "copied wallet buys. Copied traders can be wrong, and you can lose this money. You can stop at any "
-                  "time with \u201cStop copying\u201d.",
-                  rules.perTradeUSD, rules.dailyCapUSD);
-    return text;
+    // The same question, word for word, as the trading settings ask when live orders are switched on.
+    return SettingsTexts::liveOrdersMessage(rules);
 }
 
 CopyCard::CopyCard(QObject* parent) : QObject(parent) {}

@@ -147,9 +147,9 @@ TEST_F(BigMoneyScreen, StartingLiveCopyingAsksAndARefusalLeavesItOff) {
     EXPECT_EQ(text(&start, "title"), "Start (real orders)");
     screen->click(start);
     screen->settle();
-    QQuickItem& cancel = inWindow(QStringLiteral("confirmCancel"));
+    QQuickItem& cancel = inWindow(QStringLiteral("realOrdersCancel"));
     EXPECT_TRUE(cancel.isVisible());
-    EXPECT_EQ(text(&inWindow(QStringLiteral("confirmTitle"))), "Place real orders?");
+    EXPECT_TRUE(text(&inWindow(QStringLiteral("realOrdersMessage"))).startsWith("Ondrika will buy up to $10 per trade and $50 per day"));
     screen->click(cancel);
     screen->settle();
     EXPECT_FALSE(state().copyRules().enabled);
@@ -157,7 +157,7 @@ TEST_F(BigMoneyScreen, StartingLiveCopyingAsksAndARefusalLeavesItOff) {
 
     screen->click(start);
     screen->settle();
-    screen->click(inWindow(QStringLiteral("confirmYes")));
+    screen->click(inWindow(QStringLiteral("realOrdersYes")));
     screen->settle();
     EXPECT_TRUE(state().copyRules().enabled);
     EXPECT_EQ(text(&screen->find(QStringLiteral("copyMode"))), "Live: real orders");

@@ -25,6 +25,8 @@ namespace {
 
 const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
 const QUrl topBar(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/TopBar.qml"));
+const QUrl settingsView(QStringLiteral("qrc:/qt/qml/Ondrika/Views/settings/SettingsView.qml"));
+const QUrl onboardingView(QStringLiteral("qrc:/qt/qml/Ondrika/Views/settings/OnboardingView.qml"));
 
 // The built-in model, 42 % downloaded.
 void downloading(AppState& state) {
@@ -139,6 +141,18 @@ const QList<RegisteredScreen>& registeredScreens() {
          [](AppState& state) { bigMoney(state, false); }, QStringLiteral("bigMoneyScreen")},
         {QStringLiteral("connected/bigmoney-live"), rootView, {1280, 1640}, {}, 1, QStringLiteral("connected"),
          [](AppState& state) { bigMoney(state, true); }, QStringLiteral("bigMoneyScreen")},
+        // The settings window, one picture per tab, and the first-run sheet.
+        {QStringLiteral("fresh/settings-ai"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 1}}, 1,
+         QStringLiteral("fresh")},
+        {QStringLiteral("fresh/settings-trading"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 2}}, 1,
+         QStringLiteral("fresh")},
+        {QStringLiteral("connected/settings-trading"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 2}}, 1,
+         QStringLiteral("connected"), [](AppState& state) { state.setTradingBalance(12.34); }},
+        {QStringLiteral("fresh/settings-alerts"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 3}}, 1,
+         QStringLiteral("fresh"), downloading},
+        {QStringLiteral("fresh/settings-privacy"), settingsView, {620, 560},
+         {{QStringLiteral("startTab"), 4}, {QStringLiteral("connectionsOpen"), true}}, 1, QStringLiteral("fresh")},
+        {QStringLiteral("fresh/onboarding"), onboardingView, {560, 400}, {}, 1, QStringLiteral("fresh"), downloading},
     };
     return screens;
 }

@@ -130,9 +130,9 @@ Rectangle {
 
     RealOrdersConfirm {
         id: confirm
-        objectName: "realOrdersConfirm"
         message: copy.confirmMessage
-        onAnswered: yes => copy.answer(yes)
+        onConfirmed: copy.answer(true)
+        onCancelled: copy.answer(false)
     }
     Connections {
         target: copy

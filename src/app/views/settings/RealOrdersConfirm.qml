@@ -3,39 +3,37 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Ondrika.Design
 
-// The one question asked before copies become real orders: "Place real orders?" with the copy
-// limits in `message`. Cancel (or Escape) answers no; "Yes, use real money" answers yes. Either
-// closes it. Modal over the whole window.
+// The one confirmation before Ondrika places real orders on the user's behalf: "Cancel" or "Yes,
+// use real money". The caller gives the message (with its limits) and acts on confirmed(); either
+// button closes it. Escape cancels.
 T.Popup {
-    id: dialog
+    id: confirm
 
     property string message
-    signal answered(bool yes)
+    signal confirmed()
+    signal cancelled()
 
+    objectName: "realOrdersConfirm"
     parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(440, parent ? parent.width - 48 : 440)
     modal: true
     focus: true
-    padding: 24
     closePolicy: T.Popup.CloseOnEscape
-    onClosed: if (!answering) answered(false)
+    anchors.centerIn: parent
+    width: Math.min(420, parent ? parent.width - 40 : 420)
+    padding: 22
+    onClosed: if (!answered) cancelled()
+    onOpened: answered = false
 
-    property bool answering: false
-    function answer(yes) {
-        answering = true
-        close()
-        answering = false
-        answered(yes)
-    }
+    property bool answered: false
 
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: "#59000000"
     }
 
     background: Rectangle {
-        radius: 20
-        color: Colors.raised
+        radius: 18
+        color: Colors.surface
+        border.width: 1
         border.color: Colors.stroke
     }
 
@@ -43,36 +41,40 @@ T.Popup {
         spacing: 14
 
         Text {
-            objectName: "confirmTitle"
             Layout.fillWidth: true
             text: "Place real orders?"
             textFormat: Text.PlainText
             font: Typo.bodyMedium
             color: Colors.text
+            Accessible.role: Accessible.Heading
         }
         Text {
-            objectName: "confirmMessage"
+            objectName: "realOrdersMessage"
             Layout.fillWidth: true
-            text: dialog.message
+            text: confirm.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font: Typo.small
+            font: Typo.body
             color: Colors.muted
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            spacing: 8
+            spacing: 10
 
             PillButton {
-                objectName: "confirmCancel"
+                objectName: "realOrdersCancel"
                 title: "Cancel"
-                onClicked: dialog.answer(false)
+                onClicked: confirm.close()
             }
             PillButton {
-                objectName: "confirmYes"
+                objectName: "realOrdersYes"
                 title: "Yes, use real money"
                 prominent: true
-                onClicked: dialog.answer(true)
+                onClicked: {
+                    confirm.answered = true
+                    confirm.close()
+                    confirm.confirmed()
+                }
             }
         }
     }

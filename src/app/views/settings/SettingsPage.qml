@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls.Basic as C
+
+// One tab's scrolling page: its one column of sections, inset from the window's edges.
+Flickable {
+    id: page
+
+    default property Item content
+
+    clip: true
+    contentWidth: width
+    contentHeight: content ? content.implicitHeight + 32 : 0
+    boundsBehavior: Flickable.StopAtBounds
+    onContentChanged: {
+        if (!content)
+            return
+        content.parent = page.contentItem
+        content.x = 20
+        content.y = 8
+        content.width = Qt.binding(() => page.width - 40)
+    }
+
+    C.ScrollBar.vertical: C.ScrollBar {}
+}
