@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
                 screen.drive(loaded.root());
                 const QImage image = loaded.render();
                 if (!image.save(path)) throw ondrika::ShotError(QStringLiteral("Could not write ") + path);
+            } else if (!screen.settleOn.isEmpty()) {
+                ondrika::testing::settledShot(engine, screen, properties, path);
             } else {
                 ondrika::shot(engine, screen.source, screen.size, path, properties, screen.devicePixelRatio);
             }

@@ -239,6 +239,9 @@ void FakeWorld::loadPolymarket() {
     polymarket_.setEvents(list(fixture, "events"));
     polymarket_.setTrades(list(fixture, "trades"));
     polymarket_.setPositions(list(fixture, "positions"));
+    // ---- Big money: the week's profit leaderboard
+    polymarket_.setLeaderboard(list(fixture, "leaderboard"));
+    // ---- End of big money
     for (const auto& [token, points] : member(fixture, "histories").items()) {
         polymarket_.setPriceHistory(token, points);
     }

@@ -225,7 +225,7 @@ Item {
     Component { id: homeScreen; HomeView { shell: root.shell } }
     Component { id: threadScreen; ThreadView { shell: root.shell } }
     Component { id: picksScreen; PicksView { shell: root.shell } }
-    Component { id: whalesScreen; PlaceholderPage { title: "Big money" } }
+    Component { id: whalesScreen; BigMoneyScreen { shell: root.shell; onSettingsRequested: root.settingsRequested() } }
     Component { id: portfolioScreen; PortfolioScreen { shell: root.shell } }
     Component { id: engineScreen; TrackRecordScreen { shell: root.shell } }
     Component { id: browseScreen; ExploreView { shell: root.shell } }

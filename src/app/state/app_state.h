@@ -693,6 +693,21 @@ private:
     PolygonRPC::Transport polygonTransport_;
     bool liveCopyRunning_ = false;
     bool hasRelayerKey_ = RelayerSecrets::credentials(*secrets_).has_value();
+    // ---- Big money: following wallets and switching copy trading (app_state_bigmoney.cpp). Each
+    // writes its list or rules back whole, so the document is saved.
+public:
+    // Follows `address` (case kept) under `label` unless a followed address equals it in any case;
+    // true when it was added. New trades count from now.
+    bool followWallet(const std::string& address, const std::string& label);
+    // Stops following every wallet with this address in any case; the copy list keeps it.
+    void unfollowWallet(const std::string& address);
+    // Practice copies of the followed wallet's buys on or off.
+    void setWalletPaperCopy(const std::string& address, bool on);
+    // The wallet's address (lower case) on or off the copy list.
+    void setWalletCopied(const std::string& address, bool on);
+    // Copy trading on or off, every other rule as it was.
+    void setCopying(bool enabled);
+    // ---- End of big money
     // ---- Settings window: the AI keys' presence and what the AI tab lists (app_state_settings.cpp)
 public:
     // Whether the Claude key and the Doz key are stored: read when the state is built and after

@@ -9,6 +9,7 @@
 #include "app/views/tray/tray_types.h"
 #include "app/views/report/report_types.h"
 #include "app/views/conversation/conversation_types.h"
+#include "app/views/bigmoney/bigmoney_types.h"
 #include "app/views/settings/settings_types.h"
 #include "app/views/collect/collect_types.h"
 #include "app/views/portfolio/portfolio_types.h"
@@ -28,6 +29,7 @@ void registerStateTypes() {
     registerTrayTypes();
     registerReportTypes();
     registerConversationTypes();
+    registerBigmoneyTypes();
     registerSettingsTypes();
     registerCollectTypes();
     registerPortfolioTypes();

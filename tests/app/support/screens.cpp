@@ -1,6 +1,22 @@
 #include "app/support/screens.h"
 
 #include "app/support/browse_markets.h"
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
+#include <optional>
+
+#include "app/design/animation_stepper.h"
+#include "app/design/palette.h"
+#include "app/design/shot.h"
+#include "app/support/fixture_state.h"
+#include "app/support/loaded_screen.h"
 #include "app/support/piece_markets.h"
 #include "app/support/trading_screens.h"
 #include "app/state/app_state.h"
@@ -398,6 +414,71 @@ void waitUntil(const std::function<bool()>& done, const char* what) {
         if (waited.elapsed() > 20000) throw std::runtime_error(std::string("gave up waiting for ") + what);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+// ---- Big money: wallets followed and copied, and a copy log of eight lines (live ones in the
+// connected folder).
+TrackedWallet screensFollowed(const std::string& address, const std::string& label, bool paper) {
+    TrackedWallet wallet;
+    wallet.address = address;
+    wallet.label = label;
+    wallet.paperCopyEnabled = paper;
+    wallet.paperCopyStake = 25;
+    wallet.lastSeenTimestamp = secondsSinceEpoch(FixtureState::now);
+    return wallet;
+}
+
+void bigMoney(AppState& state, bool live) {
+    state.setRoute(Route::whales());
+    AppSettings settings = state.settings();
+    settings.whaleMinNotional = 2000;
+    state.setSettings(settings);
+    state.setWallets({screensFollowed("0x56687bf447db6ffa42ffe2204a05edaa20f55839", "heron", true),
+                      screensFollowed("0x8c2a4e6f10b3d5e7092a4c6e8f1b3d5e7f9a1c3e", "quietfund", false)});
+    CopyRules rules = state.copyRules();
+    rules.wallets = {"0x8c2a4e6f10b3d5e7092a4c6e8f1b3d5e7f9a1c3e"};
+    rules.enabled = live;
+    rules.liveOrders = live;
+    state.setCopyRules(rules);
+    if (!live) return;
+    state.setTradingBalance(312.5);
+    std::vector<CopyLogEntry> log;
+    const char* markets[] = {"Will the Fed cut rates in January?", "Best Picture winner at the 2027 Oscars?"};
+    for (int i = 0; i < 8; ++i) {
+        const bool ok = i != 2;
+        log.push_back(CopyLogEntry::make(FixtureState::now - std::chrono::minutes(7 + 50 * i), "quietfund", markets[i % 2],
+                                         i % 2 ? "The Long Coast" : "Yes", 0.38, 5, 0.40, i != 1,
+                                         ok ? "Filled at 39¢" : "Not enough liquidity near the price", ok));
+    }
+    state.setCopyLog(log);
+}
+// ---- End of big money
+
+}  // namespace
+
+void settledShot(QQmlEngine& engine, const RegisteredScreen& screen, const QVariantMap& properties,
+                 const QString& pngPath) {
+    std::optional<AnimationStepper> ownStepper;
+    if (!AnimationStepper::current()) ownStepper.emplace();
+    QQmlComponent component(&engine, screen.source);
+    if (component.isError()) throw ShotError(QStringLiteral("Could not load %1: %2").arg(screen.source.toString(), component.errorString()));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    auto* item = qobject_cast<QQuickItem*>(object.get());
+    if (!item) throw ShotError(QStringLiteral("%1 made no item to render.").arg(screen.source.toString()));
+    // In a window while it loads, as on screen: layouts arrange themselves as the rows arrive.
+    QQuickWindow window;
+    window.setColor(PaletteTokens::canvas());
+    window.resize(screen.size);
+    item->setParentItem(window.contentItem());
+    item->setSize(screen.size);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20'000) {
+        const auto named = itemsNamed(*item, screen.settleOn);
+        if (!named.isEmpty() && named.first()->property("settled").toBool()) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const QImage image = shot(window, screen.devicePixelRatio);
+    if (!image.save(pngPath, "PNG")) throw ShotError(QStringLiteral("Could not write the image %1.").arg(pngPath));
+    item->setParentItem(nullptr);
 }
 
 const QList<RegisteredScreen>& registeredScreens() {
@@ -464,6 +545,10 @@ const QList<RegisteredScreen>& registeredScreens() {
          conversationFollowUps},
         {QStringLiteral("busy/thread-did-you-mean"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"),
          conversationDidYouMean},
+        {QStringLiteral("busy/bigmoney"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
+         [](AppState& state) { bigMoney(state, false); }, {}, {}, QStringLiteral("bigMoneyScreen")},
+        {QStringLiteral("connected/bigmoney-live"), rootView, {1280, 1640}, {}, 1, QStringLiteral("connected"),
+         [](AppState& state) { bigMoney(state, true); }, {}, {}, QStringLiteral("bigMoneyScreen")},
         // The settings window, one picture per tab, and the first-run sheet.
         {QStringLiteral("fresh/settings-ai"), settingsView, {620, 560}, {{QStringLiteral("startTab"), 1}}, 1,
          QStringLiteral("fresh")},

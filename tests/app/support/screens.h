@@ -9,6 +9,7 @@
 #include <functional>
 
 class QQuickItem;
+class QQmlEngine;
 
 namespace ondrika {
 class AppState;
@@ -34,6 +35,9 @@ struct RegisteredScreen {
     // Runs once the screen is built, before the render: brings it to what the picture shows
     // (presses, and the work they start off the GUI thread, waited for). Throws when it cannot.
     std::function<void(QQuickItem&)> drive = {};
+    // The objectName of an item below the root whose property "settled" turns true once what the
+    // screen loads by itself has arrived; the picture waits for it (empty: taken at once).
+    QString settleOn = {};
 };
 
 // Runs the event loop until `done` holds; throws std::runtime_error naming `what` after 20 s.
@@ -41,5 +45,10 @@ void waitUntil(const std::function<bool()>& done, const char* what);
 
 // Every registered screen; a new screen adds its line to the list in screens.cpp.
 const QList<RegisteredScreen>& registeredScreens();
+
+// Renders a screen with a `settleOn` item to `pngPath` once that item has settled (events are
+// delivered meanwhile, animations stay stepped), or after 20 s. Throws ShotError as shot does.
+void settledShot(QQmlEngine& engine, const RegisteredScreen& screen, const QVariantMap& properties,
+                 const QString& pngPath);
 
 }  // namespace ondrika::testing
