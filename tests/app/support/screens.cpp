@@ -404,16 +404,6 @@ std::function<void(AppState&)> newestReport(const char* file) {
 }
 const QUrl reportGallery(QStringLiteral("qrc:/gallery/ReportGallery.qml"));
 // ---- End of report sections
-
-}  // namespace
-
-void waitUntil(const std::function<bool()>& done, const char* what) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 20000) throw std::runtime_error(std::string("gave up waiting for ") + what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 // ---- Big money: wallets followed and copied, and a copy log of eight lines (live ones in the
 // connected folder).
 TrackedWallet screensFollowed(const std::string& address, const std::string& label, bool paper) {
@@ -453,6 +443,16 @@ void bigMoney(AppState& state, bool live) {
 // ---- End of big money
 
 }  // namespace
+
+void waitUntil(const std::function<bool()>& done, const char* what) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 20000) throw std::runtime_error(std::string("gave up waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 
 void settledShot(QQmlEngine& engine, const RegisteredScreen& screen, const QVariantMap& properties,
                  const QString& pngPath) {
