@@ -24,5 +24,6 @@ Item {
         shell: screen.shell
     }
 
-    Component.onCompleted: findPanel(frame).panel.buy()
+    // The frame builds its side panel once it is complete itself, so the press waits a turn.
+    Component.onCompleted: Qt.callLater(() => findPanel(frame).panel.buy())
 }
