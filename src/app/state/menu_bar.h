@@ -46,7 +46,10 @@ std::vector<Watched> watching(const std::vector<AnalysisReport>& reports, const 
 struct Move {
     std::string text;
     Tone tone = "muted";
-    friend bool operator==(const Move&, const Move&) = default;
+    // By the tone's words, not where they are stored.
+    friend bool operator==(const Move& a, const Move& b) {
+        return a.text == b.text && std::string_view(a.tone) == std::string_view(b.tone);
+    }
 };
 std::optional<Move> move(double then, double now);
 // A probability as whole percent: "57%".
