@@ -99,9 +99,11 @@ chmod +x "$work/session.sh"
 xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$work" "$fixture" "$server"
 
 cp "$work/whales.png" "$screens/xvfb-main.png"
-# The section word is read without regard to case, and it changes the screen. Text edges may
+# The section word is read without regard to case, and it changes the screen: the top bar shows
+# which (the screens below it fill in as their loads arrive, at their own pace). Text edges may
 # differ by a shade between runs: pixels count as different beyond 10 %.
-differs() { [ "$(compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 || true)" != "0" ]; }
+topBar() { convert "$1" -crop 1280x58+0+0 +repage "$1.bar.png"; echo "$1.bar.png"; }
+differs() { [ "$(compare -metric AE -fuzz 10% "$(topBar "$1")" "$(topBar "$2")" null: 2>&1 || true)" != "0" ]; }
 differs "$work/whales.png" "$work/WHALES.png" && fail "whales and WHALES open different screens"
 differs "$work/whales.png" "$work/home.png" || fail "whales opens the home screen"
 echo "ok"
