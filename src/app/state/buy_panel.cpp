@@ -32,9 +32,9 @@ std::string slippageLabel(double value) {
 
 }  // namespace
 
-BuyPanel::BuyPanel(QObject* parent) : QObject(parent) {}
+BuyPanel::BuyPanel(QObject* parent) : TradePanel(parent) {}
 
-BuyPanel::BuyPanel(AppState& state, BuyRequest request, QObject* parent) : QObject(parent) {
+BuyPanel::BuyPanel(AppState& state, BuyRequest request, QObject* parent) : TradePanel(parent) {
     begin(state, std::move(request));
 }
 
@@ -46,13 +46,8 @@ void BuyPanel::setState(AppState* state) {
 }
 
 void BuyPanel::begin(AppState& state, BuyRequest request) {
-    state_ = &state;
     request_ = std::move(request);
-    loop_ = new BookLoop(state, [this] { return phase_ == Phase::placing; }, this);
-    for (auto signal : {&AppState::settingsChanged, &AppState::tradingBalanceChanged, &AppState::tradingConnectedChanged,
-                        &AppState::ledgerChanged, &AppState::geoChanged, &AppState::orderUncertainUntilChanged}) {
-        connect(&state, signal, this, &BuyPanel::changed);
-    }
+    open(state);
     setUp();
     Q_EMIT stateChanged();
     Q_EMIT changed();
@@ -67,7 +62,7 @@ void BuyPanel::setUp() {
     const double limit = state_->settings().maxTradeUSD;
     // A limit that is no number starts from the usual 10.
     const double start = std::isfinite(limit) ? std::trunc(std::min(limit, 10.0)) : 10.0;
-    amountText_ = TradePanel::writeAmount(start, 0, state_->locale());
+    amountText_ = writeAmount(start, 0, state_->locale());
 }
 
 bool BuyPanel::reading() const { return loop_ && loop_->reading(); }
@@ -84,31 +79,9 @@ void BuyPanel::startLoop() {
         Q_EMIT changed();
         return;
     }
+    // A read of another side's book never prices this one.
     const std::int64_t side = side_;
-    loop_->start(*bought->tokenID, [this, side](const std::optional<BookInfo>& book) {
-        // A read of another side's book never prices this one.
-        if (side != side_) return;
-        if (book) {
-            ask_ = book->bestAsk;
-            tick_ = book->tickSize;
-            minSize_ = book->minOrderSize;
-            updatedAt_ = state_->clock().now();
-            priceError_.reset();
-        } else if (!updatedAt_) {
-            priceError_ = "Couldn't load the live price";
-        } else {
-            return;  // the last values stay
-        }
-        Q_EMIT changed();
-    });
-}
-
-void BuyPanel::refreshAccount() {
-    const std::uint64_t run = ++accountRuns_;
-    if (!real_) return;
-    std::erase_if(tasks_, [](const QCoro::Task<>& task) { return task.isReady(); });
-    QPointer<BuyPanel> self(this);
-    tasks_.push_back(TradePanel::locateAndReadCash(state_, [self, run] { return self && self->accountRuns_ == run; }));
+    readBook(*bought->tokenID, ask_, &BookInfo::bestAsk, [this, side] { return side == side_; });
 }
 
 // ---- Derived values
@@ -140,7 +113,7 @@ double BuyPanel::feeRateUsed() const { return request_.market.takerFeeRate.value
 
 std::optional<double> BuyPanel::amount() const {
     if (!state_) return std::nullopt;
-    return TradePanel::readAmount(amountText_, state_->locale());
+    return readAmount(amountText_, state_->locale());
 }
 
 std::optional<double> BuyPanel::analysisCap() const {
@@ -181,14 +154,12 @@ bool BuyPanel::connected() const { return state_ && state_->tradingConnected(); 
 
 // ---- Edits
 
-void BuyPanel::setReal(bool real) {
-    if (!state_ || placing() || real == real_) return;
-    real_ = real;
+std::optional<std::string> BuyPanel::gate() const { return state_->realGate(); }
+
+void BuyPanel::modeSwitched() {
     AppSettings settings = state_->settings();
-    settings.buyReal = real;
+    settings.buyReal = real_;
     state_->setSettings(std::move(settings));
-    Q_EMIT changed();
-    refreshAccount();
 }
 
 void BuyPanel::setShareMode(bool shares) {
@@ -204,29 +175,9 @@ void BuyPanel::setAmountText(const QString& text) {
     Q_EMIT changed();
 }
 
-int BuyPanel::slippageIndex() const {
-    const auto& choices = BuyTicket::slippageChoices;
-    for (std::size_t i = 0; i < std::size(choices); ++i)
-        if (std::abs(choices[i] - slippage_) < 1e-9) return static_cast<int>(i);
-    return -1;
-}
-
-void BuyPanel::setSlippageIndex(int index) {
-    if (index < 0 || index >= static_cast<int>(std::size(BuyTicket::slippageChoices))) return;
-    if (index == slippageIndex()) return;
-    slippage_ = BuyTicket::slippageChoices[index];
-    Q_EMIT changed();
-}
-
 void BuyPanel::setCapOn(bool on) {
     if (on == capOn_) return;
     capOn_ = on;
-    Q_EMIT changed();
-}
-
-void BuyPanel::setAck(bool ack) {
-    if (ack == ack_) return;
-    ack_ = ack;
     Q_EMIT changed();
 }
 
@@ -246,14 +197,14 @@ void BuyPanel::chooseSide(int side) {
 
 void BuyPanel::choosePreset(int index) {
     if (index < 0 || index >= static_cast<int>(std::size(BuyTicket::presets)) || !state_) return;
-    setAmountText(TradePanel::writeAmount(BuyTicket::presets[index], 0, state_->locale()));
+    setAmountText(writeAmount(BuyTicket::presets[index], 0, state_->locale()));
 }
 
 void BuyPanel::chooseMax() {
     if (!state_) return;
     const double most = real_ ? BuyTicket::maxAmount(state_->tradingBalance(), state_->settings().maxTradeUSD)
                               : BuyTicket::maxAmount(state_->ledger().cash, std::nullopt);
-    setAmountText(TradePanel::writeAmount(most, 2, state_->locale()));
+    setAmountText(writeAmount(most, 2, state_->locale()));
 }
 
 void BuyPanel::stepLimit(int steps) {
@@ -264,22 +215,6 @@ void BuyPanel::stepLimit(int steps) {
 }
 
 // ---- Buying
-
-void BuyPanel::setPhase(Phase phase) {
-    phase_ = phase;
-    Q_EMIT changed();
-}
-
-void BuyPanel::finish(Done done) {
-    done_ = std::move(done);
-    setPhase(Phase::done);
-}
-
-void BuyPanel::fail(std::string message, bool approval) {
-    failure_ = std::move(message);
-    approval_ = approval;
-    setPhase(Phase::failed);
-}
 
 void BuyPanel::buy() {
     if (!canBuy()) return;
@@ -301,7 +236,7 @@ void BuyPanel::buy() {
             "%.2f %s shares at %s (%.1f¢ a share with the fee), %s of pretend money. Pays %s if %s wins. Nothing "
             "was sent to Polymarket.",
             priced->shares, name, BuyTicket::cents(priced->ask), priced->costPerShare * 100,
-            TradePanel::usd(*state_, priced->total), TradePanel::usd(*state_, priced->shares), name);
+            usd(*state_, priced->total), usd(*state_, priced->shares), name);
         finish({"Practice buy filled", detail, false, true});
         return;
     }
@@ -324,22 +259,11 @@ QCoro::Task<> BuyPanel::placeReal(QPointer<AppState> state, QPointer<BuyPanel> p
     }
     if (!state) co_return;
     if (!result) {
-        if (panel) {
-            panel->fail(failure, failure == BuyTicket::approvalHelp(state->endpoints()));
-        } else {
-            TradePanel::notifyLateResult(*state, "Your buy didn't go through", failure);
-        }
+        const bool approval = failure == BuyTicket::approvalHelp(state->endpoints());
+        tellFailure(*state, panel.data(), std::move(failure), approval, "Your buy didn't go through");
         co_return;
     }
-    AppSettings settings = state->settings();
-    settings.realTradeAcknowledged = true;
-    state->setSettings(std::move(settings));
-    Done done = realResult(BuyTicket::outcome(*result, quote.shares), quote, name, *state);
-    if (panel) {
-        panel->finish(std::move(done));
-    } else {
-        TradePanel::notifyLateResult(*state, done.title, done.detail);
-    }
+    tellResult(*state, panel.data(), realResult(BuyTicket::outcome(*result, quote.shares), quote, name, *state));
 }
 
 BuyPanel::Done BuyPanel::realResult(const BuyTicket::Outcome& outcome, const BuyQuote& quote, const std::string& name,
@@ -351,15 +275,14 @@ BuyPanel::Done BuyPanel::realResult(const BuyTicket::Outcome& outcome, const Buy
         const double spent = outcome.dollars > 0 ? outcome.dollars : quote.spend;
         return {"Filled",
                 fmt::sprintf("Bought %.2f %s shares for %s plus the fee, at %s or better. Pays %s if %s wins.",
-                             outcome.shares, name, TradePanel::usd(state, spent), limit,
-                             TradePanel::usd(state, outcome.shares), name),
+                             outcome.shares, name, usd(state, spent), limit, usd(state, outcome.shares), name),
                 true, true};
     }
     case Kind::partial:
         return {"Partly filled",
                 fmt::sprintf("Bought %.2f of %.2f %s shares for %s plus the fee. The rest couldn't fill at %s or "
                              "better and was cancelled.",
-                             outcome.shares, outcome.wanted, name, TradePanel::usd(state, outcome.dollars), limit),
+                             outcome.shares, outcome.wanted, name, usd(state, outcome.dollars), limit),
                 true, true};
     case Kind::notFilled:
         return {"Not filled",
@@ -375,12 +298,6 @@ BuyPanel::Done BuyPanel::realResult(const BuyTicket::Outcome& outcome, const Buy
             true};
 }
 
-void BuyPanel::back() {
-    if (phase_ != Phase::done || !done_ || done_->ok) return;
-    done_.reset();
-    setPhase(Phase::idle);
-}
-
 void BuyPanel::close() {
     if (state_) state_->closeBuy();
 }
@@ -390,10 +307,6 @@ void BuyPanel::viewInPortfolio() {
     AppState* state = state_;
     state->closeBuy();
     state->setRoute(Route::portfolio());
-}
-
-void BuyPanel::openWebsite() {
-    if (state_) TradePanel::openWebsite(*state_);
 }
 
 // ---- Texts
@@ -458,12 +371,12 @@ QString BuyPanel::paysTitle() const { return q("Pays if " + outcomeName() + " wi
 
 QString BuyPanel::paysText() const {
     const auto priced = quote();
-    return priced && state_ ? q(TradePanel::usd(*state_, priced->shares)) : QString();
+    return priced && state_ ? q(usd(*state_, priced->shares)) : QString();
 }
 
 QString BuyPanel::totalText() const {
     const auto priced = quote();
-    return priced && state_ ? q("≈ " + TradePanel::usd(*state_, priced->total)) : QString();
+    return priced && state_ ? q("≈ " + usd(*state_, priced->total)) : QString();
 }
 
 QStringList BuyPanel::slippageLabels() const {
@@ -481,7 +394,7 @@ QString BuyPanel::limitSentence() const {
     }
     sentence += ". Fills at " + BuyTicket::cents(priced->limit) +
                 " or better, never higher; any part that can't is cancelled. At most " +
-                TradePanel::usd(*state_, priced->worstTotal) + " with the fee.";
+                usd(*state_, priced->worstTotal) + " with the fee.";
     return q(sentence);
 }
 
@@ -496,14 +409,8 @@ QString BuyPanel::capHelp() const {
                : QString();
 }
 
-QString BuyPanel::balanceText() const {
-    if (!state_ || !state_->tradingConnected()) return QStringLiteral("Not connected");
-    if (!state_->tradingBalance()) return QStringLiteral("Checking…");
-    return q(TradePanel::usd(*state_, *state_->tradingBalance()));
-}
-
 QString BuyPanel::perTradeText() const {
-    return state_ ? q("Limit per trade: " + TradePanel::usd(*state_, state_->settings().maxTradeUSD)) : QString();
+    return state_ ? q("Limit per trade: " + usd(*state_, state_->settings().maxTradeUSD)) : QString();
 }
 
 QString BuyPanel::problemText() const {
@@ -514,28 +421,11 @@ QString BuyPanel::problemText() const {
     return q(found->message());
 }
 
-QString BuyPanel::gateText() const {
-    if (!state_ || !real_) return {};
-    return q(state_->realGate().value_or(""));
-}
-
-QString BuyPanel::failureText() const { return phase_ == Phase::failed ? q(failure_) : QString(); }
-
-QString BuyPanel::websiteLinkTitle() const { return state_ ? q(TradePanel::openWebsiteTitle(*state_)) : QString(); }
-
-bool BuyPanel::noticeShown() const {
-    return state_ && real_ && !state_->settings().realTradeAcknowledged && !state_->realGate();
-}
-
 QString BuyPanel::buyLabel() const {
     if (placing()) return QStringLiteral("Placing…");
     std::string label = (real_ ? "Buy " : "Practice buy ") + outcomeName();
-    if (const auto priced = quote(); priced && state_) label += " · " + TradePanel::usd(*state_, priced->total);
+    if (const auto priced = quote(); priced && state_) label += " · " + usd(*state_, priced->total);
     return q(label);
 }
-
-QString BuyPanel::doneTitle() const { return done_ ? q(done_->title) : QString(); }
-
-QString BuyPanel::doneDetail() const { return done_ ? q(done_->detail) : QString(); }
 
 }  // namespace ondrika

@@ -26,9 +26,9 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
-SellPanel::SellPanel(QObject* parent) : QObject(parent) {}
+SellPanel::SellPanel(QObject* parent) : TradePanel(parent) {}
 
-SellPanel::SellPanel(AppState& state, SellRequest request, QObject* parent) : QObject(parent) {
+SellPanel::SellPanel(AppState& state, SellRequest request, QObject* parent) : TradePanel(parent) {
     begin(state, std::move(request));
 }
 
@@ -40,14 +40,9 @@ void SellPanel::setState(AppState* state) {
 }
 
 void SellPanel::begin(AppState& state, SellRequest request) {
-    state_ = &state;
     request_ = std::move(request);
-    loop_ = new BookLoop(state, [this] { return phase_ == Phase::placing; }, this);
-    for (auto signal : {&AppState::settingsChanged, &AppState::tradingBalanceChanged, &AppState::tradingConnectedChanged,
-                        &AppState::ledgerChanged, &AppState::geoChanged, &AppState::orderUncertainUntilChanged,
-                        &AppState::myPositionsChanged}) {
-        connect(&state, signal, this, &SellPanel::changed);
-    }
+    open(state);
+    connect(&state, &AppState::myPositionsChanged, this, &SellPanel::changed);
     setUp();
     Q_EMIT stateChanged();
     Q_EMIT changed();
@@ -72,29 +67,9 @@ void SellPanel::setUp() {
 
 bool SellPanel::reading() const { return lookingUpFee_ || (loop_ && loop_->reading()); }
 
-void SellPanel::keep(QCoro::Task<> task) {
-    std::erase_if(tasks_, [](const QCoro::Task<>& done) { return done.isReady(); });
-    tasks_.push_back(std::move(task));
-}
-
 // ---- Tasks
 
-void SellPanel::startLoop() {
-    loop_->start(request_.tokenID, [this](const std::optional<BookInfo>& book) {
-        if (book) {
-            bid_ = book->bestBid;
-            tick_ = book->tickSize;
-            minSize_ = book->minOrderSize;
-            updatedAt_ = state_->clock().now();
-            priceError_.reset();
-        } else if (!updatedAt_) {
-            priceError_ = "Couldn't load the live price";
-        } else {
-            return;  // the last values stay
-        }
-        Q_EMIT changed();
-    });
-}
+void SellPanel::startLoop() { readBook(request_.tokenID, bid_, &BookInfo::bestBid); }
 
 void SellPanel::loadFee() {
     if (feeRate_) return;
@@ -123,18 +98,11 @@ void SellPanel::loadFee() {
     }(QPointer<SellPanel>(this), state_->polymarket(), *request_.slug));
 }
 
-void SellPanel::refreshAccount() {
-    const std::uint64_t run = ++accountRuns_;
-    if (!real_) return;
-    QPointer<SellPanel> self(this);
-    keep(TradePanel::locateAndReadCash(state_, [self, run] { return self && self->accountRuns_ == run; }));
-}
-
 // ---- Derived values
 
 std::optional<double> SellPanel::sharesEntered() const {
     if (!state_) return std::nullopt;
-    return TradePanel::readAmount(sharesText_, state_->locale());
+    return readAmount(sharesText_, state_->locale());
 }
 
 double SellPanel::feeRateUsed() const {
@@ -170,22 +138,18 @@ bool SellPanel::canSell() const {
 std::string SellPanel::feeText(const SellQuote& quote) const {
     if (!feeRate_) return feeLookupFailed_ ? "Couldn't load it" : "Checking…";
     if (*feeRate_ <= 0) return "None on this market";
-    return fmt::sprintf("%.2f¢ a share · %s", quote.feePerShare * 100, TradePanel::usd(*state_, quote.fee));
+    return fmt::sprintf("%.2f¢ a share · %s", quote.feePerShare * 100, usd(*state_, quote.fee));
 }
 
 // ---- Edits
 
-void SellPanel::setReal(bool real) {
-    if (!state_ || placing() || real == real_) return;
-    real_ = real;
-    resetShares();
-    Q_EMIT changed();
-    refreshAccount();
-}
+std::optional<std::string> SellPanel::gate() const { return state_->sellGate(); }
+
+void SellPanel::modeSwitched() { resetShares(); }
 
 void SellPanel::resetShares() {
     if (!state_) return;
-    sharesText_ = TradePanel::writeAmount(SellTicket::shares(1, held().value_or(0)), 2, state_->locale());
+    sharesText_ = writeAmount(SellTicket::shares(1, held().value_or(0)), 2, state_->locale());
     if (phase_ == Phase::failed) phase_ = Phase::idle;
     Q_EMIT changed();
 }
@@ -196,49 +160,13 @@ void SellPanel::setSharesText(const QString& text) {
     Q_EMIT changed();
 }
 
-int SellPanel::slippageIndex() const {
-    const auto& choices = SellTicket::slippageChoices;
-    for (std::size_t i = 0; i < std::size(choices); ++i)
-        if (std::abs(choices[i] - slippage_) < 1e-9) return static_cast<int>(i);
-    return -1;
-}
-
-void SellPanel::setSlippageIndex(int index) {
-    if (index < 0 || index >= static_cast<int>(std::size(SellTicket::slippageChoices))) return;
-    if (index == slippageIndex()) return;
-    slippage_ = SellTicket::slippageChoices[index];
-    Q_EMIT changed();
-}
-
-void SellPanel::setAck(bool ack) {
-    if (ack == ack_) return;
-    ack_ = ack;
-    Q_EMIT changed();
-}
-
 void SellPanel::choosePreset(int index) {
     if (!state_ || index < 0 || index >= static_cast<int>(std::size(SellTicket::presets))) return;
     const double shares = SellTicket::shares(SellTicket::presets[index], held().value_or(0));
-    setSharesText(TradePanel::writeAmount(shares, 2, state_->locale()));
+    setSharesText(writeAmount(shares, 2, state_->locale()));
 }
 
 // ---- Selling
-
-void SellPanel::setPhase(Phase phase) {
-    phase_ = phase;
-    Q_EMIT changed();
-}
-
-void SellPanel::finish(Done done) {
-    done_ = std::move(done);
-    setPhase(Phase::done);
-}
-
-void SellPanel::fail(std::string message, bool approval) {
-    failure_ = std::move(message);
-    approval_ = approval;
-    setPhase(Phase::failed);
-}
 
 void SellPanel::sell() {
     if (!canSell()) return;
@@ -259,8 +187,8 @@ void SellPanel::sell() {
                 fmt::sprintf("Sold %.2f %s shares at %s, %s of pretend money back after the fee. Nothing was sent to "
                              "Polymarket.",
                              priced->shares, request_.outcome, BuyTicket::cents(priced->bid),
-                             TradePanel::usd(*state_, credited)),
-                true});
+                             usd(*state_, credited)),
+                false, true});
         return;
     }
     setPhase(Phase::placing);
@@ -280,22 +208,12 @@ QCoro::Task<> SellPanel::placeReal(QPointer<AppState> state, QPointer<SellPanel>
     }
     if (!state) co_return;
     if (!result) {
-        if (panel) {
-            panel->fail(failure, failure == SellTicket::approvalHelp(state->endpoints()));
-        } else {
-            TradePanel::notifyLateResult(*state, "Your sale didn't go through", failure);
-        }
+        const bool approval = failure == SellTicket::approvalHelp(state->endpoints());
+        tellFailure(*state, panel.data(), std::move(failure), approval, "Your sale didn't go through");
         co_return;
     }
-    AppSettings settings = state->settings();
-    settings.realTradeAcknowledged = true;
-    state->setSettings(std::move(settings));
-    Done done = realResult(SellTicket::outcome(*result, quote.shares), quote, outcomeName, *state);
-    if (panel) {
-        panel->finish(std::move(done));
-    } else {
-        TradePanel::notifyLateResult(*state, done.title, done.detail);
-    }
+    tellResult(*state, panel.data(),
+               realResult(SellTicket::outcome(*result, quote.shares), quote, outcomeName, *state));
 }
 
 SellPanel::Done SellPanel::realResult(const SellTicket::Outcome& outcome, const SellQuote& quote,
@@ -307,39 +225,31 @@ SellPanel::Done SellPanel::realResult(const SellTicket::Outcome& outcome, const 
         const double received = outcome.dollars > 0 ? outcome.dollars : quote.gross;
         return {"Sold",
                 fmt::sprintf("Sold %.2f %s shares for %s, at %s or better. Any fee comes out of that.", outcome.shares,
-                             outcomeName, TradePanel::usd(state, received), floor),
-                true};
+                             outcomeName, usd(state, received), floor),
+                true, true};
     }
     case Kind::partial:
         return {"Partly sold",
                 fmt::sprintf("Sold %.2f of %.2f %s shares for %s. The rest couldn't sell at %s or better and was "
                              "cancelled; you still hold it.",
-                             outcome.shares, outcome.wanted, outcomeName, TradePanel::usd(state, outcome.dollars), floor),
-                true};
+                             outcome.shares, outcome.wanted, outcomeName, usd(state, outcome.dollars), floor),
+                true, true};
     case Kind::notFilled:
         return {"Not sold",
-                "No one was buying at " + floor + " or better, so nothing was sold. You still hold your shares.", false};
+                "No one was buying at " + floor + " or better, so nothing was sold. You still hold your shares.", true,
+                false};
     case Kind::pending:
     case Kind::unknown:
         // An accepted sale whose reply does not say how much traded is told as placed: Portfolio
         // shows what it became.
         break;
     }
-    return {"Placed", "Polymarket accepted the order and is matching it. Portfolio updates once it fills.", true};
-}
-
-void SellPanel::back() {
-    if (phase_ != Phase::done || !done_ || done_->ok) return;
-    done_.reset();
-    setPhase(Phase::idle);
+    return {"Placed", "Polymarket accepted the order and is matching it. Portfolio updates once it fills.", true,
+            true};
 }
 
 void SellPanel::close() {
     if (state_) state_->closeSell();
-}
-
-void SellPanel::openWebsite() {
-    if (state_) TradePanel::openWebsite(*state_);
 }
 
 // ---- Texts
@@ -381,7 +291,7 @@ QString SellPanel::quoteShares() const {
 
 QString SellPanel::receiveText() const {
     const auto priced = quote();
-    return priced && state_ ? text("≈ " + TradePanel::usd(*state_, priced->proceeds)) : QString();
+    return priced && state_ ? text("≈ " + usd(*state_, priced->proceeds)) : QString();
 }
 
 QString SellPanel::receiveNote() const {
@@ -406,15 +316,9 @@ QString SellPanel::floorSentence() const {
         sentence += ", up to " + BuyTicket::cents(priced->bid - priced->floor) + " under the price now";
     }
     sentence += ". Sells at " + floor + " or better, never lower; any part that can't is cancelled and stays yours. "
-                "At least " + TradePanel::usd(*state_, priced->worstProceeds);
+                "At least " + usd(*state_, priced->worstProceeds);
     if (feeRate_) sentence += " after the fee";
     return text(sentence + ".");
-}
-
-QString SellPanel::balanceText() const {
-    if (!state_ || !state_->tradingConnected()) return QStringLiteral("Not connected");
-    if (!state_->tradingBalance()) return QStringLiteral("Checking…");
-    return text(TradePanel::usd(*state_, *state_->tradingBalance()));
 }
 
 QString SellPanel::closeOnlyText() const {
@@ -424,7 +328,7 @@ QString SellPanel::closeOnlyText() const {
 QString SellPanel::approvalNote() const {
     if (!state_) return {};
     return text("Selling needs Polymarket's one-time approval for your shares. If you've sold on " +
-                TradePanel::website(*state_) + " before, it's done.");
+                website(*state_) + " before, it's done.");
 }
 
 QString SellPanel::problemText() const {
@@ -432,28 +336,11 @@ QString SellPanel::problemText() const {
     return found ? text(found->message()) : QString();
 }
 
-QString SellPanel::gateText() const {
-    if (!state_ || !real_) return {};
-    return text(state_->sellGate().value_or(""));
-}
-
-QString SellPanel::failureText() const { return phase_ == Phase::failed ? text(failure_) : QString(); }
-
-QString SellPanel::websiteLinkTitle() const { return state_ ? text(TradePanel::openWebsiteTitle(*state_)) : QString(); }
-
-bool SellPanel::noticeShown() const {
-    return state_ && real_ && !state_->settings().realTradeAcknowledged && !state_->sellGate();
-}
-
 QString SellPanel::sellLabel() const {
     if (placing()) return QStringLiteral("Selling…");
     std::string label = (real_ ? "Sell " : "Practice sell ") + request_.outcome;
-    if (const auto priced = quote(); priced && state_) label += " · ≈ " + TradePanel::usd(*state_, priced->proceeds);
+    if (const auto priced = quote(); priced && state_) label += " · ≈ " + usd(*state_, priced->proceeds);
     return text(label);
 }
-
-QString SellPanel::doneTitle() const { return done_ ? text(done_->title) : QString(); }
-
-QString SellPanel::doneDetail() const { return done_ ? text(done_->detail) : QString(); }
 
 }  // namespace ondrika

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <QtCore/QLocale>
 #include <QtCore/QObject>
@@ -14,36 +16,147 @@
 
 #include "core/trading/exchange_records.h"
 #include "core/util/cancel.h"
+#include "core/util/clock.h"
 
 namespace ondrika {
 
 class AppState;
+class BookLoop;
 
-// What the buy and sell panels share: reading and writing amounts in the user's locale, money
-// texts, the venue's website, and the live book loop.
-namespace TradePanel {
+// What the buy and sell panels share: the state they open on and the live book of the token they
+// trade, the switch between practice and real money with real money's location and cash refresh,
+// the acknowledgement of real trading, and the order's phase with its result or failure. A real
+// order runs in the state and outlives the panel: a panel that has gone by its answer hears
+// nothing of it, and the state tells the answer as a notification instead. Also the helpers both
+// use: amounts in the user's locale, money texts and the venue's website.
+class TradePanel : public QObject {
+    Q_OBJECT
+    // ---- Header
+    Q_PROPERTY(bool real READ real WRITE setReal NOTIFY changed)
+    Q_PROPERTY(bool placing READ placing NOTIFY changed)
+    // ---- Real-money box
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
+    // ---- Lines under the form
+    Q_PROPERTY(QString gateText READ gateText NOTIFY changed)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
+    Q_PROPERTY(bool approvalLink READ approvalLink NOTIFY changed)
+    Q_PROPERTY(QString websiteLinkTitle READ websiteLinkTitle NOTIFY stateChanged)
+    Q_PROPERTY(bool noticeShown READ noticeShown NOTIFY changed)
+    Q_PROPERTY(bool ack READ ack WRITE setAck NOTIFY changed)
+    // ---- Result view
+    Q_PROPERTY(bool done READ isDone NOTIFY changed)
+    Q_PROPERTY(QString doneTitle READ doneTitle NOTIFY changed)
+    Q_PROPERTY(QString doneDetail READ doneDetail NOTIFY changed)
+    Q_PROPERTY(bool doneOk READ doneOk NOTIFY changed)
 
-// The number in an amount field: "$" dropped and the rest read with the locale's separators
-// ("$1,250" is 1250 in en_US, "12,5" is 12.5 in de_DE). None for text that does not read as a
-// number, empty text included.
-std::optional<double> readAmount(const QString& text, const QLocale& locale);
-// An amount as the field shows it: `decimals` places, the locale's decimal mark, no grouping.
-QString writeAmount(double value, int decimals, const QLocale& locale);
-// Money in the state's locale.
-std::string usd(const AppState& state, double dollars);
-// The venue's website host ("polymarket.com") and the approval link's title.
-std::string website(const AppState& state);
-std::string openWebsiteTitle(const AppState& state);
-// Opens the venue's home page (secure scheme, host alone).
-void openWebsite(const AppState& state);
-// Tells the answer to a real order whose panel closed before it came: one notification, posted
-// and told through the state's notificationPosted, as the state's own notices are.
-void notifyLateResult(AppState& state, const std::string& title, const std::string& body);
-// Real money's refresh: the location check (an answer younger than 600 s is kept), then the
-// cash, unless `wanted` has turned false meanwhile (the panel went or left real money).
-QCoro::Task<> locateAndReadCash(QPointer<AppState> state, std::function<bool()> wanted);
+public:
+    enum class Phase { idle, placing, done, failed };
+    struct Done {
+        std::string title;
+        std::string detail;
+        bool real = false;
+        bool ok = false;
+        friend bool operator==(const Done&, const Done&) = default;
+    };
 
-}  // namespace TradePanel
+    ~TradePanel() override;
+
+    AppState* state() const { return state_; }
+
+    // ---- View state
+    bool real() const { return real_; }
+    void setReal(bool real);
+    bool ack() const { return ack_; }
+    void setAck(bool ack);
+    double slippage() const { return slippage_; }
+    double tick() const { return tick_; }
+    double minSize() const { return minSize_; }
+    const std::optional<std::string>& priceError() const { return priceError_; }
+    Phase phase() const { return phase_; }
+    const std::optional<Done>& result() const { return done_; }
+    bool placing() const { return phase_ == Phase::placing; }
+    bool isDone() const { return phase_ == Phase::done; }
+
+    // ---- Texts
+    QString balanceText() const;
+    QString gateText() const;
+    QString failureText() const;
+    bool approvalLink() const { return phase_ == Phase::failed && approval_; }
+    QString websiteLinkTitle() const;
+    bool noticeShown() const;
+    QString doneTitle() const;
+    QString doneDetail() const;
+    bool doneOk() const { return done_ && done_->ok; }
+
+    // ---- Actions
+    Q_INVOKABLE void back();  // from an unsuccessful result to the form as it was
+    Q_INVOKABLE void openWebsite();
+
+    // The number in an amount field: "$" dropped and the rest read with the locale's separators
+    // ("$1,250" is 1250 in en_US, "12,5" is 12.5 in de_DE). None for text that does not read as a
+    // number, empty text included.
+    static std::optional<double> readAmount(const QString& text, const QLocale& locale);
+    // An amount as the field shows it: `decimals` places, the locale's decimal mark, no grouping.
+    static QString writeAmount(double value, int decimals, const QLocale& locale);
+    // Money in the state's locale.
+    static std::string usd(const AppState& state, double dollars);
+    // The venue's website host ("polymarket.com").
+    static std::string website(const AppState& state);
+
+Q_SIGNALS:
+    void stateChanged();
+    void changed();
+
+protected:
+    explicit TradePanel(QObject* parent = nullptr);
+
+    // The sentence that keeps this panel's real orders back, if any.
+    virtual std::optional<std::string> gate() const = 0;
+    // What else changes when the user switches between practice and real money.
+    virtual void modeSwitched() = 0;
+
+    // Opens on `state`: the book loop, which rests while an order is placed, and the state's
+    // changes that move the panel's texts.
+    void open(AppState& state);
+    // Reads `tokenID`'s book from now on. A read that lands while `current` holds (none: always)
+    // sets `price` from `side` of the book, with the tick and the smallest order; a failed first
+    // read says why, and later failures keep the last values.
+    void readBook(std::string tokenID, std::optional<double>& price, std::optional<double> BookInfo::*side,
+                  std::function<bool()> current = {});
+    // Which of `choices` the slippage is (-1 for none), and the choice of one by its place.
+    int slippageIndexIn(std::span<const double> choices) const;
+    void chooseSlippage(std::span<const double> choices, int index);
+    // Real money's location check and cash read, again; one under way for an earlier mode is dropped.
+    void refreshAccount();
+    void keep(QCoro::Task<> task);  // held until it ends or the panel goes
+
+    void setPhase(Phase phase);
+    void finish(Done done);
+    void fail(std::string message, bool approval);
+    // A real order's answer: to its panel, or once the panel has gone, as a notification (a
+    // failure under `lateTitle`). An order that went through acknowledges real trading for good.
+    static void tellFailure(AppState& state, QPointer<TradePanel> panel, std::string failure, bool approval,
+                            const std::string& lateTitle);
+    static void tellResult(AppState& state, QPointer<TradePanel> panel, Done done);
+
+    AppState* state_ = nullptr;
+    BookLoop* loop_ = nullptr;
+    bool real_ = false;
+    double slippage_ = 0.01;
+    double tick_ = 0.01;
+    double minSize_ = 5.0;
+    std::optional<TimePoint> updatedAt_;
+    std::optional<std::string> priceError_;
+    bool ack_ = false;
+    Phase phase_ = Phase::idle;
+    std::optional<Done> done_;
+
+private:
+    std::string failure_;
+    bool approval_ = false;
+    std::uint64_t accountRuns_ = 0;  // the location and cash refresh in force
+    std::vector<QCoro::Task<>> tasks_;
+};
 
 // One panel's live order book: reads the token's public book off the GUI thread right away and
 // then every 4 s through the state's timer, skipping reads while `paused` says so. A new start
