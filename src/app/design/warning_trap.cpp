@@ -54,11 +54,7 @@ static void collect(QtMsgType type, const QMessageLogContext& context, const QSt
         std::lock_guard lock(trapsMutex);
         if (traps && !traps->empty()) {
             auto* innermost = traps->back();
-            // Qt's network layer reports its own bookkeeping slip when a refused picture's reply
-            // fails twice; it says nothing about the screen, so it is passed on but not counted.
-            const bool networkBookkeeping = message.startsWith(
-                QStringLiteral("QNetworkReplyImplPrivate::error: Internal problem"));
-            if (type != QtDebugMsg && type != QtInfoMsg && !networkBookkeeping) innermost->warnings.append(message);
+            if (type != QtDebugMsg && type != QtInfoMsg) innermost->warnings.append(message);
             previous = traps->front()->previous;
         }
     }

@@ -15,6 +15,42 @@ bool fetchable(const QUrl& url) {
     return url.isValid() && isWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
+// The answer to an address that is never fetched: nothing to read, and one failure, told on the
+// event loop as a network reply tells its end, or at once when the caller aborts or closes it
+// first. Qt's own reply for an address it cannot serve fails a second time when it is aborted
+// before its queued start, and says so on the console.
+class RefusedReply final : public QNetworkReply {
+public:
+    RefusedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, QObject* parent)
+        : QNetworkReply(parent) {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(op);
+        QNetworkReply::open(QIODevice::ReadOnly);
+        QMetaObject::invokeMethod(
+            this, [this] { end(ProtocolUnknownError, QStringLiteral("Pictures come from web addresses only")); },
+            Qt::QueuedConnection);
+    }
+
+    void abort() override { end(OperationCanceledError, QStringLiteral("Operation canceled")); }
+    void close() override {
+        end(OperationCanceledError, QStringLiteral("Operation canceled"));
+        QNetworkReply::close();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    void end(NetworkError code, const QString& message) {
+        if (isFinished()) return;
+        setError(code, message);
+        setFinished(true);
+        Q_EMIT errorOccurred(code);
+        Q_EMIT finished();
+    }
+};
+
 }  // namespace
 
 QString PictureNetwork::cacheFolder() {
@@ -36,10 +72,9 @@ PictureManager::PictureManager(QObject* parent) : QNetworkAccessManager(parent) 
 }
 
 QNetworkReply* PictureManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) {
+    // Anything but a web address is answered here, without touching a file or a handler.
+    if (!fetchable(request.url())) return new RefusedReply(op, request, this);
     QNetworkRequest checked(request);
-    // Anything but a web address becomes a request for no address at all, which fails at once
-    // without touching a file or a handler.
-    if (!fetchable(request.url())) checked.setUrl(QUrl());
     checked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     checked.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, checked, data);
