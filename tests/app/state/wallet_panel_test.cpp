@@ -3,6 +3,9 @@
 #include "core/util/text.h"
 
 #include <QtCore/QThreadPool>
+#include <memory>
+
+#include "support/request_hold.h"
 #include "trading_fixture.h"
 
 namespace ondrika::testing {
@@ -179,10 +182,18 @@ TEST_F(WalletPanelTest, ChangingTheWalletClearsItsErrorAndShowingAgainRereadsOnl
     EXPECT_EQ(positionReads(), positionsBefore) << "positions already loaded";
     EXPECT_EQ(winningsReads(), winningsBefore + 1);
 
+    // The read is held at the service: on a busy machine it could otherwise end before shown()
+    // returns, and the panel would never be seen loading.
+    auto hold = std::make_shared<RequestHold>([](const RecordedRequest& request) {
+        return request.path == "/v2/positions" && request.queryValue("status") != "REDEEMABLE";
+    });
+    world.polymarket().server().addHold(hold);
     state->setMyPositions({});
     panel.shown();
+    ASSERT_TRUE(hold->waitForKept(1));
     EXPECT_TRUE(panel.loading());
     EXPECT_TRUE(panel.showGhosts());
+    hold->release();
     run(panel.settled());
     EXPECT_EQ(positionReads(), positionsBefore + 1) << "none loaded: read again";
     EXPECT_FALSE(panel.loading());
