@@ -14,14 +14,7 @@ fixture=$3
 screens=$4
 server=$5
 
-work=$(mktemp -d)
-world_pid=
-cleanup() {
-    [ -n "$world_pid" ] && kill "$world_pid" 2>/dev/null && wait "$world_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../support/program_world.sh"
 
 # A refused address file: status 2 and the sentence, no window (no display is even needed).
 echo '{"nowhere": "http://127.0.0.1:1"}' > "$work/bad.json"
@@ -32,11 +25,7 @@ set -e
 [ "$status" -eq 2 ] || fail "a bad endpoints file ended with $status, not 2"
 grep -q "Unknown service in the endpoints file: nowhere" "$work/bad.err" || fail "no sentence: $(cat "$work/bad.err")"
 
-# The fake world, ready when it prints its line.
-"$world" --endpoints "$work/endpoints.json" > "$work/world.out" 2> "$work/world.err" &
-world_pid=$!
-for _ in $(seq 1 200); do [ -s "$work/world.out" ] && break; sleep 0.05; done
-[ -s "$work/world.out" ] || fail "the fake world did not start: $(cat "$work/world.err")"
+start_world "$world"
 
 mkdir -p "$screens"
 cat > "$work/session.sh" <<'SESSION'

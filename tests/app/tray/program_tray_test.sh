@@ -11,19 +11,8 @@ world=$2
 close=$3
 fixture=$4
 
-work=$(mktemp -d)
-world_pid=
-cleanup() {
-    [ -n "$world_pid" ] && kill "$world_pid" 2>/dev/null && wait "$world_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-"$world" --endpoints "$work/endpoints.json" > "$work/world.out" 2> "$work/world.err" &
-world_pid=$!
-for _ in $(seq 1 200); do [ -s "$work/world.out" ] && break; sleep 0.05; done
-[ -s "$work/world.out" ] || fail "the fake world did not start: $(cat "$work/world.err")"
+. "$(dirname "$0")/../support/program_world.sh"
+start_world "$world"
 
 cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
@@ -33,9 +22,9 @@ data="$work/data"
 mkdir -p "$data"
 cp "$fixture"/*.json "$data"/ 2>/dev/null || true
 rm -f "$data/keychain.json"
+# Under the sanitizers, the desktop theme plugin's D-Bus buffers outlive its unloading, where no
+# suppression can name them: this run checks a clean start and quit, the rest of the suite leaks.
 ONDRIKA_DATA_DIR="$data" ONDRIKA_ENDPOINTS="$work/endpoints.json" GSETTINGS_BACKEND=memory \
-    # Under the sanitizers, the desktop theme plugin's D-Bus buffers outlive its unloading, where no
-    # suppression can name them: this run checks a clean start and quit, the rest of the suite leaks.
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$program" > "$work/app.out" 2> "$work/app.err" &
 pid=$!
 window=
