@@ -26,6 +26,7 @@
 #include "app/design/design_module.h"
 #include "app/design/frame_clock.h"
 #include "app/design/palette.h"
+#include "offscreen.h"
 
 namespace {
 
@@ -148,8 +149,7 @@ int clockTicksIn2Seconds(QQmlEngine& engine, const QByteArray& qml, Shown shown)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
+    ondrika::bench::preferOffscreen();
     QGuiApplication application(argc, argv);
     QQmlEngine engine;
     ondrika::addDesignModule(engine);

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace ondrika::bench {
+
+// The middle value of `values` (the upper one of the two middles for an even count).
+inline double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
 
 // The median time of one call in milliseconds, over enough calls to fill about half a second.
 inline double medianMilliseconds(const std::function<void()>& work) {
@@ -18,8 +25,7 @@ inline double medianMilliseconds(const std::function<void()>& work) {
         work();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 }  // namespace ondrika::bench

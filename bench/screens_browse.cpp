@@ -30,6 +30,7 @@
 #include "core/discovery/explore.h"
 #include "core/matching/market_matcher.h"
 #include "median_time.h"
+#include "offscreen.h"
 
 namespace {
 
@@ -76,16 +77,12 @@ std::vector<ondrika::Market> catalogue(ondrika::TimePoint now) {
     return markets;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using ondrika::bench::median;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
+    ondrika::bench::preferOffscreen();
     QGuiApplication application(argc, argv);
 
     QTemporaryDir folder;

@@ -28,6 +28,7 @@
 #include "app/state/composer_presenter.h"
 #include "core/matching/market_matcher.h"
 #include "median_time.h"
+#include "offscreen.h"
 #include "support/fakes.h"
 
 namespace {
@@ -77,16 +78,10 @@ BenchScreen benchLoad(QQmlEngine& engine, const QUrl& source, ondrika::Shell& sh
     return screen;
 }
 
-double benchMedian(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
+    ondrika::bench::preferOffscreen();
     QGuiApplication application(argc, argv);
     QTemporaryDir folder;
     ondrika::AppState::Options options;
@@ -126,7 +121,7 @@ int main(int argc, char** argv) {
             if (frame.isNull()) return 1;
         }
     }
-    const double stroke = benchMedian(strokes);
+    const double stroke = ondrika::bench::median(strokes);
     if (!composer.item->property("listShown").toBool()) {
         std::fprintf(stderr, "screens_conversation: the match list did not show; the keystroke figure would leave out its layout\n");
         return 1;
@@ -178,7 +173,7 @@ int main(int argc, char** argv) {
         frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (frame.isNull()) return 1;
     }
-    const double scroll = benchMedian(frames);
+    const double scroll = ondrika::bench::median(frames);
     std::printf("screens_conversation: thread frame while scrolling (report and 10 follow-ups, %.0f points tall): %.2f ms "
                 "(median of %zu; goal under 16 ms) %s\n",
                 end + (flick ? flick->height() : 0), scroll, frames.size(), scroll < 16 ? "ok" : "MISSED");

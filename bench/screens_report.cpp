@@ -24,6 +24,8 @@
 #include "app/views/views_module.h"
 #include "core/analysis/analysis_report.h"
 #include "core/util/dates.h"
+#include "median_time.h"
+#include "offscreen.h"
 
 namespace {
 
@@ -143,10 +145,7 @@ Shown firstFrame(QQmlEngine& engine, const QByteArray& qml, const AnalysisReport
     return shown;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using ondrika::bench::median;
 
 double firstFrameMilliseconds(QQmlEngine& engine, const QByteArray& qml) {
     (void)firstFrame(engine, qml, fullReport(0));  // compiled components, fonts and glyphs warm
@@ -181,8 +180,7 @@ double scrollFrameMilliseconds(QQmlEngine& engine, const QByteArray& qml, double
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
+    ondrika::bench::preferOffscreen();
     qputenv("TZ", "UTC");
     QGuiApplication application(argc, argv);
     QQmlEngine engine;
