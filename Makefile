@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build run demo test sanitize screens bench fuzz clean
+.PHONY: deps layers configure build run demo test sanitize screens harness bench fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -52,6 +52,11 @@ sanitize: layers deps
 # rendered off screen to $(BUILD_DIR)/screens/<name>.png.
 screens: build
 	QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=memory $(BUILD_DIR)/tests/app/ondrika-screens $(BUILD_DIR)/screens
+
+# The developer harness of the real program against the fake world, three runs: the snapshot set,
+# the QA screens and one headless analysis, written to $(BUILD_DIR)/harness/{snap,qa,one}.
+harness: build
+	./scripts/harness $(BUILD_DIR)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRIKA_BUILD_TESTS=OFF -DONDRIKA_BUILD_BENCH=ON

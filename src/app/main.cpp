@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/design/desktop_opener.h"
+#include "app/harness/snapshots.h"
 #include "app/shell/lifecycle.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
@@ -59,8 +60,8 @@ int main(int argc, char** argv) {
     // The state's launch sequence (model status, market list, grading, then the background loops);
     // it runs by itself, and the state keeps it from starting twice.
     shellOptions.launch = [&state] { state.launch(); };
-    // The developer harness starts here once it exists.
-    shellOptions.harness = [] {};
+    // The developer harness, when its environment asks for it (it then ends the process itself).
+    shellOptions.harness = [&state] { Snapshots::start(state); };
     Shell shell(state, std::move(shellOptions));
 
     bool stopped = true;

@@ -1,5 +1,7 @@
 #include "app/design/shot.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QScreen>
@@ -24,14 +26,22 @@ QString firstOf(const QStringList& warnings) {
     return warnings.isEmpty() ? QString() : warnings.first();
 }
 
-void save(const QImage& image, const QString& pngPath) {
-    if (!image.save(pngPath, "PNG")) throw ShotError(QStringLiteral("Could not write the image %1.").arg(pngPath));
-}
-
 }  // namespace
 
-ShotError::ShotError(const QString& sentence, QStringList warnings)
-    : Error(sentence.toStdString()), warnings_(std::move(warnings)) {}
+ShotError::ShotError(const QString& sentence, QStringList warnings, Kind kind)
+    : Error(sentence.toStdString()), warnings_(std::move(warnings)), kind_(kind) {}
+
+void savePng(const QImage& image, const QString& pngPath) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw ShotError(QStringLiteral("Could not make a PNG of the image for %1.").arg(pngPath), {}, ShotError::Kind::write);
+    QFile file(pngPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size() || !file.flush())
+        throw ShotError(QStringLiteral("Could not write the image %1: %2.").arg(pngPath, file.errorString()), {},
+                        ShotError::Kind::write);
+}
 
 QImage shot(QQuickWindow& window, qreal devicePixelRatio) {
     WarningTrap trap;
@@ -42,7 +52,8 @@ QImage shot(QQuickWindow& window, qreal devicePixelRatio) {
     window.grabWindow();
     AnimationStepper::current()->settle();
     QImage image = window.grabWindow();
-    if (image.isNull()) throw ShotError(QStringLiteral("The render window gave no image."), trap.warnings());
+    if (image.isNull())
+        throw ShotError(QStringLiteral("The render window gave no image."), trap.warnings(), ShotError::Kind::noImage);
     if (!trap.warnings().isEmpty())
         throw ShotError(QStringLiteral("The render printed a warning: %1").arg(firstOf(trap.warnings())), trap.warnings());
     const QSize pixels = (QSizeF(window.size()) * devicePixelRatio).toSize();
@@ -75,7 +86,7 @@ QImage shot(QQuickItem& item, QSize size, qreal devicePixelRatio) {
 }
 
 void shot(QQuickItem& item, QSize size, const QString& pngPath, qreal devicePixelRatio) {
-    save(shot(item, size, devicePixelRatio), pngPath);
+    savePng(shot(item, size, devicePixelRatio), pngPath);
 }
 
 QImage shot(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMap& properties, qreal devicePixelRatio) {
@@ -101,7 +112,7 @@ QImage shot(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMa
 
 void shot(QQmlEngine& engine, const QUrl& source, QSize size, const QString& pngPath, const QVariantMap& properties,
           qreal devicePixelRatio) {
-    save(shot(engine, source, size, properties, devicePixelRatio), pngPath);
+    savePng(shot(engine, source, size, properties, devicePixelRatio), pngPath);
 }
 
 }  // namespace ondrika

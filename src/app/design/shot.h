@@ -20,12 +20,21 @@ namespace ondrika {
 // warning caught.
 class ShotError : public Error {
 public:
-    ShotError(const QString& sentence, QStringList warnings = {});
+    // What went wrong: the render itself, a window that gave no image at all, or the file.
+    enum class Kind { render, noImage, write };
+
+    ShotError(const QString& sentence, QStringList warnings = {}, Kind kind = Kind::render);
     const QStringList& warnings() const { return warnings_; }
+    Kind kind() const { return kind_; }
 
 private:
     QStringList warnings_;
+    Kind kind_;
 };
+
+// Writes `image` as PNG to `pngPath` (no folder is made). Throws ShotError (write) with the
+// reason the file could not be written.
+void savePng(const QImage& image, const QString& pngPath);
 
 // Renders `item` to an image off screen: the item is lent to a window that is never shown, sized
 // `size` in points, its animations are stepped 2.5 s on, which brings every entrance and change of

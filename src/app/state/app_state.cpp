@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/state/research.h"
+#include "app/state/timer_wait.h"
 #include "core/util/json.h"
 
 namespace ondrika {
@@ -56,18 +57,6 @@ std::optional<Backtest::Result> backtestFromJson(JsonView json) {
     if (json.isNull()) return std::nullopt;
     return Backtest::resultFromJson(json);
 }
-
-// Resumes the awaiting coroutine through the state's timer.
-struct TimerWait {
-    Timer& timer;
-    Seconds delay;
-    QObject* context;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        timer.after(delay, context, [waiting] { waiting.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
 
 }  // namespace
 
