@@ -1,4 +1,5 @@
 // The ondrika program: the main window over the one state of the process.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QtCore/QUrl>
@@ -24,6 +25,19 @@
 #include "app/state/notifier.h"
 #include "core/models/endpoints.h"
 
+namespace {
+
+// The launch's first pass (model status, market lists, grading) and the documents read before it
+// leave freed memory scattered through the heap, which the allocator keeps; once that pass is
+// over, the whole free pages go back to the system.
+QCoro::Task<> launchThenTrim(ondrika::AppState& state) {
+    auto launching = state.launch();
+    co_await launching;
+    ::malloc_trim(0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace ondrika;
 
@@ -37,6 +51,12 @@ int main(int argc, char** argv) {
     }
 
     Lifecycle::watchTermination();
+
+    // Qt sizes the texture atlas of small pictures after the screen (2048 x 1024 on a 1280 x 860
+    // one: 8 MB the driver keeps whole from the first picture on); the window's few small
+    // pictures fit one of 512 x 512, and a larger one gets a texture of its own, as it would anyway.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "512");
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
@@ -59,7 +79,7 @@ int main(int argc, char** argv) {
     shellOptions.firstShown = [&state] { Lifecycle::handOver(&state.runtime()); };
     // The state's launch sequence (model status, market list, grading, then the background loops);
     // it runs by itself, and the state keeps it from starting twice.
-    shellOptions.launch = [&state] { state.launch(); };
+    shellOptions.launch = [&state] { launchThenTrim(state); };
     // The developer harness, when its environment asks for it (it then ends the process itself).
     shellOptions.harness = [&state] { Snapshots::start(state); };
     Shell shell(state, std::move(shellOptions));

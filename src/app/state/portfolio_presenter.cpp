@@ -123,6 +123,53 @@ std::string hitRateText(const PaperLedger& ledger) {
 
 }  // namespace PortfolioRows
 
+PortfolioRowModel::PortfolioRowModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int PortfolioRowModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+const PortfolioRows::Row& PortfolioRowModel::row(int index) const {
+    std::optional<PortfolioRows::Row>& row = rows_.at(static_cast<std::size_t>(index));
+    if (!row) {
+        const auto& positions = state_->ledger().positions;
+        row = PortfolioRows::row(positions[positions.size() - 1 - static_cast<std::size_t>(index)], state_->priceBook(),
+                                 locale_);
+    }
+    return *row;
+}
+
+QVariant PortfolioRowModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const PortfolioRows::Row& shown = row(index.row());
+    if (role == clickableRole) return shown.action != PortfolioRows::Action::none;
+    using Text = std::string PortfolioRows::Row::*;
+    static constexpr std::pair<int, Text> texts[] = {
+        {positionIDRole, &PortfolioRows::Row::id},      {titleRole, &PortfolioRows::Row::title},
+        {subtitleRole, &PortfolioRows::Row::subtitle},  {chipRole, &PortfolioRows::Row::chip},
+        {chipToneRole, &PortfolioRows::Row::chipColor}, {valueRole, &PortfolioRows::Row::value},
+        {symbolRole, &PortfolioRows::Row::symbol},
+    };
+    for (const auto& [textRole, text] : texts) {
+        if (textRole == role) return QString::fromStdString(shown.*text);
+    }
+    return {};
+}
+
+QHash<int, QByteArray> PortfolioRowModel::roleNames() const {
+    return {{positionIDRole, "positionID"}, {titleRole, "title"},   {subtitleRole, "subtitle"},
+            {chipRole, "chip"},             {chipToneRole, "chipTone"}, {valueRole, "value"},
+            {symbolRole, "symbol"},         {clickableRole, "clickable"}};
+}
+
+void PortfolioRowModel::reset(const AppState* state, std::string locale) {
+    beginResetModel();
+    state_ = state;
+    locale_ = std::move(locale);
+    rows_.assign(state ? state->ledger().positions.size() : 0, std::nullopt);
+    endResetModel();
+}
+
 PortfolioPresenter::PortfolioPresenter(QObject* parent) : QObject(parent) {}
 
 void PortfolioPresenter::setState(AppState* state) {
@@ -131,10 +178,17 @@ void PortfolioPresenter::setState(AppState* state) {
     follows_.clear();
     state_ = state;
     if (state) {
-        follows_.push_back(connect(state, &AppState::ledgerChanged, this, &PortfolioPresenter::changed));
-        follows_.push_back(connect(state, &AppState::priceBookChanged, this, &PortfolioPresenter::changed));
+        follows_.push_back(connect(state, &AppState::ledgerChanged, this, &PortfolioPresenter::follow));
+        follows_.push_back(connect(state, &AppState::priceBookChanged, this, &PortfolioPresenter::follow));
+        // The rows read the state: none may be worked out once it has gone.
+        follows_.push_back(connect(state, &QObject::destroyed, this, [this] { positions_.reset(nullptr, {}); }));
     }
     Q_EMIT stateChanged();
+    follow();
+}
+
+void PortfolioPresenter::follow() {
+    positions_.reset(state_, localeName());
     Q_EMIT changed();
 }
 

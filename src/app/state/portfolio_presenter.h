@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -45,6 +46,39 @@ std::string hitRateText(const PaperLedger& ledger);
 
 }  // namespace PortfolioRows
 
+// The practice positions as a list model, newest first. A view asks only for the rows it shows,
+// and each row is worked out once, when first asked for after a change of the ledger or the book.
+class PortfolioRowModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        positionIDRole = Qt::UserRole + 1,  // the position's id
+        titleRole,                          // the market's title
+        subtitleRole,                       // "Yes at 20¢ · manual · now 37¢"
+        chipRole,                           // empty: no chip
+        chipToneRole,                       // "pink", "accent", "inkLine"; empty without a chip
+        valueRole,                          // money in the state's locale
+        symbolRole,                         // the source's symbol
+        clickableRole,                      // a click sells or closes it
+    };
+
+    explicit PortfolioRowModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The ledger or the book changed (or the state): every row is worked out again when next asked for.
+    void reset(const AppState* state, std::string locale);
+    const PortfolioRows::Row& row(int index) const;
+
+private:
+    const AppState* state_ = nullptr;
+    std::string locale_;
+    mutable std::vector<std::optional<PortfolioRows::Row>> rows_;
+};
+
 // The practice portfolio: three figures, the practice positions newest first with their sell or
 // close, and the start over. It follows the ledger and the state's price book.
 class PortfolioPresenter : public QObject {
@@ -53,8 +87,8 @@ class PortfolioPresenter : public QObject {
     // Three {label, value, caption} figures.
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
-    // {id, title, subtitle, chip, chipColor, value, symbol, actionable} per position, newest first.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The positions' rows, newest first (the roles in PortfolioRowModel).
+    Q_PROPERTY(QAbstractItemModel* positions READ positions CONSTANT)
 
 public:
     explicit PortfolioPresenter(QObject* parent = nullptr);
@@ -64,6 +98,8 @@ public:
 
     QVariantList tiles() const;
     int count() const;
+    QAbstractItemModel* positions() { return &positions_; }
+    // Every row at once: {id, title, subtitle, chip, chipColor, value, symbol, actionable}.
     QVariantList rows() const;
     std::vector<PortfolioRows::Row> rowValues() const;
 
@@ -78,8 +114,10 @@ Q_SIGNALS:
 
 private:
     std::string localeName() const;
+    void follow();
 
     QPointer<AppState> state_;
+    PortfolioRowModel positions_;
     std::vector<QMetaObject::Connection> follows_;
 };
 

@@ -141,6 +141,34 @@ TEST_F(PortfolioPresenterTest, AKalshiPositionClosesAtItsBookPriceAndWithoutOneS
     EXPECT_EQ(row.value("value").toString(), "$0.00");
 }
 
+TEST_F(PortfolioPresenterTest, TheListModelsRowsFollowTheLedgerNewestFirst) {
+    state->setMarkets({kalshiMarket("RAIN", 0.37)});
+    hold({practice("rain", "kalshi:RAIN", std::nullopt, 0.2), practice("gone", "kalshi:GONE", std::nullopt, 0.2)}, 500);
+    QAbstractItemModel& model = *portfolio.positions();
+    const QHash<int, QByteArray> roles = model.roleNames();
+    auto field = [&](int row, const char* role) { return model.data(model.index(row, 0), roles.key(role)); };
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(field(0, "positionID").toString(), "gone");
+    EXPECT_EQ(field(0, "chip").toString(), "No live price");
+    EXPECT_FALSE(field(0, "clickable").toBool());
+    EXPECT_EQ(field(1, "title").toString(), "Market rain");
+    EXPECT_EQ(field(1, "chip").toString(), "Sell");
+    EXPECT_EQ(field(1, "value").toString(), "$37.00");
+    EXPECT_TRUE(field(1, "clickable").toBool());
+
+    // A row already read is worked out again once the ledger changes under it.
+    portfolio.act(QStringLiteral("rain"));
+    EXPECT_EQ(field(1, "chip").toString(), "");
+    EXPECT_EQ(field(1, "value").toString(), "$0.00");
+    EXPECT_FALSE(field(1, "clickable").toBool());
+    PaperLedger ledger = state->ledger();
+    ledger.positions.push_back(practice("newest", "kalshi:RAIN", std::nullopt, 0.3));
+    state->setLedger(ledger);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(field(0, "positionID").toString(), "newest");
+    EXPECT_EQ(field(0, "subtitle").toString(), "Yes at 30¢ · manual · now 37¢");
+}
+
 TEST_F(PortfolioPresenterTest, APolymarketTokenOpensThePracticeSellPanelWithTheLoadedSlug) {
     Market market;
     market.venue = Venue::polymarket;

@@ -72,19 +72,20 @@ PageFrame {
             implicitHeight: Math.min(contentHeight, 620)
             interactive: contentHeight > height
             clip: true
-            model: portfolio.rows
+            model: portfolio.positions
             delegate: PaperRow {
                 id: practiceRow
-                required property var modelData
+                required property string positionID
+                required subtitle
+                required value
+                required chip
+                required property string chipTone
+                required property string symbol
+                required property bool clickable
                 objectName: "practiceRow"
                 width: positions.width
-                title: modelData.title
-                subtitle: modelData.subtitle
-                value: modelData.value
-                chip: modelData.chip
-                chipColor: modelData.chipColor === "pink" ? Colors.pink
-                         : modelData.chipColor === "inkLine" ? Colors.inkLine : Colors.accent
-                clickAction: modelData.actionable ? function() { portfolio.act(modelData.id) } : null
+                chipColor: chipTone === "pink" ? Colors.pink : chipTone === "inkLine" ? Colors.inkLine : Colors.accent
+                clickAction: clickable ? function() { portfolio.act(positionID) } : null
                 leading: Component {
                     Rectangle {
                         implicitWidth: 34
@@ -93,7 +94,7 @@ PageFrame {
                         color: Colors.ink
                         Icon {
                             anchors.centerIn: parent
-                            name: practiceRow.modelData.symbol
+                            name: practiceRow.symbol
                             size: 12
                             color: Colors.paper
                         }
