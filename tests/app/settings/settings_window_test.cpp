@@ -148,6 +148,52 @@ TEST_F(AITab, ARemoteServerShowsTheWarningAndALoopbackOneDoesNot) {
     EXPECT_TRUE(shown(screen->find(QStringLiteral("serverWarning"))));
 }
 
+TEST_F(AITab, OnlyTheShownAIsFieldsAndTheStatusRowsPiecesAreBuilt) {
+    FixtureState fixture(QStringLiteral("fresh"));
+    LocalModel model;
+    model.id = "gemma-4-e4b";
+    model.sizeBytes = 4'800'000'000;
+    fixture.state().setModelStatus(ModelStatus::ready(model));
+    auto screen = open(fixture, 1);
+    const auto built = [&](const char* name) {
+        return !testing::itemsNamed(screen->root(), QString::fromLatin1(name)).isEmpty();
+    };
+    for (const char* hidden : {"modelBox", "ollamaModelInput", "serverURLInput", "claudeKeyInput", "claudeModelInput",
+                               "dozKeyInput", "aiStatusMeter", "aiStatusAction"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_FALSE(built(hidden)) << "what does not show is not built";
+    }
+
+    // Choosing the AI builds its fields; a key typed but never sent goes with them when another
+    // AI is chosen, and the field comes back empty.
+    QMetaObject::invokeMethod(&screen->find(QStringLiteral("providerBox")), "activated", Q_ARG(int, 5));
+    screen->settle();
+    ASSERT_EQ(fixture.state().settings().provider, AIProviderChoice::claude);
+    QQuickItem& key = screen->find(QStringLiteral("claudeKeyInput"));
+    EXPECT_TRUE(shown(key));
+    key.setProperty("text", QStringLiteral("sk-ant-never-sent"));
+    QMetaObject::invokeMethod(&screen->find(QStringLiteral("providerBox")), "activated", Q_ARG(int, 0));
+    screen->settle();
+    EXPECT_FALSE(built("claudeKeyInput"));
+    QMetaObject::invokeMethod(&screen->find(QStringLiteral("providerBox")), "activated", Q_ARG(int, 5));
+    screen->settle();
+    EXPECT_EQ(screen->find(QStringLiteral("claudeKeyInput")).property("text").toString(), QString());
+    EXPECT_EQ(fixture.state().secrets().get(KeychainAccount::claudeAPIKey), std::nullopt);
+
+    // The status row builds its meter and its Pause button while the model downloads, and drops
+    // them after.
+    fixture.state().setModelStatus(ModelStatus::downloading(model, 1'200'000'000));
+    screen->settle();
+    EXPECT_TRUE(shown(screen->find(QStringLiteral("aiStatusMeter"))));
+    EXPECT_FALSE(shown(screen->find(QStringLiteral("aiStatusLine"))));
+    EXPECT_EQ(screen->find(QStringLiteral("aiStatusAction")).property("title").toString(), QStringLiteral("Pause"));
+    fixture.state().setModelStatus(ModelStatus::ready(model));
+    screen->settle();
+    EXPECT_FALSE(built("aiStatusMeter"));
+    EXPECT_FALSE(built("aiStatusAction"));
+    EXPECT_TRUE(shown(screen->find(QStringLiteral("aiStatusText"))));
+}
+
 using TradingTab = SettingsScreen;
 
 TEST_F(TradingTab, LiveOrdersStayOffUntilYesUseRealMoney) {

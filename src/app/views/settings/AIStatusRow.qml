@@ -5,7 +5,9 @@ import Ondrika.Pieces
 import Ondrika.State
 
 // Where the built-in AI stands, with the one action that moves it on: download, pause (only when
-// `detailed`) or resume. Everything it shows comes from its presenter over the state.
+// `detailed`) or resume. Everything it shows comes from its presenter over the state. The pieces
+// of one status (the dots and the shimmer while checking, the meter while downloading, the action's
+// button) are built only while they show, so a row pays for the status it shows alone.
 ColumnLayout {
     id: row
 
@@ -15,8 +17,9 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 8
 
+    // Named `form`, not `status`: inside the loaders below, a Loader's own `status` would hide it.
     AIStatusRowPresenter {
-        id: status
+        id: form
         state: row.appState
         detailed: row.detailed
     }
@@ -24,57 +27,69 @@ ColumnLayout {
     RowLayout {
         objectName: "aiStatusLine"
         Layout.fillWidth: true
-        visible: status.kind !== "downloading"
+        visible: form.kind !== "downloading"
         spacing: 10
 
-        ThinkingDots {
-            visible: status.kind === "checking"
-            color: Colors.accent
+        Loader {
+            active: form.kind === "checking"
+            visible: active
+            sourceComponent: ThinkingDots {
+                color: Colors.accent
+            }
         }
         Icon {
             Layout.alignment: Qt.AlignTop
             visible: name !== ""
-            name: status.kind === "paused" ? "pause.circle" : status.kind === "ready" ? "checkmark.seal.fill" : ""
+            name: form.kind === "paused" ? "pause.circle" : form.kind === "ready" ? "checkmark.seal.fill" : ""
             size: 13
-            color: status.kind === "ready" ? Colors.positive : Colors.muted
+            color: form.kind === "ready" ? Colors.positive : Colors.muted
         }
-        TextShimmer {
+        Loader {
             Layout.fillWidth: true
-            visible: status.kind === "checking"
-            text: status.text
-            base: Colors.muted
-            highlight: Colors.text
+            active: form.kind === "checking"
+            visible: active
+            sourceComponent: TextShimmer {
+                text: form.text
+                base: Colors.muted
+                highlight: Colors.text
+            }
         }
         Item {
             Layout.fillWidth: true
             implicitHeight: statusText.implicitHeight
-            visible: status.kind !== "checking"
+            visible: form.kind !== "checking"
             Text {
                 id: statusText
                 objectName: "aiStatusText"
                 width: parent.width
-                text: status.text
+                text: form.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Typo.body
-                color: status.tint === "positive" ? Colors.positive
-                     : status.tint === "caution" ? Colors.caution
-                     : status.tint === "muted" ? Colors.muted : Colors.text
+                color: form.tint === "positive" ? Colors.positive
+                     : form.tint === "caution" ? Colors.caution
+                     : form.tint === "muted" ? Colors.muted : Colors.text
             }
         }
     }
-    DownloadMeter {
-        objectName: "aiStatusMeter"
+    Loader {
         Layout.fillWidth: true
-        visible: status.kind === "downloading"
-        title: status.text
-        received: status.received
-        total: status.total
+        active: form.kind === "downloading"
+        visible: active
+        sourceComponent: DownloadMeter {
+            objectName: "aiStatusMeter"
+            title: form.text
+            received: form.received
+            total: form.total
+        }
     }
-    PillButton {
-        objectName: "aiStatusAction"
-        visible: status.action !== ""
-        title: status.action
-        onClicked: status.act()
+    Loader {
+        active: form.action !== ""
+        visible: active
+        sourceComponent: PillButton {
+            objectName: "aiStatusAction"
+            title: form.action
+            onClicked: form.act()
+        }
     }
 }

@@ -4,7 +4,10 @@ import Ondrika.Design
 import Ondrika.State
 
 // The AI tab: which AI answers and its own settings, the built-in AI's status, and the optional
-// typed-decision service. Keys reach the keyring only on Return; the typed text then goes.
+// typed-decision service. Keys reach the keyring only on Return; the typed text then goes. The
+// fields of one AI (and the key of the typed-decision service) are built only while they show, so
+// the tab's first frame makes the controls of the chosen AI alone; a field that goes away takes
+// its unsent text with it.
 ColumnLayout {
     id: tab
 
@@ -27,27 +30,36 @@ ColumnLayout {
             current: tab.settings.provider
             onChosen: index => tab.settings.provider = index
         }
-        SettingsPicker {
-            objectName: "model"
-            visible: tab.settings.provider === 1
-            label: "Model"
-            options: tab.settings.modelRows
-            current: tab.settings.modelIndex
-            onChosen: index => tab.settings.chooseModel(index)
+        Loader {
+            active: tab.settings.provider === 1
+            visible: active
+            sourceComponent: SettingsPicker {
+                objectName: "model"
+                label: "Model"
+                options: tab.settings.modelRows
+                current: tab.settings.modelIndex
+                onChosen: index => tab.settings.chooseModel(index)
+            }
         }
-        SettingsTextField {
-            objectName: "ollamaModel"
-            visible: tab.settings.provider === 2
-            label: "Ollama model"
-            text: tab.settings.ollamaModel
-            onEdited: text => tab.settings.ollamaModel = text
+        Loader {
+            active: tab.settings.provider === 2
+            visible: active
+            sourceComponent: SettingsTextField {
+                objectName: "ollamaModel"
+                label: "Ollama model"
+                text: tab.settings.ollamaModel
+                onEdited: text => tab.settings.ollamaModel = text
+            }
         }
-        SettingsTextField {
-            objectName: "serverURL"
-            visible: tab.settings.provider === 3
-            label: "Server URL"
-            text: tab.settings.localServerURL
-            onEdited: text => tab.settings.localServerURL = text
+        Loader {
+            active: tab.settings.provider === 3
+            visible: active
+            sourceComponent: SettingsTextField {
+                objectName: "serverURL"
+                label: "Server URL"
+                text: tab.settings.localServerURL
+                onEdited: text => tab.settings.localServerURL = text
+            }
         }
         SettingsHelp {
             objectName: "serverWarning"
@@ -56,23 +68,29 @@ ColumnLayout {
             tint: Colors.caution
             symbol: "exclamationmark.shield"
         }
-        SettingsTextField {
-            objectName: "claudeKey"
-            visible: tab.settings.provider === 5
-            label: "Claude API key"
-            secret: true
-            placeholder: tab.settings.claudeKeyPlaceholder
-            onSubmitted: typed => {
-                if (tab.settings.submitClaudeKey(typed))
-                    text = ""
+        Loader {
+            active: tab.settings.provider === 5
+            visible: active
+            sourceComponent: SettingsTextField {
+                objectName: "claudeKey"
+                label: "Claude API key"
+                secret: true
+                placeholder: tab.settings.claudeKeyPlaceholder
+                onSubmitted: typed => {
+                    if (tab.settings.submitClaudeKey(typed))
+                        text = ""
+                }
             }
         }
-        SettingsTextField {
-            objectName: "claudeModel"
-            visible: tab.settings.provider === 5
-            label: "Model"
-            text: tab.settings.claudeModel
-            onEdited: text => tab.settings.claudeModel = text
+        Loader {
+            active: tab.settings.provider === 5
+            visible: active
+            sourceComponent: SettingsTextField {
+                objectName: "claudeModel"
+                label: "Model"
+                text: tab.settings.claudeModel
+                onEdited: text => tab.settings.claudeModel = text
+            }
         }
         SettingsHelp {
             objectName: "providerHelp"
@@ -91,15 +109,18 @@ ColumnLayout {
             checked: tab.settings.dozEnabled
             onToggled: on => tab.settings.dozEnabled = on
         }
-        SettingsTextField {
-            objectName: "dozKey"
-            visible: tab.settings.dozEnabled
-            label: "DeraVaze API key"
-            secret: true
-            placeholder: tab.settings.dozKeyPlaceholder
-            onSubmitted: typed => {
-                if (tab.settings.submitDozKey(typed))
-                    text = ""
+        Loader {
+            active: tab.settings.dozEnabled
+            visible: active
+            sourceComponent: SettingsTextField {
+                objectName: "dozKey"
+                label: "DeraVaze API key"
+                secret: true
+                placeholder: tab.settings.dozKeyPlaceholder
+                onSubmitted: typed => {
+                    if (tab.settings.submitDozKey(typed))
+                        text = ""
+                }
             }
         }
         SettingsHelp {
