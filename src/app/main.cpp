@@ -19,6 +19,7 @@
 #include "app/shell/shell_module.h"
 #include "app/shell/tray.h"
 #include "app/shell/tray_icon.h"
+#include "app/shell/web_engine_setup.h"
 #include "app/state/app_state.h"
 #include "app/state/notifier.h"
 #include "core/models/endpoints.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
     Lifecycle::watchTermination();
 
+    WebEngineSetup::initialize();  // the research sheet's browser engine, before the application object
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));

@@ -92,7 +92,9 @@ public:
     Q_INVOKABLE bool beginSave();
     // The page-text script's answer for the page at `address`: two strings (title, text) are
     // saved by the rules, anything else is a page that could not be read. Ends the save.
-    Q_INVOKABLE void pageRead(const QVariant& answer, const QUrl& address);
+    void pageRead(const QVariant& answer, const QUrl& address);
+    // The same for an answer handed over from the page's script (a list; empty for anything else).
+    Q_INVOKABLE void pageAnswered(const QVariantList& answer, const QUrl& address) { pageRead(QVariant(answer), address); }
     // The page could not be read at all (its script failed): ends the save with `reason`.
     Q_INVOKABLE void pageFailed(const QString& reason);
     // Removes every saved page of the market with the address of the row at `index`.
