@@ -131,6 +131,8 @@ Item {
                         objectName: "quickLink:" + modelData.title
                         text: modelData.title
                         ringRadius: 4
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
                         contentItem: Text {
                             text: link.modelData.title
                             textFormat: Text.PlainText
