@@ -49,9 +49,12 @@ sanitize: layers deps
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # Every registered screen (the design kit's gallery, and the application's screens as they come)
-# rendered off screen to $(BUILD_DIR)/screens/<name>.png.
+# rendered off screen to $(BUILD_DIR)/screens/<name>.png; then the research sheet, whose browser
+# draws only on a display, under a virtual X server.
 screens: build
 	QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=memory $(BUILD_DIR)/tests/app/ondrika-screens $(BUILD_DIR)/screens
+	xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory \
+		$(BUILD_DIR)/tests/app/ondrika-research-screen $(BUILD_DIR)/screens
 
 # The developer harness of the real program against the fake world, three runs: the snapshot set,
 # the QA screens and one headless analysis, written to $(BUILD_DIR)/harness/{snap,qa,one}.

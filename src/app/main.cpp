@@ -21,6 +21,7 @@
 #include "app/shell/shell_module.h"
 #include "app/shell/tray.h"
 #include "app/shell/tray_icon.h"
+#include "app/shell/web_engine_setup.h"
 #include "app/state/app_state.h"
 #include "app/state/notifier.h"
 #include "core/models/endpoints.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "512");
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
 
+    WebEngineSetup::initialize();  // the research sheet's browser engine, before the application object
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));

@@ -168,6 +168,55 @@ Json ollamaTags(const std::vector<std::string>& names) {
     return {{"models", models}};
 }
 
+
+// ---- The research browser's web: pages beside the publishers' pages, the web search there, and
+// the news website's search page.
+//   /research/story      an article between a header, navigation, an aside, a form and a footer
+//   /research/second     a second article
+//   /research/untitled   a page without a title
+//   /research/chars/N    a page whose text is N characters (N: 199, 200, 20000)
+//   /research/file-link  a page linking to a local file (the link's id is "local")
+//   /research/to-file    a redirect to a local file
+//   /research/stall      a plain page (tests hold its request)
+//   /research/search/    the web search (query key "q")
+std::string researchPage(const std::string& title, const std::string& body) {
+    const std::string head = title.empty() ? "<head></head>" : "<head><title>" + title + "</title></head>";
+    return "<!doctype html><html>" + head + "<body>" + body + "</body></html>";
+}
+
+void serveResearchPages(FakeHTTPServer& pages, FakeHTTPServer& news) {
+    const std::string story =
+        "<header>Harbor Gazette header</header><nav>Home | City | Sports</nav>"
+        "<article><h1>Harbor Bridge to reopen in March</h1>"
+        "<p>City engineers said on Monday that the Harbor Bridge will reopen to traffic by the end of March, "
+        "after inspectors signed off on the last of the deck repairs. Crews finished the cable work two weeks "
+        "early, and the transport department expects lanes to open in stages.</p>"
+        "<aside>Related: ferry timetables</aside><form><button>Subscribe now</button></form>"
+        "<script>document.title = document.title;</script><style>p { margin: 0 }</style>"
+        "<noscript>Turn on scripts</noscript></article>"
+        "<footer>Copyright Harbor Gazette</footer>";
+    pages.setReply("/research/story", FakeReply::html(researchPage("Harbor Bridge update", story)));
+    const std::string second =
+        "<main><p>The transport department confirmed the schedule in a statement: two lanes open on March 20 and "
+        "the rest by March 28, weather permitting. Buses return to the bridge route the same week, and the "
+        "temporary ferry service ends once all lanes are open.</p></main>";
+    pages.setReply("/research/second", FakeReply::html(researchPage("Transport department statement", second)));
+    pages.setReply("/research/untitled",
+                   FakeReply::html(researchPage("", "<p>" + std::string(300, 'u') + "</p>")));
+    for (const int count : {199, 200, 20'000}) {
+        pages.setReply("/research/chars/" + std::to_string(count),
+                       FakeReply::html(researchPage(std::to_string(count) + " characters",
+                                                    "<p>" + std::string(static_cast<std::size_t>(count), 'a') + "</p>")));
+    }
+    pages.setReply("/research/file-link",
+                   FakeReply::html(researchPage("A local link", "<a id=\"local\" href=\"file:///etc/hostname\">the file</a>")));
+    pages.setReply("/research/to-file", FakeReply::redirect("file:///etc/hostname"));
+    pages.setReply("/research/stall", FakeReply::html(researchPage("Slow page", "<p>At last.</p>")));
+    pages.setReply("/research/search/",
+                   FakeReply::html(researchPage("Web search", "<main><p>Search results</p></main>")));
+    news.setReply("/search", FakeReply::html(researchPage("News search", "<main><p>Top stories</p></main>")));
+}
+// ---- end of the research browser's web
 }  // namespace
 
 FakeWorld::FakeWorld(const std::filesystem::path& folder, TimePoint now) : folder_(folder), now_(now) {
@@ -182,6 +231,7 @@ FakeWorld::FakeWorld(const std::filesystem::path& folder, TimePoint now) : folde
     for (const auto& [slug, data] : member(us, "quotes").items()) polymarketUS_.setQuote(slug, data);
     loadNews();
     loadArticles();
+    serveResearchPages(articles_, news_.server());
     loadPictures();
     loadSpot();
     loadAI();
@@ -496,6 +546,7 @@ Endpoints FakeWorld::endpoints() const {
     endpoints.newsSearch = news_.endpoints().newsSearch;
     endpoints.articleSearch = articles_.baseURL();
     endpoints.localArticlePages = articles_.baseURL();
+    endpoints.webSearch = articles_.baseURL() + "/research/search";
     endpoints = spot_.endpoints(endpoints);
     endpoints.ollama = ai_.baseURL();
     endpoints.modelHub = hubServer_.baseURL();
@@ -523,6 +574,7 @@ Json FakeWorld::endpointsJson() const {
         {"newsSearch", e.newsSearch},
         {"articleSearch", e.articleSearch},
         {"localArticlePages", e.localArticlePages},
+        {"webSearch", e.webSearch},
         {"dozAPI", e.dozAPI},
         {"ollama", e.ollama},
         {"anthropicAPI", e.anthropicAPI},

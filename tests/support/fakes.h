@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -56,10 +57,12 @@ private:
     mutable std::vector<double> pauses_;
 };
 
-// Secrets in memory; `failWrites` makes every set throw as a missing keyring would.
+// Secrets in memory; `failWrites` makes every set, and `failReads` every get, throw as a missing
+// keyring would.
 class InMemoryKeychain final : public SecretStore {
 public:
     std::optional<std::string> get(const std::string& account) const override {
+        if (failReads) throw KeychainError("No system keyring is available");
         std::lock_guard lock(mutex_);
         const auto it = items_.find(account);
         if (it == items_.end()) return std::nullopt;
@@ -72,6 +75,7 @@ public:
         else items_[account] = *value;
     }
     bool failWrites = false;
+    std::atomic<bool> failReads = false;
 
 private:
     mutable std::mutex mutex_;

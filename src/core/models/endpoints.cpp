@@ -24,6 +24,7 @@ std::map<std::string, std::string Endpoints::*> members() {
         {"polygonRPC", &Endpoints::polygonRPC},
         {"newsSearch", &Endpoints::newsSearch},
         {"articleSearch", &Endpoints::articleSearch},
+        {"webSearch", &Endpoints::webSearch},
         {"localArticlePages", &Endpoints::localArticlePages},
         {"dozAPI", &Endpoints::dozAPI},
         {"ollama", &Endpoints::ollama},

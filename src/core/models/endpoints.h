@@ -28,6 +28,9 @@ struct Endpoints {
     // News
     std::string newsSearch = "https://news.google.com";          // headline search, "/rss/search"
     std::string articleSearch = "https://api.gdeltproject.org";  // article search, "/api/v2/doc/doc"
+    // The web search of the research browser: its root path with the query key "q". A search
+    // engine that keeps no profile of its users, as the browser keeps none either.
+    std::string webSearch = "https://duckduckgo.com";
     // Article pages come from whatever address a search names, and only from the public internet.
     // A base address here (a loopback test server) is the one local server they may come from;
     // empty, the default, allows none.

@@ -15,6 +15,8 @@ Item {
     property bool showsQuestion: false
     // The main window's shell (its `state` is the AppState); null shows the report without acting.
     property var shell: null
+    // Whether the Research button opens the research sheet (not for the report inside the sheet).
+    property bool opensResearch: true
     readonly property ReportFrame frame: presenter
 
     implicitHeight: column.implicitHeight
@@ -24,6 +26,30 @@ Item {
         state: view.shell ? view.shell.state : null
         report: view.report
         showsQuestion: view.showsQuestion
+    }
+
+    // The research sheet of the report's market, while it is asked for; closing it lets it go, and
+    // the browser with it. It is loaded by address, so a report that never opens it loads no part
+    // of it (the sheet shows a report in turn).
+    Loader {
+        id: research
+        objectName: "researchSheetLoader"
+        readonly property bool wanted: presenter.researching && view.shell !== null && view.opensResearch
+        function follow() {
+            if (wanted)
+                setSource(Qt.resolvedUrl("../research/ResearchSheetPopup.qml"),
+                          { market: presenter.market, shell: view.shell })
+            else
+                source = ""
+        }
+        onWantedChanged: follow()
+        Component.onCompleted: if (wanted) follow()
+        onLoaded: item.open()
+
+        Connections {
+            target: research.item
+            function onClosed() { presenter.researching = false }
+        }
     }
 
     Column {

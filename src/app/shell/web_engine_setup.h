@@ -1,0 +1,16 @@
+#pragma once
+
+#include <sys/types.h>
+
+namespace ondrika::WebEngineSetup {
+
+// Whether the browser engine's sandbox must be off for a process of this effective user: only for
+// root, where the engine refuses to start with it on.
+bool sandboxOff(uid_t effectiveUser);
+
+// Prepares the browser engine of the research sheet; call once, before the application object is
+// made. The sandbox stays on unless this process runs as root: the check is this process's own,
+// and a QTWEBENGINE_DISABLE_SANDBOX the environment brought is dropped otherwise.
+void initialize();
+
+}  // namespace ondrika::WebEngineSetup

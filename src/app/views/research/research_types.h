@@ -1,0 +1,8 @@
+#pragma once
+
+namespace ondrika {
+
+// Registers the research sheet's controller under Ondrika.State.
+void registerResearchTypes();
+
+}  // namespace ondrika
