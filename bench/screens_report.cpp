@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,16 +148,31 @@ Shown firstFrame(QQmlEngine& engine, const QByteArray& qml, const AnalysisReport
 
 using ondrika::bench::median;
 
-double firstFrameMilliseconds(QQmlEngine& engine, const QByteArray& qml) {
+// The CPU time of the calling thread, which builds and renders the page: on a shared machine it
+// says how much of a wall-clock figure was this program's own work.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct FirstFrame {
+    double wall = 0;
+    double cpu = 0;
+};
+
+FirstFrame firstFrameMilliseconds(QQmlEngine& engine, const QByteArray& qml) {
     (void)firstFrame(engine, qml, fullReport(0));  // compiled components, fonts and glyphs warm
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 1; i <= 15; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMilliseconds();
         Shown shown = firstFrame(engine, qml, fullReport(i));
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMilliseconds() - cpuStart);
     }
-    return median(times);
+    return {median(times), median(cpu)};
 }
 
 double scrollFrameMilliseconds(QQmlEngine& engine, const QByteArray& qml, double* contentHeight) {
@@ -186,11 +202,13 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     ondrika::addViewsModule(engine);
 
-    const double first = firstFrameMilliseconds(engine, reportPage);
-    const double empty = firstFrameMilliseconds(engine, emptyPage);
+    const FirstFrame report = firstFrameMilliseconds(engine, reportPage);
+    const double first = report.wall;
+    const double empty = firstFrameMilliseconds(engine, emptyPage).wall;
     std::printf("screens_report: first frame of a full report (30 quotes, 40 steps and sources open): %.1f ms "
-                "(median of 15; goal under 100 ms) %s; an empty scrolling page: %.1f ms (x%.1f)\n",
-                first, first < 100 ? "ok" : "MISSED", empty, first / empty);
+                "(median of 15; goal under 100 ms) %s, of which %.1f ms this thread's CPU time; an empty scrolling "
+                "page: %.1f ms (x%.1f)\n",
+                first, first < 100 ? "ok" : "MISSED", report.cpu, empty, first / empty);
     double height = 0;
     const double scroll = scrollFrameMilliseconds(engine, reportPage, &height);
     const double emptyScroll = scrollFrameMilliseconds(engine, emptyPage, nullptr);

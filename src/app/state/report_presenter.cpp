@@ -158,15 +158,19 @@ void ReportPresenter::setFrame(QObject* frame) {
 
 void ReportPresenter::readFrame() {
     if (!frame_) return;
+    // Everything the frame hands over is taken in first, and the sections are worked out once.
+    reading_ = true;
     const bool shows = frame_->property("showsQuestion").toBool();
     if (shows != showsQuestion_) {
         showsQuestion_ = shows;
-        rebuild();
+        Q_EMIT showsQuestionChanged();
     }
     setState(qobject_cast<AppState*>(frame_->property("state").value<QObject*>()));
     setReport(frame_->property("report"));
     readFrameToggles();
     readFrameHistory();
+    reading_ = false;
+    rebuild();
 }
 
 void ReportPresenter::readFrameHistory() {
@@ -203,6 +207,7 @@ void ReportPresenter::readFrameToggles() {
     showWorking_ = working;
     showSources_ = sources;
     showAllQuotes_ = quotes;
+    Q_EMIT togglesChanged();
     rebuild();
 }
 
@@ -287,6 +292,7 @@ const AnalysisReport* ReportPresenter::shownReport() const {
 void ReportPresenter::setShowsQuestion(bool shows) {
     if (showsQuestion_ == shows) return;
     showsQuestion_ = shows;
+    Q_EMIT showsQuestionChanged();
     rebuild();
 }
 
@@ -307,9 +313,12 @@ void ReportPresenter::reportReplaced() {
     const std::string after = derived_ ? derived_->report.id : std::string();
     if (before != after && !frame_) {
         chartData_.reset();
-        showAllQuotes_ = false;
-        showWorking_ = false;
-        showSources_ = false;
+        if (showAllQuotes_ || showWorking_ || showSources_) {
+            showAllQuotes_ = false;
+            showWorking_ = false;
+            showSources_ = false;
+            Q_EMIT togglesChanged();
+        }
     }
     Q_EMIT reportChanged();
     rebuild();
@@ -320,18 +329,21 @@ void ReportPresenter::reportReplaced() {
 void ReportPresenter::setShowAllQuotes(bool show) {
     if (showAllQuotes_ == show) return;
     showAllQuotes_ = show;
+    Q_EMIT togglesChanged();
     rebuild();
 }
 
 void ReportPresenter::setShowWorking(bool show) {
     if (showWorking_ == show) return;
     showWorking_ = show;
+    Q_EMIT togglesChanged();
     rebuild();
 }
 
 void ReportPresenter::setShowSources(bool show) {
     if (showSources_ == show) return;
     showSources_ = show;
+    Q_EMIT togglesChanged();
     rebuild();
 }
 
@@ -376,22 +388,33 @@ void ReportPresenter::fetchHistory() {
 }
 
 void ReportPresenter::rebuild() {
-    verdict_.clear();
-    reasons_.clear();
-    facts_.clear();
-    tiles_.clear();
-    actions_.clear();
-    chart_.clear();
-    cost_.clear();
-    evidence_.clear();
-    rules_.clear();
-    decisions_.clear();
-    working_.clear();
-    footer_.clear();
-    if (!derived_) {
-        Q_EMIT sectionsChanged();
-        return;
-    }
+    if (reading_) return;
+    // A section's value is replaced, and its signal sent, only where it differs: an unchanged
+    // section keeps its items on screen as they are.
+    Sections next = derived_ ? sections() : Sections{};
+    put(shown_.verdict, std::move(next.verdict), &ReportPresenter::verdictChanged);
+    put(shown_.reasons, std::move(next.reasons), &ReportPresenter::reasonsChanged);
+    put(shown_.facts, std::move(next.facts), &ReportPresenter::factsChanged);
+    put(shown_.tiles, std::move(next.tiles), &ReportPresenter::tilesChanged);
+    put(shown_.actions, std::move(next.actions), &ReportPresenter::actionsChanged);
+    put(shown_.chart, std::move(next.chart), &ReportPresenter::chartChanged);
+    put(shown_.cost, std::move(next.cost), &ReportPresenter::costChanged);
+    put(shown_.evidence, std::move(next.evidence), &ReportPresenter::evidenceChanged);
+    put(shown_.rules, std::move(next.rules), &ReportPresenter::rulesChanged);
+    put(shown_.decisions, std::move(next.decisions), &ReportPresenter::decisionsChanged);
+    put(shown_.working, std::move(next.working), &ReportPresenter::workingChanged);
+    put(shown_.footer, std::move(next.footer), &ReportPresenter::footerChanged);
+}
+
+template <typename T>
+void ReportPresenter::put(T& shown, T value, void (ReportPresenter::*changed)()) {
+    if (shown == value) return;
+    shown = std::move(value);
+    Q_EMIT(this->*changed)();
+}
+
+ReportPresenter::Sections ReportPresenter::sections() const {
+    Sections shown;
     const Derived& d = *derived_;
     const AnalysisReport& report = d.report;
     const std::string locale = state_ ? state_->locale().name().toStdString() : std::string("en_US");
@@ -399,40 +422,40 @@ void ReportPresenter::rebuild() {
     const auto& call = d.call;
 
     // 1: the verdict card.
-    verdict_ = {{"topLine", showsQuestion_ ? q(report.market.question) : QStringLiteral("Ondrika's pick")},
-                {"hasCall", call.has_value()},
-                {"callTitle", call ? q(call->title()) : QString()},
-                {"confidence", call ? static_cast<int>(call->confidence) : -1},
-                {"payoff", call ? q(AnswerView::payoffLine(call->entry)) : QString()},
-                {"callLine", q(d.verdict.title + " " + d.verdict.reason)},
-                {"title", q(d.verdict.title)},
-                {"reason", q(d.verdict.reason)},
-                {"brief", q(d.cardBrief)},
-                {"tint", q(d.tint)}};
+    shown.verdict = {{"topLine", showsQuestion_ ? q(report.market.question) : QStringLiteral("Ondrika's pick")},
+                     {"hasCall", call.has_value()},
+                     {"callTitle", call ? q(call->title()) : QString()},
+                     {"confidence", call ? static_cast<int>(call->confidence) : -1},
+                     {"payoff", call ? q(AnswerView::payoffLine(call->entry)) : QString()},
+                     {"callLine", q(d.verdict.title + " " + d.verdict.reason)},
+                     {"title", q(d.verdict.title)},
+                     {"reason", q(d.verdict.reason)},
+                     {"brief", q(d.cardBrief)},
+                     {"tint", q(d.tint)}};
 
     // 2: why the call, and what could go wrong.
     if (call) {
-        reasons_ = {{"shown", true},
-                    {"whyTitle", q("Why " + call->sideName + " should win")},
-                    {"why", [&] { QStringList l; for (const auto& s : call->why) l << q(s); return l; }()},
-                    {"risks", [&] { QStringList l; for (const auto& s : call->risks) l << q(s); return l; }()},
-                    {"recordLine", q(AnswerView::callRecordLine(
-                                       TrackRecord::compute(state_ ? state_->predictionLog()
-                                                                   : std::vector<LoggedPrediction>{})))}};
+        shown.reasons = {{"shown", true},
+                         {"whyTitle", q("Why " + call->sideName + " should win")},
+                         {"why", [&] { QStringList l; for (const auto& s : call->why) l << q(s); return l; }()},
+                         {"risks", [&] { QStringList l; for (const auto& s : call->risks) l << q(s); return l; }()},
+                         {"recordLine", q(AnswerView::callRecordLine(
+                                            TrackRecord::compute(state_ ? state_->predictionLog()
+                                                                        : std::vector<LoggedPrediction>{})))}};
     } else {
-        reasons_ = {{"shown", false}};
+        shown.reasons = {{"shown", false}};
     }
 
     // 3: the fact lines.
     const std::optional<AnswerView::WeekMove> weekMove = chartData_ ? chartData_->weekMove : std::nullopt;
     for (const auto& line : AnswerView::factLines(report, weekMove, d.lead.name, locale)) {
-        facts_.append(QVariantMap{{"icon", q(line.icon)}, {"text", q(line.text)}});
+        shown.facts.append(QVariantMap{{"icon", q(line.icon)}, {"text", q(line.text)}});
     }
 
     // 5: the tiles.
-    tiles_.append(tileMap(AnswerView::marketTile(d.lead, DateText::relative(report.createdAt, now))));
-    tiles_.append(tileMap(AnswerView::estimateTile(d.lead)));
-    tiles_.append(tileMap(AnswerView::pickTile(call, report.pick, d.noEdge, d.tint)));
+    shown.tiles.append(tileMap(AnswerView::marketTile(d.lead, DateText::relative(report.createdAt, now))));
+    shown.tiles.append(tileMap(AnswerView::estimateTile(d.lead)));
+    shown.tiles.append(tileMap(AnswerView::pickTile(call, report.pick, d.noEdge, d.tint)));
 
     // 6: the stake and the buttons.
     std::optional<std::size_t> researchCount;
@@ -449,7 +472,7 @@ void ReportPresenter::rebuild() {
                                    {"prominent", button.prominent}});
     }
     const auto stake = AnswerView::stakeLine(report, state_ ? state_->settings().bankroll : 0, locale);
-    actions_ = {{"stakeLine", stake ? q(*stake) : QString()}, {"buttons", buttons}};
+    shown.actions = {{"stakeLine", stake ? q(*stake) : QString()}, {"buttons", buttons}};
 
     // 7: the chart and the cost of a share.
     const std::vector<double> history = chartData_ ? chartData_->history : std::vector<double>{};
@@ -462,24 +485,25 @@ void ReportPresenter::rebuild() {
         const auto range = AnswerView::dayRangeShown(report, d.lead, chartData_->dayRange);
         const auto rangeLine = AnswerView::dayRangeLine(
             AnswerView::dayLabel(report.createdAt, report.facts ? report.facts->openedAt : std::nullopt), range);
-        chart_ = {{"shown", true},
-                  {"title", q(d.lead.name + ", " + span.title)},
-                  {"history", values},
-                  {"change", history.back() - history.front()},
-                  {"axisLeft", q(fmt::sprintf("%.0f%%", history.front() * 100) + " " + span.start)},
-                  {"axisRight", q(fmt::sprintf("%.0f%%", history.back() * 100) + " when analysed")},
-                  {"dayRangeLine", rangeLine ? q(*rangeLine) : QString()},
-                  {"priceNowLine", chartData_->priceNow ? q(AnswerView::priceNowLine(*chartData_->priceNow)) : QString()}};
+        shown.chart = {{"shown", true},
+                       {"title", q(d.lead.name + ", " + span.title)},
+                       {"history", values},
+                       {"change", history.back() - history.front()},
+                       {"axisLeft", q(fmt::sprintf("%.0f%%", history.front() * 100) + " " + span.start)},
+                       {"axisRight", q(fmt::sprintf("%.0f%%", history.back() * 100) + " when analysed")},
+                       {"dayRangeLine", rangeLine ? q(*rangeLine) : QString()},
+                       {"priceNowLine",
+                        chartData_->priceNow ? q(AnswerView::priceNowLine(*chartData_->priceNow)) : QString()}};
     } else {
-        chart_ = {{"shown", false}};
+        shown.chart = {{"shown", false}};
     }
-    cost_ = {{"market", d.lead.marketP},
-             {"cost", d.costP},
-             {"fair", d.lead.fairP},
-             {"buy", report.pick.has_value()},
-             {"hasFee", report.market.takerFeeRate && *report.market.takerFeeRate > 0},
-             {"limitLine", d.limitLine ? q(*d.limitLine) : QString()},
-             {"fullWidth", !chartShown}};
+    shown.cost = {{"market", d.lead.marketP},
+                  {"cost", d.costP},
+                  {"fair", d.lead.fairP},
+                  {"buy", report.pick.has_value()},
+                  {"hasFee", report.market.takerFeeRate && *report.market.takerFeeRate > 0},
+                  {"limitLine", d.limitLine ? q(*d.limitLine) : QString()},
+                  {"fullWidth", !chartShown}};
 
     // 8: what the sources say.
     QVariantList groups, tally;
@@ -496,16 +520,16 @@ void ReportPresenter::rebuild() {
     const auto contextNote =
         report.judgement ? AnswerView::contextOnlyNote(report.judgement->contextOnly) : std::nullopt;
     const auto droppedNote = report.judgement ? AnswerView::droppedNote(report.judgement->droppedClaims) : std::nullopt;
-    evidence_ = {{"shown", report.judgement.has_value() && d.newsClaims > 0},
-                 {"count", static_cast<int>(d.newsClaims)},
-                 {"showTally", d.groups.size() >= 2},
-                 {"tally", tally},
-                 {"brief", q(d.brief)},
-                 {"groups", groups},
-                 {"quotesButton", AnswerView::hiddenCount(d.newsClaims, d.groups.size()) >= 1},
-                 {"quotesTitle", q(AnswerView::quotesTitle(d.newsClaims, showAllQuotes_))},
-                 {"contextNote", contextNote ? q(*contextNote) : QString()},
-                 {"droppedNote", droppedNote ? q(*droppedNote) : QString()}};
+    shown.evidence = {{"shown", report.judgement.has_value() && d.newsClaims > 0},
+                      {"count", static_cast<int>(d.newsClaims)},
+                      {"showTally", d.groups.size() >= 2},
+                      {"tally", tally},
+                      {"brief", q(d.brief)},
+                      {"groups", groups},
+                      {"quotesButton", AnswerView::hiddenCount(d.newsClaims, d.groups.size()) >= 1},
+                      {"quotesTitle", q(AnswerView::quotesTitle(d.newsClaims, showAllQuotes_))},
+                      {"contextNote", contextNote ? q(*contextNote) : QString()},
+                      {"droppedNote", droppedNote ? q(*droppedNote) : QString()}};
 
     // 9: the rules card.
     QVariantList quotes, aiNotes;
@@ -515,25 +539,25 @@ void ReportPresenter::rebuild() {
                                   {"tint", q(quote.tint)}});
     }
     for (const auto& note : d.rules.aiNotes) aiNotes.append(claimMap(note, report.sources));
-    rules_ = {{"shown", d.rules.shown},
-              {"tint", q(d.rules.tint)},
-              {"icon", q(d.rules.icon)},
-              {"text", q(d.rules.text)},
-              {"quotes", quotes},
-              {"aiNotes", aiNotes},
-              {"reportingBased", d.rules.reportingBased ? q("“" + *d.rules.reportingBased + "”") : QString()}};
+    shown.rules = {{"shown", d.rules.shown},
+                   {"tint", q(d.rules.tint)},
+                   {"icon", q(d.rules.icon)},
+                   {"text", q(d.rules.text)},
+                   {"quotes", quotes},
+                   {"aiNotes", aiNotes},
+                   {"reportingBased", d.rules.reportingBased ? q("“" + *d.rules.reportingBased + "”") : QString()}};
 
     // 10: the AI's reading, or why there is none.
     if (d.decisions) {
-        decisions_ = {{"shown", true},
-                      {"intro", q(d.decisions->intro)},
-                      {"news", d.decisions->news ? QVariant(meterMap(*d.decisions->news)) : QVariant()},
-                      {"coverageText", d.decisions->coverageText ? q(*d.decisions->coverageText) : QString()},
-                      {"coverage", d.decisions->coverage ? QVariant(meterMap(*d.decisions->coverage)) : QVariant()},
-                      {"noAINote", QString()}};
+        shown.decisions = {{"shown", true},
+                           {"intro", q(d.decisions->intro)},
+                           {"news", d.decisions->news ? QVariant(meterMap(*d.decisions->news)) : QVariant()},
+                           {"coverageText", d.decisions->coverageText ? q(*d.decisions->coverageText) : QString()},
+                           {"coverage", d.decisions->coverage ? QVariant(meterMap(*d.decisions->coverage)) : QVariant()},
+                           {"noAINote", QString()}};
     } else {
-        decisions_ = {{"shown", false},
-                      {"noAINote", report.judgement ? QString() : q(d.noAINote)}};
+        shown.decisions = {{"shown", false},
+                           {"noAINote", report.judgement ? QString() : q(d.noAINote)}};
     }
 
     // 12: the working.
@@ -546,14 +570,14 @@ void ReportPresenter::rebuild() {
         sources.append(QVariantMap{{"number", static_cast<int>(source.number)}, {"text", q(source.text)},
                                    {"url", source.url ? q(*source.url) : QString()}});
     }
-    working_ = {{"workingTitle", showWorking_ ? QStringLiteral("Hide the working") : QStringLiteral("Show the working")},
-                {"sourcesTitle", showSources_ ? QStringLiteral("Hide sources") : q(d.sourcesLine)},
-                {"steps", steps},
-                {"sources", sources}};
+    shown.working = {{"workingTitle", showWorking_ ? QStringLiteral("Hide the working") : QStringLiteral("Show the working")},
+                     {"sourcesTitle", showSources_ ? QStringLiteral("Hide sources") : q(d.sourcesLine)},
+                     {"steps", steps},
+                     {"sources", sources}};
 
     // 13: the footer.
-    footer_ = q(AnswerView::footer(report, locale));
-    Q_EMIT sectionsChanged();
+    shown.footer = q(AnswerView::footer(report, locale));
+    return shown;
 }
 
 void ReportPresenter::press(const QString& kind) {

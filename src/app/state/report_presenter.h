@@ -24,7 +24,8 @@ class AppState;
 // checked summary, the verdict and bet call) are worked out once per report and kept by report id,
 // so a report shown again, or drawn again, does not redo them. The section maps below are rebuilt
 // from that store when the report, the state's log, research or settings, the price history or the
-// view's toggles change; QML only binds to them and calls the actions.
+// view's toggles change; QML only binds to them and calls the actions. One presenter serves every
+// section of a report view.
 //
 // Colours are role names (report_tint.h); icons are symbol names of the design kit's icon map.
 class ReportPresenter : public QObject {
@@ -39,31 +40,31 @@ class ReportPresenter : public QObject {
     // The AnalysisReport shown (a QVariant holding one); or `reportIndex` into the state's reports.
     Q_PROPERTY(QVariant report READ report WRITE setReport NOTIFY reportChanged)
     Q_PROPERTY(int reportIndex READ reportIndex WRITE setReportIndex NOTIFY reportChanged)
-    Q_PROPERTY(bool showsQuestion READ showsQuestion WRITE setShowsQuestion NOTIFY sectionsChanged)
+    Q_PROPERTY(bool showsQuestion READ showsQuestion WRITE setShowsQuestion NOTIFY showsQuestionChanged)
     Q_PROPERTY(QString reportId READ reportId NOTIFY reportChanged)
     Q_PROPERTY(QVariant market READ market NOTIFY reportChanged)
 
-    Q_PROPERTY(QVariantMap verdict READ verdict NOTIFY sectionsChanged)      // section 1
-    Q_PROPERTY(QVariantMap reasons READ reasons NOTIFY sectionsChanged)      // section 2
-    Q_PROPERTY(QVariantList facts READ facts NOTIFY sectionsChanged)         // section 3
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY sectionsChanged)         // section 5
-    Q_PROPERTY(QVariantMap actions READ actions NOTIFY sectionsChanged)      // section 6
-    Q_PROPERTY(QVariantMap chart READ chart NOTIFY sectionsChanged)          // section 7, left
-    Q_PROPERTY(QVariantMap cost READ cost NOTIFY sectionsChanged)            // section 7, right
-    Q_PROPERTY(QVariantMap evidence READ evidence NOTIFY sectionsChanged)    // section 8
-    Q_PROPERTY(QVariantMap rules READ rules NOTIFY sectionsChanged)          // section 9
-    Q_PROPERTY(QVariantMap decisions READ decisions NOTIFY sectionsChanged)  // section 10
-    Q_PROPERTY(QVariantMap working READ working NOTIFY sectionsChanged)      // section 12
-    Q_PROPERTY(QString footer READ footer NOTIFY sectionsChanged)            // section 13
+    Q_PROPERTY(QVariantMap verdict READ verdict NOTIFY verdictChanged)      // section 1
+    Q_PROPERTY(QVariantMap reasons READ reasons NOTIFY reasonsChanged)      // section 2
+    Q_PROPERTY(QVariantList facts READ facts NOTIFY factsChanged)         // section 3
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)         // section 5
+    Q_PROPERTY(QVariantMap actions READ actions NOTIFY actionsChanged)      // section 6
+    Q_PROPERTY(QVariantMap chart READ chart NOTIFY chartChanged)          // section 7, left
+    Q_PROPERTY(QVariantMap cost READ cost NOTIFY costChanged)            // section 7, right
+    Q_PROPERTY(QVariantMap evidence READ evidence NOTIFY evidenceChanged)    // section 8
+    Q_PROPERTY(QVariantMap rules READ rules NOTIFY rulesChanged)          // section 9
+    Q_PROPERTY(QVariantMap decisions READ decisions NOTIFY decisionsChanged)  // section 10
+    Q_PROPERTY(QVariantMap working READ working NOTIFY workingChanged)      // section 12
+    Q_PROPERTY(QString footer READ footer NOTIFY footerChanged)            // section 13
 
     // While the lead outcome's price history is being read.
     Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyLoadingChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
     Q_PROPERTY(QString toastTint READ toastTint NOTIFY toastChanged)
     Q_PROPERTY(bool offerUSSearch READ offerUSSearch NOTIFY offerUSSearchChanged)
-    Q_PROPERTY(bool showAllQuotes READ showAllQuotes WRITE setShowAllQuotes NOTIFY sectionsChanged)
-    Q_PROPERTY(bool showWorking READ showWorking WRITE setShowWorking NOTIFY sectionsChanged)
-    Q_PROPERTY(bool showSources READ showSources WRITE setShowSources NOTIFY sectionsChanged)
+    Q_PROPERTY(bool showAllQuotes READ showAllQuotes WRITE setShowAllQuotes NOTIFY togglesChanged)
+    Q_PROPERTY(bool showWorking READ showWorking WRITE setShowWorking NOTIFY togglesChanged)
+    Q_PROPERTY(bool showSources READ showSources WRITE setShowSources NOTIFY togglesChanged)
 
 public:
     explicit ReportPresenter(QObject* parent = nullptr);
@@ -82,18 +83,18 @@ public:
     QString reportId() const;
     QVariant market() const;
 
-    QVariantMap verdict() const { return verdict_; }
-    QVariantMap reasons() const { return reasons_; }
-    QVariantList facts() const { return facts_; }
-    QVariantList tiles() const { return tiles_; }
-    QVariantMap actions() const { return actions_; }
-    QVariantMap chart() const { return chart_; }
-    QVariantMap cost() const { return cost_; }
-    QVariantMap evidence() const { return evidence_; }
-    QVariantMap rules() const { return rules_; }
-    QVariantMap decisions() const { return decisions_; }
-    QVariantMap working() const { return working_; }
-    QString footer() const { return footer_; }
+    QVariantMap verdict() const { return shown_.verdict; }
+    QVariantMap reasons() const { return shown_.reasons; }
+    QVariantList facts() const { return shown_.facts; }
+    QVariantList tiles() const { return shown_.tiles; }
+    QVariantMap actions() const { return shown_.actions; }
+    QVariantMap chart() const { return shown_.chart; }
+    QVariantMap cost() const { return shown_.cost; }
+    QVariantMap evidence() const { return shown_.evidence; }
+    QVariantMap rules() const { return shown_.rules; }
+    QVariantMap decisions() const { return shown_.decisions; }
+    QVariantMap working() const { return shown_.working; }
+    QString footer() const { return shown_.footer; }
 
     bool historyLoading() const { return historyLoading_; }
     QString toast() const { return toast_; }
@@ -137,7 +138,22 @@ Q_SIGNALS:
     void frameChanged();
     void stateChanged();
     void reportChanged();
-    void sectionsChanged();
+    void showsQuestionChanged();
+    // One signal per section, sent only when what that section shows has changed, so an input
+    // that touches one section (a toggle, the price history) leaves the others' items alone.
+    void verdictChanged();
+    void reasonsChanged();
+    void factsChanged();
+    void tilesChanged();
+    void actionsChanged();
+    void chartChanged();
+    void costChanged();
+    void evidenceChanged();
+    void rulesChanged();
+    void decisionsChanged();
+    void workingChanged();
+    void footerChanged();
+    void togglesChanged();
     void toastChanged();
     void historyLoadingChanged();
     void offerUSSearchChanged();
@@ -150,11 +166,21 @@ private Q_SLOTS:
     void readFrameToggles();
 
 private:
+    // What the sections show, as QML reads it.
+    struct Sections {
+        QVariantMap verdict, reasons, actions, chart, cost, evidence, rules, decisions, working;
+        QVariantList facts, tiles;
+        QString footer;
+    };
+
     void reportReplaced();
     void rebuild();
+    Sections sections() const;
     void fetchHistory();
     void setToast(QString text, QString tint);
     void setHistoryLoading(bool loading);
+    template <typename T>
+    void put(T& shown, T value, void (ReportPresenter::*changed)());
 
     QPointer<QObject> frame_;
     QPointer<AppState> state_;
@@ -164,9 +190,7 @@ private:
     std::shared_ptr<const Derived> derived_;
     std::optional<AnswerView::ChartData> chartData_;
     std::uint64_t fetches_ = 0;
-    QVariantMap verdict_, reasons_, actions_, chart_, cost_, evidence_, rules_, decisions_, working_;
-    QVariantList facts_, tiles_;
-    QString footer_;
+    Sections shown_;
     QString toast_;
     QString toastTint_ = QStringLiteral("positive");
     bool offerUSSearch_ = false;
@@ -174,6 +198,7 @@ private:
     bool showAllQuotes_ = false;
     bool showWorking_ = false;
     bool showSources_ = false;
+    bool reading_ = false;  // while the frame's inputs are read: one rebuild at the end
     std::vector<QMetaObject::Connection> stateConnections_;
 };
 

@@ -6,6 +6,7 @@
 #include <QtQuick/QQuickItem>
 
 #include "app/shell/shell_module.h"
+#include "app/state/report_presenter.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 
@@ -73,6 +74,24 @@ TEST_F(ReportFrameView, aKalshiReportWithoutNewsHasNeitherBannerNorCaution) {
     screen->settle();
     EXPECT_FALSE(screen->find(QStringLiteral("section11")).isVisible());
     EXPECT_FALSE(screen->find(QStringLiteral("section4")).isVisible());
+}
+
+TEST_F(ReportFrameView, theSectionsShareOnePresenterThatWorksTheReportOutOnce) {
+    AnalysisReport report = viewReport(Venue::kalshi);
+    report.id = "shared-presenter-report";
+    const int before = ReportPresenter::derivations();
+    auto screen = load(report);
+    screen->settle();
+    const auto presenters = screen->root().findChildren<ReportPresenter*>();
+    ASSERT_EQ(presenters.size(), 1);
+    for (const char* name : {"section1", "section3", "section5", "section6", "section7", "section9", "section12",
+                             "section13"}) {
+        SCOPED_TRACE(name);
+        const auto* section = screen->find(QString::fromLatin1(name)).property("section").value<QQuickItem*>();
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->property("presenter").value<QObject*>(), presenters.front());
+    }
+    EXPECT_EQ(ReportPresenter::derivations(), before + 1);
 }
 
 }  // namespace

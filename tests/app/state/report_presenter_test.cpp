@@ -3,6 +3,9 @@
 // shown, and the lead outcome's price history reaches the chart.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QVariant>
 
@@ -135,6 +138,56 @@ TEST_F(ReportActions, AReportIsWorkedOutOnceHoweverOftenItIsShown) {
     again.setReport(QVariant::fromValue(report));
     EXPECT_EQ(ReportPresenter::derivations(), before + 2);
     EXPECT_EQ(again.footer().left(5), "No AI");
+}
+
+TEST_F(ReportActions, AChangeResendsOnlyTheSectionsItChanges) {
+    // Every section's items are rebuilt when its value is sent again, so an input sends only the
+    // sections that show it.
+    AnalysisReport report = kalshiReport();
+    report.sources = sampleSources();
+    AIJudgement judgement;
+    judgement.summary = "Snow is forecast. A cold front is on its way.";
+    judgement.claims = {sampleClaim(AIJudgement::Stance::supports, 2), sampleClaim(AIJudgement::Stance::supports, 3),
+                        sampleClaim(AIJudgement::Stance::opposes, 2)};
+    report.judgement = judgement;
+    using Signal = void (ReportPresenter::*)();
+    const std::pair<QString, Signal> sections[] = {
+        {"verdict", &ReportPresenter::verdictChanged},     {"reasons", &ReportPresenter::reasonsChanged},
+        {"facts", &ReportPresenter::factsChanged},         {"tiles", &ReportPresenter::tilesChanged},
+        {"actions", &ReportPresenter::actionsChanged},     {"chart", &ReportPresenter::chartChanged},
+        {"cost", &ReportPresenter::costChanged},           {"evidence", &ReportPresenter::evidenceChanged},
+        {"rules", &ReportPresenter::rulesChanged},         {"decisions", &ReportPresenter::decisionsChanged},
+        {"working", &ReportPresenter::workingChanged},     {"footer", &ReportPresenter::footerChanged}};
+    struct Case {
+        const char* name;
+        std::function<void(ReportPresenter&)> change;
+        QStringList sent;
+    };
+    const Case cases[] = {
+        {"every quote", [](ReportPresenter& p) { p.setShowAllQuotes(true); }, {"evidence"}},
+        {"the working", [](ReportPresenter& p) { p.setShowWorking(true); }, {"working"}},
+        {"the sources", [](ReportPresenter& p) { p.setShowSources(true); }, {"working"}},
+        {"the question on the card", [](ReportPresenter& p) { p.setShowsQuestion(false); }, {"verdict"}},
+        {"the same report again", [&](ReportPresenter& p) { p.setReport(QVariant::fromValue(report)); }, {}},
+        {"the price history",
+         [](ReportPresenter& p) {
+             p.setPriceHistory({{at("2026-11-28T12:00:00Z"), 0.45}, {at("2026-11-30T00:00:00Z"), 0.42},
+                                {at("2026-12-01T06:00:00Z"), 0.41}});
+         },
+         {"chart", "cost"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportPresenter shown;
+        shown.setState(state.get());
+        shown.setReport(QVariant::fromValue(report));
+        QStringList sent;
+        for (const auto& [name, signal] : sections) {
+            QObject::connect(&shown, signal, [&sent, name = name] { sent << name; });
+        }
+        c.change(shown);
+        EXPECT_EQ(sent, c.sent);
+    }
 }
 
 TEST_F(ReportActions, BadReportsRenderWithYesAndZero) {

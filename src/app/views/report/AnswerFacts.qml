@@ -8,9 +8,7 @@ import Ondrika.State
 Rectangle {
     id: section
 
-    property QtObject frame: null
-    property var shell: null
-    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    required property ReportPresenter presenter
 
     implicitHeight: section.presenter.facts.length > 0 ? lines.implicitHeight + 32 : 0
     visible: section.presenter.facts.length > 0

@@ -10,9 +10,7 @@ import Ondrika.State
 Item {
     id: section
 
-    property QtObject frame: null
-    property var shell: null
-    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    required property ReportPresenter presenter
     readonly property var evidence: presenter.evidence
 
     implicitHeight: evidence.shown === true ? panel.implicitHeight : 0

@@ -7,9 +7,7 @@ import Ondrika.State
 Item {
     id: section
 
-    property QtObject frame: null
-    property var shell: null
-    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    required property ReportPresenter presenter
 
     implicitHeight: line.implicitHeight
 

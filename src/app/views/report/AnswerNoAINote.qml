@@ -7,9 +7,7 @@ import Ondrika.State
 Item {
     id: section
 
-    property QtObject frame: null
-    property var shell: null
-    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    required property ReportPresenter presenter
     readonly property string note: presenter.decisions.noAINote || ""
 
     implicitHeight: note !== "" ? noteText.implicitHeight : 0

@@ -9,9 +9,7 @@ import Ondrika.State
 Item {
     id: section
 
-    property QtObject frame: null
-    property var shell: null
-    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    required property ReportPresenter presenter
     readonly property var rules: presenter.rules
 
     implicitHeight: rules.shown === true ? panel.implicitHeight : 0

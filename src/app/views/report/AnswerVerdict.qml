@@ -8,14 +8,11 @@ import Ondrika.State
 // confidence, what a share pays and the verdict in a line; without one: the verdict's title and
 // reason. The AI's brief follows when the report has no news claims. The market's picture leans
 // in the top corner; the card's colour says how sure the call is, or what the verdict is.
-// The frame (AnswerView) sets `width` and hands `frame` and `shell`; shown alone, a section is
-// given its `presenter`.
+// The report view (AnswerView) sets `width` and hands every section its one `presenter`.
 Item {
     id: section
 
-    property QtObject frame: null
-    property var shell: null
-    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    required property ReportPresenter presenter
     readonly property var card: presenter.verdict
 
     implicitHeight: card.tint === undefined ? 0 : content.implicitHeight + 48

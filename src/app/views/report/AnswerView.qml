@@ -5,9 +5,9 @@ import Ondrika.State
 // One finished analysis as a column of thirteen sections, 16 apart, in the report's order; sections
 // 1 to 9 build from the top in steps 0.05 s apart, 10 to 13 appear at once. The frame (`frame`,
 // a ReportFrame) works out the lead outcome, which sections stand, the banner's inputs and the
-// chart state; it reads the lead outcome's price history once the view is built. Each section is
-// given the frame and the shell and sized by the column. A new view reveals again and starts with
-// every toggle closed.
+// chart state; it reads the lead outcome's price history once the view is built. Every section
+// reads the one presenter over the frame and is sized by the column. A new view reveals again and
+// starts with every toggle closed.
 Item {
     id: view
 
@@ -26,6 +26,12 @@ Item {
         state: view.shell ? view.shell.state : null
         report: view.report
         showsQuestion: view.showsQuestion
+    }
+    // One presenter for all the sections: it reads the frame and works the report out once.
+    ReportPresenter {
+        id: sections
+        objectName: "sectionsPresenter"
+        frame: presenter
     }
 
     // The research sheet of the report's market, while it is asked for; closing it lets it go, and
@@ -61,18 +67,18 @@ Item {
         ReportSlot {
             objectName: "section1"
             delay: 0
-            AnswerVerdict { frame: presenter; shell: view.shell }
+            AnswerVerdict { presenter: sections }
         }
         ReportSlot {
             objectName: "section2"
             shown: presenter.showsCallReasons
             delay: 0.05
-            AnswerCallReasons { frame: presenter; shell: view.shell }
+            AnswerCallReasons { presenter: sections }
         }
         ReportSlot {
             objectName: "section3"
             delay: 0.05
-            AnswerFacts { frame: presenter; shell: view.shell }
+            AnswerFacts { presenter: sections }
         }
         ReportSlot {
             objectName: "section4"
@@ -89,38 +95,38 @@ Item {
         ReportSlot {
             objectName: "section5"
             delay: 0.05
-            AnswerNumbers { frame: presenter; shell: view.shell }
+            AnswerNumbers { presenter: sections }
         }
         ReportSlot {
             objectName: "section6"
             delay: 0.10
-            AnswerActions { frame: presenter; shell: view.shell }
+            AnswerActions { presenter: sections }
         }
         ReportSlot {
             objectName: "section7"
             delay: 0.15
-            AnswerChartAndCost { frame: presenter; shell: view.shell }
+            AnswerChartAndCost { presenter: sections }
         }
         ReportSlot {
             objectName: "section8"
             shown: presenter.showsFindings
             delay: 0.20
-            AnswerFindings { frame: presenter; shell: view.shell }
+            AnswerFindings { presenter: sections }
         }
         ReportSlot {
             objectName: "section9"
             delay: 0.25
-            AnswerRules { frame: presenter; shell: view.shell }
+            AnswerRules { presenter: sections }
         }
         ReportSlot {
             objectName: "section10"
             shown: presenter.showsDecisions
-            AnswerDecisions { frame: presenter; shell: view.shell }
+            AnswerDecisions { presenter: sections }
         }
         ReportSlot {
             objectName: "section10note"
             shown: presenter.showsNoAINote
-            AnswerNoAINote { frame: presenter; shell: view.shell }
+            AnswerNoAINote { presenter: sections }
         }
         ReportSlot {
             objectName: "section11"
@@ -151,11 +157,11 @@ Item {
         }
         ReportSlot {
             objectName: "section12"
-            AnswerWorking { frame: presenter; shell: view.shell }
+            AnswerWorking { presenter: sections }
         }
         ReportSlot {
             objectName: "section13"
-            AnswerFooter { frame: presenter; shell: view.shell }
+            AnswerFooter { presenter: sections }
         }
     }
 }

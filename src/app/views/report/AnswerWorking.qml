@@ -8,9 +8,7 @@ import Ondrika.State
 Item {
     id: section
 
-    property QtObject frame: null
-    property var shell: null
-    property ReportPresenter presenter: ReportPresenter { frame: section.frame }
+    required property ReportPresenter presenter
     readonly property var working: presenter.working
 
     implicitHeight: content.implicitHeight
