@@ -2,7 +2,8 @@
 // machine's software renderer (the offscreen platform draws without a GPU):
 //  - one search keystroke: the presenter's new pool of cards, ranked against the state's prepared
 //    index (goal: under 2 ms), beside the same ranking over the plain list, which works every
-//    question out again on each call;
+//    question out again on each call, and beside a search the presenter has not seen (nothing of
+//    its cards kept from the keystrokes before);
 //  - the frame after a keystroke: the new cards laid out and the window drawn (goal: one frame,
 //    16 ms);
 //  - scrolling the 90-card grid from top to bottom a frame at a time: the slowest and the median
@@ -109,6 +110,17 @@ int main(int argc, char** argv) {
                 markets.size(), keystroke, keystroke < 2 ? "ok" : "MISSED");
     std::printf("screens_browse: the same search over the plain list, for comparison: %.3f ms (%.1fx)\n", plain,
                 plain / keystroke);
+    std::vector<double> firstTimes;
+    for (int i = 0; i < 20; ++i) {
+        ondrika::ExplorePresenter fresh;
+        fresh.setState(&state);
+        QElapsedTimer first;
+        first.start();
+        fresh.setSearch(typed[i % 4]);
+        firstTimes.push_back(static_cast<double>(first.nsecsElapsed()) / 1e6);
+    }
+    std::printf("screens_browse: a search typed for the first time, every card worked out: %.3f ms (median of 20)\n",
+                median(firstTimes));
 
     // The screen itself, in a window.
     QQmlEngine engine;
@@ -118,6 +130,10 @@ int main(int argc, char** argv) {
     QQuickWindow window;
     window.resize(1280, 860);
     window.setColor(ondrika::PaletteTokens::canvas());
+    if (!component.isReady()) {
+        std::fprintf(stderr, "screens_browse: the screen did not load: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     const QVariantMap shell{{QStringLiteral("state"), QVariant::fromValue(&state)}};
     std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("shell"), shell}}));
     auto* view = qobject_cast<QQuickItem*>(object.get());

@@ -56,24 +56,28 @@ T.AbstractButton {
         visible: control.visualFocus
     }
 
-    T.ToolTip {
-        parent: control
-        visible: control.highlighted && control.help !== ""
-        delay: 700
-        text: control.help
-        x: (control.width - width) / 2
-        y: control.height + 6
-        padding: 6
-        contentItem: Text {
+    // The tooltip is made only while it may show: a screen holds many buttons and few have help.
+    Loader {
+        active: control.highlighted && control.help !== ""
+        sourceComponent: T.ToolTip {
+            parent: control
+            visible: true
+            delay: 700
             text: control.help
-            textFormat: Text.PlainText
-            font: Typo.caption
-            color: Colors.text
-        }
-        background: Rectangle {
-            radius: 6
-            color: Colors.raised
-            border.color: Colors.stroke
+            x: (control.width - width) / 2
+            y: control.height + 6
+            padding: 6
+            contentItem: Text {
+                text: control.help
+                textFormat: Text.PlainText
+                font: Typo.caption
+                color: Colors.text
+            }
+            background: Rectangle {
+                radius: 6
+                color: Colors.raised
+                border.color: Colors.stroke
+            }
         }
     }
 }

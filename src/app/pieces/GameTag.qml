@@ -43,23 +43,27 @@ Rectangle {
     HoverHandler {
         id: pointer
     }
-    T.ToolTip {
-        parent: tag
-        visible: pointer.hovered && tag.visible
-        delay: 700
-        text: PieceRules.gameTagHelp(tag.label)
-        y: tag.height + 6
-        padding: 6
-        contentItem: Text {
+    // Made only under the pointer: most cards' tags are hidden.
+    Loader {
+        active: pointer.hovered && tag.visible
+        sourceComponent: T.ToolTip {
+            parent: tag
+            visible: true
+            delay: 700
             text: PieceRules.gameTagHelp(tag.label)
-            textFormat: Text.PlainText
-            font: Typo.caption
-            color: Colors.text
-        }
-        background: Rectangle {
-            radius: 6
-            color: Colors.raised
-            border.color: Colors.stroke
+            y: tag.height + 6
+            padding: 6
+            contentItem: Text {
+                text: PieceRules.gameTagHelp(tag.label)
+                textFormat: Text.PlainText
+                font: Typo.caption
+                color: Colors.text
+            }
+            background: Rectangle {
+                radius: 6
+                color: Colors.raised
+                border.color: Colors.stroke
+            }
         }
     }
 }

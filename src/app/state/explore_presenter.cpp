@@ -1,6 +1,7 @@
 #include "app/state/explore_presenter.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/state/app_state.h"
 #include "app/state/explore_cards.h"
@@ -41,6 +42,17 @@ QVariantList marketList(const std::vector<Market>& markets) {
     return list;
 }
 
+// The grid's roles: every key a card has but its id. Both kinds carry every key, so a delegate
+// reads a value of its own type whichever kind it draws.
+const QList<QByteArray> cardRoles = {"kind", "title", "market", "markets", "meta", "change",
+                                     "delay", "segments", "hasRing", "leadValue", "leadFigure", "leadName",
+                                     "outcomes", "costLine", "rungs", "badge", "changeLabel"};
+
+// How long a kept card's texts stand for the clock: they name minutes at the finest.
+constexpr auto keptFor = std::chrono::seconds(1);
+// How many searches' groupings are kept: enough to type on and take a few letters back.
+constexpr std::size_t keptSearches = 16;
+
 QVariantMap ringMap(const ExploreCards::RingCard& card) {
     QVariantList segments;
     for (const auto& segment : card.segments)
@@ -61,7 +73,10 @@ QVariantMap ringMap(const ExploreCards::RingCard& card) {
             {"leadFigure", text(card.leadFigure)},
             {"leadName", text(card.leadName)},
             {"outcomes", outcomes},
-            {"costLine", text(card.costLine)}};
+            {"costLine", text(card.costLine)},
+            {"rungs", QVariantList()},
+            {"badge", QString()},
+            {"changeLabel", QString()}};
 }
 
 QVariantMap barsMap(const ExploreCards::BarsCard& card) {
@@ -82,13 +97,20 @@ QVariantMap barsMap(const ExploreCards::BarsCard& card) {
             {"change", optionalNumber(card.change)},
             {"changeLabel", text(card.changeLabel)},
             {"rungs", rungs},
-            {"badge", card.rungs.empty() ? QString() : text(card.rungs.front().percent)}};
+            {"badge", card.rungs.empty() ? QString() : text(card.rungs.front().percent)},
+            {"segments", QVariantList()},
+            {"hasRing", false},
+            {"leadValue", 0.0},
+            {"leadFigure", QString()},
+            {"leadName", QString()},
+            {"outcomes", QVariantList()},
+            {"costLine", QString()}};
 }
 
 }  // namespace
 
 ExplorePresenter::ExplorePresenter(QObject* parent)
-    : StatePresenter({&AppState::marketsChanged, &AppState::marketsLoadingChanged}, parent) {}
+    : StatePresenter({&AppState::marketsChanged, &AppState::marketsLoadingChanged}, parent), cardModel_(cardRoles) {}
 
 void ExplorePresenter::present() {
     rebuildPool();
@@ -177,6 +199,7 @@ ExploreTopic ExplorePresenter::chosenTopic() const {
 }
 
 void ExplorePresenter::rebuildPool() {
+    keptItems_.clear();
     pool_.clear();
     decidedInPool_ = 0;
     if (!state_) return;
@@ -205,7 +228,7 @@ void ExplorePresenter::rebuildCards() {
                 if (found.size() == static_cast<std::size_t>(searchLimit)) break;
             }
         }
-        items_ = Explore::items(found);
+        items_ = itemsOf(std::move(found));
     } else {
         items_ = Explore::cards(pool_, chosenTopic(), showDecided_, now);
     }
@@ -214,12 +237,13 @@ void ExplorePresenter::rebuildCards() {
     cards_.clear();
     const std::size_t shown = std::min(items_.size(), static_cast<std::size_t>(cardCap));
     cards_.reserve(static_cast<qsizetype>(shown));
+    if (locale != keptLocale_ || now < keptAt_ || now - keptAt_ >= keptFor || kept_.size() > 4 * cardCap) {
+        kept_.clear();
+        keptAt_ = now;
+        keptLocale_ = locale;
+    }
     for (std::size_t position = 0; position < shown; ++position) {
-        const ExploreItem& item = items_[position];
-        QVariantMap card = item.kind == ExploreItem::Kind::event
-                               ? barsMap(ExploreCards::barsCard(item.title, item.markets, now, locale))
-                               : ringMap(ExploreCards::ringCard(item.markets.front(), now, locale));
-        card.insert("id", text(item.id()));
+        QVariantMap card = cardOf(items_[position], now, locale);
         // The first nine come in one after another; the rest at once.
         card.insert("delay", position < 9 ? 0.05 * static_cast<double>(position + 1) : 0.0);
         cards_.append(card);
@@ -237,7 +261,34 @@ void ExplorePresenter::rebuildCards() {
                                       {"tone", text(tile.tone)},
                                       {"market", QVariant::fromValue(tile.market)}});
     }
+    cardModel_.apply(cards_);
     Q_EMIT cardsChanged();
+}
+
+std::vector<ExploreItem> ExplorePresenter::itemsOf(std::vector<Market> found) {
+    // Grouping reads every event's levels from its questions: the costly part of a keystroke whose
+    // longer text matched the same markets as before.
+    std::vector<std::string> ids;
+    ids.reserve(found.size());
+    for (const auto& market : found) ids.push_back(market.id());
+    for (const auto& kept : keptItems_)
+        if (kept.ids == ids) return kept.items;
+    auto items = Explore::items(found);
+    if (keptItems_.size() == keptSearches) keptItems_.erase(keptItems_.begin());
+    keptItems_.push_back({std::move(ids), items});
+    return items;
+}
+
+QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, TimePoint now, const std::string& locale) {
+    std::string id = item.id();
+    const auto found = kept_.find(id);
+    if (found != kept_.end() && found->second.item == item) return found->second.card;
+    QVariantMap card = item.kind == ExploreItem::Kind::event
+                           ? barsMap(ExploreCards::barsCard(item.title, item.markets, now, locale))
+                           : ringMap(ExploreCards::ringCard(item.markets.front(), now, locale));
+    card.insert("id", text(id));
+    kept_.insert_or_assign(std::move(id), KeptCard{item, card});
+    return card;
 }
 
 }  // namespace ondrika

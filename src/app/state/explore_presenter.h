@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "app/state/keyed_list_model.h"
 #include "app/state/state_presenter.h"
 #include "core/discovery/explore.h"
 #include "core/models/market.h"
@@ -27,6 +30,12 @@ class AppState;
 // comes in), then for a ring "segments" [{start, end, tone}], "hasRing", "leadValue",
 // "leadFigure", "leadName", "outcomes" [{name, percent, tone}], "costLine", and for bars "rungs"
 // [{market, label, percent, help, height, startHeight, tone}], "badge", "changeLabel".
+//
+// The grid draws from `cardModel`, the same cards as a list model with one role per key (all but
+// "id") that a new list updates in place: a card that stays keeps its delegate. A card's texts are
+// kept for the next list while its item, the clock's second and the locale stay the same, and the
+// grouping of a search's matches while the pool stays, so a keystroke ranks the search and works
+// out only what it has not seen.
 class ExplorePresenter : public StatePresenter {
     Q_OBJECT
     // "" for every venue, else a venue's raw value ("polymarket", "kalshi", "polymarketus").
@@ -36,6 +45,7 @@ class ExplorePresenter : public StatePresenter {
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(bool showDecided READ showDecided WRITE setShowDecided NOTIFY showDecidedChanged)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    Q_PROPERTY(ondrika::KeyedListModel* cardModel READ cardModel CONSTANT)
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY cardsChanged)
     Q_PROPERTY(bool showTiles READ showTiles NOTIFY cardsChanged)
     // "loading" (the skeleton), "cards" or "empty".
@@ -64,6 +74,7 @@ public:
     void setShowDecided(bool show);
 
     const QVariantList& cards() const { return cards_; }
+    KeyedListModel* cardModel() { return &cardModel_; }
     const QVariantList& tiles() const { return tiles_; }
     bool showTiles() const { return !tiles_.isEmpty(); }
     QString mode() const { return mode_; }
@@ -97,6 +108,20 @@ private:
     void rebuildCards();  // anything changed
     std::optional<Venue> chosenVenue() const;
     ExploreTopic chosenTopic() const;
+    // An item's card, from the kept cards when its item is unchanged.
+    QVariantMap cardOf(const ExploreItem& item, TimePoint now, const std::string& locale);
+
+    // The items of a search's matches, from the kept groupings when the same markets matched.
+    std::vector<ExploreItem> itemsOf(std::vector<Market> found);
+
+    struct KeptCard {
+        ExploreItem item;
+        QVariantMap card;
+    };
+    struct KeptItems {
+        std::vector<std::string> ids;  // the matches' market ids, in rank order
+        std::vector<ExploreItem> items;
+    };
 
     QString venue_;
     QString topic_ = QStringLiteral("Trending");
@@ -107,6 +132,11 @@ private:
     std::int64_t decidedInPool_ = 0;
     std::vector<ExploreItem> items_;
     QVariantList cards_;
+    KeyedListModel cardModel_;
+    std::unordered_map<std::string, KeptCard> kept_;  // by item id
+    std::vector<KeptItems> keptItems_;               // of the last searches over this pool
+    TimePoint keptAt_;
+    std::string keptLocale_;
     QVariantList tiles_;
     QString mode_ = QStringLiteral("empty");
     int hiddenCount_ = 0;

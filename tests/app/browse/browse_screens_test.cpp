@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
@@ -61,6 +62,17 @@ protected:
             if (auto* found = item->findChild<T*>(QString(), Qt::FindDirectChildrenOnly)) return *found;
         throw std::runtime_error("no presenter");
     }
+    // The browse fixtures thirty times over, each copy with its own ids: about 900 markets.
+    std::vector<Market> catalogueOf900() {
+        std::vector<Market> markets;
+        for (int copy = 0; copy < 30; ++copy)
+            for (Market market : testing::BrowseMarkets::catalogue(now())) {
+                market.venueID += "-" + std::to_string(copy);
+                if (market.eventSlug) *market.eventSlug += "-" + std::to_string(copy);
+                markets.push_back(market);
+            }
+        return markets;
+    }
     static QList<QQuickItem*> named(const LoadedScreen& screen, const char* name) {
         return testing::itemsNamed(screen.root(), QString::fromUtf8(name));
     }
@@ -70,13 +82,7 @@ protected:
 
 TEST_F(Browse, exploreDrawsALazyGridOfCardsUnderTheTiles) {
     // A catalogue of about 900 markets: the grid builds only the cards near the view.
-    std::vector<Market> markets;
-    for (int copy = 0; copy < 30; ++copy)
-        for (Market market : testing::BrowseMarkets::catalogue(now())) {
-            market.venueID += "-" + std::to_string(copy);
-            if (market.eventSlug) *market.eventSlug += "-" + std::to_string(copy);
-            markets.push_back(market);
-        }
+    const auto markets = catalogueOf900();
     state().setMarkets(markets);
     state().setRoute(Route::browse());
     const auto screen = load();
@@ -93,6 +99,49 @@ TEST_F(Browse, exploreDrawsALazyGridOfCardsUnderTheTiles) {
     ASSERT_TRUE(state().live() && state().live()->market);
     EXPECT_NE(std::find(markets.begin(), markets.end(), *state().live()->market), markets.end());
     state().stopAnalysis();
+}
+
+TEST_F(Browse, exploreASearchKeepsTheCardsItKeepsAndCardsScrolledIntoViewComeDrawn) {
+    const auto markets = catalogueOf900();
+    state().setMarkets(markets);
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    auto& explore = presenter<ExplorePresenter>(*screen);
+
+    explore.setSearch("lakers");
+    screen->settle();
+    screen->settle();  // the grid back at its top, the header having shrunk
+    // The grid's cards: the topic's, let go, wait out of the window to be deleted.
+    const auto shown = [&] {
+        auto cards = named(*screen, "exploreCard");
+        cards.removeIf([](const QQuickItem* card) { return !card->window() || !card->isVisible(); });
+        std::sort(cards.begin(), cards.end(), [](const QQuickItem* a, const QQuickItem* b) {
+            return a->parentItem()->y() < b->parentItem()->y() ||
+                   (a->parentItem()->y() == b->parentItem()->y() && a->parentItem()->x() < b->parentItem()->x());
+        });
+        return cards;
+    };
+    const auto before = shown();
+    ASSERT_GT(before.size(), 1);
+    const QPointer<QQuickItem> first = before.front();
+    explore.setSearch("lakers ");  // the same matches
+    screen->settle();
+
+    ASSERT_FALSE(first.isNull()) << "a card the new list keeps keeps its item";
+    EXPECT_EQ(shown().front(), first.data());
+
+    // Scrolled to the end, the cards that come in are drawn at once.
+    explore.setSearch({});
+    screen->settle();
+    auto& grid = screen->find(QStringLiteral("exploreGrid"));
+    grid.setProperty("contentY", grid.property("contentHeight").toDouble() - grid.height());
+    int drawn = 0;
+    for (QQuickItem* ring : named(*screen, "ringCanvas")) {
+        if (!ring->window() || !ring->isVisible()) continue;
+        EXPECT_DOUBLE_EQ(ring->property("drawn").toDouble(), 1.0);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0);
 }
 
 TEST_F(Browse, exploreTheVenueSwitchAndTheSearchChangeTheGrid) {

@@ -136,6 +136,50 @@ TEST(Explore, TheHiddenCountCoversTheWholePoolOnEveryTopicAndGoesOnceShown) {
     EXPECT_EQ(s.presenter.cards().size(), before + 3);
 }
 
+// A card's value in the grid's model, by role name.
+QVariant gridValue(KeyedListModel& model, int row, const QByteArray& role) {
+    return model.data(model.index(row), model.roleNames().key(role));
+}
+
+TEST(Explore, TheGridsModelKeepsTheCardsASearchKeepsAndTheirTextsFollowTheClockAndTheMarkets) {
+    auto markets = threeVenues();
+    ExploreState s(markets);
+    markets[2].endDate = s.now() + 3h + 30min;  // the rain
+    s.state->setMarkets(markets);
+    KeyedListModel& model = *s.presenter.cardModel();
+    int inserted = 0, removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+
+    s.presenter.setSearch("Denver Friday");
+    ASSERT_EQ(model.count(), 3);
+    EXPECT_EQ(model.id(0), "kalshi:K-RAIN");
+    EXPECT_EQ(gridValue(model, 0, "meta").toString(), "Kalshi · 7K contracts today · ends in 3 h");
+    EXPECT_EQ(gridValue(model, 0, "kind").toString(), "ring");
+    EXPECT_EQ(gridValue(model, 0, "rungs").toList().size(), 0) << "every card has every role";
+    const int afterSearch = inserted;
+
+    // The same matches for a longer text: every row stays.
+    s.presenter.setSearch("denver friday");
+    EXPECT_EQ(inserted, afterSearch);
+    EXPECT_EQ(removed, 2) << "only the topic's other two cards went, at the first search";
+
+    // Two hours on, the next list writes the times again.
+    s.harness.clock.advance(std::chrono::seconds(7200));
+    s.presenter.setSearch("Denver Friday");
+    EXPECT_EQ(gridValue(model, 0, "meta").toString(), "Kalshi · 7K contracts today · ends in 1 h");
+
+    // A new price for a card on screen reaches it in its row.
+    markets[2].outcomes = {{"Yes", 0.7, std::nullopt}, {"No", 0.3, std::nullopt}};
+    s.state->setMarkets(markets);
+    EXPECT_EQ(inserted, afterSearch);
+    ASSERT_EQ(model.id(0), "kalshi:K-RAIN");
+    EXPECT_EQ(gridValue(model, 0, "leadFigure").toString(), "70%");
+    EXPECT_EQ(s.presenter.cards().front().toMap().value("leadFigure").toString(), "70%");
+}
+
 TEST(Explore, TheSkeletonShowsOnlyWhileTheFirstListLoads) {
     StateHarness harness;
     AppState state(harness.options());

@@ -11,6 +11,8 @@ ExploreCardFrame {
     id: bars
 
     required property var card
+    // Grows the bars in; otherwise they stand at full height at once.
+    property bool drawIn: true
     signal analyse(var market)
 
     property bool grown: false
@@ -79,7 +81,7 @@ ExploreCardFrame {
                                 radius: 13
                                 color: tones.color(rung.modelData.tone)
                                 Behavior on height {
-                                    enabled: !Motion.reduceMotion
+                                    enabled: !Motion.reduceMotion && bars.drawIn
                                     SequentialAnimation {
                                         PauseAnimation { duration: 150 + 60 * rung.index }
                                         NumberAnimation {
@@ -101,7 +103,7 @@ ExploreCardFrame {
                                 color: Colors.paper
                                 opacity: bars.grown ? 1 : 0
                                 Behavior on opacity {
-                                    enabled: !Motion.reduceMotion
+                                    enabled: !Motion.reduceMotion && bars.drawIn
                                     SequentialAnimation {
                                         PauseAnimation { duration: 150 }
                                         NumberAnimation { duration: Motion.draw.duration }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Ondrika.Design
 import Ondrika.Pieces
+import Ondrika.Views
 
 // The card of one market: its outcomes as a ring with the leader's share in the middle, the
 // first four outcomes beside it with what a share of the leader costs after fees, and a footer
@@ -12,6 +13,8 @@ Pressable {
     required property var card
     // Writes the rolling figure: a fraction as a whole percent.
     required property var percentText
+    // Draws the ring in and counts the figure up; otherwise both show at once.
+    property bool drawIn: true
     signal analyse(var market)
 
     readonly property bool hasRing: card.hasRing
@@ -24,13 +27,13 @@ Pressable {
     onClicked: analyse(card.market)
 
     Component.onCompleted: {
-        if (Motion.reduceMotion)
+        if (Motion.reduceMotion || !drawIn)
             drawn = 1
         else
-            drawIn.start()
+            drawing.start()
     }
     SequentialAnimation {
-        id: drawIn
+        id: drawing
         PauseAnimation { duration: 100 }
         NumberAnimation {
             target: ring
@@ -63,31 +66,13 @@ Pressable {
                     Layout.preferredWidth: 128
                     Layout.preferredHeight: 128
 
-                    Canvas {
-                        id: canvas
+                    RingChart {
                         objectName: "ringCanvas"
                         anchors.fill: parent
                         visible: ring.hasRing
-                        readonly property real drawn: ring.drawn
-                        onDrawnChanged: requestPaint()
-                        onPaint: {
-                            const ctx = getContext("2d")
-                            ctx.reset()
-                            ctx.lineWidth = 16
-                            ctx.lineCap = "round"
-                            const segments = ring.card.segments
-                            for (let i = 0; i < segments.length; ++i) {
-                                const s = segments[i]
-                                const from = s.start * drawn
-                                const to = Math.max(s.start, s.end - 0.012) * drawn
-                                if (to <= from)
-                                    continue
-                                ctx.beginPath()
-                                ctx.strokeStyle = tones.color(s.tone)
-                                ctx.arc(64, 64, 56, -Math.PI / 2 + from * 2 * Math.PI, -Math.PI / 2 + to * 2 * Math.PI, false)
-                                ctx.stroke()
-                            }
-                        }
+                        lineWidth: 16
+                        drawn: ring.drawn
+                        segments: ring.card.segments.map(s => ({ start: s.start, end: s.end, color: tones.color(s.tone) }))
                     }
                     Column {
                         anchors.centerIn: parent
@@ -95,7 +80,7 @@ Pressable {
 
                         RollingNumber {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            visible: ring.hasRing
+                            visible: ring.hasRing && ring.drawIn
                             value: ring.card.leadValue
                             text: ring.percentText
                             font.family: Typo.figures
@@ -105,7 +90,7 @@ Pressable {
                         Text {
                             objectName: "leadFigure"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            visible: !ring.hasRing
+                            visible: !ring.hasRing || !ring.drawIn
                             text: ring.card.leadFigure
                             textFormat: Text.PlainText
                             font.family: Typo.figures

@@ -35,7 +35,7 @@ Item {
         clip: false
         cellWidth: view.cellWidth
         cellHeight: 372 + 16
-        model: explore.cards
+        model: explore.cardModel
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400
         currentIndex: -1   // nothing is current: the grid never scrolls to follow an item
@@ -58,22 +58,53 @@ Item {
 
         delegate: Item {
             id: cell
-            required property var modelData
+            // The card model's roles, one per line.
             required property int index
+            required property string kind          // "ring" or "bars"
+            required property string title
+            required property var market
+            required property var markets
+            required property string meta
+            required property var change           // a number, or undefined
+            required property real delay           // seconds before it comes in
+            required property var segments         // ring: [{start, end, tone}]
+            required property bool hasRing
+            required property real leadValue
+            required property string leadFigure
+            required property string leadName
+            required property var outcomes         // ring: [{name, percent, tone}]
+            required property string costLine
+            required property var rungs            // bars: [{market, label, percent, help, height, startHeight, tone}]
+            required property string badge
+            required property string changeLabel
+            // The cards that come in at the top of the grid (the screen's first, a new list's
+            // first) draw in one after another; a card scrolled into view is drawn at once. Taken
+            // when the card is made and kept for its life.
+            property bool drawIn: index < 9 && grid.atYBeginning
+            Component.onCompleted: drawIn = drawIn
+
             width: view.cellWidth
             height: 372 + 16
 
             Loader {
+                id: card
                 objectName: "exploreCard"
                 width: view.cellWidth - 16
                 height: 372
-                sourceComponent: cell.modelData.kind === "bars" ? barsCard : ringCard
-                Reveal { delay: cell.modelData.delay }
+                sourceComponent: cell.kind === "bars" ? barsCard : ringCard
+            }
+            Loader {
+                active: cell.drawIn
+                sourceComponent: Reveal {
+                    target: card
+                    delay: cell.delay
+                }
             }
             Component {
                 id: ringCard
                 ExploreRingCard {
-                    card: cell.modelData
+                    card: cell
+                    drawIn: cell.drawIn
                     percentText: number => explore.percentText(number)
                     onAnalyse: market => explore.analyse(market)
                 }
@@ -81,7 +112,8 @@ Item {
             Component {
                 id: barsCard
                 ExploreBarsCard {
-                    card: cell.modelData
+                    card: cell
+                    drawIn: cell.drawIn
                     onAnalyse: market => explore.analyse(market)
                 }
             }

@@ -2,8 +2,8 @@
 
 namespace ondrika {
 
-// Makes the browse screens' presenters known to QML under the import Ondrika.State: Explore,
-// Picks and the price-mistakes panel.
+// Makes the browse screens' presenters known to QML under the import Ondrika.State (Explore,
+// Picks and the price-mistakes panel), and the market card's ring under Ondrika.Views.
 void registerBrowseTypes();
 
 }  // namespace ondrika
