@@ -27,10 +27,10 @@ namespace {
 using namespace std::chrono_literals;
 using AnalysisProgress::Segment::State;
 
-const TimePoint start = testing::at("2026-12-15T10:00:00Z");
+const TimePoint stagesStart = testing::at("2026-12-15T10:00:00Z");
 
-TimePoint after(double seconds) {
-    return start + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
+TimePoint stagesAfter(double seconds) {
+    return stagesStart + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
 }
 
 TEST(Progress, eachStageStandsForItsStepInPlainWords) {
@@ -82,22 +82,22 @@ TEST(Progress, theStepsReachedPairStagesWithTheirTimesAndDropWhatHasNoPartner) {
     };
     const Case cases[] = {
         {"nothing yet", {}, {}, {0}, {}},
-        {"gathering after 2.34 s", {gathering}, {after(2.34)}, {0, 1}, {"2.3 s"}},
-        {"a stage without its time", {gathering, pricing}, {after(2.34)}, {0, 1}, {"2.3 s"}},
-        {"a time without its stage", {gathering}, {after(2.34), after(5)}, {0, 1}, {"2.3 s"}},
-        {"no AI: gathering then pricing", {gathering, pricing}, {after(1), after(4.06)}, {0, 1, 4}, {"1.0 s", "3.1 s"}},
-        {"times but no stages", {}, {after(1)}, {0}, {}},
+        {"gathering after 2.34 s", {gathering}, {stagesAfter(2.34)}, {0, 1}, {"2.3 s"}},
+        {"a stage without its time", {gathering, pricing}, {stagesAfter(2.34)}, {0, 1}, {"2.3 s"}},
+        {"a time without its stage", {gathering}, {stagesAfter(2.34), stagesAfter(5)}, {0, 1}, {"2.3 s"}},
+        {"no AI: gathering then pricing", {gathering, pricing}, {stagesAfter(1), stagesAfter(4.06)}, {0, 1, 4}, {"1.0 s", "3.1 s"}},
+        {"times but no stages", {}, {stagesAfter(1)}, {0}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto reached = AnalysisProgress::reached(true, c.stages, start, c.times);
+        const auto reached = AnalysisProgress::reached(true, c.stages, stagesStart, c.times);
         std::vector<int> ids;
         std::vector<std::string> durations;
         for (const auto& step : reached) ids.push_back(step.step.id);
         for (std::size_t k = 0; k + 1 < reached.size(); ++k) durations.push_back(AnalysisProgress::duration(reached[k]));
         EXPECT_EQ(ids, c.ids);
         EXPECT_EQ(durations, c.durations);
-        EXPECT_EQ(reached.front().start, start);
+        EXPECT_EQ(reached.front().start, stagesStart);
         EXPECT_FALSE(reached.back().end) << "the step under way has no end";
         EXPECT_EQ(AnalysisProgress::duration(reached.back()), "");
     }
@@ -140,13 +140,13 @@ protected:
         LiveAnalysis live;
         live.prompt = "Will the Senate pass the budget bill?";
         live.market = std::move(market);
-        live.started = start;
+        live.started = stagesStart;
         state_->setLive(live);
     }
     void report(const AnalysisStage& stage, double seconds) {
         state_->updateLive([&](LiveAnalysis& live) {
             live.stages.push_back(stage);
-            live.stageTimes.push_back(after(seconds));
+            live.stageTimes.push_back(stagesAfter(seconds));
         });
         screen_->step(16ms);
     }
@@ -159,8 +159,8 @@ protected:
     }
 
     QTemporaryDir folder_;
-    testing::FakeWorld world_{std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "world", start};
-    testing::FakeClock clock_{start};
+    testing::FakeWorld world_{std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "world", stagesStart};
+    testing::FakeClock clock_{stagesStart};
     std::unique_ptr<AppState> state_;
     std::unique_ptr<testing::LoadedScreen> screen_;
 };
@@ -219,7 +219,7 @@ TEST_F(ProgressCard, aStageWaitsForItsTime) {
     state_->updateLive([](LiveAnalysis& live) { live.stages.push_back(AnalysisStage::gathering()); });
     screen_->step(16ms);
     EXPECT_EQ(textOf("title"), QString::fromUtf8("Found the market\u2026"));
-    state_->updateLive([](LiveAnalysis& live) { live.stageTimes.push_back(after(1.5)); });
+    state_->updateLive([](LiveAnalysis& live) { live.stageTimes.push_back(stagesAfter(1.5)); });
     screen_->step(16ms);
     EXPECT_EQ(textOf("title"), QString::fromUtf8("Gathering news and big-money trades\u2026"));
 }

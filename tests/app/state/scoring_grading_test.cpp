@@ -38,7 +38,7 @@ LoggedPrediction pending(const std::string& token, int minute = 0) {
     return row;
 }
 
-PaperPosition position(const std::string& id, std::optional<std::string> token) {
+PaperPosition heldPosition(const std::string& id, std::optional<std::string> token) {
     PaperPosition position;
     position.id = id;
     position.marketID = "polymarket:" + id;
@@ -71,7 +71,7 @@ TEST(Grading, APredictionAndAPositionOnOneTokenMakeOneKeyAndAnEmptyKeyIsNeverSen
     w.world.polymarket().setMarkets({settled("t1", true)});
     AppState& state = w.make();
     state.setPredictionLog({pending("t1"), pending("")});
-    state.setLedger(ledgerWith({position("p1", "t1"), position("p2", std::string())}));
+    state.setLedger(ledgerWith({heldPosition("p1", "t1"), heldPosition("p2", std::string())}));
 
     QCoro::waitFor(state.resolvePending());
 
@@ -221,8 +221,8 @@ TEST(Grading, ThreePositionsSettledGiveOneNotification) {
     StateWorld w;
     w.world.polymarket().setMarkets({settled("a", true), settled("b", false), settled("c", true), open("d")});
     AppState& state = w.make();
-    state.setLedger(ledgerWith({position("p1", "a"), position("p2", "b"), position("p3", "c"), position("p4", "d"),
-                                position("p5", std::nullopt)}));
+    state.setLedger(ledgerWith({heldPosition("p1", "a"), heldPosition("p2", "b"), heldPosition("p3", "c"), heldPosition("p4", "d"),
+                                heldPosition("p5", std::nullopt)}));
 
     QCoro::waitFor(state.resolvePending());
 
@@ -243,7 +243,7 @@ TEST(Grading, WhatTheUserDoesDuringTheLookupStaysAndASecondPassReturnsAtOnce) {
     const auto lookup = w.holdPolymarket("/markets");
     AppState& state = w.make();
     state.setPredictionLog({pending("t1")});
-    state.setLedger(ledgerWith({position("p1", "t1"), position("p2", "t2")}));
+    state.setLedger(ledgerWith({heldPosition("p1", "t1"), heldPosition("p2", "t2")}));
     std::vector<bool> gradingSeen;
     QObject::connect(&state, &AppState::gradingChanged, [&] { gradingSeen.push_back(state.grading()); });
 
