@@ -3,9 +3,9 @@ import QtQuick.Layouts
 import Ondrika.Design
 import Ondrika.State
 
-// Section 2 of the report: why the bet call's side should win and what could go wrong, side by
-// side, and below them the reminder that the pick is an AI call with the graded-picks record.
-// Nothing without a bet call.
+// Section 2 of the report: why the bet call's side should win and what could go wrong, and below
+// them the reminder that the pick is an AI call with the graded-picks record. Nothing without a bet
+// call.
 Item {
     id: section
 
@@ -20,9 +20,13 @@ Item {
         width: section.width
         spacing: 10
 
-        RowLayout {
+        // Side by side in the thread; one above the other in a narrow column (the research sheet's
+        // side pane), where two would not fit.
+        GridLayout {
             Layout.fillWidth: true
-            spacing: 14
+            columns: section.width < 620 ? 1 : 2
+            columnSpacing: 14
+            rowSpacing: 14
 
             InfoPanel {
                 Layout.alignment: Qt.AlignTop

@@ -52,10 +52,14 @@ Item {
                 color: Colors.ink
                 opacity: 0.75
             }
-            RowLayout {
+            // The call and its confidence on one line; in a narrow card (the research sheet's side
+            // pane) the confidence goes under the call instead of over it.
+            GridLayout {
                 visible: section.card.hasCall === true
                 Layout.fillWidth: true
-                spacing: 14
+                columns: section.width < 480 ? 1 : 3
+                columnSpacing: 14
+                rowSpacing: 6
 
                 Text {
                     objectName: "callTitle"
@@ -75,7 +79,10 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     confidence: Math.max(0, section.card.confidence || 0)
                 }
-                Item { Layout.fillWidth: true }
+                Item {
+                    visible: parent.columns > 1
+                    Layout.fillWidth: true
+                }
             }
             Text {
                 objectName: "payoffLine"
