@@ -73,7 +73,7 @@ AppState::AppState(Options options, QObject* parent)
       polymarket_(http_, endpoints_, clock_),
       kalshi_(http_, endpoints_, clock_),
       polymarketUS_(http_, endpoints_),
-      runtime_(std::make_unique<LlamaRuntime>(
+      runtime_(std::make_shared<LlamaRuntime>(
           options.dataFolder ? *options.dataFolder / "models" : LlamaRuntime::defaultModelsDirectory(),
           std::move(options.runtime))) {
     catalogue_ = options.catalogue ? std::move(*options.catalogue) : ModelCatalog::all(endpoints_);

@@ -335,7 +335,8 @@ private:
     PolymarketClient polymarket_;
     KalshiClient kalshi_;
     PolymarketUSClient polymarketUS_;
-    std::unique_ptr<LlamaRuntime> runtime_;
+    // Shared with the work it hands to the thread pool, which may still run as the state goes.
+    std::shared_ptr<LlamaRuntime> runtime_;
 
     // Published members.
     AppSettings settings_;

@@ -30,8 +30,8 @@ std::optional<LocalModel> AppState::chosenModel() const {
 }
 
 std::shared_ptr<LocalModelRuntime> AppState::sharedRuntime() const {
-    // The back-ends share the state's own runtime, which outlives them: no ownership is shared.
-    return std::shared_ptr<LocalModelRuntime>(std::shared_ptr<void>(), runtime_.get());
+    // The back-ends share the state's own runtime: an analysis still running on the pool keeps it.
+    return runtime_;
 }
 
 QCoro::Task<std::shared_ptr<const AIAnalyst>> AppState::resolveAnalyst() {
@@ -69,7 +69,7 @@ QCoro::Task<> AppState::refreshModelStatus(bool autoStart) {
         setModelStatus(ModelStatus::tooSmall());
         co_return;
     }
-    LlamaRuntime* runtime = runtime_.get();
+    std::shared_ptr<LlamaRuntime> runtime = runtime_;
     const LocalModel chosen = *model;
     auto ask = [runtime, chosen] {
         const bool present = runtime->isInstalled(chosen);
@@ -157,7 +157,7 @@ void AppState::applyModelDownloadProgress(quint64 download, qint64 receivedBytes
 }
 
 QCoro::Task<> AppState::deleteModel(LocalModel model) {
-    LlamaRuntime* runtime = runtime_.get();
+    std::shared_ptr<LlamaRuntime> runtime = runtime_;
     auto remove = [runtime, model] {
         // Whatever model the server serves, it goes first: it may hold the file open.
         runtime->stop();

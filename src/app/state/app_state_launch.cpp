@@ -92,8 +92,9 @@ QCoro::Task<> AppState::menuBarIteration() {
 }
 
 QCoro::Task<> AppState::idleStopIteration() {
-    // The runtime serialises its own work; stopping a server may wait on the process.
-    auto check = offThread([runtime = &runtime()] { runtime->stopIfIdle(); });
+    // The runtime serialises its own work; stopping a server may wait on the process. The work holds
+    // the runtime, so a state that goes meanwhile does not take it from under the work.
+    auto check = offThread([runtime = runtime_] { runtime->stopIfIdle(); });
     co_await check;
 }
 

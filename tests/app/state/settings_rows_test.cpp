@@ -1,9 +1,9 @@
 // The AI status row's forms, the first-run sheet's texts, and the model picker's follow-up over
 // the AI world: what each status shows and what the buttons start.
 #include <gtest/gtest.h>
-
-
 #include <qcoro/qcorotask.h>
+
+#include <vector>
 
 #include "app/state/ai_state.h"
 #include "app/state/ai_status_row.h"
@@ -162,11 +162,16 @@ TEST_F(SettingsModels, DeleteEndsWithItsSignalAndTheButtonGoes) {
     ASSERT_FALSE(presenter.deleteModelTitle().isEmpty());
     int finished = 0;
     QObject::connect(&presenter, &SettingsPresenter::deleteFinished, &presenter, [&finished] { ++finished; });
+    // The removal may end before the press returns on a fast disk, so the busy state is read from
+    // what the presenter announced rather than looked at once afterwards.
+    std::vector<bool> announced;
+    QObject::connect(&presenter, &SettingsPresenter::deletingChanged, &presenter,
+                     [&] { announced.push_back(presenter.deleting()); });
     presenter.deleteModel();
-    EXPECT_TRUE(presenter.deleting());
-    presenter.deleteModel();  // a second press while it runs does nothing more
+    presenter.deleteModel();  // a second press, while it runs or once it is done, does nothing more
     ASSERT_TRUE(until([&] { return finished > 0; }));
     EXPECT_EQ(finished, 1);
+    EXPECT_EQ(announced, (std::vector<bool>{true, false}));
     EXPECT_FALSE(presenter.deleting());
     EXPECT_EQ(state->modelStatus().kind(), ModelStatus::Kind::notInstalled);
     EXPECT_TRUE(presenter.deleteModelTitle().isEmpty());
