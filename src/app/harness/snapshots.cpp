@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -30,8 +31,6 @@
 #include "app/state/timer_wait.h"
 #include "core/localai/llama_runtime.h"
 #include "core/util/encoding.h"
-
-extern char** environ;
 
 namespace ondrika {
 
@@ -128,11 +127,8 @@ Snapshots::~Snapshots() = default;
 
 Snapshots::Environment Snapshots::processEnvironment() {
     Environment environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text = *entry;
-        const std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
-        environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    for (const char* name : {screensVariable, analyseVariable, outVariable, snapshotsVariable}) {
+        if (const char* value = std::getenv(name)) environment.emplace(name, value);
     }
     return environment;
 }

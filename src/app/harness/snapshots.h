@@ -66,7 +66,7 @@ public:
     // with standard error, Qt's timers, a monotonic clock and an end that exits with status 0.
     // Otherwise returns at once and leaves no trace.
     static void start(AppState& state);
-    // The process environment, name to value, values byte for byte.
+    // The harness's variables that the process environment sets, name to value, byte for byte.
     static Environment processEnvironment();
 
     // The dispatch: the QA run, else the snapshot set, else nothing (finishes at once). Either run
