@@ -214,7 +214,9 @@ TEST_F(ResearchBrowser, aSecondSaveOfOneAddressKeepsOneRowAndRemovingDropsEveryC
 }
 
 TEST_F(ResearchBrowser, aStalledPageIsStoppedAtTheTimeOut) {
-    loadTimeout = 400;
+    // Long enough for the engine to send the request even under the sanitizers: a stop before it
+    // leaves would prove nothing.
+    loadTimeout = 5000;
     auto hold = flow.hold(testing::FakeWorld::Service::articles,
                           [](const testing::RecordedRequest& request) { return request.path == "/research/stall"; });
     open(harbor());
@@ -223,7 +225,7 @@ TEST_F(ResearchBrowser, aStalledPageIsStoppedAtTheTimeOut) {
     ASSERT_TRUE(FlowWorld::arrived(*hold));
     ASSERT_TRUE(until([&] { return loading(); }));
     // Far sooner than the engine's own patience, and while the world still holds the reply.
-    ASSERT_TRUE(until([&] { return !loading(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(until([&] { return !loading(); }, std::chrono::seconds(30)));
     EXPECT_EQ(hold->waiting(), 1u);
     EXPECT_FALSE(hold->released());
 }
