@@ -1,25 +1,32 @@
 // The research sheet's figures, with the real browser engine on a virtual X server (the program
 // starts one for itself when no display is set):
-//  - opening the sheet to the first loopback page painted (goal: under 2 s), beside the first frame
-//    of the same sheet without its web pane;
+//  - opening the sheet to the first loopback page painted (goal: under 2 s), step by step, beside
+//    the first frame of the same sheet without its web pane and a second opening (the engine, once
+//    started, stays for the process);
 //  - the resident memory of this process and its children before opening, with the sheet open, and
 //    after closing it; the page's renderer process must be gone after closing.
+// The sheet opens in a window already shown and drawn, as the main window is when its report's
+// Research button is pressed, and every wait runs the event loop as the program does.
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,29 +110,70 @@ int renderers() {
     return count;
 }
 
-struct Sheet {
-    std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
-    std::unique_ptr<QQuickItem> view;
+// The moments of one opening, each printed once, the first time it is seen, in milliseconds from
+// the press.
+class Steps {
+public:
+    explicit Steps(const QElapsedTimer& clock) : clock_(clock) {}
+    void see(const char* name, bool seen) {
+        if (!seen || std::find(seen_.begin(), seen_.end(), std::string(name)) != seen_.end()) return;
+        seen_.emplace_back(name);
+        std::printf("research:     %-38s %6.0f ms\n", name, static_cast<double>(clock_.nsecsElapsed()) / 1e6);
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    std::vector<std::string> seen_;
 };
 
-Sheet openSheet(QQmlEngine& engine, Shell& shell, const Market& market, bool webPane) {
-    Sheet sheet;
-    sheet.window->resize(1200, 800);
-    sheet.window->setColor(PaletteTokens::canvas());
+// The window the sheet opens in, shown and drawn once before anything is measured, as the main
+// window is before its report's Research button can be pressed.
+std::unique_ptr<QQuickWindow> shownWindow() {
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(1200, 800);
+    window->setColor(PaletteTokens::canvas());
+    window->show();
+    return window;
+}
+
+std::unique_ptr<QQuickItem> openSheet(QQmlEngine& engine, QQuickWindow& window, Shell& shell, const Market& market,
+                                      bool webPane) {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/research/ResearchView.qml")),
                             QQmlComponent::PreferSynchronous);
-    sheet.view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
         {{QStringLiteral("market"), QVariant::fromValue(market)},
          {QStringLiteral("shell"), QVariant::fromValue(&shell)},
          {QStringLiteral("webPane"), webPane}})));
-    if (!sheet.view) {
+    if (!view) {
         std::fprintf(stderr, "research: the sheet did not load: %s\n", qPrintable(component.errorString()));
         std::exit(1);
     }
-    sheet.view->setParentItem(sheet.window->contentItem());
-    sheet.view->setSize(sheet.window->size());
-    sheet.window->show();
-    return sheet;
+    view->setParentItem(window.contentItem());
+    view->setSize(window.size());
+    return view;
+}
+
+// Runs the event loop until `done` holds (checked every `everyMs`) or `limitMs` have passed; whether
+// it held. The browser engine runs its own tasks of this thread inside Qt's event loop, so the wait
+// keeps that loop running, as the program's does: QTest's waits sleep 10 ms between event batches,
+// which holds up each of the many steps of a page load.
+bool runUntil(const std::function<bool()>& done, int limitMs, int everyMs = 2) {
+    bool met = done();
+    if (met) return true;
+    QEventLoop loop;
+    QTimer check;
+    const QDeadlineTimer deadline(limitMs);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || deadline.hasExpired()) loop.quit();
+    });
+    check.start(everyMs);
+    loop.exec();
+    return met;
+}
+
+void runFor(int milliseconds) {
+    runUntil([] { return false; }, milliseconds, milliseconds);
 }
 
 // Waits for the next frame the window puts on screen; false after 30 s.
@@ -133,9 +181,52 @@ bool nextFrame(QQuickWindow& window) {
     bool swapped = false;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
     window.update();
-    const bool shown = QTest::qWaitFor([&] { return swapped; }, 30'000);
+    const bool shown = runUntil([&] { return swapped; }, 30'000);
     QObject::disconnect(connection);
     return shown;
+}
+
+struct Opening {
+    std::unique_ptr<QQuickItem> sheet;
+    double milliseconds = 0;
+    bool painted = false;
+};
+
+// Opens the sheet with its browser in `window`, as the Research button does, and runs until the
+// first page is painted; prints each step on the way.
+Opening openToFirstPage(QQmlEngine& engine, QQuickWindow& window, Shell& shell, const Market& market,
+                        const QString& page) {
+    QElapsedTimer clock;
+    clock.start();
+    Steps steps(clock);
+    Opening opening;
+    opening.sheet = openSheet(engine, window, shell, market, true);
+    steps.see("sheet created", true);
+    QObject* web = opening.sheet->findChild<QObject*>(QStringLiteral("researchWeb"));
+    const auto frames =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { steps.see("first frame of the sheet", true); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!web) return;
+        steps.see("renderer process started", web->property("renderProcessPid").toLongLong() != 0);
+        steps.see("page load started", web->property("loading").toBool());
+        steps.see("first load progress", web->property("loadProgress").toInt() > 0);
+    });
+    watch.start(1);
+    QQuickItem& sheet = *opening.sheet;
+    const bool loaded = runUntil(
+        [&] {
+            const QObject* pane = sheet.property("web").value<QObject*>();
+            return pane && !pane->property("loading").toBool() && pane->property("url").toUrl().toString() == page;
+        },
+        30'000);
+    watch.stop();
+    QObject::disconnect(frames);
+    steps.see("page loaded", loaded);
+    opening.painted = loaded && nextFrame(window);
+    opening.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    steps.see("page painted", opening.painted);
+    return opening;
 }
 
 }  // namespace
@@ -184,40 +275,47 @@ int main(int argc, char** argv) {
     market.details = "Resolves per " + pages.baseURL() + "/story.";
     const QString story = QString::fromStdString(pages.baseURL() + "/story");
 
+    const std::unique_ptr<QQuickWindow> window = shownWindow();
+    if (!nextFrame(*window)) {
+        std::fprintf(stderr, "research: the window never drew\n");
+        return 1;
+    }
+
     // The plain baseline: the sheet without its web pane, to its first frame.
     QElapsedTimer clock;
     clock.start();
     {
-        Sheet plain = openSheet(engine, shell, market, false);
-        nextFrame(*plain.window);
+        const std::unique_ptr<QQuickItem> plain = openSheet(engine, *window, shell, market, false);
+        nextFrame(*window);
     }
     const double plainMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    nextFrame(*window);
 
     const double before = residentMB();
     const int renderersBefore = renderers();
-    clock.restart();
-    Sheet sheet = openSheet(engine, shell, market, true);
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-            QObject* pane = sheet.view->property("web").value<QObject*>();
-            return pane && !pane->property("loading").toBool() && pane->property("url").toUrl().toString() == story;
-        },
-        30'000);
-    const bool painted = loaded && nextFrame(*sheet.window);
-    const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    QTest::qWait(1000);  // the renderer settles with the page
+    std::printf("research: the first opening, step by step from the press:\n");
+    Opening first = openToFirstPage(engine, *window, shell, market, story);
+    runFor(1000);  // the renderer settles with the page
     const double open = residentMB();
     const int renderersOpen = renderers();
 
-    sheet.view.reset();
-    sheet.window.reset();
-    const bool rendererGone = QTest::qWaitFor([] { return renderers() == 0; }, 10'000);
-    QTest::qWait(500);
+    first.sheet.reset();
+    const bool rendererGone = runUntil([] { return renderers() == 0; }, 10'000, 50);
+    runFor(500);
     const double after = residentMB();
     const int renderersAfter = renderers();
 
+    // Opening again: the engine itself stays started for the rest of the process.
+    std::printf("research: opening again, step by step:\n");
+    Opening again = openToFirstPage(engine, *window, shell, market, story);
+    again.sheet.reset();
+    const bool secondGone = runUntil([] { return renderers() == 0; }, 10'000, 50);
+
+    const double openMs = first.milliseconds;
+    const bool painted = first.painted && again.painted;
     std::printf("research: opening the sheet to the first loopback page painted: %.0f ms (goal under 2000 ms)%s\n",
                 openMs, painted ? "" : " -- the page never painted");
+    std::printf("research:   opening it again (the engine already started): %.0f ms\n", again.milliseconds);
     std::printf("research:   the same sheet without its web pane, to its first frame: %.0f ms (ratio %.1f)\n", plainMs,
                 plainMs > 0 ? openMs / plainMs : 0.0);
     std::printf("research: resident memory of the program and its helpers: before %.1f MB, open %.1f MB, after closing "
@@ -225,5 +323,5 @@ int main(int argc, char** argv) {
                 before, open, after);
     std::printf("research: renderer processes: before %d, open %d, after closing %d (goal 0 after closing)\n",
                 renderersBefore, renderersOpen, renderersAfter);
-    return painted && rendererGone && renderersAfter == 0 ? 0 : 1;
+    return painted && rendererGone && secondGone && renderersAfter == 0 ? 0 : 1;
 }
