@@ -5,8 +5,8 @@
 //    started, stays for the process);
 //  - the resident memory of this process and its children before opening, with the sheet open, and
 //    after closing it; the page's renderer process must be gone after closing.
-// The sheet opens in a window already shown and drawn, as the main window is when its report's
-// Research button is pressed, and every wait runs the event loop as the program does.
+// The sheet opens as in the program: a report is shown and drawn in the window, its Research button
+// is pressed, and every wait runs the event loop as the program's does.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "app/shell/shell_module.h"
 #include "app/shell/web_engine_setup.h"
 #include "app/state/app_state.h"
+#include "core/analysis/analysis_report.h"
 #include "support/fake_http_server.h"
 
 namespace {
@@ -95,10 +97,10 @@ double residentMB() {
     return static_cast<double>(total) / 1024;
 }
 
-// The engine's page processes: its zygote forks them (they keep the zygote's command line), so a
-// page process is an engine process whose parent is one too.
+// This process's page processes: the engine's zygote forks them (they keep the zygote's command
+// line), so a page process is an engine process whose parent is one too.
 int renderers() {
-    const std::vector<Process> all = processes();
+    const std::vector<Process> all = family();
     const auto engine = [](const Process& process) {
         return process.commandLine.find("QtWebEngineProcess") != std::string::npos;
     };
@@ -187,22 +189,43 @@ bool nextFrame(QQuickWindow& window) {
 }
 
 struct Opening {
-    std::unique_ptr<QQuickItem> sheet;
+    QObject* loader = nullptr;  // the report's loader of the research sheet
     double milliseconds = 0;
     bool painted = false;
 };
 
-// Opens the sheet with its browser in `window`, as the Research button does, and runs until the
-// first page is painted; prints each step on the way.
-Opening openToFirstPage(QQmlEngine& engine, QQuickWindow& window, Shell& shell, const Market& market,
-                        const QString& page) {
+// The research sheet the report's loader holds (ResearchView), or null.
+QQuickItem* shownSheet(const QObject& loader) {
+    const QObject* popup = loader.property("item").value<QObject*>();
+    return popup ? popup->property("view").value<QQuickItem*>() : nullptr;
+}
+
+// The item of `root` (itself or below) with that objectName, or null.
+QQuickItem* itemNamed(QQuickItem& root, const QString& name) {
+    if (root.objectName() == name) return &root;
+    for (QQuickItem* child : root.childItems()) {
+        if (QQuickItem* found = itemNamed(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+// Presses the report's Research button and runs until the sheet's first page is painted; prints
+// each step on the way.
+Opening pressResearch(QQuickItem& report, QQuickWindow& window, const QString& page) {
+    Opening opening;
+    opening.loader = itemNamed(report, QStringLiteral("researchSheetLoader"));
+    QQuickItem* button = itemNamed(report, QStringLiteral("action-research"));
+    if (!opening.loader || !button) {
+        std::fprintf(stderr, "research: the report has no Research button\n");
+        std::exit(1);
+    }
     QElapsedTimer clock;
     clock.start();
     Steps steps(clock);
-    Opening opening;
-    opening.sheet = openSheet(engine, window, shell, market, true);
-    steps.see("sheet created", true);
-    QObject* web = opening.sheet->findChild<QObject*>(QStringLiteral("researchWeb"));
+    QMetaObject::invokeMethod(button, "activate");
+    QQuickItem* sheet = shownSheet(*opening.loader);
+    steps.see("sheet created", sheet != nullptr);
+    QObject* web = sheet ? itemNamed(*sheet, QStringLiteral("researchWeb")) : nullptr;
     const auto frames =
         QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { steps.see("first frame of the sheet", true); });
     QTimer watch;
@@ -213,10 +236,9 @@ Opening openToFirstPage(QQmlEngine& engine, QQuickWindow& window, Shell& shell, 
         steps.see("first load progress", web->property("loadProgress").toInt() > 0);
     });
     watch.start(1);
-    QQuickItem& sheet = *opening.sheet;
-    const bool loaded = runUntil(
+    const bool loaded = sheet && runUntil(
         [&] {
-            const QObject* pane = sheet.property("web").value<QObject*>();
+            const QObject* pane = sheet->property("web").value<QObject*>();
             return pane && !pane->property("loading").toBool() && pane->property("url").toUrl().toString() == page;
         },
         30'000);
@@ -227,6 +249,25 @@ Opening openToFirstPage(QQmlEngine& engine, QQuickWindow& window, Shell& shell, 
     opening.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     steps.see("page painted", opening.painted);
     return opening;
+}
+
+// Closes the sheet as its Done button does; the report's loader then lets it go.
+void closeSheet(const Opening& opening) {
+    if (QObject* popup = opening.loader->property("item").value<QObject*>()) QMetaObject::invokeMethod(popup, "close");
+    runUntil([&] { return opening.loader->property("item").value<QObject*>() == nullptr; }, 10'000);
+}
+
+// A report on `market` with only the fields every report has: the Research button is among its
+// actions whatever the report says.
+AnalysisReport reportOn(const Market& market) {
+    AnalysisReport report;
+    report.id = "bench-research-report";
+    report.createdAt = std::chrono::system_clock::now();
+    report.market = market;
+    report.fair.probabilities = {0.55, 0.45};
+    report.engineVersion = "2.4";
+    report.aiEngine = "Claude Sonnet";
+    return report;
 }
 
 }  // namespace
@@ -272,6 +313,7 @@ int main(int argc, char** argv) {
     market.venue = Venue::other;
     market.venueID = "bench";
     market.question = "Will the Harbor Bridge reopen to traffic by March 31?";
+    market.outcomes = {{"Yes", 0.48, std::nullopt}, {"No", 0.52, std::nullopt}};
     market.details = "Resolves per " + pages.baseURL() + "/story.";
     const QString story = QString::fromStdString(pages.baseURL() + "/story");
 
@@ -281,25 +323,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The plain baseline: the sheet without its web pane, to its first frame.
-    QElapsedTimer clock;
-    clock.start();
-    {
-        const std::unique_ptr<QQuickItem> plain = openSheet(engine, *window, shell, market, false);
-        nextFrame(*window);
+    // The report the Research button sits in, shown and drawn: its files are loaded, the sheet's
+    // own are not.
+    QQmlComponent reportComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/report/ReportView.qml")),
+                                  QQmlComponent::PreferSynchronous);
+    std::unique_ptr<QQuickItem> report(qobject_cast<QQuickItem*>(reportComponent.createWithInitialProperties(
+        {{QStringLiteral("report"), QVariant::fromValue(reportOn(market))},
+         {QStringLiteral("shell"), QVariant::fromValue(&shell)}})));
+    if (!report) {
+        std::fprintf(stderr, "research: the report did not load: %s\n", qPrintable(reportComponent.errorString()));
+        return 1;
     }
-    const double plainMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    report->setParentItem(window->contentItem());
+    report->setWidth(window->width());
+    runFor(1500);  // the report's sections build in
     nextFrame(*window);
 
     const double before = residentMB();
     const int renderersBefore = renderers();
     std::printf("research: the first opening, step by step from the press:\n");
-    Opening first = openToFirstPage(engine, *window, shell, market, story);
+    const Opening first = pressResearch(*report, *window, story);
     runFor(1000);  // the renderer settles with the page
     const double open = residentMB();
     const int renderersOpen = renderers();
 
-    first.sheet.reset();
+    closeSheet(first);
     const bool rendererGone = runUntil([] { return renderers() == 0; }, 10'000, 50);
     runFor(500);
     const double after = residentMB();
@@ -307,17 +355,28 @@ int main(int argc, char** argv) {
 
     // Opening again: the engine itself stays started for the rest of the process.
     std::printf("research: opening again, step by step:\n");
-    Opening again = openToFirstPage(engine, *window, shell, market, story);
-    again.sheet.reset();
+    const Opening again = pressResearch(*report, *window, story);
+    closeSheet(again);
     const bool secondGone = runUntil([] { return renderers() == 0; }, 10'000, 50);
+    report.reset();
+
+    // The plain baseline: the same sheet without its web pane, to its first frame.
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const std::unique_ptr<QQuickItem> plain = openSheet(engine, *window, shell, market, false);
+        nextFrame(*window);
+    }
+    const double plainMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
     const double openMs = first.milliseconds;
     const bool painted = first.painted && again.painted;
     std::printf("research: opening the sheet to the first loopback page painted: %.0f ms (goal under 2000 ms)%s\n",
                 openMs, painted ? "" : " -- the page never painted");
     std::printf("research:   opening it again (the engine already started): %.0f ms\n", again.milliseconds);
-    std::printf("research:   the same sheet without its web pane, to its first frame: %.0f ms (ratio %.1f)\n", plainMs,
-                plainMs > 0 ? openMs / plainMs : 0.0);
+    std::printf("research:   the same sheet without its web pane (its files loaded by then), to its first frame: "
+                "%.0f ms (ratio %.1f)\n",
+                plainMs, plainMs > 0 ? openMs / plainMs : 0.0);
     std::printf("research: resident memory of the program and its helpers: before %.1f MB, open %.1f MB, after closing "
                 "%.1f MB\n",
                 before, open, after);
