@@ -10,10 +10,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -27,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +35,7 @@
 #include "app/shell/web_engine_setup.h"
 #include "app/state/app_state.h"
 #include "core/analysis/analysis_report.h"
+#include "app/support/event_loop_wait.h"
 #include "support/fake_http_server.h"
 
 namespace {
@@ -155,27 +153,11 @@ std::unique_ptr<QQuickItem> openSheet(QQmlEngine& engine, QQuickWindow& window, 
     return view;
 }
 
-// Runs the event loop until `done` holds (checked every `everyMs`) or `limitMs` have passed; whether
-// it held. The browser engine runs its own tasks of this thread inside Qt's event loop, so the wait
-// keeps that loop running, as the program's does: QTest's waits sleep 10 ms between event batches,
-// which holds up each of the many steps of a page load.
-bool runUntil(const std::function<bool()>& done, int limitMs, int everyMs = 2) {
-    bool met = done();
-    if (met) return true;
-    QEventLoop loop;
-    QTimer check;
-    const QDeadlineTimer deadline(limitMs);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        met = done();
-        if (met || deadline.hasExpired()) loop.quit();
-    });
-    check.start(everyMs);
-    loop.exec();
-    return met;
-}
+using testing::runUntil;
+using std::chrono::milliseconds;
 
-void runFor(int milliseconds) {
-    runUntil([] { return false; }, milliseconds, milliseconds);
+void runFor(int time) {
+    runUntil([] { return false; }, milliseconds(time), milliseconds(time));
 }
 
 // Waits for the next frame the window puts on screen; false after 30 s.
@@ -183,7 +165,7 @@ bool nextFrame(QQuickWindow& window) {
     bool swapped = false;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
     window.update();
-    const bool shown = runUntil([&] { return swapped; }, 30'000);
+    const bool shown = runUntil([&] { return swapped; }, milliseconds(30'000));
     QObject::disconnect(connection);
     return shown;
 }
@@ -241,7 +223,7 @@ Opening pressResearch(QQuickItem& report, QQuickWindow& window, const QString& p
             const QObject* pane = sheet->property("web").value<QObject*>();
             return pane && !pane->property("loading").toBool() && pane->property("url").toUrl().toString() == page;
         },
-        30'000);
+        milliseconds(30'000));
     watch.stop();
     QObject::disconnect(frames);
     steps.see("page loaded", loaded);
@@ -254,7 +236,7 @@ Opening pressResearch(QQuickItem& report, QQuickWindow& window, const QString& p
 // Closes the sheet as its Done button does; the report's loader then lets it go.
 void closeSheet(const Opening& opening) {
     if (QObject* popup = opening.loader->property("item").value<QObject*>()) QMetaObject::invokeMethod(popup, "close");
-    runUntil([&] { return opening.loader->property("item").value<QObject*>() == nullptr; }, 10'000);
+    runUntil([&] { return opening.loader->property("item").value<QObject*>() == nullptr; }, milliseconds(10'000));
 }
 
 // A report on `market` with only the fields every report has: the Research button is among its
@@ -348,7 +330,7 @@ int main(int argc, char** argv) {
     const int renderersOpen = renderers();
 
     closeSheet(first);
-    const bool rendererGone = runUntil([] { return renderers() == 0; }, 10'000, 50);
+    const bool rendererGone = runUntil([] { return renderers() == 0; }, milliseconds(10'000), milliseconds(50));
     runFor(500);
     const double after = residentMB();
     const int renderersAfter = renderers();
@@ -357,7 +339,7 @@ int main(int argc, char** argv) {
     std::printf("research: opening again, step by step:\n");
     const Opening again = pressResearch(*report, *window, story);
     closeSheet(again);
-    const bool secondGone = runUntil([] { return renderers() == 0; }, 10'000, 50);
+    const bool secondGone = runUntil([] { return renderers() == 0; }, milliseconds(10'000), milliseconds(50));
     report.reset();
 
     // The plain baseline: the same sheet without its web pane, to its first frame.

@@ -19,6 +19,7 @@
 #include "app/shell/shell_module.h"
 #include "app/state/flow_world.h"
 #include "app/state/research_sheet.h"
+#include "app/support/event_loop_wait.h"
 #include "app/support/loaded_screen.h"
 #include "core/util/text.h"
 
@@ -86,7 +87,7 @@ protected:
     bool loading() const { return view->property("loading").toBool(); }
 
     static bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        return QTest::qWaitFor(done, static_cast<int>(limit.count()));
+        return testing::runUntil(done, limit);
     }
     // The page at `path` of the world's pages is loaded and shown.
     bool shows(const std::string& path) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
+#include <chrono>
+#include <functional>
+
+namespace ondrika::testing {
+
+// Runs the event loop until `done` holds (looked at every `every`) or `limit` has passed; whether
+// it held. The browser engine runs its tasks of the GUI thread inside Qt's event loop, and a page
+// load is many of them in turn: QTest's waits sleep 10 ms between batches of events, which holds
+// up each one, where this loop wakes for every event as the program's does.
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                     std::chrono::milliseconds every = std::chrono::milliseconds(2)) {
+    bool met = done();
+    if (met) return true;
+    QEventLoop loop;
+    QTimer look;
+    const QDeadlineTimer deadline(limit);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || deadline.hasExpired()) loop.quit();
+    });
+    look.start(every);
+    loop.exec();
+    return met;
+}
+
+}  // namespace ondrika::testing
