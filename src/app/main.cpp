@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "512");
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
 
-    WebEngineSetup::initialize();  // the research sheet's browser engine, before the application object
+    // The research sheet's browser engine, before the application object (its library loads with
+    // the sheet's first opening).
+    WebEngineSetup::initialize();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));
