@@ -25,15 +25,19 @@
 #include "app/state/app_state.h"
 #include "app/state/notifier.h"
 #include "core/models/endpoints.h"
+#include "core/util/json_buffers.h"
 
 namespace {
 
 // The launch's first pass (model status, market lists, grading) and the documents read before it
 // leave freed memory scattered through the heap, which the allocator keeps; once that pass is
-// over, the whole free pages go back to the system.
+// over, the whole free pages go back to the system. The JSON parser of this thread, sized after
+// the largest document read at start (the prediction log), lets its buffers go first: later
+// replies are read on the workers.
 QCoro::Task<> launchThenTrim(ondrika::AppState& state) {
     auto launching = state.launch();
     co_await launching;
+    ondrika::json::releaseThreadBuffers();
     ::malloc_trim(0);
 }
 
