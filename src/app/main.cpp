@@ -25,15 +25,19 @@
 #include "app/state/app_state.h"
 #include "app/state/notifier.h"
 #include "core/models/endpoints.h"
+#include "core/util/json_buffers.h"
 
 namespace {
 
 // The launch's first pass (model status, market lists, grading) and the documents read before it
 // leave freed memory scattered through the heap, which the allocator keeps; once that pass is
-// over, the whole free pages go back to the system.
+// over, the whole free pages go back to the system. The JSON parser of this thread, sized after
+// the largest document read at start (the prediction log), lets its buffers go first: later
+// replies are read on the workers.
 QCoro::Task<> launchThenTrim(ondrika::AppState& state) {
     auto launching = state.launch();
     co_await launching;
+    ondrika::json::releaseThreadBuffers();
     ::malloc_trim(0);
 }
 
@@ -59,7 +63,9 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "512");
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
 
-    WebEngineSetup::initialize();  // the research sheet's browser engine, before the application object
+    // The research sheet's browser engine, before the application object (its library loads with
+    // the sheet's first opening).
+    WebEngineSetup::initialize();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));

@@ -4,7 +4,8 @@ import Ondrika.Design
 import Ondrika.Shell
 
 // The main window: the root view over the one shell of the process, and the settings window it
-// opens (Ctrl+,). Closing the window hides it; the program goes on (the tray can show it again).
+// opens (Ctrl+,), built the first time it is asked for and kept after. Closing the window hides it;
+// the program goes on (the tray can show it again).
 ApplicationWindow {
     id: window
 
@@ -28,9 +29,15 @@ ApplicationWindow {
         onSettingsRequested: settings.present()
     }
 
-    SettingsWindow {
+    Loader {
         id: settings
-        shell: window.shell
+        objectName: "settingsLoader"
+
+        function present() {
+            if (!item)
+                setSource(Qt.resolvedUrl("SettingsWindow.qml"), { shell: window.shell })
+            item.present()
+        }
     }
 
     Shortcut {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Templates as T
 import Ondrika.Design
 import Ondrika.Shell
-import Ondrika.Views
 
 // The first-run sheet: shown while the state asks for it; Start, or closing it, lowers the flag.
 T.Popup {
@@ -31,7 +30,9 @@ T.Popup {
         border.color: Colors.stroke
     }
 
-    contentItem: OnboardingView {
-        shell: sheet.shell
+    // Built while the sheet shows (once, for the few who see it), not with the window.
+    contentItem: Loader {
+        active: sheet.visible
+        Component.onCompleted: setSource("qrc:/qt/qml/Ondrika/Views/settings/OnboardingView.qml", { shell: sheet.shell })
     }
 }

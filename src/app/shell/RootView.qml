@@ -3,7 +3,6 @@ import QtQuick.Templates as T
 import QtQuick.Window
 import Ondrika.Design
 import Ondrika.Shell
-import Ondrika.Views
 
 // The main window's layout: the top bar over the routed area, which holds the screen of the
 // route, the error banner, and, while a trading panel is open, the dim with the panel at the
@@ -17,6 +16,9 @@ Item {
     property alias aiPopoverOpen: bar.showAI
 
     signal settingsRequested()
+
+    // Where the screens and panels are read from, each when it is first shown.
+    readonly property string views: "qrc:/qt/qml/Ondrika/Views/"
 
     // The first showing of the window starts the launch (once per process: the shell keeps count).
     readonly property bool windowShown: Window.window !== null && Window.window.visible
@@ -57,20 +59,32 @@ Item {
                 height: routed.height
                 opacity: 0
                 y: 8
-                sourceComponent: {
+                // Each screen's file is read the first time its route is shown, not with the root.
+                readonly property url file: {
                     switch (root.shell.screen) {
-                    case "home": return homeScreen
-                    case "thread": return threadScreen
-                    case "picks": return picksScreen
-                    case "whales": return whalesScreen
-                    case "portfolio": return portfolioScreen
-                    case "engine": return engineScreen
-                    default: return browseScreen
+                    case "home": return root.views + "conversation/HomeView.qml"
+                    case "thread": return root.views + "conversation/ThreadView.qml"
+                    case "picks": return root.views + "browse/PicksView.qml"
+                    case "whales": return root.views + "bigmoney/BigMoneyScreen.qml"
+                    case "portfolio": return root.views + "portfolio/PortfolioScreen.qml"
+                    case "engine": return root.views + "portfolio/TrackRecordScreen.qml"
+                    default: return root.views + "browse/ExploreView.qml"
                     }
                 }
+                function build() {
+                    if (source.toString() !== file.toString())
+                        setSource(file, { shell: root.shell })
+                }
+                onFileChanged: build()
                 Component.onCompleted: {
+                    build()
                     opacity = 1
                     y = 0
+                }
+                Connections {
+                    target: screen.item
+                    ignoreUnknownSignals: true
+                    function onSettingsRequested() { root.settingsRequested() }
                 }
                 Behavior on opacity {
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
@@ -200,14 +214,20 @@ Item {
                 }
 
                 Loader {
+                    id: panelContent
                     objectName: "panelContent"
                     anchors.fill: parent
-                    sourceComponent: {
+                    Component.onCompleted: {
                         switch (sidePanel.kind) {
-                        case "buy": return buyPanel
-                        case "sell": return sellPanel
-                        default: return collectPanel
+                        case "buy": setSource(root.views + "trading/BuyPanelView.qml", { shell: root.shell }); break
+                        case "sell": setSource(root.views + "trading/SellPanelView.qml", { shell: root.shell }); break
+                        default: setSource(root.views + "collect/CollectPanel.qml", { shell: root.shell })
                         }
+                    }
+                    Connections {
+                        target: panelContent.item
+                        ignoreUnknownSignals: true
+                        function onSettingsRequested() { root.settingsRequested() }
                     }
                 }
             }
@@ -218,15 +238,4 @@ Item {
         id: onboarding
         shell: root.shell
     }
-
-    Component { id: buyPanel; BuyPanelView { shell: root.shell; onSettingsRequested: root.settingsRequested() } }
-    Component { id: sellPanel; SellPanelView { shell: root.shell } }
-    Component { id: collectPanel; CollectPanel { shell: root.shell } }
-    Component { id: homeScreen; HomeView { shell: root.shell } }
-    Component { id: threadScreen; ThreadView { shell: root.shell } }
-    Component { id: picksScreen; PicksView { shell: root.shell } }
-    Component { id: whalesScreen; BigMoneyScreen { shell: root.shell; onSettingsRequested: root.settingsRequested() } }
-    Component { id: portfolioScreen; PortfolioScreen { shell: root.shell } }
-    Component { id: engineScreen; TrackRecordScreen { shell: root.shell } }
-    Component { id: browseScreen; ExploreView { shell: root.shell } }
 }

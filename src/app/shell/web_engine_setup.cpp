@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtGlobal>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 
 namespace ondrika::WebEngineSetup {
 
@@ -16,7 +18,12 @@ void initialize() {
     } else {
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     }
-    QtWebEngineQuick::initialize();
+    // The engine's library (some 150 MB of code, with its relocations and start-up work) is not
+    // linked: the browser pane's QML import loads it when the research sheet first opens. What it
+    // needs from the application object is settled here, before that object is made: the OpenGL
+    // contexts shared (the application then makes the shared one) and the scene drawn with OpenGL.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
 }  // namespace ondrika::WebEngineSetup

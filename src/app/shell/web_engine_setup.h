@@ -8,9 +8,10 @@ namespace ondrika::WebEngineSetup {
 // root, where the engine refuses to start with it on.
 bool sandboxOff(uid_t effectiveUser);
 
-// Prepares the browser engine of the research sheet; call once, before the application object is
-// made. The sandbox stays on unless this process runs as root: the check is this process's own,
-// and a QTWEBENGINE_DISABLE_SANDBOX the environment brought is dropped otherwise.
+// Prepares the process for the research sheet's browser engine, whose library loads only when a web
+// pane is first built; call once, before the application object is made. The sandbox stays on
+// unless this process runs as root: the check is this process's own, and a
+// QTWEBENGINE_DISABLE_SANDBOX the environment brought is dropped otherwise.
 void initialize();
 
 }  // namespace ondrika::WebEngineSetup

@@ -1,4 +1,5 @@
 #include "core/util/json.h"
+#include "core/util/json_buffers.h"
 
 #include <array>
 #include <atomic>
@@ -121,9 +122,13 @@ void returnStorage(std::unique_ptr<JsonDocument::Storage> storage) {
 
 // The parser reads a few bytes past the text; without that room behind the text (`padded`), it
 // first copies the text into a padded buffer of its own.
-simdjson::error_code parseInto(simdjson::dom::document& document, std::string_view text, bool padded = false) {
+simdjson::dom::parser& threadParser() {
     thread_local simdjson::dom::parser parser;
-    return parser
+    return parser;
+}
+
+simdjson::error_code parseInto(simdjson::dom::document& document, std::string_view text, bool padded = false) {
+    return threadParser()
         .parse_into_document(document, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
                              /*realloc_if_needed=*/!padded)
         .error();
@@ -481,6 +486,11 @@ std::optional<JsonDocument> tryParse(std::string_view text) {
     } catch (const DecodeError&) {
         return std::nullopt;
     }
+}
+
+void releaseThreadBuffers() {
+    threadParser() = simdjson::dom::parser{};
+    if (!poolGone) pool().clear();
 }
 
 namespace {

@@ -508,13 +508,23 @@ TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrl
     const int links = qmlTypeId("Ondrika.Design", 1, 0, "Links");
     EXPECT_EQ(engine.singletonInstance<QObject*>(links)->property("opener").value<QObject*>(), &opener);
 
-    auto* settings = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
-    ASSERT_NE(settings, nullptr);
+    // The settings window is built the first time it is asked for, over the main window.
+    const auto settingsWindow = [&] { return window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow")); };
+    EXPECT_EQ(settingsWindow(), nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return settingsWindow() != nullptr && settingsWindow()->isVisible(); }));
+    QQuickWindow* settings = settingsWindow();
+    EXPECT_EQ(settings->transientParent(), window);
+    // Closed and asked for again, the same window shows.
+    settings->close();
     EXPECT_FALSE(settings->isVisible());
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_TRUE(eventually([&] { return settings->isVisible(); }));
+    EXPECT_EQ(settingsWindow(), settings);
     settings->close();
     window->close();
 }

@@ -1,4 +1,5 @@
 #include "core/util/json.h"
+#include "core/util/json_buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,26 @@ TEST(JsonParse, DocumentsStayWholeWhileOthersAreParsed) {
     EXPECT_EQ(names, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(json::requireString(outer, "title"), "outer");
     EXPECT_FALSE(json::tryParse("{").has_value());
+}
+
+TEST(JsonParse, ReleasingTheThreadsBuffersKeepsHeldDocumentsAndLaterParsesWork) {
+    std::string large = "[";
+    for (int i = 0; i < 20000; ++i) large += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + "}";
+    large += "]";
+    const auto sum = [](const JsonDocument& document) {
+        std::int64_t total = 0;
+        for (const JsonView element : document.root().elements()) total += json::requireInteger(element, "n");
+        return total;
+    };
+    const std::int64_t expected = std::int64_t(19999) * 20000 / 2;
+    const JsonDocument held = json::parse(large);
+    { const JsonDocument pooled = json::parse(large); }  // goes back to the thread's pool
+    json::releaseThreadBuffers();
+    EXPECT_EQ(sum(held), expected);
+    EXPECT_EQ(sum(json::parse(large)), expected);
+    json::releaseThreadBuffers();
+    EXPECT_FALSE(json::tryParse("{").has_value());
+    EXPECT_EQ(json::requireString(json::parse(R"({"title": "after"})"), "title"), "after");
 }
 
 TEST(JsonParse, DeepTextIsRefusedOnAWorkerThread) {
