@@ -23,6 +23,7 @@
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
+#include <QtQml/QQmlIncubationController>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -102,10 +103,48 @@ double threadCpuMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+double steadyMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The steps in which the window's incubation controller builds cards ahead between frames (each
+// a timer event it receives): the last one's end and CPU, and the largest.
+struct IncubationStep {
+    double end = 0;  // steady milliseconds
+    double cpu = 0;
+};
+
+class IncubationSteps : public QGuiApplication {
+public:
+    using Step = IncubationStep;
+    using QGuiApplication::QGuiApplication;
+    static void watch(QObject* controller) { controller_ = controller; }
+    static const Step& last() { return last_; }
+    static double largest() { return largest_; }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (receiver != controller_ || event->type() != QEvent::Timer) return QGuiApplication::notify(receiver, event);
+        const double cpuStart = threadCpuMilliseconds();
+        const bool done = QGuiApplication::notify(receiver, event);
+        last_ = {steadyMilliseconds(), threadCpuMilliseconds() - cpuStart};
+        largest_ = std::max(largest_, last_.cpu);
+        return done;
+    }
+
+private:
+    static inline QObject* controller_ = nullptr;
+    static inline Step last_;
+    static inline double largest_ = 0;
+};
+
 struct Frame {
     double wall = 0;  // from due to drawn
     double cpu = 0;   // the GUI thread's, from the frame's start to drawn
-    double late = 0;  // how far idle-time work ran past the moment the frame was due
+    double late = 0;  // how far the frame started past the moment it was due
+    // The GUI thread's own share of the frame: its CPU, and the CPU of the step of cards built
+    // ahead that ran past the moment the frame was due, if one did; the rest of a late start is
+    // the shared machine's scheduling.
+    double own = 0;
 };
 
 // A shown window's frames, 60 a second: the event loop idles until the next one is due, then the
@@ -115,7 +154,6 @@ public:
     static constexpr double period = 1000.0 / 60.0;
 
     Frames(ondrika::AnimationStepper& stepper, QQuickWindow& window) : stepper_(stepper), window_(window) {
-        clock_.start();
         due_ = now() + period;
     }
 
@@ -127,7 +165,9 @@ public:
         stepper_.step(ondrika::AnimationStepper::frame);
         if (window_.grabWindow().isNull()) std::exit(1);
         const double end = now();
-        Frame frame{end - due_, threadCpuMilliseconds() - cpuStart, std::max(0.0, start - due_)};
+        Frame frame{end - due_, threadCpuMilliseconds() - cpuStart, std::max(0.0, start - due_), 0};
+        const auto& step = IncubationSteps::last();
+        frame.own = frame.cpu + (step.end > due_ ? step.cpu : 0);
         // A frame that overran its period pushes the next one back rather than making it late too.
         due_ = std::max(due_ + period, end);
         return frame;
@@ -140,7 +180,7 @@ public:
     }
 
 private:
-    double now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+    double now() const { return steadyMilliseconds(); }
     void idleUntil(double moment) {
         const double left = moment - now();
         if (left <= 0) return;
@@ -151,7 +191,6 @@ private:
 
     ondrika::AnimationStepper& stepper_;
     QQuickWindow& window_;
-    QElapsedTimer clock_;
     double due_ = 0;
 };
 
@@ -160,6 +199,7 @@ struct Summary {
     double median = 0;
     Frame slowestFrame;
     double medianCpu = 0;
+    double slowestOwn = 0;  // the largest GUI-thread share of a frame
 };
 
 Summary summarise(const std::vector<Frame>& frames) {
@@ -168,6 +208,7 @@ Summary summarise(const std::vector<Frame>& frames) {
     for (const Frame& frame : frames) {
         walls.push_back(frame.wall);
         cpus.push_back(frame.cpu);
+        summary.slowestOwn = std::max(summary.slowestOwn, frame.own);
         if (frame.wall > summary.slowest) {
             summary.slowest = frame.wall;
             summary.slowestFrame = frame;
@@ -232,7 +273,7 @@ CardCost cardCost(QQuickWindow& window, QQuickItem& grid, const QVariantList& ca
 
 int main(int argc, char** argv) {
     ondrika::bench::preferOffscreen();
-    QGuiApplication application(argc, argv);
+    IncubationSteps application(argc, argv);
 
     QTemporaryDir folder;
     ondrika::AppState::Options options;
@@ -278,6 +319,7 @@ int main(int argc, char** argv) {
     QQuickWindow window;
     // As in the program, whose application engine gives its main window's controller to the engine.
     engine.setIncubationController(window.incubationController());
+    IncubationSteps::watch(dynamic_cast<QObject*>(window.incubationController()));
     window.resize(1280, 860);
     window.setColor(ondrika::PaletteTokens::canvas());
     if (!component.isReady()) {
@@ -311,8 +353,8 @@ int main(int argc, char** argv) {
     const Summary key = summarise(keyFrames);
     std::printf("screens_browse: frame after a keystroke (cards and layout and draw): %.2f ms, thread CPU %.2f ms (median of 40; goal under 16 ms) %s\n",
                 key.median, key.medianCpu, key.median < 16 ? "ok" : "MISSED");
-    std::printf("screens_browse:   slowest of the 40: %.2f ms (thread CPU %.2f ms, late by %.2f ms)\n", key.slowest,
-                key.slowestFrame.cpu, key.slowestFrame.late);
+    std::printf("screens_browse:   slowest of the 40: %.2f ms (thread CPU %.2f ms, late by %.2f ms); the largest GUI-thread share of a frame %.2f ms\n",
+                key.slowest, key.slowestFrame.cpu, key.slowestFrame.late, key.slowestOwn);
 
     explore->setSearch({});
     stepper.settle();
@@ -328,6 +370,8 @@ int main(int argc, char** argv) {
     std::printf("screens_browse: scrolling %d cards top to bottom, %zu frames: slowest %.2f ms (thread CPU %.2f ms, late by %.2f ms), median %.2f ms, thread CPU %.2f ms (goal every frame under 16 ms) %s\n",
                 cards, scrollFrames.size(), scroll.slowest, scroll.slowestFrame.cpu, scroll.slowestFrame.late,
                 scroll.median, scroll.medianCpu, scroll.slowest < 16 ? "ok" : "MISSED");
+    std::printf("screens_browse:   the largest GUI-thread share of a scroll frame (its CPU and a step of cards built ahead that ran into it): %.2f ms (goal under 16 ms) %s; the largest such step %.2f ms\n",
+                scroll.slowestOwn, scroll.slowestOwn < 16 ? "ok" : "MISSED", IncubationSteps::largest());
 
     // What one card costs, built on its own.
     grid->setProperty("contentY", 0);
