@@ -7,17 +7,33 @@
 //  - the frame after a keystroke: the new cards laid out and the window drawn (goal: one frame,
 //    16 ms);
 //  - scrolling the 90-card grid from top to bottom a frame at a time: the slowest and the median
-//    frame (goal: every frame under 16 ms).
+//    frame (goal: every frame under 16 ms);
+//  - what one card costs: its objects and text items, and building and drawing it on its own.
+// The window runs as the program's does: its engine has the window's incubation controller (the
+// program's application engine installs it), and between frames, 60 a second, the event loop
+// idles until the next frame is due, so the grid's cards just outside the view are built in that
+// idle time as on a screen someone looks at. A frame counts from the moment it was due to the
+// moment it was drawn: idle-time work that overran into it counts as part of it. Beside each wall
+// figure the GUI thread's own CPU time, since the machine is shared.
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlIncubationController>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -48,7 +64,7 @@ std::vector<ondrika::Market> catalogue(ondrika::TimePoint now) {
     for (int i = 0; i < 900; ++i) {
         ondrika::Market market;
         market.venue = ondrika::VenueInfo::live[i % 3];
-        market.venueID = "m" + std::to_string(i);
+        market.venueID = std::string("m").append(std::to_string(i));
         const double yes = 0.05 + 0.9 * ((i * 37) % 100) / 100.0;
         market.outcomes = {{"Yes", yes, std::nullopt}, {"No", 1 - yes, std::nullopt}};
         market.volume24h = 1'000 + (i * 7919) % 2'000'000;
@@ -59,11 +75,11 @@ std::vector<ondrika::Market> catalogue(ondrika::TimePoint now) {
             const int base = i;
             for (int level = 0; level < 6; ++level, ++i) {
                 ondrika::Market rung = market;
-                rung.venueID = "m" + std::to_string(i);
+                rung.venueID = std::string("m").append(std::to_string(i));
                 rung.question = std::string("Will ") + subjects[base % 15] + " be above " + std::to_string(50 + 10 * level) +
                                 " by June " + std::to_string(2026 + base % 3) + "?";
                 rung.groupLabel = std::to_string(50 + 10 * level);
-                rung.eventSlug = "event-" + std::to_string(base);
+                rung.eventSlug = std::string("event-").append(std::to_string(base));
                 rung.eventTitle = std::string(subjects[base % 15]) + " above ___ by June?";
                 rung.outcomes = {{"Yes", 0.9 - 0.15 * level, std::nullopt}, {"No", 0.1 + 0.15 * level, std::nullopt}};
                 markets.push_back(rung);
@@ -80,11 +96,184 @@ std::vector<ondrika::Market> catalogue(ondrika::TimePoint now) {
 
 using ondrika::bench::median;
 
+// The CPU time of the calling thread, which builds and draws the screen.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double steadyMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The steps in which the window's incubation controller builds cards ahead between frames (each
+// a timer event it receives): the last one's end and CPU, and the largest.
+struct IncubationStep {
+    double end = 0;  // steady milliseconds
+    double cpu = 0;
+};
+
+class IncubationSteps : public QGuiApplication {
+public:
+    using Step = IncubationStep;
+    using QGuiApplication::QGuiApplication;
+    static void watch(QObject* controller) { controller_ = controller; }
+    static const Step& last() { return last_; }
+    static double largest() { return largest_; }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (receiver != controller_ || event->type() != QEvent::Timer) return QGuiApplication::notify(receiver, event);
+        const double cpuStart = threadCpuMilliseconds();
+        const bool done = QGuiApplication::notify(receiver, event);
+        last_ = {steadyMilliseconds(), threadCpuMilliseconds() - cpuStart};
+        largest_ = std::max(largest_, last_.cpu);
+        return done;
+    }
+
+private:
+    static inline QObject* controller_ = nullptr;
+    static inline Step last_;
+    static inline double largest_ = 0;
+};
+
+struct Frame {
+    double wall = 0;  // from due to drawn
+    double cpu = 0;   // the GUI thread's, from the frame's start to drawn
+    double late = 0;  // how far the frame started past the moment it was due
+    // The GUI thread's own share of the frame: its CPU, and the CPU of the step of cards built
+    // ahead that ran past the moment the frame was due, if one did; the rest of a late start is
+    // the shared machine's scheduling.
+    double own = 0;
+};
+
+// A shown window's frames, 60 a second: the event loop idles until the next one is due, then the
+// frame's change is made, its animations stepped and the window drawn.
+class Frames {
+public:
+    static constexpr double period = 1000.0 / 60.0;
+
+    Frames(ondrika::AnimationStepper& stepper, QQuickWindow& window) : stepper_(stepper), window_(window) {
+        due_ = now() + period;
+    }
+
+    Frame next(const std::function<void()>& change) {
+        idleUntil(due_);
+        const double start = now();
+        const double cpuStart = threadCpuMilliseconds();
+        change();
+        stepper_.step(ondrika::AnimationStepper::frame);
+        if (window_.grabWindow().isNull()) std::exit(1);
+        const double end = now();
+        Frame frame{end - due_, threadCpuMilliseconds() - cpuStart, std::max(0.0, start - due_), 0};
+        const auto& step = IncubationSteps::last();
+        frame.own = frame.cpu + (step.end > due_ ? step.cpu : 0);
+        // A frame that overran its period pushes the next one back rather than making it late too.
+        due_ = std::max(due_ + period, end);
+        return frame;
+    }
+
+    // The window shown and looked at, without a change, for `milliseconds`.
+    void idle(double milliseconds) {
+        idleUntil(now() + milliseconds);
+        due_ = now() + period;
+    }
+
+private:
+    double now() const { return steadyMilliseconds(); }
+    void idleUntil(double moment) {
+        const double left = moment - now();
+        if (left <= 0) return;
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(std::ceil(left)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    ondrika::AnimationStepper& stepper_;
+    QQuickWindow& window_;
+    double due_ = 0;
+};
+
+struct Summary {
+    double slowest = 0;
+    double median = 0;
+    Frame slowestFrame;
+    double medianCpu = 0;
+    double slowestOwn = 0;  // the largest GUI-thread share of a frame
+};
+
+Summary summarise(const std::vector<Frame>& frames) {
+    Summary summary;
+    std::vector<double> walls, cpus;
+    for (const Frame& frame : frames) {
+        walls.push_back(frame.wall);
+        cpus.push_back(frame.cpu);
+        summary.slowestOwn = std::max(summary.slowestOwn, frame.own);
+        if (frame.wall > summary.slowest) {
+            summary.slowest = frame.wall;
+            summary.slowestFrame = frame;
+        }
+    }
+    summary.median = median(walls);
+    summary.medianCpu = median(cpus);
+    return summary;
+}
+
+void objectsBelow(QObject* object, std::set<QObject*>& seen) {
+    if (!seen.insert(object).second) return;
+    for (QObject* child : object->children()) objectsBelow(child, seen);
+    if (auto* item = qobject_cast<QQuickItem*>(object))
+        for (QQuickItem* child : item->childItems()) objectsBelow(child, seen);
+}
+
+struct CardCost {
+    int objects = 0;
+    int texts = 0;
+    double wall = 0;
+    double cpu = 0;
+};
+
+// One card of a kind built from the grid's own delegate, as a card scrolled into view is, laid
+// out and drawn on its own in the window: the median of up to twelve cards.
+CardCost cardCost(QQuickWindow& window, QQuickItem& grid, const QVariantList& cards, const QString& kind) {
+    auto* delegate = grid.property("delegate").value<QQmlComponent*>();
+    CardCost cost;
+    std::vector<double> walls, cpus;
+    for (qsizetype i = 0; i < cards.size() && walls.size() < 12; ++i) {
+        QVariantMap card = cards[i].toMap();
+        if (card.value(QStringLiteral("kind")).toString() != kind) continue;
+        card.remove(QStringLiteral("id"));
+        card.insert(QStringLiteral("index"), static_cast<int>(100 + i));  // far down: drawn at once
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMilliseconds();
+        std::unique_ptr<QObject> made(delegate->createWithInitialProperties(card, delegate->creationContext()));
+        auto* item = qobject_cast<QQuickItem*>(made.get());
+        if (!item) std::exit(1);
+        item->setParentItem(window.contentItem());
+        if (window.grabWindow().isNull()) std::exit(1);
+        walls.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(threadCpuMilliseconds() - cpuStart);
+        if (cost.objects == 0) {
+            std::set<QObject*> seen;
+            objectsBelow(item, seen);
+            cost.objects = static_cast<int>(seen.size());
+            for (QObject* object : seen) cost.texts += object->inherits("QQuickText") ? 1 : 0;
+        }
+        made.reset();
+        QCoreApplication::processEvents();
+    }
+    if (walls.empty()) return cost;
+    cost.wall = median(walls);
+    cost.cpu = median(cpus);
+    return cost;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ondrika::bench::preferOffscreen();
-    QGuiApplication application(argc, argv);
+    IncubationSteps application(argc, argv);
 
     QTemporaryDir folder;
     ondrika::AppState::Options options;
@@ -128,6 +317,9 @@ int main(int argc, char** argv) {
     ondrika::AnimationStepper stepper;
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/browse/ExploreView.qml")));
     QQuickWindow window;
+    // As in the program, whose application engine gives its main window's controller to the engine.
+    engine.setIncubationController(window.incubationController());
+    IncubationSteps::watch(dynamic_cast<QObject*>(window.incubationController()));
     window.resize(1280, 860);
     window.setColor(ondrika::PaletteTokens::canvas());
     if (!component.isReady()) {
@@ -145,49 +337,49 @@ int main(int argc, char** argv) {
     view->setSize(QSizeF(1280, 860));
     stepper.settle();
     (void)window.grabWindow();
+    Frames frames(stepper, window);
+    frames.idle(500);
 
     // The renderer's own floor: a frame in which nothing changed.
-    std::vector<double> stillFrames;
-    QElapsedTimer still;
-    for (int i = 0; i < 20; ++i) {
-        still.start();
-        stepper.step(ondrika::AnimationStepper::frame);
-        if (window.grabWindow().isNull()) return 1;
-        stillFrames.push_back(static_cast<double>(still.nsecsElapsed()) / 1e6);
-    }
-    std::printf("screens_browse: a frame of the same window with nothing changed, the renderer's floor: %.2f ms (median of 20)\n",
-                median(stillFrames));
+    std::vector<Frame> still;
+    for (int i = 0; i < 20; ++i) still.push_back(frames.next([] {}));
+    const Summary stillSummary = summarise(still);
+    std::printf("screens_browse: a frame of the same window with nothing changed, the renderer's floor: %.2f ms, thread CPU %.2f ms (median of 20)\n",
+                stillSummary.median, stillSummary.medianCpu);
 
     auto* explore = view->findChild<ondrika::ExplorePresenter*>();
-    std::vector<double> keyFrames;
-    QElapsedTimer timer;
-    for (int i = 0; i < 40; ++i) {
-        timer.start();
-        explore->setSearch(typed[i % 4]);
-        stepper.step(ondrika::AnimationStepper::frame);
-        if (window.grabWindow().isNull()) return 1;
-        keyFrames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    const double keyFrame = median(keyFrames);
-    std::printf("screens_browse: frame after a keystroke (cards and layout and draw): %.2f ms (median of 40; goal under 16 ms) %s\n",
-                keyFrame, keyFrame < 16 ? "ok" : "MISSED");
+    std::vector<Frame> keyFrames;
+    for (int i = 0; i < 40; ++i) keyFrames.push_back(frames.next([&] { explore->setSearch(typed[i % 4]); }));
+    const Summary key = summarise(keyFrames);
+    std::printf("screens_browse: frame after a keystroke (cards and layout and draw): %.2f ms, thread CPU %.2f ms (median of 40; goal under 16 ms) %s\n",
+                key.median, key.medianCpu, key.median < 16 ? "ok" : "MISSED");
+    std::printf("screens_browse:   slowest of the 40: %.2f ms (thread CPU %.2f ms, late by %.2f ms); the largest GUI-thread share of a frame %.2f ms\n",
+                key.slowest, key.slowestFrame.cpu, key.slowestFrame.late, key.slowestOwn);
 
     explore->setSearch({});
     stepper.settle();
     (void)window.grabWindow();
+    frames.idle(500);
     auto* grid = view->findChild<QQuickItem*>(QStringLiteral("exploreGrid"));
     const int cards = explore->cards().size();
-    std::vector<double> scrollFrames;
+    std::vector<Frame> scrollFrames;
     const double end = grid->property("contentHeight").toDouble() - grid->height();
-    for (double y = 0; y <= end + 40; y += 40) {
-        timer.start();
-        grid->setProperty("contentY", std::min(y, std::max(0.0, end)));
-        stepper.step(ondrika::AnimationStepper::frame);
-        if (window.grabWindow().isNull()) return 1;
-        scrollFrames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    for (double y = 0; y <= end + 40; y += 40)
+        scrollFrames.push_back(frames.next([&] { grid->setProperty("contentY", std::min(y, std::max(0.0, end))); }));
+    const Summary scroll = summarise(scrollFrames);
+    std::printf("screens_browse: scrolling %d cards top to bottom, %zu frames: slowest %.2f ms (thread CPU %.2f ms, late by %.2f ms), median %.2f ms, thread CPU %.2f ms (goal every frame under 16 ms) %s\n",
+                cards, scrollFrames.size(), scroll.slowest, scroll.slowestFrame.cpu, scroll.slowestFrame.late,
+                scroll.median, scroll.medianCpu, scroll.slowest < 16 ? "ok" : "MISSED");
+    std::printf("screens_browse:   the largest GUI-thread share of a scroll frame (its CPU and a step of cards built ahead that ran into it): %.2f ms (goal under 16 ms) %s; the largest such step %.2f ms\n",
+                scroll.slowestOwn, scroll.slowestOwn < 16 ? "ok" : "MISSED", IncubationSteps::largest());
+
+    // What one card costs, built on its own.
+    grid->setProperty("contentY", 0);
+    (void)window.grabWindow();
+    for (const char* kind : {"ring", "bars"}) {
+        const CardCost cost = cardCost(window, *grid, explore->cards(), QString::fromUtf8(kind));
+        std::printf("screens_browse: one %s card: %d objects, %d text items; built and drawn %.2f ms, thread CPU %.2f ms (median)\n",
+                    kind, cost.objects, cost.texts, cost.wall, cost.cpu);
     }
-    const double slowest = *std::max_element(scrollFrames.begin(), scrollFrames.end());
-    std::printf("screens_browse: scrolling %d cards top to bottom, %zu frames: slowest %.2f ms, median %.2f ms (goal every frame under 16 ms) %s\n",
-                cards, scrollFrames.size(), slowest, median(scrollFrames), slowest < 16 ? "ok" : "MISSED");
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "app/state/fmt.h"
 #include "core/analysis/display_title.h"
+#include "core/venues/kalshi_client.h"
 #include "core/util/text.h"
 
 namespace ondrika::ExploreCards {
@@ -129,6 +130,13 @@ std::optional<std::string> whenText(const std::vector<Market>& markets, TimePoin
     if (market.gameStatus == GameStatus::upcoming) return endsText(market.endDate, now, locale);
     if (Explore::isGameDay(market, now)) return std::nullopt;
     return endsText(market.endDate, now, locale);
+}
+
+bool mayShowGameTag(const std::vector<Market>& markets) {
+    return std::any_of(markets.begin(), markets.end(), [](const Market& market) {
+        return market.gameStatus || market.gameStartTime ||
+               (market.venue == Venue::kalshi && market.eventSlug && KalshiClient::isGame(*market.eventSlug));
+    });
 }
 
 std::vector<HeroTile> heroTiles(const std::vector<Market>& pool, TimePoint now, std::string_view locale) {

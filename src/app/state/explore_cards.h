@@ -30,6 +30,10 @@ std::optional<std::string> endsText(std::optional<TimePoint> end, TimePoint now,
 // on, for a Kalshi game played today, or when nothing is known.
 std::optional<std::string> whenText(const std::vector<Market>& markets, TimePoint now, std::string_view locale);
 
+// Whether the markets may ever show a game tag: any of them has a game's status or start time, or
+// is a game on Kalshi (the tag follows the clock, so a card without one never needs it).
+bool mayShowGameTag(const std::vector<Market>& markets);
+
 // One headline tile: busiest today, biggest riser or ending soonest.
 struct HeroTile {
     std::string label;  // "Busiest today", "Biggest riser", "Ending soonest"

@@ -44,7 +44,7 @@ QVariantList marketList(const std::vector<Market>& markets) {
 
 // The grid's roles: every key a card has but its id. Both kinds carry every key, so a delegate
 // reads a value of its own type whichever kind it draws.
-const QList<QByteArray> cardRoles = {"kind", "title", "market", "markets", "meta", "change",
+const QList<QByteArray> cardRoles = {"kind", "title", "market", "markets", "meta", "game", "change",
                                      "delay", "segments", "hasRing", "leadValue", "leadFigure", "leadName",
                                      "outcomes", "costLine", "rungs", "badge", "changeLabel"};
 
@@ -65,6 +65,7 @@ QVariantMap ringMap(const ExploreCards::RingCard& card) {
             {"title", text(card.title)},
             {"market", QVariant::fromValue(card.market)},
             {"markets", marketList({card.market})},
+            {"game", ExploreCards::mayShowGameTag({card.market})},
             {"meta", text(card.meta)},
             {"change", optionalNumber(card.change)},
             {"segments", segments},
@@ -93,6 +94,7 @@ QVariantMap barsMap(const ExploreCards::BarsCard& card) {
             {"title", text(card.title)},
             {"market", card.markets.empty() ? QVariant() : QVariant::fromValue(card.markets.front())},
             {"markets", marketList(card.markets)},
+            {"game", ExploreCards::mayShowGameTag(card.markets)},
             {"meta", text(card.meta)},
             {"change", optionalNumber(card.change)},
             {"changeLabel", text(card.changeLabel)},

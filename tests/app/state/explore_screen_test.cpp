@@ -11,6 +11,7 @@
 #include "app/state/explore_cards.h"
 #include "app/state/explore_presenter.h"
 #include "app/state/flow_world.h"
+#include "app/state/market_pieces.h"
 #include "app/support/state_harness.h"
 
 namespace ondrika {
@@ -248,6 +249,42 @@ TEST(Explore, WhenTextTakesTheEarliestEndingMarketAndItsGame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ExploreCards::whenText(c.markets, now, "en_US"), c.text);
+    }
+}
+
+TEST(Explore, ACardBuildsAGameTagOnlyWhenOneOfItsMarketsCanEverShowOne) {
+    // A card without a game builds no tag: the flag must hold wherever the tag itself shows, at
+    // any hour of the days around the game.
+    const TimePoint now = testing::at("2025-12-14T12:00:00Z");
+    const Market plain = browseMarket(Venue::polymarket, "p", "Will P?", 0.5);
+    Market live = plain;
+    live.gameStatus = GameStatus::live;
+    Market starting = plain;
+    starting.gameStartTime = now + 5h;
+    Market kalshiGame = browseMarket(Venue::kalshi, "KXNFLGAME-25DEC14NYGWAS-NYG", "Will New York win?", 0.5);
+    kalshiGame.eventSlug = "KXNFLGAME-25DEC14NYGWAS";
+    Market kalshiOther = browseMarket(Venue::kalshi, "KXRAIN-25DEC14-T1", "Will it rain?", 0.5);
+    kalshiOther.eventSlug = "KXRAIN-25DEC14";
+    struct Case {
+        const char* name;
+        std::vector<Market> markets;
+        bool game;
+    };
+    const Case cases[] = {
+        {"a plain market", {plain}, false},
+        {"no markets", {}, false},
+        {"a game being played", {live}, true},
+        {"a game with a start time", {starting}, true},
+        {"a Kalshi game, played today", {kalshiGame}, true},
+        {"a Kalshi event that is no game", {kalshiOther}, false},
+        {"an event with one game among its markets", {plain, starting}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExploreCards::mayShowGameTag(c.markets), c.game);
+        bool tagged = false;
+        for (auto hour = -48h; hour <= 48h; hour += 1h) tagged = tagged || GameTag::tag(c.markets, now + hour).has_value();
+        EXPECT_EQ(tagged, c.game) << "the flag follows whether the tag ever shows";
     }
 }
 

@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Layouts
 import Ondrika.Design
 import Ondrika.Pieces
 import Ondrika.Views
 
 // The card of one market: its outcomes as a ring with the leader's share in the middle, the
 // first four outcomes beside it with what a share of the leader costs after fees, and a footer
-// with the venue, the day's trading and the timing. A tap analyses the market.
+// with the venue, the day's trading and the timing. A tap analyses the market. What moves (the
+// ring drawing in, the figure counting up) is built only on a card that draws in.
 Pressable {
     id: ring
 
@@ -19,6 +19,8 @@ Pressable {
 
     readonly property bool hasRing: card.hasRing
     property real drawn: 0
+    // The height of the row of the ring and the outcomes.
+    readonly property real rowHeight: Math.max(128, outcomes.height)
 
     text: card.title
     pressScale: 0.975
@@ -30,18 +32,21 @@ Pressable {
         if (Motion.reduceMotion || !drawIn)
             drawn = 1
         else
-            drawing.start()
+            drawing.createObject(ring)
     }
-    SequentialAnimation {
+    Component {
         id: drawing
-        PauseAnimation { duration: 100 }
-        NumberAnimation {
-            target: ring
-            property: "drawn"
-            to: 1
-            duration: Motion.draw.duration
-            easing.type: Easing.Bezier
-            easing.bezierCurve: Motion.draw.bezierCurve
+        SequentialAnimation {
+            running: true
+            PauseAnimation { duration: 100 }
+            NumberAnimation {
+                target: ring
+                property: "drawn"
+                to: 1
+                duration: Motion.draw.duration
+                easing.type: Easing.Bezier
+                easing.bezierCurve: Motion.draw.bezierCurve
+            }
         }
     }
 
@@ -52,125 +57,145 @@ Pressable {
         title: ring.card.title
         hover: ring.hovered
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
+        // The ring and the outcomes in a row 14 below the title, each centred on the row's
+        // height; the footer on the body's bottom.
+        Item {
+            objectName: "ring"
+            y: 14 + Math.ceil((ring.rowHeight - 128) / 2)
+            width: 128
+            height: 128
 
-            RowLayout {
-                Layout.topMargin: 14
-                Layout.fillWidth: true
-                spacing: 22
+            RingChart {
+                objectName: "ringCanvas"
+                anchors.fill: parent
+                visible: ring.hasRing
+                lineWidth: 16
+                drawn: ring.drawn
+                segments: ring.card.segments.map(s => ({ start: s.start, end: s.end, color: tones.color(s.tone) }))
+            }
+            Column {
+                anchors.centerIn: parent
+                width: 96
 
-                Item {
-                    objectName: "ring"
-                    Layout.preferredWidth: 128
-                    Layout.preferredHeight: 128
-
-                    RingChart {
-                        objectName: "ringCanvas"
-                        anchors.fill: parent
-                        visible: ring.hasRing
-                        lineWidth: 16
-                        drawn: ring.drawn
-                        segments: ring.card.segments.map(s => ({ start: s.start, end: s.end, color: tones.color(s.tone) }))
-                    }
-                    Column {
-                        anchors.centerIn: parent
-                        width: 96
-
-                        RollingNumber {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            visible: ring.hasRing && ring.drawIn
-                            value: ring.card.leadValue
-                            text: ring.percentText
-                            font.family: Typo.figures
-                            font.pixelSize: 26
-                            font.weight: Font.DemiBold
-                        }
-                        Text {
-                            objectName: "leadFigure"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            visible: !ring.hasRing || !ring.drawIn
-                            text: ring.card.leadFigure
-                            textFormat: Text.PlainText
-                            font.family: Typo.figures
-                            font.pixelSize: 26
-                            font.weight: Font.DemiBold
-                            color: Colors.text
-                        }
-                        Text {
-                            objectName: "leadName"
-                            width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            text: ring.card.leadName
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font: Typo.caption
-                            color: Colors.muted
-                        }
+                Loader {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    active: ring.hasRing && ring.drawIn
+                    visible: active
+                    sourceComponent: RollingNumber {
+                        value: ring.card.leadValue
+                        text: ring.percentText
+                        font.family: Typo.figures
+                        font.pixelSize: 26
+                        font.weight: Font.DemiBold
                     }
                 }
+                Text {
+                    objectName: "leadFigure"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: !ring.hasRing || !ring.drawIn
+                    text: ring.card.leadFigure
+                    textFormat: Text.PlainText
+                    font.family: Typo.figures
+                    font.pixelSize: 26
+                    font.weight: Font.DemiBold
+                    color: Colors.text
+                }
+                Text {
+                    objectName: "leadName"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: ring.card.leadName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Typo.caption
+                    color: Colors.muted
+                }
+            }
+        }
 
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignVCenter
-                    spacing: 10
+        // The first four outcomes 10 apart, then the cost line 14 below them. Positions are
+        // rounded up to whole points, as the grid's other pieces are.
+        Item {
+            id: outcomes
+            readonly property real lineHeight: lines.count > 0 ? lines.itemAt(0).height : 0
+            readonly property real linesHeight: lines.count * (lineHeight + 10)
 
-                    Repeater {
-                        model: ring.card.outcomes
+            x: 128 + 22
+            y: 14 + Math.ceil((ring.rowHeight - height) / 2)
+            width: parent.width - x
+            height: costLine.visible ? linesHeight + 4 + costLine.height : Math.max(0, linesHeight - 10)
 
-                        RowLayout {
-                            required property var modelData
-                            Layout.fillWidth: true
-                            spacing: 8
+            Repeater {
+                id: lines
+                model: ring.card.outcomes
 
-                            Rectangle {
-                                Layout.preferredWidth: 11
-                                Layout.preferredHeight: 11
-                                radius: 3
-                                color: tones.color(parent.modelData.tone)
-                            }
-                            Text {
-                                Layout.fillWidth: true
-                                text: parent.modelData.name
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.family: Typo.family
-                                font.pixelSize: 13
-                                color: Colors.muted
-                            }
-                            Text {
-                                Layout.leftMargin: 4
-                                text: parent.modelData.percent
-                                textFormat: Text.PlainText
-                                font.family: Typo.figures
-                                font.pixelSize: 13
-                                font.weight: Font.DemiBold
-                                color: Colors.text
-                            }
-                        }
+                // A swatch, the name taking the room left and the percent at the right, 8 apart
+                // (12 before the percent), each centred on the line.
+                Item {
+                    id: line
+                    required property var modelData
+                    required property int index
+                    y: Math.ceil(index * (height + 10))
+                    width: outcomes.width
+                    height: Math.max(11, name.implicitHeight, percent.implicitHeight)
+
+                    Rectangle {
+                        y: Math.ceil((line.height - height) / 2)
+                        width: 11
+                        height: 11
+                        radius: 3
+                        color: tones.color(line.modelData.tone)
                     }
                     Text {
-                        objectName: "costLine"
-                        Layout.fillWidth: true
-                        Layout.topMargin: 4
-                        visible: text !== ""
-                        text: ring.card.costLine
+                        id: name
+                        x: 11 + 8
+                        y: Math.ceil((line.height - height) / 2)
+                        width: Math.max(0, percent.x - 8 - 4 - x)
+                        text: line.modelData.name
                         textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        font: Typo.caption
-                        color: Colors.faint
+                        elide: Text.ElideRight
+                        font.family: Typo.family
+                        font.pixelSize: 13
+                        color: Colors.muted
+                    }
+                    Text {
+                        id: percent
+                        x: line.width - Math.ceil(width)
+                        y: Math.ceil((line.height - height) / 2)
+                        text: line.modelData.percent
+                        textFormat: Text.PlainText
+                        font.family: Typo.figures
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: Colors.text
                     }
                 }
             }
-            Item { Layout.fillHeight: true }
-            ExploreCardFooter {
-                Layout.fillWidth: true
-                markets: ring.card.markets
-                meta: ring.card.meta
-                change: ring.card.change
+            // Room for two lines whether the cost wraps or not, so the outcomes of a row of cards
+            // stand at one height.
+            Text {
+                id: costLine
+                objectName: "costLine"
+                y: Math.ceil(outcomes.linesHeight + 4)
+                width: outcomes.width
+                height: 2 * implicitHeight / Math.max(1, lineCount)
+                visible: text !== ""
+                text: ring.card.costLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                font: Typo.caption
+                color: Colors.faint
             }
+        }
+
+        ExploreCardFooter {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            markets: ring.card.markets
+            game: ring.card.game
+            meta: ring.card.meta
+            change: ring.card.change
         }
     }
 }

@@ -65,6 +65,7 @@ Item {
             required property var market
             required property var markets
             required property string meta
+            required property bool game            // any of its markets a game: it may show a tag
             required property var change           // a number, or undefined
             required property real delay           // seconds before it comes in
             required property var segments         // ring: [{start, end, tone}]
