@@ -102,6 +102,17 @@ Item {
                         selectByMouse: true
                         Accessible.name: "Search or enter a website"
                         onAccepted: view.load(sheet.urlFor(text))
+
+                        // The bare field draws no placeholder of its own.
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: address.leftPadding
+                            visible: address.text === ""
+                            text: address.placeholderText
+                            textFormat: Text.PlainText
+                            font: Typo.small
+                            color: Colors.faint
+                        }
                     }
                 }
                 PillButton {
