@@ -53,14 +53,16 @@ int main() {
 
     std::printf("%-34s %12s %13s %15s %9s   %s\n", "decoding", "size", "JSON kit", "general parse", "ratio",
                 "goal");
+    // As the market list reads it: the reply's markets, mapped as they are read.
     row("300-market listing", listing,
-        [&] { return gammaMarketsFromJson(json::parse(listing)).size(); },
+        [&] { return gammaMarketPageFromJson(json::parse(listing), TimePoint{}).markets.size(); },
         "<= 0.70 ms on one core, 10x below pydantic v2 (7-11 ms)", 0.7);
-    row("listing mapped onto markets", listing,
+    // The same markets through the wire records first, as an event's markets are read.
+    row("listing as records, then markets", listing,
         [&] {
             std::size_t mapped = 0;
-            for (auto& record : gammaMarketsFromJson(json::parse(listing))) {
-                mapped += std::move(record).toMarket(TimePoint{}).has_value();
+            for (const auto& record : gammaMarketsFromJson(json::parse(listing))) {
+                mapped += record.toMarket(TimePoint{}).has_value();
             }
             return mapped;
         },

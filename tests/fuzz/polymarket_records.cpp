@@ -2,6 +2,9 @@
 // Each record that maps to a shared record is written and read back too.
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/venues/polymarket_history.h"
 #include "core/venues/polymarket_records.h"
@@ -21,6 +24,34 @@ void market(JsonView json) {
     dto.gameStatus(now);
 }
 
+// The market list maps a reply as it reads it: the same markets as its records mapped one by one,
+// or the same failure.
+void listing(JsonView root) {
+    std::optional<std::string> recordsFailure, listFailure;
+    std::size_t records = 0;
+    std::vector<Market> throughRecords;
+    try {
+        const auto read = gammaMarketsFromJson(root);
+        records = read.size();
+        for (const GammaMarketDTO& dto : read) {
+            if (auto mapped = dto.toMarket(now)) throughRecords.push_back(std::move(*mapped));
+        }
+    } catch (const DecodeError& error) {
+        recordsFailure = error.what();
+    }
+    GammaMarketPage page;
+    try {
+        page = gammaMarketPageFromJson(root, now);
+    } catch (const DecodeError& error) {
+        listFailure = error.what();
+    }
+    fuzz::check(listFailure == recordsFailure, "the market list fails where its records do not, or otherwise");
+    if (!listFailure) {
+        fuzz::check(page.records == records && page.markets == throughRecords,
+                    "the market list gives other markets than its records");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!document) return 0;
     const JsonView root = document->root();
     fuzz::tolerating([&] { market(root); });
+    listing(root);
     fuzz::tolerating([&] {
         for (const GammaMarketDTO& dto : gammaMarketsFromJson(root)) fuzz::marketRoundTrip(dto.toMarket(now));
     });

@@ -11,6 +11,7 @@
 #include <simdjson.h>
 
 #include "core/util/dates.h"
+#include "core/util/json_fields.h"
 
 namespace ondrika {
 
@@ -493,60 +494,16 @@ void releaseThreadBuffers() {
     if (!poolGone) pool().clear();
 }
 
-namespace {
-
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Reads the common form of a list of strings, ["a", "b"], without building a document: strings
-// with no escapes and only printable ASCII. Anything else (escapes, other bytes, other values)
-// gives nullopt and is left to the full parser.
-std::optional<std::vector<std::string>> plainStringList(std::string_view text) {
-    std::size_t i = 0;
-    const auto skipSpace = [&] {
-        while (i < text.size() && isJsonSpace(text[i])) ++i;
-    };
-    skipSpace();
-    if (i == text.size() || text[i++] != '[') return std::nullopt;
-    std::vector<std::string> items;
-    skipSpace();
-    if (i < text.size() && text[i] == ']') {
-        ++i;
-    } else {
-        while (true) {
-            if (i == text.size() || text[i++] != '"') return std::nullopt;
-            const std::size_t start = i;
-            while (i < text.size() && text[i] != '"') {
-                const auto c = static_cast<unsigned char>(text[i]);
-                if (c == '\\' || c < 0x20 || c > 0x7e) return std::nullopt;
-                ++i;
-            }
-            if (i == text.size()) return std::nullopt;
-            items.emplace_back(text.substr(start, i - start));
-            ++i;
-            skipSpace();
-            if (i == text.size()) return std::nullopt;
-            if (text[i] == ']') {
-                ++i;
-                break;
-            }
-            if (text[i++] != ',') return std::nullopt;
-            skipSpace();
-        }
-    }
-    skipSpace();
-    if (i != text.size()) return std::nullopt;
-    return items;
+bool eachParsedString(std::string_view text, void (*each)(void* context, std::string_view item), void* context) {
+    const auto document = tryParse(text);
+    if (!document || !isArrayOf(*document, JsonView::Type::string)) return false;
+    for (const JsonView item : document->root().elements()) each(context, item.string());
+    return true;
 }
 
-}  // namespace
-
 std::optional<std::vector<std::string>> stringList(std::string_view text) {
-    if (auto plain = plainStringList(text)) return plain;
-    const auto document = tryParse(text);
-    if (!document || !isArrayOf(*document, JsonView::Type::string)) return std::nullopt;
     std::vector<std::string> items;
-    items.reserve(document->root().size());
-    for (const JsonView item : document->root().elements()) items.emplace_back(item.string());
+    if (!eachString(text, [&](std::string_view item) { items.emplace_back(item); })) return std::nullopt;
     return items;
 }
 

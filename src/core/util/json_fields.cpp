@@ -7,37 +7,41 @@ std::optional<JsonView> presentValue(const std::optional<JsonView>& value) {
     return value;
 }
 
-std::string requireStringOf(const std::optional<JsonView>& value, std::string_view key) {
-    const auto present = presentValue(value);
-    if (!present) throw DecodeError(std::string(key), "Missing key");
-    if (!present->isString()) throw DecodeError(std::string(key), "Expected string");
-    return std::string(present->string());
+// Each reader asks a value for its type once: these run for every field of every market.
+
+std::string_view requireStringOf(const std::optional<JsonView>& value, std::string_view key) {
+    const auto type = value ? value->type() : JsonView::Type::null;
+    if (type == JsonView::Type::null) throw DecodeError(std::string(key), "Missing key");
+    if (type != JsonView::Type::string) throw DecodeError(std::string(key), "Expected string");
+    return value->string();
 }
 
-std::optional<std::string> optionalStringOf(const std::optional<JsonView>& value, std::string_view key) {
-    const auto present = presentValue(value);
-    if (!present) return std::nullopt;
-    if (!present->isString()) throw DecodeError(std::string(key), "Expected string");
-    return std::string(present->string());
+std::optional<std::string_view> optionalStringOf(const std::optional<JsonView>& value, std::string_view key) {
+    const auto type = value ? value->type() : JsonView::Type::null;
+    if (type == JsonView::Type::null) return std::nullopt;
+    if (type != JsonView::Type::string) throw DecodeError(std::string(key), "Expected string");
+    return value->string();
 }
 
 std::optional<bool> optionalBoolOf(const std::optional<JsonView>& value, std::string_view key) {
-    const auto present = presentValue(value);
-    if (!present) return std::nullopt;
-    if (!present->isBool()) throw DecodeError(std::string(key), "Expected boolean");
-    return present->boolean();
+    const auto type = value ? value->type() : JsonView::Type::null;
+    if (type == JsonView::Type::null) return std::nullopt;
+    if (type != JsonView::Type::boolean) throw DecodeError(std::string(key), "Expected boolean");
+    return value->boolean();
 }
 
-std::optional<std::string> lenientStringOf(const std::optional<JsonView>& value) {
+std::optional<std::string_view> lenientStringOf(const std::optional<JsonView>& value) {
     if (!value || !value->isString()) return std::nullopt;
-    return std::string(value->string());
+    return value->string();
 }
 
 std::optional<double> lenientNumberOf(const std::optional<JsonView>& value) {
     if (!value) return std::nullopt;
-    if (value->isNumber()) return value->number();
-    if (value->isString()) return numberFromText(value->string());
-    return std::nullopt;
+    switch (value->type()) {
+        case JsonView::Type::number: return value->number();
+        case JsonView::Type::string: return numberFromText(value->string());
+        default: return std::nullopt;
+    }
 }
 
 std::optional<std::int64_t> lenientIntegerOf(const std::optional<JsonView>& value) {

@@ -102,10 +102,37 @@ bool initialiseNetworkLibraries() {
 bool isURLCharacter(char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte >= 0x7f) return false;
-    return std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos;
+    switch (c) {
+        case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}': return false;
+        default: return true;
+    }
 }
 
-bool isWebAddress(std::string_view text) { return parseWebAddress(text).has_value(); }
+namespace {
+
+// The form nearly every address takes, "https://host/rest": a lower-case scheme, then a host of
+// lower-case letters, digits, dots and hyphens that starts with a letter and ends the text or
+// meets "/", "?" or "#". The URL parser accepts every such address of URL characters (tests hold
+// the two to agree), so it is told here without the parser's allocations.
+bool hasPlainForm(std::string_view text) {
+    constexpr std::size_t longest = 2048;  // far below the parser's own limit
+    std::size_t i = 0;
+    if (text.starts_with("https://")) i = 8;
+    else if (text.starts_with("http://")) i = 7;
+    if (i == 0 || text.size() > longest || i == text.size() || text[i] < 'a' || text[i] > 'z') return false;
+    while (i < text.size() &&
+           ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-')) {
+        ++i;
+    }
+    return i == text.size() || text[i] == '/' || text[i] == '?' || text[i] == '#';
+}
+
+}  // namespace
+
+bool isWebAddress(std::string_view text) {
+    if (hasPlainForm(text) && holdsOnlyURLCharacters(text)) return true;
+    return parseWebAddress(text).has_value();
+}
 
 std::optional<WebAddress> parseWebAddress(std::string_view text) {
     if (!holdsOnlyURLCharacters(text) || !hostFollowsTheScheme(text)) return std::nullopt;

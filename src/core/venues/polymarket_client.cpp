@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "core/matching/market_matcher.h"
 #include "core/util/encoding.h"
@@ -68,15 +69,18 @@ PolymarketClient::Listing PolymarketClient::listing(int limit, int offset, Marke
             {"ascending", order == MarketOrder::endDate ? "true" : "false"},
         };
         // A bad page throws, and the pages read so far go with `collected`.
-        auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", query, cancel));
-        const TimePoint now = clock->now();
-        for (auto& record : records) {
-            if (auto market = std::move(record).toMarket(now)) collected.push_back(std::move(*market));
-            else ++result.dropped;
+        const JsonDocument reply = http.json(gammaBase() + "/markets", query, cancel);
+        auto page = gammaMarketPageFromJson(reply, clock->now());
+        result.dropped += page.records - page.markets.size();
+        if (collected.empty()) {
+            collected = std::move(page.markets);
+        } else {
+            collected.insert(collected.end(), std::make_move_iterator(page.markets.begin()),
+                             std::make_move_iterator(page.markets.end()));
         }
         pageOffset += asked;
         // Counted before mapping: only a short reply means the venue has no more.
-        if (static_cast<long long>(records.size()) < asked) break;
+        if (static_cast<long long>(page.records) < asked) break;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -23,14 +24,41 @@ void requireObject(JsonView json) {
     if (!json.isObject()) throw DecodeError("", "Expected object");
 }
 
-// The members an event inside a market record reads; events hold a few dozen.
-enum EventField : int { eTitle, eCategory, eSlug, eNegRiskAugmented, eLive, eEnded, eventFieldCount };
-
 // A member name against a name read here: a comparison of a known size, a few loads.
 template <std::size_t N>
 bool is(std::string_view key, const char (&name)[N]) {
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
+
+std::optional<std::string> owned(const std::optional<std::string_view>& text) {
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+
+// ---- reading a market record
+//
+// A market record is read once into a reading that makes every check the record makes and keeps
+// its texts as views into the reply. The record (GammaMarketDTO) and the market list's markets are
+// both made from a reading, so the market list copies only the texts a market keeps and builds no
+// record on the way.
+
+// One event inside a market record as read; its texts point into the reply.
+struct EventReading {
+    std::optional<std::string_view> title;
+    std::optional<std::string_view> category;
+    std::optional<std::string_view> slug;
+    std::optional<bool> negRiskAugmented;
+    std::optional<bool> live;
+    std::optional<bool> ended;
+};
+
+// The members an event inside a market record reads; events hold a few dozen.
+enum EventField : int { eTitle, eCategory, eSlug, eNegRiskAugmented, eLive, eEnded, eventFieldCount };
 
 int eventFieldOf(std::string_view key) {
     switch (key.size()) {
@@ -42,7 +70,7 @@ int eventFieldOf(std::string_view key) {
     }
 }
 
-GammaMarketDTO::EventDTO eventFromJson(JsonView json) {
+EventReading readEvent(JsonView json) {
     requireObject(json);
     const auto picked = json::pick<eventFieldCount>(json, eventFieldOf);
     return {json::optionalStringOf(picked[eTitle], "title"), json::optionalStringOf(picked[eCategory], "category"),
@@ -51,15 +79,64 @@ GammaMarketDTO::EventDTO eventFromJson(JsonView json) {
             json::optionalBoolOf(picked[eLive], "live"), json::optionalBoolOf(picked[eEnded], "ended")};
 }
 
-GammaMarketDTO::TagDTO tagFromJson(JsonView json) {
-    requireObject(json);
-    return {json::optionalString(json, "label")};
+GammaMarketDTO::EventDTO ownedEvent(const EventReading& event) {
+    return {owned(event.title), owned(event.category), owned(event.slug), event.negRiskAugmented, event.live, event.ended};
 }
 
-// Never fails: the rate is a number, a numeric string, or absent.
-GammaMarketDTO::FeeScheduleDTO feeScheduleFromJson(JsonView json) {
-    return {json::lenientNumber(json, "rate")};
+EventReading eventViewOf(const GammaMarketDTO::EventDTO& event) {
+    return {viewOf(event.title), viewOf(event.category), viewOf(event.slug), event.negRiskAugmented, event.live, event.ended};
 }
+
+// The tag labels joined by ", ", or none without a usable label. Tags are read leniently: any
+// failure inside the list counts as no tags.
+std::optional<std::string> tagCategoryOf(const std::optional<JsonView>& tags) {
+    if (!tags || !tags->isArray()) return std::nullopt;
+    std::string joined;
+    try {
+        for (const JsonView tag : tags->elements()) {
+            requireObject(tag);
+            const auto label = json::optionalStringOf(tag.member("label"), "label");
+            if (!label || label->empty()) continue;
+            if (!joined.empty()) joined += ", ";
+            joined += *label;
+        }
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+    if (joined.empty()) return std::nullopt;
+    return joined;
+}
+
+struct MarketReading {
+    std::optional<std::string_view> idText;  // "id" as a string
+    std::optional<std::int64_t> idNumber;    // else as an integer
+    std::optional<bool> closed;
+    std::optional<bool> active;
+    std::optional<bool> negRisk;
+    std::string_view question;
+    std::optional<std::string_view> conditionId;
+    std::optional<std::string_view> slug;
+    std::optional<std::string_view> description;
+    std::optional<std::string_view> category;
+    std::optional<JsonView> tags;  // the category when "category" is absent
+    std::optional<std::string_view> endDate;
+    std::optional<std::string_view> image;
+    std::optional<std::string_view> outcomes;
+    std::optional<std::string_view> outcomePrices;
+    std::optional<std::string_view> clobTokenIds;
+    std::optional<double> volume;
+    std::optional<double> volume24hr;
+    std::optional<double> liquidity;
+    std::optional<double> bestBid;
+    std::optional<double> bestAsk;
+    std::optional<double> oneDayPriceChange;
+    std::optional<JsonView> events;          // the list when every event in it reads
+    std::optional<EventReading> firstEvent;  // and its first event
+    std::optional<double> takerFeeRate;
+    bool feesUnstated = false;
+    std::optional<std::string_view> groupItemTitle;
+    std::optional<TimePoint> gameStart;
+};
 
 }  // namespace
 
@@ -71,10 +148,11 @@ std::vector<std::string> GammaMarketDTO::stringArray(const std::optional<std::st
 
 std::vector<double> GammaMarketDTO::numberArray(const std::optional<std::string>& text) {
     std::vector<double> result;
-    for (const auto& item : stringArray(text)) {
+    if (!text) return result;
+    json::eachString(*text, [&](std::string_view item) {
         // A price text as the venue writes it ("0.535"); only finite decimal numbers read.
         if (const auto number = json::numberFromText(item)) result.push_back(*number);
-    }
+    });
     return result;
 }
 
@@ -202,34 +280,9 @@ int fieldOf(std::string_view key) {
 
 using Picked = std::array<std::optional<JsonView>, fieldCount>;
 
-// A lenient list: any failure inside it leaves the whole list absent.
-template <class Decode>
-auto lenientListOf(const std::optional<JsonView>& value, Decode decode)
-    -> std::optional<std::vector<decltype(decode(*value))>> {
-    if (!value || !value->isArray()) return std::nullopt;
-    try {
-        return json::list(*value, decode);
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<double> firstNumberOf(const Picked& picked, Field first, Field second) {
     if (const auto value = json::lenientNumberOf(picked[first])) return value;
     return json::lenientNumberOf(picked[second]);
-}
-
-std::optional<std::string> tagCategoryOf(const std::optional<JsonView>& tags) {
-    const auto list = lenientListOf(tags, tagFromJson);
-    if (!list) return std::nullopt;
-    std::string joined;
-    for (const auto& tag : *list) {
-        if (!tag.label || tag.label->empty()) continue;
-        if (!joined.empty()) joined += ", ";
-        joined += *tag.label;
-    }
-    if (joined.empty()) return std::nullopt;
-    return joined;
 }
 
 std::optional<double> feeRateOf(const Picked& picked) {
@@ -238,7 +291,8 @@ std::optional<double> feeRateOf(const Picked& picked) {
     if (!*enabled) return 0.0;
     const auto schedule = json::presentValue(picked[fFeeSchedule]);
     if (!schedule || !schedule->isObject()) return std::nullopt;
-    return feeScheduleFromJson(*schedule).rate;
+    // The schedule never fails: its rate is a number, a numeric string, or absent.
+    return json::lenientNumber(*schedule, "rate");
 }
 
 // Only one text is read: an unreadable "gameStartTime" does not fall back to "eventStartTime".
@@ -250,50 +304,212 @@ std::optional<TimePoint> startTimeOf(const Picked& picked) {
     return DateParsing::parse(*text);
 }
 
-std::string marketIDOf(const std::optional<JsonView>& id) {
-    if (const auto text = json::lenientStringOf(id)) return *text;
-    if (const auto number = json::lenientIntegerOf(id)) return std::to_string(*number);
+// Events are read leniently: one event that fails drops the whole list.
+void readEvents(const std::optional<JsonView>& events, MarketReading& reading) {
+    if (!events || !events->isArray()) return;
+    std::optional<EventReading> first;
+    try {
+        for (const JsonView event : events->elements()) {
+            const EventReading read = readEvent(event);
+            if (!first) first = read;
+        }
+    } catch (const DecodeError&) {
+        return;
+    }
+    reading.events = events;
+    reading.firstEvent = first;
+}
+
+MarketReading readMarket(JsonView json) {
+    requireObject(json);
+    const Picked picked = json::pick<fieldCount>(json, fieldOf);
+    MarketReading reading;
+    reading.idText = json::lenientStringOf(picked[fId]);
+    if (!reading.idText) reading.idNumber = json::lenientIntegerOf(picked[fId]);
+    reading.closed = json::lenientBoolOf(picked[fClosed]);
+    reading.active = json::lenientBoolOf(picked[fActive]);
+    reading.negRisk = json::lenientBoolOf(picked[fNegRisk]);
+    reading.question = json::requireStringOf(picked[fQuestion], "question");
+    reading.conditionId = json::optionalStringOf(picked[fConditionId], "conditionId");
+    reading.slug = json::optionalStringOf(picked[fSlug], "slug");
+    reading.description = json::optionalStringOf(picked[fDescription], "description");
+    reading.category = json::optionalStringOf(picked[fCategory], "category");
+    if (!reading.category) reading.tags = picked[fTags];
+    reading.endDate = json::optionalStringOf(picked[fEndDate], "endDate");
+    reading.image = json::optionalStringOf(picked[fImage], "image");
+    reading.outcomes = json::optionalStringOf(picked[fOutcomes], "outcomes");
+    reading.outcomePrices = json::optionalStringOf(picked[fOutcomePrices], "outcomePrices");
+    reading.clobTokenIds = json::optionalStringOf(picked[fClobTokenIds], "clobTokenIds");
+    reading.volume = firstNumberOf(picked, fVolumeNum, fVolume);
+    reading.volume24hr = json::lenientNumberOf(picked[fVolume24hr]);
+    reading.liquidity = firstNumberOf(picked, fLiquidityNum, fLiquidity);
+    reading.bestBid = json::lenientNumberOf(picked[fBestBid]);
+    reading.bestAsk = json::lenientNumberOf(picked[fBestAsk]);
+    reading.oneDayPriceChange = json::lenientNumberOf(picked[fOneDayPriceChange]);
+    readEvents(json::presentValue(picked[fEvents]), reading);
+    reading.takerFeeRate = feeRateOf(picked);
+    // Short crypto markets send fees on with a null schedule: a fee is charged at a rate no one
+    // told us, which is not the same as no fee.
+    reading.feesUnstated = json::lenientBoolOf(picked[fFeesEnabled]).value_or(false) && !reading.takerFeeRate;
+    reading.groupItemTitle = json::lenientStringOf(picked[fGroupItemTitle]);
+    reading.gameStart = startTimeOf(picked);
+    return reading;
+}
+
+std::string marketIDOf(const MarketReading& reading) {
+    if (reading.idText) return std::string(*reading.idText);
+    if (reading.idNumber) return std::to_string(*reading.idNumber);
     return "0";
+}
+
+// The fields a record and a reading hold alike, carried from one to the other: a reading's texts
+// are copied into a record, a record's texts viewed by a reading.
+template <class From, class To>
+void carrySharedFields(const From& from, To& to) {
+    const auto text = [](const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<std::string>>) return viewOf(value);
+        else return owned(value);
+    };
+    to.closed = from.closed;
+    to.active = from.active;
+    to.negRisk = from.negRisk;
+    to.question = std::decay_t<decltype(to.question)>(from.question);
+    to.conditionId = text(from.conditionId);
+    to.slug = text(from.slug);
+    to.description = text(from.description);
+    to.endDate = text(from.endDate);
+    to.image = text(from.image);
+    to.outcomes = text(from.outcomes);
+    to.outcomePrices = text(from.outcomePrices);
+    to.clobTokenIds = text(from.clobTokenIds);
+    to.volume = from.volume;
+    to.volume24hr = from.volume24hr;
+    to.liquidity = from.liquidity;
+    to.bestBid = from.bestBid;
+    to.bestAsk = from.bestAsk;
+    to.oneDayPriceChange = from.oneDayPriceChange;
+    to.takerFeeRate = from.takerFeeRate;
+    to.feesUnstated = from.feesUnstated;
+    to.groupItemTitle = text(from.groupItemTitle);
+    to.gameStart = from.gameStart;
+}
+
+GammaMarketDTO ownedRecord(const MarketReading& reading) {
+    GammaMarketDTO dto;
+    carrySharedFields(reading, dto);
+    dto.id = marketIDOf(reading);
+    dto.category = reading.category ? owned(reading.category) : tagCategoryOf(reading.tags);
+    if (reading.events) {
+        auto& events = dto.events.emplace();
+        events.reserve(reading.events->size());
+        for (const JsonView event : reading.events->elements()) events.push_back(ownedEvent(readEvent(event)));
+    }
+    return dto;
+}
+
+// A record read back as a reading, its texts pointing into the record.
+MarketReading readingOf(const GammaMarketDTO& dto) {
+    MarketReading reading;
+    carrySharedFields(dto, reading);
+    reading.idText = dto.id;
+    reading.category = viewOf(dto.category);  // the tag labels are already in it
+    if (dto.events && !dto.events->empty()) reading.firstEvent = eventViewOf(dto.events->front());
+    return reading;
+}
+
+std::optional<GameStatus> gameStatusOf(const std::optional<TimePoint>& start, const std::optional<EventReading>& first,
+                                       TimePoint now) {
+    if (!start) return std::nullopt;
+    if (first && first->ended.value_or(false)) return GameStatus::ended;
+    if (first && first->live.value_or(false)) return GameStatus::live;
+    if (*start > now) return GameStatus::upcoming;
+    return std::nullopt;
+}
+
+// The outcomes of a market: names, prices and token ids taken straight out of their lists (JSON
+// text inside strings); none when the names and the prices that read cannot be paired.
+std::optional<std::vector<Outcome>> outcomesOf(const MarketReading& reading) {
+    std::vector<Outcome> outcomes;
+    if (!reading.outcomes) return std::nullopt;
+    std::size_t count = 0;
+    if (!json::eachString(*reading.outcomes, [&](std::string_view) { ++count; }) || count == 0) return std::nullopt;
+    outcomes.reserve(count);
+    json::eachString(*reading.outcomes, [&](std::string_view name) { outcomes.push_back({std::string(name), 0, std::nullopt}); });
+    // Price texts that do not read are left out; those that do pair with the names in order.
+    std::size_t prices = 0;
+    if (reading.outcomePrices) {
+        json::eachString(*reading.outcomePrices, [&](std::string_view text) {
+            const auto price = json::numberFromText(text);
+            if (!price) return;
+            if (prices < count) outcomes[prices].price = *price;
+            ++prices;
+        });
+    }
+    if (prices != count) return std::nullopt;
+    // Token ids beyond the names are ignored; names beyond the token ids have none.
+    if (reading.clobTokenIds) {
+        std::size_t index = 0;
+        json::eachString(*reading.clobTokenIds, [&](std::string_view token) {
+            if (index < count) outcomes[index].tokenID.emplace(token);
+            ++index;
+        });
+    }
+    return outcomes;
+}
+
+// Fills a fresh `market` from a reading; false, leaving it unfinished, when the reading's outcomes
+// cannot be paired with prices.
+bool fillMarket(const MarketReading& reading, TimePoint now, Market& market) {
+    auto outcomes = outcomesOf(reading);
+    if (!outcomes) return false;
+    const std::optional<EventReading>& first = reading.firstEvent;
+    market.venue = Venue::polymarket;
+    market.venueID = marketIDOf(reading);
+    market.conditionID = owned(reading.conditionId);
+    market.slug = owned(reading.slug);
+    market.question = reading.question;
+    if (reading.description) market.details = *reading.description;
+    market.category = reading.category ? owned(reading.category) : tagCategoryOf(reading.tags);
+    if (!market.category && first) market.category = owned(first->category);
+    market.outcomes = std::move(*outcomes);
+    market.volumeTotal = reading.volume.value_or(0);
+    market.volume24h = reading.volume24hr.value_or(0);
+    market.liquidity = reading.liquidity.value_or(0);
+    market.bestBid = reading.bestBid;
+    market.bestAsk = reading.bestAsk;
+    market.priceChange24h = reading.oneDayPriceChange;
+    if (reading.endDate) market.endDate = DateParsing::parse(*reading.endDate);
+    // The application shows the image: only a web address (no file, no script) is kept.
+    if (reading.image && isWebAddress(*reading.image)) market.imageURL.emplace(*reading.image);
+    market.takerFeeRate = reading.takerFeeRate;
+    market.feesUnstated = reading.feesUnstated;
+    if (first) market.eventTitle = owned(first->title);
+    if (reading.groupItemTitle && !reading.groupItemTitle->empty()) market.groupLabel.emplace(*reading.groupItemTitle);
+    if (first) market.eventSlug = owned(first->slug);
+    market.exclusive = reading.negRisk;
+    if (reading.negRisk.value_or(false)) market.exhaustive = first ? !first->negRiskAugmented.value_or(false) : true;
+    market.gameStartTime = reading.gameStart;
+    market.gameStatus = gameStatusOf(reading.gameStart, first, now);
+    return true;
 }
 
 }  // namespace
 
-GammaMarketDTO gammaMarketFromJson(JsonView json) {
-    requireObject(json);
-    const Picked picked = json::pick<fieldCount>(json, fieldOf);
-    GammaMarketDTO dto;
-    dto.id = marketIDOf(picked[fId]);
-    dto.closed = json::lenientBoolOf(picked[fClosed]);
-    dto.active = json::lenientBoolOf(picked[fActive]);
-    dto.negRisk = json::lenientBoolOf(picked[fNegRisk]);
-    dto.question = json::requireStringOf(picked[fQuestion], "question");
-    dto.conditionId = json::optionalStringOf(picked[fConditionId], "conditionId");
-    dto.slug = json::optionalStringOf(picked[fSlug], "slug");
-    dto.description = json::optionalStringOf(picked[fDescription], "description");
-    dto.category = json::optionalStringOf(picked[fCategory], "category");
-    if (!dto.category) dto.category = tagCategoryOf(picked[fTags]);
-    dto.endDate = json::optionalStringOf(picked[fEndDate], "endDate");
-    dto.image = json::optionalStringOf(picked[fImage], "image");
-    dto.outcomes = json::optionalStringOf(picked[fOutcomes], "outcomes");
-    dto.outcomePrices = json::optionalStringOf(picked[fOutcomePrices], "outcomePrices");
-    dto.clobTokenIds = json::optionalStringOf(picked[fClobTokenIds], "clobTokenIds");
-    dto.volume = firstNumberOf(picked, fVolumeNum, fVolume);
-    dto.volume24hr = json::lenientNumberOf(picked[fVolume24hr]);
-    dto.liquidity = firstNumberOf(picked, fLiquidityNum, fLiquidity);
-    dto.bestBid = json::lenientNumberOf(picked[fBestBid]);
-    dto.bestAsk = json::lenientNumberOf(picked[fBestAsk]);
-    dto.oneDayPriceChange = json::lenientNumberOf(picked[fOneDayPriceChange]);
-    dto.events = lenientListOf(json::presentValue(picked[fEvents]), eventFromJson);
-    dto.takerFeeRate = feeRateOf(picked);
-    // Short crypto markets send fees on with a null schedule: a fee is charged at a rate no one
-    // told us, which is not the same as no fee.
-    dto.feesUnstated = json::lenientBoolOf(picked[fFeesEnabled]).value_or(false) && !dto.takerFeeRate;
-    dto.groupItemTitle = json::lenientStringOf(picked[fGroupItemTitle]);
-    dto.gameStart = startTimeOf(picked);
-    return dto;
-}
+GammaMarketDTO gammaMarketFromJson(JsonView json) { return ownedRecord(readMarket(json)); }
 
 std::vector<GammaMarketDTO> gammaMarketsFromJson(JsonView json) { return json::list(json, gammaMarketFromJson); }
+
+GammaMarketPage gammaMarketPageFromJson(JsonView json, TimePoint now) {
+    GammaMarketPage page;
+    if (json.isArray()) page.markets.reserve(json.size());
+    json::each(json, [&](JsonView element) {
+        const MarketReading reading = readMarket(element);
+        ++page.records;
+        // Made in its place in the list, and taken out again when it does not map.
+        if (!fillMarket(reading, now, page.markets.emplace_back())) page.markets.pop_back();
+    });
+    return page;
+}
 
 GammaEventDTO gammaEventFromJson(JsonView json) {
     requireObject(json);
@@ -304,66 +520,16 @@ GammaEventDTO gammaEventFromJson(JsonView json) {
 }
 
 std::optional<GameStatus> GammaMarketDTO::gameStatus(TimePoint now) const {
-    if (!gameStart) return std::nullopt;
-    const EventDTO* first = events && !events->empty() ? &events->front() : nullptr;
-    if (first && first->ended.value_or(false)) return GameStatus::ended;
-    if (first && first->live.value_or(false)) return GameStatus::live;
-    if (*gameStart > now) return GameStatus::upcoming;
-    return std::nullopt;
+    std::optional<EventReading> first;
+    if (events && !events->empty()) first = eventViewOf(events->front());
+    return gameStatusOf(gameStart, first, now);
 }
 
-namespace {
-
-// The mapping shared by both forms of toMarket: a record given as an rvalue gives up its texts
-// to the market instead of having them copied.
-template <class Record>
-std::optional<Market> mappedMarket(Record&& dto, TimePoint now) {
-    auto names = GammaMarketDTO::stringArray(dto.outcomes);
-    const auto prices = GammaMarketDTO::numberArray(dto.outcomePrices);
-    auto tokens = GammaMarketDTO::stringArray(dto.clobTokenIds);
-    if (names.empty() || names.size() != prices.size()) return std::nullopt;
-
-    const auto status = dto.gameStatus(now);
-    const GammaMarketDTO::EventDTO* first = dto.events && !dto.events->empty() ? &dto.events->front() : nullptr;
-    Market market;
-    market.venue = Venue::polymarket;
-    market.venueID = std::forward<Record>(dto).id;
-    market.conditionID = std::forward<Record>(dto).conditionId;
-    market.slug = std::forward<Record>(dto).slug;
-    market.question = std::forward<Record>(dto).question;
-    if (dto.description) market.details = *std::forward<Record>(dto).description;
-    market.category = dto.category ? std::forward<Record>(dto).category : (first ? first->category : std::nullopt);
-    market.outcomes.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        market.outcomes.push_back({std::move(names[i]), prices[i],
-                                   i < tokens.size() ? std::optional<std::string>(std::move(tokens[i])) : std::nullopt});
-    }
-    market.volumeTotal = dto.volume.value_or(0);
-    market.volume24h = dto.volume24hr.value_or(0);
-    market.liquidity = dto.liquidity.value_or(0);
-    market.bestBid = dto.bestBid;
-    market.bestAsk = dto.bestAsk;
-    market.priceChange24h = dto.oneDayPriceChange;
-    if (dto.endDate) market.endDate = DateParsing::parse(*dto.endDate);
-    // The application shows the image: only a web address (no file, no script) is kept.
-    if (dto.image && isWebAddress(*dto.image)) market.imageURL = std::forward<Record>(dto).image;
-    market.takerFeeRate = dto.takerFeeRate;
-    market.feesUnstated = dto.feesUnstated;
-    market.eventTitle = first ? first->title : std::nullopt;
-    if (dto.groupItemTitle && !dto.groupItemTitle->empty()) market.groupLabel = std::forward<Record>(dto).groupItemTitle;
-    market.eventSlug = first ? first->slug : std::nullopt;
-    market.exclusive = dto.negRisk;
-    if (dto.negRisk.value_or(false)) market.exhaustive = first ? !first->negRiskAugmented.value_or(false) : true;
-    market.gameStartTime = dto.gameStart;
-    market.gameStatus = status;
+std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
+    std::optional<Market> market(std::in_place);
+    if (!fillMarket(readingOf(*this), now, *market)) return std::nullopt;
     return market;
 }
-
-}  // namespace
-
-std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const& { return mappedMarket(*this, now); }
-
-std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) && { return mappedMarket(std::move(*this), now); }
 
 DataTradeDTO dataTradeFromJson(JsonView json) {
     requireObject(json);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,14 +31,6 @@ struct GammaMarketDTO {
         std::optional<bool> live;
         std::optional<bool> ended;
         friend bool operator==(const EventDTO&, const EventDTO&) = default;
-    };
-    struct TagDTO {
-        std::optional<std::string> label;
-        friend bool operator==(const TagDTO&, const TagDTO&) = default;
-    };
-    struct FeeScheduleDTO {
-        std::optional<double> rate;
-        friend bool operator==(const FeeScheduleDTO&, const FeeScheduleDTO&) = default;
     };
 
     std::string id;                           // a string, an integer in decimal, else "0"
@@ -77,15 +70,23 @@ struct GammaMarketDTO {
     static std::optional<TimePoint> parseSpaced(std::string_view text);
 
     // The shared market, or none when the outcome names and prices cannot be paired.
-    // `now` decides the game status. Called on an rvalue, the record's texts move into the market.
-    std::optional<Market> toMarket(TimePoint now) const&;
-    std::optional<Market> toMarket(TimePoint now) &&;
+    // `now` decides the game status.
+    std::optional<Market> toMarket(TimePoint now) const;
     std::optional<GameStatus> gameStatus(TimePoint now) const;
 };
 
 GammaMarketDTO gammaMarketFromJson(JsonView json);
 // A whole market-data reply: a JSON array of markets; one bad market fails it.
 std::vector<GammaMarketDTO> gammaMarketsFromJson(JsonView json);
+
+// A whole market-data reply mapped straight onto markets, as the market list reads it: the same
+// checks and failures as gammaMarketsFromJson and the same markets as toMarket of each record,
+// with no record built on the way (only the texts a market keeps are copied out of the reply).
+struct GammaMarketPage {
+    std::vector<Market> markets;  // the records that map, in reply order
+    std::size_t records = 0;      // every record of the reply, mapped or not
+};
+GammaMarketPage gammaMarketPageFromJson(JsonView json, TimePoint now);
 
 // One event of the market-data API's event list.
 struct GammaEventDTO {

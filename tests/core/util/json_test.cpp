@@ -413,6 +413,12 @@ TEST(JsonStringList, ListsOfStringsReadWithOrWithoutEscapes) {
         {R"(["Yes", "No"])", std::vector<std::string>{"Yes", "No"}},
         {R"( [ "a" ,"b" ] )", std::vector<std::string>{"a", "b"}},
         {"[]", std::vector<std::string>{}},
+        // Past eight strings a plain list is read twice: once to check it, once to hand them out.
+        {R"(["1","2","3","4","5","6","7","8"])", std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {R"(["1","2","3","4","5","6","7","8","9"])", std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {R"(["1","2","3","4","5","6","7","8","\u0039"])",
+         std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {R"(["1","2","3","4","5","6","7","8","9",])", std::nullopt},
         {R"(["caf\u00e9", "a\"b"])", std::vector<std::string>{"café", "a\"b"}},
         {R"(["é"])", std::vector<std::string>{"é"}},
         {R"(["\ud83d\ude00"])", std::vector<std::string>{"\U0001F600"}},

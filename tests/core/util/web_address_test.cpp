@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,36 @@ TEST(WebAddress, OnlyAbsoluteHttpAddressesWrittenAsURLsPass) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(isWebAddress(c.text), c.web);
     }
+}
+
+// The check of an address takes its common form without the URL parser; over addresses near that
+// form, written from random pieces, it must still say what the parser says.
+TEST(WebAddress, TheQuickCheckAgreesWithTheParser) {
+    std::mt19937 random(29);
+    const auto pick = [&](std::string_view from) { return from[random() % from.size()]; };
+    const std::string_view schemes[] = {"https://", "http://", "HTTPS://", "http:/", "https:///", "ftp://", ""};
+    const std::string_view hostCharacters = "abcxyz0189.-_:@[]%A";
+    std::string pathCharacters;
+    for (int c = 0x21; c < 0x7f; ++c) pathCharacters += char(c);
+    pathCharacters += " \t";
+    int plain = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(schemes[random() % std::size(schemes)]);
+        const int hostLength = int(random() % 10);
+        for (int k = 0; k < hostLength; ++k) text += pick(k == 0 ? "abz0.-A[" : hostCharacters);
+        if (random() % 4 != 0) {
+            text += pick("/?#:");
+            const int pathLength = int(random() % 16);
+            for (int k = 0; k < pathLength; ++k) text += pick(pathCharacters);
+        }
+        SCOPED_TRACE(text);
+        const bool parsed = parseWebAddress(text).has_value();
+        ASSERT_EQ(isWebAddress(text), parsed);
+        plain += parsed;
+    }
+    EXPECT_GT(plain, 2000);  // the cases are not all refused
+    const std::string longHost = "https://" + std::string(3000, 'a') + ".example/x";
+    EXPECT_EQ(isWebAddress(longHost), parseWebAddress(longHost).has_value());
 }
 
 TEST(WebAddress, HostsAndLoopbackNames) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "core/util/dates.h"
 #include "core/venues/polymarket_records.h"
@@ -23,7 +24,32 @@ Json marketWith(const Json& extra) {
     return market;
 }
 
-std::optional<Market> mapped(const Json& extra) { return gammaMarketFromJson(JsonDocument(marketWith(extra))).toMarket(noon); }
+// The market list's reading of a reply as the records it held and the markets they gave.
+std::pair<std::size_t, std::vector<Market>> listed(JsonView reply) {
+    auto page = gammaMarketPageFromJson(reply, noon);
+    return {page.records, std::move(page.markets)};
+}
+
+// The same reply read as wire records, each mapped on its own.
+std::pair<std::size_t, std::vector<Market>> listedThroughRecords(JsonView reply) {
+    const auto records = gammaMarketsFromJson(reply);
+    std::vector<Market> markets;
+    for (const auto& record : records) {
+        if (auto market = record.toMarket(noon)) markets.push_back(std::move(*market));
+    }
+    return {records.size(), std::move(markets)};
+}
+
+// The market of one record, as the market list maps it; the record read and mapped on its own
+// must give the same.
+std::optional<Market> mapped(const Json& extra) {
+    const JsonDocument reply(Json::array({marketWith(extra)}));
+    const auto [records, markets] = listed(reply);
+    EXPECT_EQ(records, 1u);
+    const auto alone = gammaMarketFromJson(JsonDocument(marketWith(extra))).toMarket(noon);
+    EXPECT_EQ(markets.empty() ? std::nullopt : std::optional<Market>(markets.front()), alone);
+    return alone;
+}
 
 // Where decoding `json` fails, or none when it reads.
 template <class Decode>
@@ -31,6 +57,14 @@ std::optional<std::string> failurePath(Decode decode, const Json& json) {
     const auto failure = testing::decodeFailure([&] { decode(JsonDocument(json)); });
     if (!failure) return std::nullopt;
     return failure->path();
+}
+
+// The whole sentence of the failure, or none when it reads.
+template <class Decode>
+std::optional<std::string> failureText(Decode decode, const Json& json) {
+    const auto failure = testing::decodeFailure([&] { decode(JsonDocument(json)); });
+    if (!failure) return std::nullopt;
+    return std::string(failure->what());
 }
 
 TEST(GammaMarketRecord, OutcomesPairNamesWithTheirReadablePrices) {
@@ -90,13 +124,22 @@ TEST(GammaMarketRecord, StrictAndRequiredKeysFailTheRecordNamingTheKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failurePath(gammaMarketFromJson, c.market), c.path);
+        // The market list fails the reply the same way, naming the record.
+        const Json reply = Json::array({marketWith({}), c.market});
+        EXPECT_EQ(failurePath(listed, reply), std::string("[1].") + c.path);
+        EXPECT_EQ(failureText(listed, reply), failureText(listedThroughRecords, reply));
     }
 }
 
 TEST(GammaMarketRecord, OneBadMarketFailsTheWholeReplyNamingItsIndex) {
-    EXPECT_EQ(failurePath(gammaMarketsFromJson, Json::array({marketWith({}), marketWith({{"question", nullptr}})})), "[1].question");
-    EXPECT_THROW(gammaMarketsFromJson(JsonDocument(Json::object())), DecodeError);
-    EXPECT_THROW(gammaMarketsFromJson(JsonDocument(Json::array({"not a market"}))), DecodeError);
+    const Json reply = Json::array({marketWith({}), marketWith({{"question", nullptr}})});
+    EXPECT_EQ(failurePath(gammaMarketsFromJson, reply), "[1].question");
+    EXPECT_EQ(failurePath(listed, reply), "[1].question");
+    for (const Json& notAList : {Json(Json::object()), Json(Json::array({"not a market"}))}) {
+        SCOPED_TRACE(notAList.dump());
+        EXPECT_THROW(gammaMarketsFromJson(JsonDocument(notAList)), DecodeError);
+        EXPECT_EQ(failureText(listed, notAList), failureText(listedThroughRecords, notAList));
+    }
 }
 
 TEST(GammaMarketRecord, LenientKeysNeverFail) {
@@ -334,13 +377,11 @@ TEST(GammaMarketRecord, StringArrayReadsOnlyAListOfStrings) {
 }
 
 TEST(GammaMarketRecord, ARecordedReplyMapsItsUsableMarkets) {
-    const auto records = gammaMarketsFromJson(JsonDocument(testing::fixtureJson("polymarket/markets.json")));
-    ASSERT_EQ(records.size(), 3u);
-    std::vector<Market> markets;
-    for (const auto& record : records) {
-        if (auto market = record.toMarket(noon)) markets.push_back(*market);
-    }
+    const JsonDocument reply(testing::fixtureJson("polymarket/markets.json"));
+    const auto [records, markets] = listed(reply);
+    EXPECT_EQ(records, 3u);
     ASSERT_EQ(markets.size(), 2u);  // the market without prices is dropped
+    EXPECT_EQ(listedThroughRecords(reply), std::make_pair(records, markets));
 
     const Market& bitcoin = markets[0];
     EXPECT_EQ(bitcoin.venueID, "516710");
