@@ -30,7 +30,7 @@ T.Popup {
         border.color: Colors.stroke
     }
 
-    // Built while the sheet shows (once, for the few who see it), not with the window.
+    // Built while the sheet shows (few ever see it), not with the window.
     contentItem: Loader {
         active: sheet.visible
         Component.onCompleted: setSource("qrc:/qt/qml/Ondrika/Views/settings/OnboardingView.qml", { shell: sheet.shell })

@@ -47,6 +47,9 @@ terminate() {
     [ "$took" -lt 3500 ] || { echo "FAIL: SIGTERM took $took ms ($label)" >&2; exit 1; }
     echo "$label: SIGTERM ended it in $took ms"
 }
+# The top bar's tabs, where the chosen screen shows (the AI status at the bar's end moves with the
+# model check).
+tabs() { convert "$1" -crop 530x46+360+8 +repage "$1.tabs.png"; echo "$1.tabs.png"; }
 for word in whales WHALES home; do
     data="$work/data-$word"
     mkdir -p "$data"
@@ -61,9 +64,17 @@ for word in whales WHALES home; do
         sleep 0.1
     done
     [ -n "$mapped" ] || { echo "FAIL: no window for $word: $(cat "$work/$word.err")" >&2; kill -9 $pid; exit 1; }
-    # Entrances settle within a second or two.
-    sleep 3
+    # Entrances settle within a second or two; a slow run (the sanitizers, a loaded machine) takes
+    # longer, so the picture is taken once the tabs look the same a second apart (at most 15 s).
+    sleep 2
     import -window root "$work/$word.png"
+    for _ in $(seq 1 15); do
+        sleep 1
+        import -window root "$work/$word.next.png"
+        same=$(compare -metric AE -fuzz 10% "$(tabs "$work/$word.png")" "$(tabs "$work/$word.next.png")" null: 2>&1 || true)
+        mv "$work/$word.next.png" "$work/$word.png"
+        [ "$same" = "0" ] && break
+    done
     terminate $pid "$word"
 done
 
@@ -88,10 +99,11 @@ chmod +x "$work/session.sh"
 xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$work" "$fixture" "$server"
 
 cp "$work/whales.png" "$screens/xvfb-main.png"
-# The section word is read without regard to case, and it changes the screen: the top bar shows
-# which (the screens below it fill in as their loads arrive, at their own pace). Text edges may
-# differ by a shade between runs: pixels count as different beyond 10 %.
-topBar() { convert "$1" -crop 1280x58+0+0 +repage "$1.bar.png"; echo "$1.bar.png"; }
+# The section word is read without regard to case, and it changes the screen: the top bar's tabs
+# show which (the screens below them fill in as their loads arrive, at their own pace, and the AI
+# status at the bar's end moves with the model check). Text edges may differ by a shade between
+# runs: pixels count as different beyond 10 %.
+topBar() { convert "$1" -crop 530x46+360+8 +repage "$1.bar.png"; echo "$1.bar.png"; }
 differs() { [ "$(compare -metric AE -fuzz 10% "$(topBar "$1")" "$(topBar "$2")" null: 2>&1 || true)" != "0" ]; }
 differs "$work/whales.png" "$work/WHALES.png" && fail "whales and WHALES open different screens"
 differs "$work/whales.png" "$work/home.png" || fail "whales opens the home screen"

@@ -481,12 +481,13 @@ TEST_F(Shell, theOnboardingSheetFollowsTheStateAndLowersItWhenClosed) {
     EXPECT_TRUE(testing::itemsNamed(*screen->window().contentItem(), QStringLiteral("onboardingDone")).isEmpty());
     state().setShowOnboarding(true);
     screen->settle();
-    QQuickItem& done = inWindow(*screen, QStringLiteral("onboardingDone"));
-    ASSERT_TRUE(done.isVisible());
-    screen->click(done);
+    // The sheet's content is built while it shows and may go with it.
+    QPointer<QQuickItem> done = &inWindow(*screen, QStringLiteral("onboardingDone"));
+    ASSERT_TRUE(done->isVisible());
+    screen->click(*done);
     screen->settle();
     EXPECT_FALSE(state().showOnboarding());
-    EXPECT_FALSE(done.isVisible());
+    EXPECT_TRUE(!done || !done->isVisible());
 }
 
 TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrlComma) {
