@@ -15,6 +15,8 @@ T.Popup {
     closePolicy: T.Popup.CloseOnEscape
     anchors.centerIn: parent
     width: 560
+    // The bare popup takes no size from its content.
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 0
     visible: shell.showOnboarding
     onClosed: if (shell.showOnboarding) shell.showOnboarding = false
