@@ -28,11 +28,21 @@ grep -q "Unknown service in the endpoints file: nowhere" "$work/bad.err" || fail
 start_world "$world"
 
 mkdir -p "$screens"
+# Two pictures differ in the top bar's tabs, where the chosen screen shows (the screens below them
+# fill in as their loads arrive, at their own pace, and the AI status at the bar's end moves with
+# the model check). Text edges may differ by a shade between runs: pixels count as different
+# beyond 10 %. The session inside the virtual display uses it too.
+cat > "$work/differs.sh" <<'DIFFERS'
+tabs() { convert "$1" -crop 530x46+360+8 +repage "$1.tabs.png"; echo "$1.tabs.png"; }
+differs() { [ "$(compare -metric AE -fuzz 10% "$(tabs "$1")" "$(tabs "$2")" null: 2>&1 || true)" != "0" ]; }
+DIFFERS
+. "$work/differs.sh"
 cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 # Inside the virtual display: one run of the program per section word, a picture of each.
 set -euo pipefail
 program=$1; work=$2; fixture=$3; server=$4
+. "$work/differs.sh"
 # SIGTERM ends the program PID with status 0 within 3.5 s.
 terminate() {
     local pid=$1 label=$2 started status took
@@ -47,9 +57,6 @@ terminate() {
     [ "$took" -lt 3500 ] || { echo "FAIL: SIGTERM took $took ms ($label)" >&2; exit 1; }
     echo "$label: SIGTERM ended it in $took ms"
 }
-# The top bar's tabs, where the chosen screen shows (the AI status at the bar's end moves with the
-# model check).
-tabs() { convert "$1" -crop 530x46+360+8 +repage "$1.tabs.png"; echo "$1.tabs.png"; }
 for word in whales WHALES home; do
     data="$work/data-$word"
     mkdir -p "$data"
@@ -71,9 +78,10 @@ for word in whales WHALES home; do
     for _ in $(seq 1 15); do
         sleep 1
         import -window root "$work/$word.next.png"
-        same=$(compare -metric AE -fuzz 10% "$(tabs "$work/$word.png")" "$(tabs "$work/$word.next.png")" null: 2>&1 || true)
+        settled=1
+        differs "$work/$word.png" "$work/$word.next.png" && settled=
         mv "$work/$word.next.png" "$work/$word.png"
-        [ "$same" = "0" ] && break
+        [ -n "$settled" ] && break
     done
     terminate $pid "$word"
 done
@@ -100,11 +108,7 @@ xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$work" "$f
 
 cp "$work/whales.png" "$screens/xvfb-main.png"
 # The section word is read without regard to case, and it changes the screen: the top bar's tabs
-# show which (the screens below them fill in as their loads arrive, at their own pace, and the AI
-# status at the bar's end moves with the model check). Text edges may differ by a shade between
-# runs: pixels count as different beyond 10 %.
-topBar() { convert "$1" -crop 530x46+360+8 +repage "$1.bar.png"; echo "$1.bar.png"; }
-differs() { [ "$(compare -metric AE -fuzz 10% "$(topBar "$1")" "$(topBar "$2")" null: 2>&1 || true)" != "0" ]; }
+# show which.
 differs "$work/whales.png" "$work/WHALES.png" && fail "whales and WHALES open different screens"
 differs "$work/whales.png" "$work/home.png" || fail "whales opens the home screen"
 echo "ok"
