@@ -139,15 +139,11 @@ std::vector<quint16> coveredGlyphs(Bytes& gsub, qsizetype coverage) {
     return glyphs;
 }
 
-// The single substitutions of the feature `tag` (type 1 lookups, directly or through extension
-// lookups), first substitution of a glyph first.
-std::map<quint16, quint16> singleSubstitutions(const QByteArray& table, const char* tag) {
-    std::map<quint16, quint16> found;
-    Bytes gsub(table);
+// The lookups that the feature `tag` names, directly.
+std::vector<int> featureLookups(Bytes& gsub, const char* tag) {
     const qsizetype features = gsub.u16(6);
-    const qsizetype lookups = gsub.u16(8);
-    const int featureCount = gsub.u16(features);
     std::vector<int> indices;
+    const int featureCount = gsub.u16(features);
     for (int f = 0; f < featureCount && gsub.ok(); ++f) {
         const qsizetype record = features + 2 + 6 * f;
         if (gsub.slice(record, 4) != tag) continue;
@@ -157,18 +153,36 @@ std::map<quint16, quint16> singleSubstitutions(const QByteArray& table, const ch
     }
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    for (const int index : indices) {
-        const qsizetype lookup = lookups + gsub.u16(lookups + 2 + 2 * index);
-        const int type = gsub.u16(lookup);
-        const int subtables = gsub.u16(lookup + 4);
-        for (int s = 0; s < subtables && gsub.ok(); ++s) {
-            qsizetype subtable = lookup + gsub.u16(lookup + 6 + 2 * s);
-            int subtableType = type;
-            if (type == 7) {
-                subtableType = gsub.u16(subtable + 2);
-                subtable += gsub.u32(subtable + 4);
-            }
-            if (subtableType != 1) continue;
+    return indices;
+}
+
+// The subtables of lookup `index`, each with its type, extension lookups followed to what they wrap.
+std::vector<std::pair<int, qsizetype>> lookupSubtables(Bytes& gsub, int index) {
+    const qsizetype lookups = gsub.u16(8);
+    const qsizetype lookup = lookups + gsub.u16(lookups + 2 + 2 * index);
+    const int type = gsub.u16(lookup);
+    const int count = gsub.u16(lookup + 4);
+    std::vector<std::pair<int, qsizetype>> subtables;
+    for (int s = 0; s < count && gsub.ok(); ++s) {
+        qsizetype subtable = lookup + gsub.u16(lookup + 6 + 2 * s);
+        int subtableType = type;
+        if (type == 7) {
+            subtableType = gsub.u16(subtable + 2);
+            subtable += gsub.u32(subtable + 4);
+        }
+        subtables.emplace_back(subtableType, subtable);
+    }
+    return subtables;
+}
+
+// The single substitutions of the feature `tag` (type 1 lookups, directly or through extension
+// lookups), first substitution of a glyph first.
+std::map<quint16, quint16> singleSubstitutions(const QByteArray& table, const char* tag) {
+    std::map<quint16, quint16> found;
+    Bytes gsub(table);
+    for (const int index : featureLookups(gsub, tag)) {
+        for (const auto& [type, subtable] : lookupSubtables(gsub, index)) {
+            if (type != 1) continue;
             const int format = gsub.u16(subtable);
             const auto glyphs = coveredGlyphs(gsub, subtable + gsub.u16(subtable + 2));
             for (std::size_t k = 0; k < glyphs.size(); ++k) {
@@ -352,8 +366,50 @@ QByteArray OpenTypeFigures::tabular(const QByteArray& data, const QString& famil
     return writeFont(*font);
 }
 
+QByteArray OpenTypeFigures::textFace(const QByteArray& data, const QString& family) {
+    auto font = readFont(data);
+    if (!font) return {};
+    Table* gsub = font->find("GSUB");
+    const Table* cmap = font->find("cmap");
+    Table* name = font->find("name");
+    if (!cmap || !name) return {};
+    auto names = renamed(name->data, family);
+    if (!names) return {};
+    name->data = *names;
+    const auto map = characterMap(cmap->data);
+    const auto letter = map.find(U'x');
+    if (!gsub || letter == map.end()) return writeFont(*font);
+    Bytes table(gsub->data);
+    // The contextual alternates reach their single substitutions through chaining rules (format 3,
+    // the form whose rules name their lookups directly).
+    std::vector<int> nested;
+    for (const int index : featureLookups(table, "calt")) {
+        for (const auto& [type, subtable] : lookupSubtables(table, index)) {
+            if (type != 6 || table.u16(subtable) != 3) continue;
+            qsizetype at = subtable + 2;
+            for (int sequence = 0; sequence < 3; ++sequence) at += 2 + 2 * qsizetype(table.u16(at));
+            const int records = table.u16(at);
+            for (int r = 0; r < records && table.ok(); ++r) nested.push_back(table.u16(at + 2 + 4 * r + 2));
+        }
+    }
+    for (const int index : nested) {
+        for (const auto& [type, subtable] : lookupSubtables(table, index)) {
+            if (type != 1 || table.u16(subtable) != 2) continue;
+            const auto glyphs = coveredGlyphs(table, subtable + table.u16(subtable + 2));
+            const auto k = std::find(glyphs.begin(), glyphs.end(), letter->second) - glyphs.begin();
+            const qsizetype replacement = subtable + 6 + 2 * qsizetype(k);
+            if (std::size_t(k) >= glyphs.size() || k >= table.u16(subtable + 4) || replacement + 2 > gsub->data.size())
+                continue;
+            if (table.u16(replacement) == letter->second) continue;
+            qToBigEndian<quint16>(letter->second, gsub->data.data() + replacement);
+        }
+    }
+    if (!table.ok()) return {};
+    return writeFont(*font);
+}
+
 QString TypeFaces::family() {
-    return QStringLiteral("Inter");
+    return QStringLiteral("Ondrika Text");
 }
 
 QString TypeFaces::figures() {
@@ -369,9 +425,9 @@ void TypeFaces::load() {
                 qWarning().noquote() << "TypeFaces: the bundled face" << file << "is missing";
                 continue;
             }
-            const QByteArray data = face.readAll();
-            const QByteArray figures = OpenTypeFigures::tabular(data, TypeFaces::figures());
-            if (QFontDatabase::addApplicationFontFromData(data) < 0 || figures.isEmpty() ||
+            const QByteArray text = OpenTypeFigures::textFace(face.readAll(), TypeFaces::family());
+            const QByteArray figures = OpenTypeFigures::tabular(text, TypeFaces::figures());
+            if (text.isEmpty() || QFontDatabase::addApplicationFontFromData(text) < 0 || figures.isEmpty() ||
                 QFontDatabase::addApplicationFontFromData(figures) < 0)
                 qWarning().noquote() << "TypeFaces: could not load the face" << file;
         }

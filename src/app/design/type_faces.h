@@ -60,6 +60,12 @@ namespace OpenTypeFigures {
 // substitutes (one width for all ten), renamed to the family `family`. Empty when `font` cannot
 // be read or has no tabular forms for all ten digits.
 QByteArray tabular(const QByteArray& font, const QString& family);
+// A copy of the OpenType font `font` renamed to the family `family` (a name of the application's
+// own, so that a face of the same name installed on the desktop cannot stand in for it), whose
+// contextual forms leave the letter x between digits alone: faces that draw "2x3" with a times
+// sign would show the "0x" of every wallet address and transaction hash as "0×". Empty when `font`
+// cannot be read.
+QByteArray textFace(const QByteArray& font, const QString& family);
 }  // namespace OpenTypeFigures
 
 }  // namespace ondrika

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <QtCore/QFile>
 #include <QtGui/QColor>
@@ -10,7 +11,9 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <QtQuick/QQuickItem>
 
 #include "app/design/icons.h"
@@ -171,6 +174,40 @@ TEST(Tokens, theFiguresFaceIsTheTextFaceWithDigitsOfOneWidth) {
     }
 }
 
+// The glyphs the text "0x8c2a" is drawn with in `family`, shaped as a Text item shapes it.
+QList<quint32> shapedGlyphs(const QString& family, const QString& text) {
+    QFont font(family);
+    font.setPixelSize(40);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<quint32> glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns()) glyphs += run.glyphIndexes();
+    return glyphs;
+}
+
+TEST(Tokens, anAddressKeepsTheLetterXAfterItsZeroInBothFaces) {
+    TypeFaces::load();
+    for (const QString& family : {TypeFaces::family(), TypeFaces::figures()}) {
+        SCOPED_TRACE(family.toStdString());
+        const QList<quint32> letter = shapedGlyphs(family, QStringLiteral("x"));
+        ASSERT_EQ(letter.size(), 1);
+        struct Case {
+            const char* text;
+            qsizetype at;
+        };
+        for (const Case c : {Case{"0x8c2a", 1}, Case{"0x1234\u2026abcd", 1}}) {
+            SCOPED_TRACE(c.text);
+            const QList<quint32> glyphs = shapedGlyphs(family, QString::fromUtf8(c.text));
+            ASSERT_GT(glyphs.size(), c.at);
+            EXPECT_EQ(glyphs[c.at], letter[0]) << "the face's contextual forms turn x between digits into a times sign";
+        }
+        EXPECT_NE(shapedGlyphs(family, QStringLiteral("12:30")).value(2), shapedGlyphs(family, QStringLiteral(":")).value(0))
+            << "the face's other contextual forms stay: the colon between digits is raised";
+    }
+}
+
 TEST(Tokens, fontDataThatCannotGiveTabularDigitsGivesNothing) {
     QFile symbols(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/MaterialIcons-Regular.ttf"));
     ASSERT_TRUE(symbols.open(QIODevice::ReadOnly));
@@ -191,6 +228,8 @@ TEST(Tokens, fontDataThatCannotGiveTabularDigitsGivesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(OpenTypeFigures::tabular(c.data, QStringLiteral("Test Figures")).isEmpty());
+        const bool readable = std::string_view(c.name) == "a font without digit forms";
+        EXPECT_EQ(OpenTypeFigures::textFace(c.data, QStringLiteral("Test Text")).isEmpty(), !readable);
     }
 }
 
