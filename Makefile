@@ -53,7 +53,7 @@ sanitize: layers deps
 # draws only on a display, under a virtual X server.
 screens: build
 	QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=memory $(BUILD_DIR)/tests/app/ondrika-screens $(BUILD_DIR)/screens
-	xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory \
+	tests/support/with-xvfb.sh 1280x900x24 env QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory \
 		$(BUILD_DIR)/tests/app/ondrika-research-screen $(BUILD_DIR)/screens
 
 # The developer harness of the real program against the fake world, three runs: the snapshot set,

@@ -104,7 +104,7 @@ if kill -0 "$engine" 2>/dev/null; then echo "FAIL: the inference server $engine 
 echo "demo: the inference server is gone"
 SESSION
 chmod +x "$work/session.sh"
-xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$work" "$fixture" "$server"
+"$(dirname "$0")/../../support/with-xvfb.sh" 1280x860x24 "$work/session.sh" "$program" "$work" "$fixture" "$server"
 
 cp "$work/whales.png" "$screens/xvfb-main.png"
 # The section word is read without regard to case, and it changes the screen: the top bar's tabs

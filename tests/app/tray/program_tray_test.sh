@@ -55,5 +55,5 @@ set -e
 echo "closing the window ended it with status 0"
 SESSION
 chmod +x "$work/session.sh"
-xvfb-run -a -s "-screen 0 1280x860x24" "$work/session.sh" "$program" "$close" "$work" "$fixture"
+"$(dirname "$0")/../../support/with-xvfb.sh" 1280x860x24 "$work/session.sh" "$program" "$close" "$work" "$fixture"
 echo "ok"
