@@ -434,7 +434,7 @@ std::optional<std::vector<Outcome>> outcomesOf(const MarketReading& reading) {
     std::size_t count = 0;
     if (!json::eachString(*reading.outcomes, [&](std::string_view) { ++count; }) || count == 0) return std::nullopt;
     outcomes.reserve(count);
-    json::eachString(*reading.outcomes, [&](std::string_view name) { outcomes.push_back({std::string(name), 0, std::nullopt}); });
+    json::eachString(*reading.outcomes, [&](std::string_view name) { outcomes.emplace_back().name = name; });
     // Price texts that do not read are left out; those that do pair with the names in order.
     std::size_t prices = 0;
     if (reading.outcomePrices) {
@@ -457,6 +457,11 @@ std::optional<std::vector<Outcome>> outcomesOf(const MarketReading& reading) {
     return outcomes;
 }
 
+// A text of the reply copied into an absent text of a fresh market, in its place.
+void copyInto(std::optional<std::string>& to, const std::optional<std::string_view>& from) {
+    if (from) to.emplace(*from);
+}
+
 // Fills a fresh `market` from a reading; false, leaving it unfinished, when the reading's outcomes
 // cannot be paired with prices.
 bool fillMarket(const MarketReading& reading, TimePoint now, Market& market) {
@@ -465,12 +470,13 @@ bool fillMarket(const MarketReading& reading, TimePoint now, Market& market) {
     const std::optional<EventReading>& first = reading.firstEvent;
     market.venue = Venue::polymarket;
     market.venueID = marketIDOf(reading);
-    market.conditionID = owned(reading.conditionId);
-    market.slug = owned(reading.slug);
+    copyInto(market.conditionID, reading.conditionId);
+    copyInto(market.slug, reading.slug);
     market.question = reading.question;
     if (reading.description) market.details = *reading.description;
-    market.category = reading.category ? owned(reading.category) : tagCategoryOf(reading.tags);
-    if (!market.category && first) market.category = owned(first->category);
+    if (reading.category) market.category.emplace(*reading.category);
+    else market.category = tagCategoryOf(reading.tags);
+    if (!market.category && first) copyInto(market.category, first->category);
     market.outcomes = std::move(*outcomes);
     market.volumeTotal = reading.volume.value_or(0);
     market.volume24h = reading.volume24hr.value_or(0);
@@ -483,9 +489,9 @@ bool fillMarket(const MarketReading& reading, TimePoint now, Market& market) {
     if (reading.image && isWebAddress(*reading.image)) market.imageURL.emplace(*reading.image);
     market.takerFeeRate = reading.takerFeeRate;
     market.feesUnstated = reading.feesUnstated;
-    if (first) market.eventTitle = owned(first->title);
+    if (first) copyInto(market.eventTitle, first->title);
     if (reading.groupItemTitle && !reading.groupItemTitle->empty()) market.groupLabel.emplace(*reading.groupItemTitle);
-    if (first) market.eventSlug = owned(first->slug);
+    if (first) copyInto(market.eventSlug, first->slug);
     market.exclusive = reading.negRisk;
     if (reading.negRisk.value_or(false)) market.exhaustive = first ? !first->negRiskAugmented.value_or(false) : true;
     market.gameStartTime = reading.gameStart;
