@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -31,11 +32,18 @@ void initialiseLibrary() {
     (void)initialised;
 }
 
+// isURLCharacter of every byte, looked up: every market of a listing has its image address checked.
+constexpr std::array<bool, 256> urlCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0x21; byte < 0x7f; ++byte) table[std::size_t(byte)] = true;
+    for (const char c : {'"', '<', '>', '\\', '^', '`', '{', '|', '}'}) table[static_cast<unsigned char>(c)] = false;
+    return table;
+}();
+
 bool holdsOnlyURLCharacters(std::string_view text) {
-    for (const char c : text) {
-        if (!isURLCharacter(c)) return false;
-    }
-    return true;
+    bool all = true;
+    for (const char c : text) all &= urlCharacters[static_cast<unsigned char>(c)];
+    return all;
 }
 
 // "scheme://" and then the host at once: curl reads "http:/a", "http:a" and "http:///a" as
@@ -99,14 +107,7 @@ bool initialiseNetworkLibraries() {
     return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
-bool isURLCharacter(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7f) return false;
-    switch (c) {
-        case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}': return false;
-        default: return true;
-    }
-}
+bool isURLCharacter(char c) { return urlCharacters[static_cast<unsigned char>(c)]; }
 
 namespace {
 

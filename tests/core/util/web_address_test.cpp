@@ -46,6 +46,8 @@ TEST(WebAddress, OnlyAbsoluteHttpAddressesWrittenAsURLsPass) {
         {"http://example.com/a\\b", false},
         {"http://example.com/a^b", false},
         {"http://example.com/a`b", false},
+        {"http://example.com/a}b", false},
+        {"http://example.com/a\x7f" "b", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
