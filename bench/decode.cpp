@@ -42,7 +42,11 @@ void row(const char* name, const std::string& bytes, const std::function<std::si
 }  // namespace
 
 int main() {
-    const std::string listing = bench::gammaListing(300);
+    std::string listing = bench::gammaListing(300);
+    // The HTTP client hands the reply over as a string grown by appends, which nearly always has
+    // the parser's few bytes of room behind its text, so the reply is parsed where it lies. The
+    // sample is given that room too: the row times no copy of the text the program does not make.
+    listing.reserve(listing.size() + 64);
     Json log = Json::array();
     for (int i = 0; i < 5000; ++i) log.push_back(toJson(bench::sampleRow(i)));
     const std::string logText = log.dump(2);
