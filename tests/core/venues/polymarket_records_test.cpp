@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/util/dates.h"
 #include "core/venues/polymarket_records.h"
@@ -161,6 +163,10 @@ TEST(GammaMarketRecord, LenientKeysNeverFail) {
         {"a null volumeNum falls back to volume", {{"volumeNum", nullptr}, {"volume", 7}},
          [](const Market& m) { EXPECT_EQ(m.volumeTotal, 7); }},
         {"no volume at all is 0", Json::object(), [](const Market& m) { EXPECT_EQ(m.volumeTotal, 0); }},
+        {"a volume past 64 bits signed reads as a number", {{"volume", 18446744073709551615u}},
+         [](const Market& m) { EXPECT_EQ(m.volumeTotal, 18446744073709551615.0); }},
+        {"a negative whole change reads as a number", {{"oneDayPriceChange", -2}},
+         [](const Market& m) { EXPECT_EQ(m.priceChange24h, -2.0); }},
         {"liquidityNum wins over liquidity", {{"liquidityNum", 3}, {"liquidity", 4}},
          [](const Market& m) { EXPECT_EQ(m.liquidity, 3); }},
         {"a broken liquidityNum falls back to liquidity", {{"liquidityNum", true}, {"liquidity", "4"}},
@@ -228,6 +234,12 @@ TEST(GammaMarketRecord, CategoryComesFromTheKeyThenTagsThenTheFirstEvent) {
         {"a malformed tag empties the tag list",
          {{"tags", Json::array({{{"label", "A"}}, {{"label", 5}}})}},
          std::nullopt},
+        {"a tag that is not an object empties the tag list",
+         {{"tags", Json::array({{{"label", "A"}}, "B"})}, {"events", Json::array({{{"category", "Sports"}}})}},
+         "Sports"},
+        {"a tag with a null label is skipped",
+         {{"tags", Json::array({{{"label", nullptr}}, {{"id", "7"}, {"label", "B"}}})}},
+         "B"},
         {"nothing at all", Json::object(), std::nullopt},
     };
     for (const auto& c : cases) {
@@ -374,6 +386,45 @@ TEST(GammaMarketRecord, StringArrayReadsOnlyAListOfStrings) {
         SCOPED_TRACE(c.text.value_or("(absent)"));
         EXPECT_EQ(GammaMarketDTO::stringArray(c.text), c.items);
     }
+}
+
+// A record's keys are found by their whole names wherever they stand: behind keys that look like
+// them (the same length with the same first and last letters, another letter case, a letter more
+// or less), behind values of every kind (nested lists and objects, numbers past 64 bits signed,
+// fractions, null), and of a repeated key only the first counts. The same record written plainly
+// is the reference.
+TEST(GammaMarketRecord, KeysAreFoundByTheirWholeNamesAmongLookAlikes) {
+    const Json plain = {
+        {"id", "42"}, {"question", "Will it rain?"}, {"conditionId", "0xabc"}, {"slug", "rain"},
+        {"description", "Rules."}, {"tags", Json::array({{{"label", "Weather"}}})}, {"endDate", "2026-06-30T12:00:00Z"},
+        {"image", "https://img.example/a.png"}, {"outcomes", R"(["Yes","No"])"}, {"outcomePrices", R"(["0.6","0.4"])"},
+        {"clobTokenIds", R"(["1","2"])"}, {"volumeNum", 10.5}, {"volume24hr", "3"}, {"liquidityNum", 7},
+        {"bestBid", 0.58}, {"bestAsk", "0.61"}, {"oneDayPriceChange", -0.02}, {"negRisk", true}, {"closed", false},
+        {"active", true}, {"events", Json::array({{{"title", "E"}, {"slug", "e"}, {"negRiskAugmented", true}}})},
+        {"feesEnabled", true}, {"feeSchedule", {{"rate", "0.02"}}}, {"groupItemTitle", "Rain"},
+        {"gameStartTime", "2026-03-01 19:30:00+00"}};
+    const std::string fillers[] = {R"({"a":[1,{"b":null}],"c":"d"})", R"([1.5,"x",[]])", "18446744073709551615",
+                                   "-3", "true", "null", R"("text")", "{}", "2.5e-3"};
+    std::string text = "{";
+    std::size_t filler = 0;
+    for (const auto& [key, value] : plain.items()) {
+        std::vector<std::string> alike = {key + "s", key.substr(0, key.size() - 1), std::string(1, char(key[0] ^ 0x20)) + key.substr(1)};
+        if (key.size() > 2) alike.push_back(key.substr(0, 1) + char(key[1] == 'x' ? 'y' : 'x') + key.substr(2));
+        for (const std::string& name : alike) text += "\"" + name + "\":" + fillers[filler++ % std::size(fillers)] + ",";
+        text += "\"" + key + "\":" + value.dump() + ",";
+        // A second value that would fail the record, or change it, were it read.
+        text += "\"" + key + "\":" + fillers[filler++ % std::size(fillers)] + ",";
+    }
+    text.back() = '}';
+
+    const JsonDocument written(Json::array({plain}));
+    const JsonDocument lookAlikes = json::parse("[" + text + "]");
+    const auto expected = listed(written);
+    ASSERT_EQ(expected.second.size(), 1u);
+    EXPECT_EQ(expected.second.front().category, "Weather");  // the reference reads every key
+    EXPECT_EQ(expected.second.front().takerFeeRate, 0.02);
+    EXPECT_EQ(listed(lookAlikes), expected);
+    EXPECT_EQ(listedThroughRecords(lookAlikes), expected);
 }
 
 TEST(GammaMarketRecord, ARecordedReplyMapsItsUsableMarkets) {
