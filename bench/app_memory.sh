@@ -2,9 +2,9 @@
 # The real program's resident memory after 15 s on the "busy" sample data folder, under a virtual
 # X server and against the fake world (no network); goal under 150 MB.
 #   bench/app_memory.sh [BUILD_DIR]     (a test build: it needs tests/fake_world)
-# APP_ENV adds settings to the program's environment, e.g. APP_ENV=QT_QUICK_BACKEND=software to
-# draw the window without GL (Xvfb has only Mesa's software GL, which takes a good part of the
-# figure); the GL driver still loads then, for the shared context the research browser needs.
+# APP_ENV adds settings to the program's environment, e.g. APP_ENV=QSG_RHI_BACKEND=opengl to draw
+# the window with OpenGL (Mesa's software GL here) where the program, finding no GPU, would draw it
+# with Qt Quick's software scene graph.
 # APP_PROGRAM runs another copy of the program (an older build, to compare) over the same world.
 # APP_MAPS=1 also prints where the memory is: resident and private dirty memory per mapped file,
 # the heaps and the other anonymous memory, largest first.

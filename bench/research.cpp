@@ -255,7 +255,7 @@ AnalysisReport reportOn(const Market& market) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The browser engine needs a display with GL: without one, the program runs itself again under
+    // The browser engine needs a display: without one, the program runs itself again under
     // a virtual X server.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("ONDRIKA_BENCH_UNDER_XVFB")) {
         qputenv("ONDRIKA_BENCH_UNDER_XVFB", "1");

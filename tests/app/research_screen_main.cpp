@@ -1,4 +1,4 @@
-// `make screens`, the research sheet: the browser engine draws only on a real display with GL, so
+// `make screens`, the research sheet: the browser engine draws only on a real display, so
 // this picture is taken apart from the off-screen ones, under a virtual X server:
 //   tests/support/with-xvfb.sh 1280x900x24 ondrika-research-screen <folder>
 // It writes <folder>/busy/research.png: the sheet on a loopback page of the fake world, with two

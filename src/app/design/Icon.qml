@@ -10,16 +10,11 @@ Text {
     property real size: 12   // the point size of the text the symbol stands beside
 
     text: name === "" ? "" : Icons.glyph(name)
-    font.family: symbols.name
+    font.family: Icons.family
     // The font's glyphs fill their em square; a symbol beside text of one size reads about 1.2 times as tall.
     font.pixelSize: Math.round(size * 1.2)
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     Accessible.ignored: true
-
-    FontLoader {
-        id: symbols
-        source: Icons.fontSource
-    }
 }

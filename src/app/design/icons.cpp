@@ -115,6 +115,10 @@ QUrl Icons::fontSource() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Design/fonts/MaterialIcons-Regular.ttf"));
 }
 
+QString Icons::family() {
+    return QStringLiteral("Material Icons");
+}
+
 QString Icons::glyph(const QString& symbol) const {
     const QByteArray name = symbol.toUtf8();
     const auto found = IconMap::glyph(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));

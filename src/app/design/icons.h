@@ -24,11 +24,14 @@ class Icons : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QUrl fontSource READ fontSource CONSTANT)
+    Q_PROPERTY(QString family READ family CONSTANT)
 
 public:
     explicit Icons(QObject* parent = nullptr);
 
     static QUrl fontSource();
+    // The bundled symbol font's family, registered with the text faces (TypeFaces::load).
+    static QString family();
     // The glyph of `symbol` as text; an unknown name is a mistake in a screen: it warns and
     // draws nothing.
     Q_INVOKABLE QString glyph(const QString& symbol) const;

@@ -1,7 +1,7 @@
 #include "app/design/type_faces.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QFile>
+#include <QtCore/QResource>
 #include <QtCore/QtEndian>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "app/design/icons.h"
 
 namespace ondrika {
 
@@ -416,21 +418,41 @@ QString TypeFaces::figures() {
     return QStringLiteral("Inter Figures");
 }
 
+namespace {
+
+// A bundled face's bytes: in place in the program's image when stored uncompressed (the font
+// database keeps what it is given, and a copy would hold the whole file on the heap).
+QByteArray bundledFace(const QString& path) {
+    const QResource resource(path);
+    if (!resource.isValid()) return {};
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+    return resource.uncompressedData();
+}
+
+}  // namespace
+
 void TypeFaces::load() {
     static std::once_flag loaded;
     std::call_once(loaded, [] {
         for (const char* file : faceFiles) {
-            QFile face(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/") + QLatin1String(file));
-            if (!face.open(QIODevice::ReadOnly)) {
+            const QByteArray data = bundledFace(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/") + QLatin1String(file));
+            if (data.isEmpty()) {
                 qWarning().noquote() << "TypeFaces: the bundled face" << file << "is missing";
                 continue;
             }
-            const QByteArray text = OpenTypeFigures::textFace(face.readAll(), TypeFaces::family());
-            const QByteArray figures = OpenTypeFigures::tabular(text, TypeFaces::figures());
-            if (text.isEmpty() || QFontDatabase::addApplicationFontFromData(text) < 0 || figures.isEmpty() ||
+            // Both built by appending: the room left over would stay with the font database.
+            QByteArray plain = OpenTypeFigures::textFace(data, TypeFaces::family());
+            plain.squeeze();
+            QByteArray figures = OpenTypeFigures::tabular(plain, TypeFaces::figures());
+            figures.squeeze();
+            if (plain.isEmpty() || QFontDatabase::addApplicationFontFromData(plain) < 0 || figures.isEmpty() ||
                 QFontDatabase::addApplicationFontFromData(figures) < 0)
                 qWarning().noquote() << "TypeFaces: could not load the face" << file;
         }
+        const QByteArray symbols = bundledFace(QStringLiteral(":") + Icons::fontSource().path());
+        if (symbols.isEmpty() || QFontDatabase::addApplicationFontFromData(symbols) < 0)
+            qWarning().noquote() << "TypeFaces: could not load the symbol font";
         QFont text = QGuiApplication::font();
         text.setFamilies({family()});
         QGuiApplication::setFont(text);

@@ -28,78 +28,87 @@ T.Popup {
         border.color: Colors.stroke
     }
 
-    contentItem: ColumnLayout {
-        spacing: 12
+    // Built at the first opening (most runs never open it), then kept.
+    property bool built: false
+    onAboutToShow: built = true
 
-        RowLayout {
-            spacing: 8
-            Rectangle {
-                implicitWidth: 8
-                implicitHeight: 8
-                radius: 4
-                color: popover.shell.aiReady ? Colors.positive : Colors.caution
-            }
-            Text {
-                objectName: "aiTitle"
-                Layout.fillWidth: true
-                text: popover.shell.aiTitle
-                textFormat: Text.PlainText
-                font.family: Typo.family
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: Colors.text
-            }
-        }
+    contentItem: Loader {
+        active: popover.built
+        sourceComponent: Component {
+            ColumnLayout {
+                spacing: 12
 
-        Text {
-            Layout.fillWidth: true
-            text: popover.shell.aiStatusText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: Typo.small
-            color: Colors.muted
-        }
+                RowLayout {
+                    spacing: 8
+                    Rectangle {
+                        implicitWidth: 8
+                        implicitHeight: 8
+                        radius: 4
+                        color: popover.shell.aiReady ? Colors.positive : Colors.caution
+                    }
+                    Text {
+                        objectName: "aiTitle"
+                        Layout.fillWidth: true
+                        text: popover.shell.aiTitle
+                        textFormat: Text.PlainText
+                        font.family: Typo.family
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Colors.text
+                    }
+                }
 
-        Rectangle {
-            objectName: "aiBar"
-            visible: popover.shell.aiDownloading
-            Layout.fillWidth: true
-            implicitHeight: 4
-            radius: 2
-            color: Colors.stroke
-            property real value: popover.shell.aiProgress
+                Text {
+                    Layout.fillWidth: true
+                    text: popover.shell.aiStatusText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typo.small
+                    color: Colors.muted
+                }
 
-            Rectangle {
-                width: parent.width * Math.min(Math.max(parent.value, 0), 1)
-                height: parent.height
-                radius: parent.radius
-                color: Colors.accent
-            }
-        }
+                Rectangle {
+                    objectName: "aiBar"
+                    visible: popover.shell.aiDownloading
+                    Layout.fillWidth: true
+                    implicitHeight: 4
+                    radius: 2
+                    color: Colors.stroke
+                    property real value: popover.shell.aiProgress
 
-        Text {
-            Layout.fillWidth: true
-            text: "It runs on this computer. Nothing you analyse is sent to us."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: Typo.caption
-            color: Colors.faint
-        }
+                    Rectangle {
+                        width: parent.width * Math.min(Math.max(parent.value, 0), 1)
+                        height: parent.height
+                        radius: parent.radius
+                        color: Colors.accent
+                    }
+                }
 
-        Pressable {
-            id: link
-            objectName: "aiSettings"
-            text: "AI settings…"
-            implicitWidth: linkLabel.implicitWidth
-            implicitHeight: linkLabel.implicitHeight
-            onClicked: popover.settingsRequested()
+                Text {
+                    Layout.fillWidth: true
+                    text: "It runs on this computer. Nothing you analyse is sent to us."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typo.caption
+                    color: Colors.faint
+                }
 
-            Text {
-                id: linkLabel
-                text: link.text
-                textFormat: Text.PlainText
-                font: Typo.small
-                color: Colors.accent
+                Pressable {
+                    id: link
+                    objectName: "aiSettings"
+                    text: "AI settings…"
+                    implicitWidth: linkLabel.implicitWidth
+                    implicitHeight: linkLabel.implicitHeight
+                    onClicked: popover.settingsRequested()
+
+                    Text {
+                        id: linkLabel
+                        text: link.text
+                        textFormat: Text.PlainText
+                        font: Typo.small
+                        color: Colors.accent
+                    }
+                }
             }
         }
     }

@@ -15,18 +15,17 @@ namespace ondrika {
 
 namespace {
 
-// The chart symbol of the icon font, drawn in the accent colour at a few sizes the host may ask for.
+// The chart symbol of the icon font (registered with the design kit's faces), drawn in the accent
+// colour at a few sizes the host may ask for.
 QIcon chartIcon() {
     QIcon icon;
     const auto glyph = IconMap::glyph("chart.line.uptrend.xyaxis");
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":") + Icons::fontSource().path());
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (!glyph || families.isEmpty()) return icon;
+    if (!glyph || !QFontDatabase::families().contains(Icons::family())) return icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        QFont font(families.front());
+        QFont font(Icons::family());
         font.setPixelSize(side);
         painter.setFont(font);
         painter.setPen(PaletteTokens::accent());
