@@ -43,7 +43,7 @@ std::vector<Tile> tiles(std::int64_t calls, std::int64_t high, std::int64_t hidd
          "scope"},
         {"High confidence", std::to_string(high),
          high > 0 ? "The strongest calls today" : "None today: the rest are medium or low", "yellow", "chart.bar.fill"},
-        {"Picks won on this Mac",
+        {"Picks won on this computer",
          graded ? std::to_string(record.callWins) + "/" + std::to_string(record.calls) : std::string("–"),
          graded ? fmt::sprintf("%+.0f%% per $1 staked", record.callROI * 100) : std::string("Graded as markets settle"),
          "lilac", "checkmark.seal"},

@@ -100,6 +100,7 @@ TEST(PicksScreen, TheGradedTileReadsWinsOverCallsAndTheReturnPerDollar) {
     record.callWins = 2;
     record.callROI = 0.2;
     const auto graded = PicksScreen::tiles(2, 0, 0, record, false);
+    EXPECT_EQ(graded[2].label, "Picks won on this computer");
     EXPECT_EQ(graded[2].value, "2/3");
     EXPECT_EQ(graded[2].caption, "+20% per $1 staked");
     EXPECT_EQ(graded[1].caption, "None today: the rest are medium or low");
