@@ -4,7 +4,6 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThreadPool>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -263,12 +262,7 @@ TEST(ProgressCardOnAHeldAnalysis, showsTheReadingStepWithFindingAndGatheringDone
     };
     const auto drained = [&] {
         reading->release();
-        for (int quiet = 0; quiet < 5;) {
-            const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            quiet = busy ? 0 : quiet + 1;
-        }
+        testing::letWorkFinish();
     };
 
     const std::optional<Market> ohio = state->polymarket().market("will-marta-quell-win-the-ohio-senate-race");

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QThreadPool>
 
 #include "app/state/ai_state.h"
 #include "app/state/app_state.h"
@@ -57,14 +56,7 @@ struct FlowWorld {
         return until([this] { return state->live() && !state->live()->running(); });
     }
     // Lets every worker finish and every resumed task run to its end.
-    static void drain() {
-        for (int quiet = 0; quiet < 5;) {
-            const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            quiet = busy ? 0 : quiet + 1;
-        }
-    }
+    static void drain() { letWorkFinish(); }
 
     // Requests of `service` that `matcher` accepts wait until released; a test that fails early
     // has them released when it ends.

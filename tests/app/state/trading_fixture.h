@@ -55,6 +55,12 @@ inline const std::string kToken = "713210456792522125946263855327069127503327285
 class TradingState : public ::testing::Test {
 protected:
     TradingState() { state = makeState(keychain); }
+    // A test may leave an analysis or a market refresh running: its work ends and its tasks resume
+    // before the state goes.
+    ~TradingState() override {
+        if (state) state->stopAnalysis();
+        letWorkFinish();
+    }
 
     std::unique_ptr<AppState> makeState(std::shared_ptr<SecretStore> secrets) {
         AppState::Options options = harness.options(world.endpoints(), world.http());

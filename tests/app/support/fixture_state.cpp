@@ -1,8 +1,6 @@
 #include "app/support/fixture_state.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QThreadPool>
-
+#include "app/support/state_harness.h"
 #include "core/util/json.h"
 
 namespace ondrika::testing {
@@ -46,13 +44,6 @@ FixtureState::~FixtureState() {
     settleWork();
 }
 
-void FixtureState::settleWork() {
-    for (int quiet = 0; quiet < 5;) {
-        const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        quiet = busy ? 0 : quiet + 1;
-    }
-}
+void FixtureState::settleWork() { letWorkFinish(); }
 
 }  // namespace ondrika::testing

@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -39,6 +40,18 @@ struct StateHarness {
         return options;
     }
 };
+
+// Lets every worker on Qt's pool finish and every task it resumes run on, until the pool has stayed
+// idle for a few turns of the event loop. A test calls it before its state goes: a task resumed
+// after that would run in a freed state, in the next test of the same process.
+inline void letWorkFinish() {
+    for (int quiet = 0; quiet < 5;) {
+        const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        quiet = busy ? 0 : quiet + 1;
+    }
+}
 
 // Runs the event loop until `task` has finished or `timeout` has passed; true when it finished.
 // A generous limit: it only keeps a broken test from hanging.
