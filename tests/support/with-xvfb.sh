@@ -16,7 +16,9 @@ shift
 
 root=$(mktemp -d)
 server=
+refused=
 stop() {
+    for pid in $refused; do kill "$pid" 2>/dev/null || true; done
     if [ -n "$server" ]; then
         kill "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
@@ -28,20 +30,49 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$root/display" 2>"$root/server.err" &
-server=$!
-number=
-for _ in $(seq 1 200); do
-    # The number is ready once its line is complete.
-    if [ "$(wc -l <"$root/display")" -ge 1 ]; then
-        number=$(tr -dc '0-9' <"$root/display")
+# Starts a server; true once it has said its display number and a client has connected to it.
+start_server() {
+    : >"$root/display"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$root/display" 2>"$root/server.err" &
+    server=$!
+    number=
+    for _ in $(seq 1 200); do
+        # The number is ready once its line is complete.
+        if [ "$(wc -l <"$root/display")" -ge 1 ]; then
+            number=$(tr -dc '0-9' <"$root/display")
+            break
+        fi
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$number" ] || return 1
+    # A display a server took has been seen to turn clients away from the start, on a busy machine
+    # where other sessions' servers come and go: the first client has to get in.
+    for _ in $(seq 1 50); do
+        xdpyinfo -display ":$number" >/dev/null 2>&1 && return 0
+        kill -0 "$server" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# A server that turned its client away is kept until the end, so that the next one takes another
+# display number.
+started=
+for _ in 1 2 3; do
+    if start_server; then
+        started=1
         break
     fi
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
+    refused="$refused $server"
+    server=
 done
-if [ -z "$number" ]; then
-    echo "with-xvfb.sh: the virtual X server did not start: $(cat "$root/server.err")" >&2
+for pid in $refused; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+done
+if [ -z "$started" ]; then
+    echo "with-xvfb.sh: no virtual X server took clients: $(cat "$root/server.err")" >&2
     exit 1
 fi
 
