@@ -8,6 +8,7 @@
 
 #include "app/design/icons.h"
 #include "app/design/palette.h"
+#include "app/design/type_faces.h"
 #include "app/shell/tray.h"
 #include "app/state/menu_bar_presenter.h"
 
@@ -15,12 +16,12 @@ namespace ondrika {
 
 namespace {
 
-// The chart symbol of the icon font (registered with the design kit's faces), drawn in the accent
-// colour at a few sizes the host may ask for.
+// The chart symbol of the icon font, drawn in the accent colour at a few sizes the host may ask for.
 QIcon chartIcon() {
     QIcon icon;
+    TypeFaces::load();  // registers the icon font with the kit's faces, once
     const auto glyph = IconMap::glyph("chart.line.uptrend.xyaxis");
-    if (!glyph || !QFontDatabase::families().contains(Icons::family())) return icon;
+    if (!glyph || !QFontDatabase::hasFamily(Icons::family())) return icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
