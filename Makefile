@@ -38,13 +38,17 @@ test: layers build
 # The whole suite in a Debug build under AddressSanitizer (with LeakSanitizer) and
 # UndefinedBehaviorSanitizer; the first finding fails the test. Leaks inside other libraries that
 # we cannot mend are suppressed one by one in scripts/lsan-suppressions. The build runs the test
-# programs too (to list their tests), so it gets the same settings.
+# programs too (to list their tests), so it gets the same settings. It is compiled with clang 14,
+# as the fuzz targets are: unoptimised and instrumented, clang compiles it in about half g++'s
+# time; `make test` keeps g++, the compiler the application ships with.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions:print_suppressions=0
 
 sanitize: layers deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DONDRIKA_SANITIZE=address,undefined
+	./scripts/install-deps clang
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DONDRIKA_SANITIZE=address,undefined
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
 
@@ -75,7 +79,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 
 fuzz: layers deps
-	./scripts/install-deps fuzz
+	./scripts/install-deps clang
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 		-DONDRIKA_SANITIZE=address,undefined,fuzzer-no-link -DONDRIKA_FUZZ_ENGINE=libfuzzer
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets

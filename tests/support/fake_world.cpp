@@ -23,7 +23,7 @@ std::vector<Json> list(const Json& object, const char* key) {
     return items.is_array() ? items.get<std::vector<Json>>() : std::vector<Json>{};
 }
 
-FakeReply jsonReply(const Json& body, int status = 200) { return FakeReply::json(body.dump(), status); }
+FakeReply worldReply(const Json& body, int status = 200) { return FakeReply::json(body.dump(), status); }
 FakeReply unavailable() { return FakeReply::text("Service Unavailable", 503); }
 
 std::string readText(const std::filesystem::path& path) {
@@ -34,7 +34,7 @@ std::string readText(const std::filesystem::path& path) {
     return text.str();
 }
 
-std::string lower(std::string text) {
+std::string asciiLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
@@ -85,7 +85,7 @@ int headlineLean(const std::string& headline) {
                                      "jump", "boost", "beat", "strong", "climb", "record high", "backs"};
     static const char* const down[] = {"fall", "slip", "drop", "trail", "lose", "sink", "plunge", "weak", "outflow",
                                        "slump", "doubt", "injur", "stall", "delay", "reject"};
-    const std::string text = " " + lower(headline);
+    const std::string text = " " + asciiLower(headline);
     int score = 0;
     for (const char* word : up) score += contains(text, word) ? 1 : 0;
     for (const char* word : down) score -= contains(text, word) ? 1 : 0;
@@ -304,7 +304,7 @@ void FakeWorld::loadPolymarket() {
         return polymarket_.priceHistory(request);
     });
     const Json& geoblock = member(fixture, "geoblock");
-    setGeoblock(jsonReply(geoblock.is_object() ? geoblock : Json{{"blocked", false}, {"country", "US"}}));
+    setGeoblock(worldReply(geoblock.is_object() ? geoblock : Json{{"blocked", false}, {"country", "US"}}));
 }
 
 void FakeWorld::setGeoblock(FakeReply reply) { polymarket_.server().setReply("/api/geoblock", std::move(reply)); }
@@ -313,7 +313,7 @@ void FakeWorld::loadNews() {
     const Json fixture = load("news.json");
     for (const auto& feed : member(fixture, "feeds")) {
         std::vector<std::string> words;
-        for (const auto& word : member(feed, "match")) words.push_back(lower(word.get<std::string>()));
+        for (const auto& word : member(feed, "match")) words.push_back(asciiLower(word.get<std::string>()));
         std::vector<NewsItem> items;
         for (const auto& item : member(feed, "items")) {
             items.push_back(newsItemFromJson(json::parse(item.dump()).root()));
@@ -322,7 +322,7 @@ void FakeWorld::loadNews() {
     }
     // A search gets every feed whose words all occur in its query, in fixture order.
     news_.server().setHandler("/rss/search", [this](const RecordedRequest& request) {
-        const std::string query = lower(request.queryValue("q").value_or(""));
+        const std::string query = asciiLower(request.queryValue("q").value_or(""));
         std::lock_guard lock(mutex_);
         if (broken_) return unavailable();
         std::vector<NewsItem> items;
@@ -397,13 +397,13 @@ void FakeWorld::loadAI() {
         aiModes_.emplace_back(part, word == "garbage" ? AIMode::garbage : word == "down" ? AIMode::down : AIMode::judge);
     }
     ai_.setHandler("/v1/models", [](const RecordedRequest&) {
-        return jsonReply({{"object", "list"}, {"data", Json::array({{{"id", "world-analyst-4b"}, {"object", "model"}}})}});
+        return worldReply({{"object", "list"}, {"data", Json::array({{{"id", "world-analyst-4b"}, {"object", "model"}}})}});
     });
     ai_.setHandler("/v1/chat/completions", [this](const RecordedRequest& request) { return answerAI(request); });
     // The Ollama address is the same server: Ollama's own paths beside the OpenAI-style ones.
     ai_.setHandler("/api/tags", [this](const RecordedRequest&) {
         std::lock_guard lock(mutex_);
-        return ollamaTags_ ? jsonReply(ollamaTags(ollamaModels())) : notOllama();
+        return ollamaTags_ ? worldReply(ollamaTags(ollamaModels())) : notOllama();
     });
     ai_.setHandler("/api/chat", [this](const RecordedRequest& request) { return answerOllama(request); });
 }
@@ -430,7 +430,7 @@ FakeWorld::AIMode FakeWorld::modeFor(const std::string& prompt) const {
 
 FakeReply FakeWorld::answerAI(const RecordedRequest& request) {
     const auto parsed = json::tryParse(request.body);
-    if (!parsed || !parsed->root().isObject()) return jsonReply({{"error", {{"message", "bad request"}}}}, 400);
+    if (!parsed || !parsed->root().isObject()) return worldReply({{"error", {{"message", "bad request"}}}}, 400);
     const Json body = parsed->root().toJson();
     const std::string prompt = userPrompt(body);
     const bool decision = body.contains("grammar");
@@ -438,12 +438,12 @@ FakeReply FakeWorld::answerAI(const RecordedRequest& request) {
     case AIMode::down:
         return FakeReply::text("Loading model", 503);
     case AIMode::garbage:
-        return jsonReply(chatReply(decision ? "maybe" : "I think this market is interesting, but I cannot say more."));
+        return worldReply(chatReply(decision ? "maybe" : "I think this market is interesting, but I cannot say more."));
     case AIMode::judge:
         break;
     }
-    if (decision) return jsonReply(decisionReply());
-    return jsonReply(chatReply(contentFor(prompt).dump()));
+    if (decision) return worldReply(decisionReply());
+    return worldReply(chatReply(contentFor(prompt).dump()));
 }
 
 Json FakeWorld::contentFor(const std::string& prompt) {
@@ -478,19 +478,19 @@ FakeReply FakeWorld::answerOllama(const RecordedRequest& request) {
         if (!ollamaChat_) return notOllama();
     }
     const auto parsed = json::tryParse(request.body);
-    if (!parsed || !parsed->root().isObject()) return jsonReply({{"error", "invalid request"}}, 400);
+    if (!parsed || !parsed->root().isObject()) return worldReply({{"error", "invalid request"}}, 400);
     const Json body = parsed->root().toJson();
     const std::string model = body.value("model", "");
     const auto& known = ollamaModels();
     if (std::find(known.begin(), known.end(), model) == known.end() &&
         std::none_of(known.begin(), known.end(), [&](const std::string& name) { return name.rfind(model + ":", 0) == 0; })) {
-        return jsonReply({{"error", "model '" + model + "' not found"}}, 404);
+        return worldReply({{"error", "model '" + model + "' not found"}}, 404);
     }
     const std::string prompt = userPrompt(body);
     std::string content;
     switch (modeFor(prompt)) {
     case AIMode::down:
-        return jsonReply({{"error", "llama runner process has terminated: exit status 2"}}, 500);
+        return worldReply({{"error", "llama runner process has terminated: exit status 2"}}, 500);
     case AIMode::garbage:
         content = "I think this market is interesting, but I cannot say more.";
         break;
@@ -498,7 +498,7 @@ FakeReply FakeWorld::answerOllama(const RecordedRequest& request) {
         content = contentFor(prompt).dump();
         break;
     }
-    return jsonReply(ollamaReply(model, content));
+    return worldReply(ollamaReply(model, content));
 }
 
 Json FakeWorld::judgementFor(const std::string& prompt) {

@@ -16,7 +16,7 @@ namespace ondrika {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString sheetText(const std::string& text) { return QString::fromStdString(text); }
 
 const std::vector<Source> noSources;
 
@@ -62,7 +62,7 @@ void ResearchSheet::setMarket(const Market& market) {
     Q_EMIT analysisChanged();
 }
 
-QString ResearchSheet::question() const { return market_ ? q(market_->question) : QString(); }
+QString ResearchSheet::question() const { return market_ ? sheetText(market_->question) : QString(); }
 
 std::vector<ResearchView::QuickLink> ResearchSheet::links() const {
     if (!market_) return {};
@@ -74,14 +74,14 @@ std::vector<ResearchView::QuickLink> ResearchSheet::links() const {
 
 QVariantList ResearchSheet::quickLinks() const {
     QVariantList list;
-    for (const auto& link : links()) list.push_back(QVariantMap{{"title", q(link.title)}, {"url", q(link.url)}});
+    for (const auto& link : links()) list.push_back(QVariantMap{{"title", sheetText(link.title)}, {"url", sheetText(link.url)}});
     return list;
 }
 
 QString ResearchSheet::firstAddress() const {
     if (!market_) return {};
     const Endpoints endpoints = state_ ? state_->endpoints() : Endpoints();
-    return q(ResearchView::firstAddress(links(), *market_, endpoints));
+    return sheetText(ResearchView::firstAddress(links(), *market_, endpoints));
 }
 
 const std::vector<Source>& ResearchSheet::savedSources() const {
@@ -93,14 +93,14 @@ const std::vector<Source>& ResearchSheet::savedSources() const {
 QVariantList ResearchSheet::saved() const {
     QVariantList rows;
     for (const Source& source : savedSources()) {
-        rows.push_back(QVariantMap{{"title", q(source.title)},
-                                   {"line", q(ResearchView::savedLine(source))},
-                                   {"url", q(source.url.value_or(""))}});
+        rows.push_back(QVariantMap{{"title", sheetText(source.title)},
+                                   {"line", sheetText(ResearchView::savedLine(source))},
+                                   {"url", sheetText(source.url.value_or(""))}});
     }
     return rows;
 }
 
-QString ResearchSheet::analyseTitle() const { return q(ResearchView::analyseTitle(savedSources().size(), busy_)); }
+QString ResearchSheet::analyseTitle() const { return sheetText(ResearchView::analyseTitle(savedSources().size(), busy_)); }
 
 QVariant ResearchSheet::result() const { return result_ ? QVariant::fromValue(*result_) : QVariant(); }
 
@@ -117,7 +117,7 @@ void ResearchSheet::setLoadTimeout(int milliseconds) {
 
 QString ResearchSheet::urlFor(const QString& text) const {
     const Endpoints endpoints = state_ ? state_->endpoints() : Endpoints();
-    return q(ResearchView::url(text.toStdString(), endpoints));
+    return sheetText(ResearchView::url(text.toStdString(), endpoints));
 }
 
 bool ResearchSheet::allowsNavigation(const QUrl& url) const {
@@ -152,12 +152,12 @@ void ResearchSheet::pageRead(const QVariant& answer, const QUrl& address) {
         ResearchView::pageSource(parts[0].toString().toStdString(), parts[1].toString().toStdString(), url,
                                  state_->clock().now());
     if (save.source) state_->addResearch(*save.source, *market_);
-    setMessage(q(save.message));
+    setMessage(sheetText(save.message));
     setSaving(false);
 }
 
 void ResearchSheet::pageFailed(const QString& reason) {
-    setMessage(q(ResearchView::readFailure(reason.toStdString())));
+    setMessage(sheetText(ResearchView::readFailure(reason.toStdString())));
     setSaving(false);
 }
 
@@ -194,7 +194,7 @@ void ResearchSheet::finishAnalysis(std::optional<AnalysisReport> report, std::st
         result_ = std::move(report);
         error_.clear();
     } else {
-        error_ = failure.empty() ? QStringLiteral("The analysis did not finish.") : q(failure);
+        error_ = failure.empty() ? QStringLiteral("The analysis did not finish.") : sheetText(failure);
     }
     Q_EMIT analysisChanged();
 }

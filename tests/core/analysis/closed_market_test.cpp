@@ -133,6 +133,8 @@ TEST(ClosedMarket, EventSentences) {
     struct Case {
         const char* name;
         Json event;
+        // An array; one market is written Json::array({...}): braces around a single Json copy it
+        // under clang and make an array of it under g++.
         Json markets;
         std::optional<std::string> expected;
     };
@@ -168,9 +170,9 @@ TEST(ClosedMarket, EventSentences) {
           closedMarket("Number?", {"A", "B"}, {"1", "0"}, {{"volumeNum", 12.75}}),
           closedMarket("Junk?", {"A", "B"}, {"1", "0"}, {{"volumeNum", "lots"}})},
          "That market has closed: \u201CNumber?\u201D (the main market on that page) is over and A won" + kEnd},
-        {"a single yes/no market is no set", fed, {yesNo("Only?", "1")},
+        {"a single yes/no market is no set", fed, Json::array({yesNo("Only?", "1")}),
          "That market has closed: \u201COnly?\u201D is over and it settled Yes" + kEnd},
-        {"an empty score adds nothing", {{"title", "Game"}, {"score", ""}}, {moneyline},
+        {"an empty score adds nothing", {{"title", "Game"}, {"score", ""}}, Json::array({moneyline}),
          "That market has closed: \u201CLakers vs. Celtics\u201D is over and Lakers won" + kEnd},
         {"a main market still open", fed,
          {closedMarket("Open?", {"Yes", "No"}, {"0.5", "0.5"}, {{"closed", false}})}, std::nullopt},

@@ -256,15 +256,16 @@ TEST(BacktestRunner, AFailedPageEndsTheRunBeforeAnyHistoryRead) {
 }
 
 TEST(BacktestRunner, CancellingStopsTheReadsInFlight) {
-    FakePolymarket venue;
-    addMarkets(venue, 100);
     // The first 25 reads are answered; later ones are held until the test ends. The progress
-    // report of the 25th finished read cancels the run.
+    // report of the 25th finished read cancels the run. What the held handlers wait on is declared
+    // before the server, so that it outlives the server's threads, which the server's end joins.
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
     std::atomic<int> answered{0};
     std::atomic<int> started{0};
+    FakePolymarket venue;
+    addMarkets(venue, 100);
     venue.server().setHandler("/prices-history", [&](const testing::RecordedRequest&) {
         if (started.fetch_add(1) >= 25) {
             std::unique_lock lock(mutex);
