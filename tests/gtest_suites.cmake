@@ -1,12 +1,12 @@
 # Registers the tests of a GoogleTest program with ctest, read from the built program as
 # gtest_discover_tests does (after each link the program lists its tests). Included from
 # tests/CMakeLists.txt it defines ondrika_add_gtests(); run with -P after a link it writes the
-# sanitizer build's ctest file for one program.
+# ctest file for one program.
 #
-# The release build registers one ctest test per GoogleTest test. The sanitizer build registers one
-# per suite, which runs the suite's tests in one process: a sanitized program takes about a second
-# to start and to check its leaks at the exit, which over a couple of thousand tests was most of the
-# suite's time.
+# Each GoogleTest suite is one ctest test, which runs the suite's tests in one process: a test
+# program takes a tenth of a second (a sanitized one half a second and more) to start, load Qt and,
+# under the sanitizers, check its leaks at the exit, which over a couple of thousand tests was a
+# large part of the suite's time.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
 
@@ -29,21 +29,6 @@ function(ondrika_add_gtests target)
   string(REPLACE "\\;" ";" environment "${arg_ENVIRONMENT}")
   if(arg_FILTER AND NOT arg_FILTER MATCHES "^-")
     message(FATAL_ERROR "ondrika_add_gtests(${target}): FILTER may only exclude tests (-A.*:B.*)")
-  endif()
-
-  if(NOT ONDRIKA_SANITIZE)
-    set(properties)
-    if(arg_TEST_TIMEOUT)
-      set(properties TIMEOUT ${arg_TEST_TIMEOUT})
-    endif()
-    list(APPEND properties ${arg_PROPERTIES})
-    gtest_discover_tests(${target}
-      TEST_PREFIX "${arg_PREFIX}"
-      TEST_FILTER "${arg_FILTER}"
-      DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT}
-      PROPERTIES ${properties})
-    ondrika_test_environment(${target} "${environment}")
-    return()
   endif()
 
   # The settings reach the script through a file: a command line would split every list in them.
