@@ -39,8 +39,8 @@ test: layers build
 # UndefinedBehaviorSanitizer; the first finding fails the test. Leaks inside other libraries that
 # we cannot mend are suppressed one by one in scripts/lsan-suppressions. The build runs the test
 # programs too (to list their tests), so it gets the same settings. It is compiled with clang 14,
-# as the fuzz targets are: unoptimised and instrumented, clang compiles it in about half g++'s
-# time; `make test` keeps g++, the compiler the application ships with.
+# as the fuzz targets are: unoptimised and instrumented, clang compiles it in about two thirds of
+# g++'s time; `make test` keeps g++, the compiler the application ships with.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions:print_suppressions=0

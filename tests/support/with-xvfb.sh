@@ -56,8 +56,8 @@ start_server() {
     return 1
 }
 
-# A server that turned its client away is kept until the end, so that the next one takes another
-# display number.
+# A server that turned its client away is kept until another has started, so that the next one
+# takes another display number.
 started=
 for _ in 1 2 3; do
     if start_server; then

@@ -10,9 +10,9 @@ bool sandboxOff(uid_t effectiveUser);
 
 // Prepares the process for the research sheet's browser engine, whose library loads only when a web
 // pane is first built, and chooses how the windows draw (WindowDrawing); call once, before the
-// application object is made. The sandbox stays on
-// unless this process runs as root: the check is this process's own, and a
-// QTWEBENGINE_DISABLE_SANDBOX the environment brought is dropped otherwise.
+// application object is made. The sandbox stays on unless this process runs as root: the check is
+// this process's own, and a QTWEBENGINE_DISABLE_SANDBOX the environment brought is dropped
+// otherwise.
 void initialize();
 
 }  // namespace ondrika::WebEngineSetup
