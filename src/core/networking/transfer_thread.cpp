@@ -324,16 +324,25 @@ bool configure(Job& job, CURLSH* share) {
 
 class Engine {
 public:
+    // The loop, made by the first request. Never freed: callers on other threads may still reach
+    // it while the process ends. Once the process is ending, none is made.
     static Engine& shared() {
-        // Never freed: callers on other threads may still reach it while the process ends.
-        static Engine* const engine = [] {
-            auto* made = new Engine();
-            // Registered after the libraries' own set-up, so it runs before their exit handlers
-            // and the unloading of their state: no transfer is inside them by then.
-            std::atexit(&Engine::stopShared);
-            return made;
-        }();
-        return *engine;
+        std::lock_guard lock(sharedMutex_);
+        if (ending_) throw Cancelled();
+        if (!shared_) shared_ = new Engine();
+        return *shared_;
+    }
+
+    // Run at exit, before the libraries are unloaded (see stopsAtExit below): no transfer is
+    // inside them by then.
+    static void stopShared() {
+        Engine* engine = nullptr;
+        {
+            std::lock_guard lock(sharedMutex_);
+            ending_ = true;
+            engine = shared_;
+        }
+        if (engine) engine->stop();
     }
 
     TransferReply perform(const TransferRequest& request, const CancelToken& cancel) {
@@ -380,8 +389,6 @@ public:
     }
 
 private:
-    static void stopShared() { shared().stop(); }
-
     // Ends every transfer (its caller gets Cancelled) and then the thread. Requests made later
     // throw Cancelled at once.
     void stop() {
@@ -651,7 +658,18 @@ private:
     std::vector<std::shared_ptr<Job>> resuming_;    // paused streams whose queues were taken
 
     std::vector<std::shared_ptr<Job>> running_;  // the transfer thread's own
+
+    static constinit inline std::mutex sharedMutex_;
+    static constinit inline Engine* shared_ = nullptr;
+    static constinit inline bool ending_ = false;  // the exit handler has run
 };
+
+// Registered as the program starts, after the handler that unloads the libraries, so it runs
+// before that one (the last registered runs first) however soon the program ends. Registered by
+// the first request, it could arrive once the end had begun and run after the libraries' teardown,
+// with the transfer thread still inside them. The HTTP library has no exit handler of its own and
+// the TLS library's is turned off (initialiseNetworkLibraries).
+[[maybe_unused]] const bool stopsAtExit = std::atexit(&Engine::stopShared) == 0;
 
 }  // namespace
 
