@@ -126,6 +126,24 @@ void shutDownAcceptedConnections(int port) {
 
 constexpr std::size_t kLargeBody = 1 << 20;
 
+// An Accept-Encoding value without its brotli coding ("deflate, gzip, br, zstd" gives "deflate,
+// gzip, zstd").
+std::string withoutBrotli(const std::string& accepted) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= accepted.size()) {
+        const std::size_t end = std::min(accepted.find(',', start), accepted.size());
+        std::string coding = accepted.substr(start, end - start);
+        coding.erase(0, coding.find_first_not_of(" \t"));
+        coding.erase(coding.find_last_not_of(" \t") + 1);
+        std::string name = lowercased(coding.substr(0, coding.find(';')));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (!coding.empty() && name != "br") kept += (kept.empty() ? "" : ", ") + coding;
+        start = end + 1;
+    }
+    return kept;
+}
+
 RecordedRequest record(const httplib::Request& request) {
     RecordedRequest recorded;
     recorded.method = request.method;
@@ -199,6 +217,14 @@ struct FakeHTTPServer::Impl {
         // request object is the library's own, not a constant, so it may be changed here.
         const_cast<httplib::Request&>(request).ranges.clear();
         const RecordedRequest recorded = record(request);
+        // Text replies go out gzip-compressed to a client that takes it, also when it takes
+        // brotli too, which the library would pick and run at its slowest quality for every
+        // reply: under the sanitizers that took about a sixth of the networked tests' time, its
+        // large buffers' page faults as much again.
+        auto& headers = const_cast<httplib::Request&>(request).headers;
+        for (auto& [name, value] : headers) {
+            if (lowercased(name) == "accept-encoding") value = withoutBrotli(value);
+        }
         {
             std::lock_guard lock(mutex);
             requests.push_back(recorded);

@@ -19,6 +19,7 @@
 #include "app/state/mistakes_presenter.h"
 #include "app/state/picks_presenter.h"
 #include "app/support/browse_markets.h"
+#include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 
@@ -35,7 +36,7 @@ const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
 bool eventually(const std::function<bool()>& done) {
     for (const QDeadlineTimer limit(30000); !done();) {
         if (limit.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testing::awaitEvents();
     }
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include "app/shell/shell_module.h"
 #include "app/state/composer_presenter.h"
+#include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 
@@ -34,7 +35,7 @@ bool composerEventually(const LoadedScreen& screen, const std::function<bool()>&
     while (!done()) {
         if (waited.elapsed() > 20000) return false;
         screen.step(std::chrono::milliseconds(16));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testing::awaitEvents();
     }
     return true;
 }

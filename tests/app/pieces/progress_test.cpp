@@ -12,6 +12,7 @@
 
 #include "app/state/analysis_progress.h"
 #include "app/state/app_state.h"
+#include "app/support/event_loop_wait.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/piece_markets.h"
 #include "app/support/state_harness.h"
@@ -257,7 +258,7 @@ TEST(ProgressCardOnAHeldAnalysis, showsTheReadingStepWithFindingAndGatheringDone
     const auto reading = world.hold(testing::FakeWorld::Service::ai);
     const auto until = [](const std::function<bool()>& done) {
         const QDeadlineTimer deadline(std::chrono::seconds(60));
-        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!done() && !deadline.hasExpired()) testing::awaitEvents();
         return done();
     };
     const auto drained = [&] {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 #include "app/views/views_module.h"
@@ -48,7 +49,7 @@ protected:
         const QDeadlineTimer deadline(30000);
         while (!done()) {
             if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            testing::awaitEvents();
         }
         return true;
     }

@@ -24,6 +24,7 @@
 #include "app/shell/routes.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
+#include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 #include "support/scoped_env.h"
@@ -42,7 +43,7 @@ bool eventually(const std::function<bool()>& done) {
     waited.start();
     while (!done()) {
         if (waited.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testing::awaitEvents();
     }
     return true;
 }

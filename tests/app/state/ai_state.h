@@ -11,6 +11,7 @@
 
 #include "app/state/ai_world.h"
 #include "app/state/app_state.h"
+#include "app/support/event_loop_wait.h"
 #include "support/fakes.h"
 
 namespace ondrika {
@@ -58,7 +59,7 @@ struct AIState : AIWorld {
         const QDeadlineTimer deadline(std::chrono::duration_cast<std::chrono::milliseconds>(limit));
         while (!done()) {
             if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            awaitEvents();
         }
         return true;
     }

@@ -7,6 +7,7 @@
 #include <QtCore/QElapsedTimer>
 
 #include "app/state/app_state.h"
+#include "app/support/event_loop_wait.h"
 #include "scoring_world.h"
 
 namespace ondrika::testing {
@@ -18,7 +19,7 @@ bool settles(Done done) {
     elapsed.start();
     while (!done()) {
         if (elapsed.elapsed() > 10'000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        awaitEvents();
     }
     return true;
 }

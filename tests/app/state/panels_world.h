@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/state/trading_fixture.h"
+#include "app/support/event_loop_wait.h"
 #include "core/util/json.h"
 
 // Readable QString values in failure messages.
@@ -50,7 +51,7 @@ protected:
         waited.start();
         while (!done()) {
             if (waited.elapsed() > 30000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            awaitEvents();
         }
         return true;
     }

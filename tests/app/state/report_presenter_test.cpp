@@ -10,6 +10,7 @@
 #include <QtCore/QVariant>
 
 #include "app/state/report_presenter.h"
+#include "app/support/event_loop_wait.h"
 #include "report_samples.h"
 #include "trading_fixture.h"
 
@@ -39,7 +40,7 @@ protected:
         QElapsedTimer waited;
         waited.start();
         while (presenter.historyLoading() && waited.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            testing::awaitEvents();
         }
         ASSERT_FALSE(presenter.historyLoading());
     }

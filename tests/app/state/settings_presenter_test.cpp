@@ -8,6 +8,7 @@
 #include "app/state/settings_presenter.h"
 #include "app/state/settings_texts.h"
 #include "app/state/trading_fixture.h"
+#include "app/support/event_loop_wait.h"
 #include "core/trading/polygon_rpc.h"
 #include "support/scoped_env.h"
 
@@ -23,7 +24,7 @@ protected:
         const QDeadlineTimer deadline(60000);
         while (presenter.connecting()) {
             if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            testing::awaitEvents();
         }
         return true;
     }

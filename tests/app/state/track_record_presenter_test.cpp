@@ -3,6 +3,7 @@
 
 #include "app/state/signal_grades.h"
 #include "app/state/track_record_presenter.h"
+#include "app/support/event_loop_wait.h"
 #include "support/time_at.h"
 #include "trading_fixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(TrackRecordTest, TheButtonsWaitForGradingAndForACheckToEnd) {
     page.checkResolved();
     QElapsedTimer waited;
     waited.start();
-    while (state->grading() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (state->grading() && waited.elapsed() < 20000) testing::awaitEvents();
     ASSERT_GE(seen.size(), 2u) << "a pass ran";
     EXPECT_EQ(seen.front(), std::make_pair(true, false)) << "disabled while grading";
     EXPECT_EQ(seen.back(), std::make_pair(false, true));

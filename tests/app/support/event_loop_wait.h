@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -27,6 +28,20 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
     look.start(every);
     loop.exec();
     return met;
+}
+
+// One turn of the event loop for a test waiting on work elsewhere: it runs what is pending or, with
+// nothing pending, sleeps until an event comes or `longest` has passed. processEvents alone returns
+// at once when nothing is pending, so a wait made of it keeps a core busy that the workers waited
+// on (and the tests running beside) need. Unlike runUntil it starts no nested loop: objects the
+// test's own code deletes later stay until the test returns to a loop, as with processEvents.
+inline void awaitEvents(std::chrono::milliseconds longest = std::chrono::milliseconds(5)) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(longest);
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 }  // namespace ondrika::testing

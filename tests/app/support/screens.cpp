@@ -1,6 +1,7 @@
 #include "app/support/screens.h"
 
 #include "app/support/browse_markets.h"
+#include "app/support/event_loop_wait.h"
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QImage>
@@ -449,7 +450,7 @@ void waitUntil(const std::function<bool()>& done, const char* what) {
     waited.start();
     while (!done()) {
         if (waited.elapsed() > 20000) throw std::runtime_error(std::string("gave up waiting for ") + what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        awaitEvents();
     }
 }
 
@@ -474,7 +475,7 @@ void settledShot(QQmlEngine& engine, const RegisteredScreen& screen, const QVari
     while (waited.elapsed() < 20'000) {
         const auto named = itemsNamed(*item, screen.settleOn);
         if (!named.isEmpty() && named.first()->property("settled").toBool()) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        awaitEvents();
     }
     const QImage image = shot(window, screen.devicePixelRatio);
     if (!image.save(pngPath, "PNG")) throw ShotError(QStringLiteral("Could not write the image %1.").arg(pngPath));

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/shell/shell_module.h"
+#include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 #include "core/trading/paper_ledger.h"
@@ -42,7 +43,7 @@ protected:
     static void waitFor(const std::function<bool()>& done) {
         QElapsedTimer waited;
         waited.start();
-        while (!done() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!done() && waited.elapsed() < 20000) testing::awaitEvents();
     }
     AppState& state() { return fixture.state(); }
     const Market& newestMarket() { return state().reports().front().market; }

@@ -115,6 +115,52 @@ TEST(FakeHTTPServer, RequestsOneAfterAnotherPeakAtOneAndResetClearsTheRecords) {
     EXPECT_EQ(server.connectionCount(), 0u);
 }
 
+TEST(FakeHTTPServer, CompressesTextWithGzipAlsoForAClientThatTakesBrotli) {
+    FakeHTTPServer server;
+    server.setReply("/x", FakeReply::json(std::string(2000, '1')));
+    struct Case {
+        const char* accepted;  // the Accept-Encoding sent, or none
+        const char* coding;    // the Content-Encoding that came back, or none
+    };
+    const Case cases[] = {
+        {"deflate, gzip, br, zstd", "gzip"},  // what the HTTP client sends
+        {"br;q=1.0, gzip;q=0.5", "gzip"},
+        {"BR , gzip", "gzip"},
+        {"br", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accepted ? c.accepted : "none");
+        server.resetRecords();
+        CURL* easy = curl_easy_init();
+        curl_slist* list = c.accepted ? curl_slist_append(nullptr, (std::string("Accept-Encoding: ") + c.accepted).c_str())
+                                      : nullptr;
+        std::string heads;
+        const auto keep = [](char* data, size_t size, size_t count, void* into) {
+            static_cast<std::string*>(into)->append(data, size * count);
+            return size * count;
+        };
+        const auto discard = [](char*, size_t size, size_t count, void*) { return size * count; };
+        curl_easy_setopt(easy, CURLOPT_URL, (server.baseURL() + "/x").c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, +keep);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &heads);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +discard);
+        EXPECT_EQ(curl_easy_perform(easy), CURLE_OK);
+        curl_slist_free_all(list);
+        curl_easy_cleanup(easy);
+
+        const auto found = heads.find("Content-Encoding: ");
+        const std::string coding = found == std::string::npos ? "" : heads.substr(found + 18, heads.find('\r', found) - found - 18);
+        EXPECT_EQ(coding, c.coding ? c.coding : "");
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        if (c.accepted) {
+            EXPECT_EQ(requests[0].headers.at("accept-encoding"), c.accepted) << "recorded as sent";
+        }
+    }
+}
+
 TEST(FakeHTTPServer, StopsWithoutWaitingForIdleConnectionsToTimeOut) {
     // The client keeps its connection open after the reply; the server library would wait for
     // it to go idle for five seconds before it stops.
