@@ -3,7 +3,6 @@
 // mistakes with a scan run against it.
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>

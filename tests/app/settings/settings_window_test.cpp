@@ -2,7 +2,6 @@
 // data folder and the fake world, driven with the pointer and the keyboard.
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>

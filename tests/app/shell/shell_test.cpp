@@ -3,7 +3,6 @@
 // status and the once-only launch.
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>

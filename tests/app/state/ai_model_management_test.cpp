@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+
 #include <qcoro/qcorotask.h>
 
 #include "app/state/ai_state.h"

@@ -6,7 +6,6 @@
 #include <ostream>
 #include <vector>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 
 #include "app/state/ai_world.h"

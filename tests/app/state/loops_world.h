@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 
 #include "app/state/app_state.h"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+
 #include "app/state/app_state.h"
 #include "app/state/menu_bar.h"
 #include "app/state/menu_bar_presenter.h"

@@ -2,7 +2,6 @@
 
 // The buy and sell panels over a state on the fake world: the trading fixture's state, markets
 // whose tokens the fake exchange knows, and waits for the panels' reads and orders.
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 
 #include <functional>

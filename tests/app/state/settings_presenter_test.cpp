@@ -2,7 +2,6 @@
 // edit reaches the state, the keyring and the exchange.
 #include <cstdlib>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 
 #include "app/state/settings_presenter.h"

@@ -3,7 +3,6 @@
 // that reaches both the field and the default button sells once.
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
