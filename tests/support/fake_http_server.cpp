@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include "core/util/encoding.h"
+#include "core/util/text.h"
 #include "support/request_hold.h"
 
 namespace ondrika::testing {
@@ -130,16 +131,11 @@ constexpr std::size_t kLargeBody = 1 << 20;
 // gzip, zstd").
 std::string withoutBrotli(const std::string& accepted) {
     std::string kept;
-    std::size_t start = 0;
-    while (start <= accepted.size()) {
-        const std::size_t end = std::min(accepted.find(',', start), accepted.size());
-        std::string coding = accepted.substr(start, end - start);
-        coding.erase(0, coding.find_first_not_of(" \t"));
-        coding.erase(coding.find_last_not_of(" \t") + 1);
-        std::string name = lowercased(coding.substr(0, coding.find(';')));
-        name.erase(name.find_last_not_of(" \t") + 1);
-        if (!coding.empty() && name != "br") kept += (kept.empty() ? "" : ", ") + coding;
-        start = end + 1;
+    for (const std::string& piece : Text::split(accepted, ',')) {
+        const std::string_view coding = Text::trimSpacesAndTabs(piece);
+        const std::string_view name = Text::trimSpacesAndTabs(coding.substr(0, coding.find(';')));
+        if (coding.empty() || lowercased(std::string(name)) == "br") continue;
+        kept += (kept.empty() ? "" : ", ") + std::string(coding);
     }
     return kept;
 }

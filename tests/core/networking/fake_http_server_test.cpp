@@ -15,9 +15,10 @@ using testing::FakeHTTPServer;
 using testing::FakeReply;
 using testing::RecordedRequest;
 
-// Sends one request with any method and body, the way another client would; returns the status.
+// Sends one request with any method and body, the way another client would; returns the status,
+// and the reply's status line and headers as they came into `replyHeads` when it is given.
 long send(const std::string& method, const std::string& url, const std::string& body,
-          const std::vector<std::string>& headers = {}) {
+          const std::vector<std::string>& headers = {}, std::string* replyHeads = nullptr) {
     CURL* easy = curl_easy_init();
     curl_slist* list = nullptr;
     for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
@@ -28,6 +29,14 @@ long send(const std::string& method, const std::string& url, const std::string& 
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     const auto discard = [](char*, size_t size, size_t count, void*) { return size * count; };
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +discard);
+    const auto keep = [](char* data, size_t size, size_t count, void* into) {
+        static_cast<std::string*>(into)->append(data, size * count);
+        return size * count;
+    };
+    if (replyHeads) {
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, +keep);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, replyHeads);
+    }
     long status = 0;
     if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(list);
@@ -132,23 +141,10 @@ TEST(FakeHTTPServer, CompressesTextWithGzipAlsoForAClientThatTakesBrotli) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.accepted ? c.accepted : "none");
         server.resetRecords();
-        CURL* easy = curl_easy_init();
-        curl_slist* list = c.accepted ? curl_slist_append(nullptr, (std::string("Accept-Encoding: ") + c.accepted).c_str())
-                                      : nullptr;
         std::string heads;
-        const auto keep = [](char* data, size_t size, size_t count, void* into) {
-            static_cast<std::string*>(into)->append(data, size * count);
-            return size * count;
-        };
-        const auto discard = [](char*, size_t size, size_t count, void*) { return size * count; };
-        curl_easy_setopt(easy, CURLOPT_URL, (server.baseURL() + "/x").c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, +keep);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &heads);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +discard);
-        EXPECT_EQ(curl_easy_perform(easy), CURLE_OK);
-        curl_slist_free_all(list);
-        curl_easy_cleanup(easy);
+        const std::vector<std::string> sent =
+            c.accepted ? std::vector<std::string>{std::string("Accept-Encoding: ") + c.accepted} : std::vector<std::string>{};
+        EXPECT_EQ(send("GET", server.baseURL() + "/x", "", sent, &heads), 200);
 
         const auto found = heads.find("Content-Encoding: ");
         const std::string coding = found == std::string::npos ? "" : heads.substr(found + 18, heads.find('\r', found) - found - 18);
