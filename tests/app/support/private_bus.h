@@ -70,7 +70,11 @@ public:
             QStringLiteral("Calls"));
         const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
         QList<QJsonObject> calls;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return calls;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            ADD_FAILURE() << "Calls went unanswered: " << reply.errorName().toStdString() << ": "
+                          << reply.errorMessage().toStdString();
+            return calls;
+        }
         for (const QString& call : reply.arguments().first().toStringList()) {
             calls.append(QJsonDocument::fromJson(call.toUtf8()).object());
         }

@@ -2,7 +2,8 @@
 // session bus:
 //   fake-notifications
 //     owns org.freedesktop.Notifications, answers Notify with a fresh id and remembers each call,
-//     says "ready" on standard output once it owns the name, and ends with its parent.
+//     says "ready" on standard output once it owns the name and answers calls, and ends with its
+//     parent.
 // The calls seen so far come back, oldest first, from the method Calls of the interface
 // app.ondrika.test.Recorder (same path), each one a JSON object:
 //   {"signature", "appName", "replacesId", "icon", "summary", "body", "actions", "hints", "timeout"}.
@@ -95,7 +96,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake-notifications: cannot own %s\n", qPrintable(kService));
         return 1;
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    // Qt holds back the delivery of method calls on the session bus of the main thread until the
+    // event loop runs, and hands the calls it held back to the objects only after it has resumed
+    // delivery, so a call arriving in between would overtake them (a Calls answered before the
+    // Notify that came first). Saying "ready" from the event loop, after the resumption queued
+    // when the connection was made, means no call of the test is ever held back.
+    QMetaObject::invokeMethod(
+        &application,
+        [] {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
     return application.exec();
 }
