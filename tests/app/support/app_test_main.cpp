@@ -6,6 +6,7 @@
 #include <QtGui/QGuiApplication>
 
 #include "app/support/offscreen_screens.h"
+#include "app/support/pool_threads.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND")) qputenv("GSETTINGS_BACKEND", "memory");
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    ondrika::testing::endPoolThreads();
+    return result;
 }

@@ -4,8 +4,12 @@
 
 #include <QtCore/QCoreApplication>
 
+#include "app/support/pool_threads.h"
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    ondrika::testing::endPoolThreads();
+    return result;
 }
