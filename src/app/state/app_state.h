@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -592,7 +593,8 @@ private:
     QCoro::Task<> run(Market market, std::int64_t generation, CancelToken cancel);
     void addStage(std::int64_t generation, const AnalysisStage& stage);
     void record(const AnalysisReport& report);
-    void logPrediction(const AnalysisReport& report);
+    // Logs each report's prediction, then publishes and saves the log once.
+    void logPredictions(std::span<const AnalysisReport> reports);
     QCoro::Task<> answerFollowUp(std::string question, std::string turnID, AnalysisReport report);
     void setFollowUp(const std::string& turnID, std::optional<CoachAnswer> answer, std::optional<std::string> error);
     void applyPicksProgress(std::uint64_t run, std::int64_t done, std::int64_t total);

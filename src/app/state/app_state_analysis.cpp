@@ -83,7 +83,7 @@ QCoro::Task<AnalysisReport> AppState::analyze(Market market, MarketAnalyzer::Pro
 }
 
 void AppState::record(const AnalysisReport& report) {
-    logPrediction(report);
+    logPredictions(std::span(&report, 1));
     std::vector<AnalysisReport> history;
     history.reserve(std::min(reports_.size() + 1, historyLimit));
     history.push_back(report);
@@ -94,11 +94,13 @@ void AppState::record(const AnalysisReport& report) {
     setReports(std::move(history));
 }
 
-void AppState::logPrediction(const AnalysisReport& report) {
+void AppState::logPredictions(std::span<const AnalysisReport> reports) {
     std::vector<LoggedPrediction> log = predictionLog_;
-    if (PredictionLog::record(log, report, engineParams_, settings_.experimentalSignals, *clock_)) {
-        setPredictionLog(std::move(log));
+    bool logged = false;
+    for (const AnalysisReport& report : reports) {
+        if (PredictionLog::record(log, report, engineParams_, settings_.experimentalSignals, *clock_)) logged = true;
     }
+    if (logged) setPredictionLog(std::move(log));
 }
 
 void AppState::open(const AnalysisReport& report) {

@@ -84,7 +84,7 @@ QCoro::Task<> AppState::runDailyPicks() {
     runningPicks_ = 0;
     if (reports) {
         setPicks(*reports);
-        for (const AnalysisReport& report : *reports) logPrediction(report);
+        logPredictions(*reports);
     }
     setPicksProgress(std::nullopt);
 }

@@ -8,6 +8,7 @@
 
 #include "app/state/flow_world.h"
 #include "app/support/state_harness.h"
+#include "core/scoring/prediction_log.h"
 
 namespace ondrika {
 namespace {
@@ -44,6 +45,8 @@ TEST(Picks, ProgressRunsFromTheStartThroughEachMarketAndEndsEmpty) {
     FlowWorld flow;
     flow.state->setMarkets(threeTopics(flow));
     Recorded progress(*flow.state);
+    int logChanges = 0;
+    QObject::connect(flow.state.get(), &AppState::predictionLogChanged, [&] { ++logChanges; });
     auto run = flow.state->runDailyPicks();
     ASSERT_TRUE(finishes(run));
 
@@ -51,6 +54,10 @@ TEST(Picks, ProgressRunsFromTheStartThroughEachMarketAndEndsEmpty) {
                                                        std::pair(2, 3), std::pair(3, 3), std::nullopt}));
     ASSERT_EQ(flow.state->picks().size(), 3u);
     EXPECT_EQ(flow.state->predictionLog().size(), 3u) << "every pick is logged";
+    EXPECT_EQ(logChanges, 1) << "the log is published once for the pass";
+    const auto saved = flow.state->store().load(PredictionLog::storeKey, PredictionLog::fromJson);
+    ASSERT_TRUE(saved.value);
+    EXPECT_EQ(saved.value->size(), 3u) << "and saved with every pick";
     EXPECT_EQ(flow.state->store().loadJson("daily-picks").state, DocumentState::present);
     EXPECT_TRUE(flow.state->reports().empty()) << "picks are not the history";
 }
