@@ -3,6 +3,9 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
+# One test more than the cores: a few suites spend most of their time waiting out real timeouts
+# (the exchange client's 20 s, the location check's 10 s) and would hold a core idle.
+TEST_JOBS ?= $(shell expr $(JOBS) + 1)
 # Let ccache share results between clones of the project in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
@@ -33,7 +36,7 @@ demo: build
 	./scripts/demo $(BUILD_DIR)
 
 test: layers build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
 # The whole suite in a Debug build under AddressSanitizer (with LeakSanitizer) and
 # UndefinedBehaviorSanitizer; the first finding fails the test. Leaks inside other libraries that
@@ -50,7 +53,7 @@ sanitize: layers deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
 		-DONDRIKA_SANITIZE=address,undefined
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
 # Every registered screen (the design kit's gallery, and the application's screens as they come)
 # rendered off screen to $(BUILD_DIR)/screens/<name>.png; then the research sheet, whose browser
