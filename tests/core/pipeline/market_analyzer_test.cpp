@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -448,11 +449,20 @@ TEST_F(AnalyzerAgainstTheWorld, ACancelledRunThrowsAndReturnsNoReport) {
         world.newsSearch().resetRecords();
         const Market market = polymarketMarket(kPolitics);
         // During the reads, the trade request cancels the run and answers late.
-        world.polymarket().server().setHandler("/v2/trades", [&, c](const RecordedRequest&) {
+        // The handlers keep copies of the token (one shared flag), since a request the run gave up
+        // on may still be answered after the case has ended.
+        world.polymarket().server().setHandler("/v2/trades", [c, cancel](const RecordedRequest&) {
             if (c.duringReads) cancel.cancel();
             FakeReply reply = FakeReply::json(R"({"data": []})");
             if (c.duringReads) reply.delay = std::chrono::milliseconds(200);
             return reply;
+        });
+        // The day's history answers only once the trade request has cancelled the run, so that
+        // the run cannot pass the first reads before the cancel, however late the trade request
+        // goes out.
+        world.clob().server().setHandler("/prices-history", [c, cancel](const RecordedRequest& request) {
+            if (c.duringReads && request.queryValue("interval") == "1d") cancel.waitFor(std::chrono::seconds(10));
+            return FakeReply::json(R"({"history": []})");
         });
         std::vector<AnalysisStage> stages;
         const auto progress = [&](const AnalysisStage& stage) {
