@@ -32,6 +32,10 @@ long milliseconds(Seconds duration) {
     return std::max(1L, static_cast<long>(std::ceil(duration.count() * 1000)));
 }
 
+// The longest the transfer thread sleeps when nothing wakes it: a request, a cancel or the end of
+// the program wake it at once, so this is only a bound that curl's millisecond count can hold.
+constexpr auto kLongestSleep = std::chrono::hours(24);
+
 // How far a streamed reply may run ahead of its receiver: past this many bytes not yet taken by
 // the caller's thread, the transfer waits (and the server with it).
 constexpr std::size_t kStreamAheadBytes = 1 << 20;
@@ -542,8 +546,11 @@ private:
                 while (!running_.empty()) complete(running_.front(), CURLE_OUT_OF_MEMORY);
             }
 
+            // With nothing due, the thread sleeps until a caller or one of curl's own timers wakes
+            // it (curl_multi_poll waits no longer than curl's next timeout): an idle program is
+            // not woken every so often for nothing.
             const auto now = SteadyClock::now();
-            auto wake = now + std::chrono::seconds(1);
+            auto wake = now + kLongestSleep;
             for (std::size_t i = 0; i < running_.size();) {
                 const auto& job = running_[i];
                 // A paused stream waits for its receiver, not for the server.
