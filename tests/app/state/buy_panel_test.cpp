@@ -314,7 +314,8 @@ TEST_F(BuyPanel, ARealBuyReachesTheExchangeAsOneSignedOrderAndShowsItsResult) {
     EXPECT_EQ(order.method, "POST");
     EXPECT_EQ(Json::parse(order.body).at("order").at("tokenId"), yesToken);
     // 10 / (1 + 0.45 x 0.02) = 9.91 to the exchange, which adds the fee on top.
-    EXPECT_EQ(Json::parse(order.body).at("order").at("makerAmount"), "9910000") << "the spend, without the fee";
+    EXPECT_EQ(Json::parse(order.body).at("order").at("makerAmount").get<std::string>(), "9910000")
+        << "the spend, without the fee";
     ASSERT_EQ(panel->phase(), ondrika::BuyPanel::Phase::done);
     EXPECT_EQ(panel->doneTitle(), QStringLiteral("Filled"));
     EXPECT_EQ(panel->doneDetail(),

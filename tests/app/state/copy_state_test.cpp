@@ -69,7 +69,7 @@ TEST_F(PracticeBuy, WithoutAPickTheBetCallsSideIsBookedAtItsEntry) {
     const PaperPosition& booked = state->ledger().positions[0];
     // The favourite, No, costs 1 - 0.33 = 0.67 at the bid, plus 0.67 x 0.02 x 0.33 of fee.
     EXPECT_EQ(booked.outcomeName, "No");
-    EXPECT_EQ(booked.tokenID, "12");
+    EXPECT_EQ(booked.tokenID, std::optional<std::string>("12"));
     EXPECT_NEAR(booked.entryPrice, 0.674422, 1e-12);
     EXPECT_DOUBLE_EQ(booked.cost(), 10);
 }
