@@ -202,8 +202,60 @@ TEST_F(BuyPanel, MaxIsThePracticeCashOrTheSmallerOfBalanceAndLimit) {
     state->setTradingBalance(42.5);
     real->chooseMax();
     EXPECT_EQ(real->amountText(), QStringLiteral("42.50"));
+    state->setTradingBalance(500);
+    real->chooseMax();
+    EXPECT_EQ(real->amountText(), QStringLiteral("100.00")) << "a balance over the limit: the limit";
     real->choosePreset(1);
     EXPECT_EQ(real->amountText(), QStringLiteral("25"));
+}
+
+TEST_F(BuyPanel, TheLimitStepsByTenAndStaysWithinTenAndTenThousand) {
+    struct Case {
+        double limit;
+        int steps;
+        double stepped;
+    };
+    const Case cases[] = {{100, 1, 110}, {100, -1, 90}, {20, -1, 10}, {10, -1, 10}, {10'000, 1, 10'000}};
+    const auto panel = open(request(twoWay()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.limit << " by " << c.steps);
+        setSettings([limit = c.limit](AppSettings& s) { s.maxTradeUSD = limit; });
+        panel->stepLimit(c.steps);
+        EXPECT_EQ(state->settings().maxTradeUSD, c.stepped);
+    }
+}
+
+TEST_F(BuyPanel, BuyWaitsUnderTheModesMoneyLimitAndSaysWhichOne) {
+    world.clob().setBalanceReply(FakeReply::json(R"({"balance":"500000000","allowances":{}})"));
+    connectAndLocate();
+    setSettings([](AppSettings& s) {
+        s.realTradeAcknowledged = true;
+        s.maxTradeUSD = 100;
+    });
+    struct Case {
+        const char* name;
+        bool real;
+        const char* amount;
+        bool canBuy;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"real money over the per-trade limit", true, "150", false, "That's over your $100 per-trade limit."},
+        {"real money within the limit and the balance", true, "90", true, ""},
+        {"practice money over the practice cash", false, "5000", false, "You have $1000.00 of practice money left."},
+        {"practice money over the per-trade limit", false, "150", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto panel = open(request(twoWay()));
+        panel->setReal(c.real);
+        settle(*panel);
+        ASSERT_EQ(state->tradingBalance(), 500);
+        panel->setAmountText(QString::fromUtf8(c.amount));
+        ASSERT_TRUE(panel->quote());
+        EXPECT_EQ(panel->canBuy(), c.canBuy);
+        EXPECT_EQ(panel->problemText(), QString::fromUtf8(c.problem));
+    }
 }
 
 TEST_F(BuyPanel, RealBuyingNeedsTheGateTheAcknowledgementAndNoOpenOrderInThatOrder) {
@@ -261,6 +313,9 @@ TEST_F(BuyPanel, ARealBuyReachesTheExchangeAsOneSignedOrderAndShowsItsResult) {
     const auto order = world.clob().server().requests("/order").at(0);
     EXPECT_EQ(order.method, "POST");
     EXPECT_EQ(Json::parse(order.body).at("order").at("tokenId"), yesToken);
+    // 10 / (1 + 0.45 x 0.02) = 9.91 to the exchange, which adds the fee on top.
+    EXPECT_EQ(Json::parse(order.body).at("order").at("makerAmount").get<std::string>(), "9910000")
+        << "the spend, without the fee";
     ASSERT_EQ(panel->phase(), ondrika::BuyPanel::Phase::done);
     EXPECT_EQ(panel->doneTitle(), QStringLiteral("Filled"));
     EXPECT_EQ(panel->doneDetail(),

@@ -59,6 +59,21 @@ TEST_F(PracticeBuy, BooksTheReportsPickWithItsStakeAndNote) {
     EXPECT_EQ(state->ledger().positions.back().note, "Engine 2.4 + Claude (your key)");
 }
 
+TEST_F(PracticeBuy, WithoutAPickTheBetCallsSideIsBookedAtItsEntry) {
+    AnalysisReport report = reportFor(std::nullopt, std::nullopt);
+    report.pick.reset();
+    report.market.bestBid = 0.33;
+    report.market.takerFeeRate = 0.02;
+    state->paperBuy(report);
+    ASSERT_EQ(state->ledger().positions.size(), 1u);
+    const PaperPosition& booked = state->ledger().positions[0];
+    // The favourite, No, costs 1 - 0.33 = 0.67 at the bid, plus 0.67 x 0.02 x 0.33 of fee.
+    EXPECT_EQ(booked.outcomeName, "No");
+    EXPECT_EQ(booked.tokenID, std::optional<std::string>("12"));
+    EXPECT_NEAR(booked.entryPrice, 0.674422, 1e-12);
+    EXPECT_DOUBLE_EQ(booked.cost(), 10);
+}
+
 TEST_F(PracticeBuy, AnOutcomeOutsideTheMarketBooksNothingAndARefusalStillSaves) {
     for (std::int64_t index : {-1, 2}) {
         AnalysisReport report = reportFor(std::nullopt, std::nullopt);

@@ -217,24 +217,38 @@ TEST(Grading, BothSignalsPromotedInOnePassNotifyNewsFirst) {
     EXPECT_EQ(w.posted[1].title, "The big-money signal has proven itself");
 }
 
-TEST(Grading, ThreePositionsSettledGiveOneNotification) {
-    StateWorld w;
-    w.world.polymarket().setMarkets({settled("a", true), settled("b", false), settled("c", true), open("d")});
-    AppState& state = w.make();
-    state.setLedger(ledgerWith({heldPosition("p1", "a"), heldPosition("p2", "b"), heldPosition("p3", "c"), heldPosition("p4", "d"),
-                                heldPosition("p5", std::nullopt)}));
+TEST(Grading, SettledPositionsGiveOneNotificationHoweverManySettle) {
+    using Status = PaperPosition::Status;
+    struct Case {
+        const char* name;
+        std::vector<PaperPosition> held;
+        std::vector<Status> after;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"three settled",
+         {heldPosition("p1", "a"), heldPosition("p2", "b"), heldPosition("p3", "c"), heldPosition("p4", "d"),
+          heldPosition("p5", std::nullopt)},
+         {Status::won, Status::lost, Status::won, Status::open, Status::open},
+         "3 position(s) resolved. See Paper Trading."},
+        {"one settled", {heldPosition("p4", "d"), heldPosition("p2", "b")}, {Status::open, Status::lost},
+         "1 position(s) resolved. See Paper Trading."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateWorld w;
+        w.world.polymarket().setMarkets({settled("a", true), settled("b", false), settled("c", true), open("d")});
+        AppState& state = w.make();
+        state.setLedger(ledgerWith(c.held));
 
-    QCoro::waitFor(state.resolvePending());
+        QCoro::waitFor(state.resolvePending());
 
-    const auto& positions = state.ledger().positions;
-    EXPECT_EQ(positions[0].status, PaperPosition::Status::won);
-    EXPECT_EQ(positions[1].status, PaperPosition::Status::lost);
-    EXPECT_EQ(positions[2].status, PaperPosition::Status::won);
-    EXPECT_EQ(positions[3].status, PaperPosition::Status::open);
-    EXPECT_EQ(positions[4].status, PaperPosition::Status::open);
-    const std::vector<StateWorld::Posted> expected = {
-        {"Paper bets settled", "3 position(s) resolved. See Paper Trading."}};
-    EXPECT_EQ(w.posted, expected);
+        std::vector<Status> after;
+        for (const auto& position : state.ledger().positions) after.push_back(position.status);
+        EXPECT_EQ(after, c.after);
+        const std::vector<StateWorld::Posted> expected = {{"Paper bets settled", c.body}};
+        EXPECT_EQ(w.posted, expected);
+    }
 }
 
 TEST(Grading, WhatTheUserDoesDuringTheLookupStaysAndASecondPassReturnsAtOnce) {

@@ -133,6 +133,44 @@ TEST_F(SellPanel, APracticeSaleWaitsForTheFeeAndARealOneDoesNot) {
     EXPECT_TRUE(practice.canSell()) << "the fee is known now";
 }
 
+TEST_F(SellPanel, ARealSaleWaitsWhileTheSellingGateIsClosed) {
+    holdReal(20);
+    connectAndLocate();
+    setSettings([](AppSettings& s) { s.realTradeAcknowledged = true; });
+    world.clob().setBalanceReply(FakeReply::json(R"({"balance":"20000000","allowances":{}})"));
+    world.clob().setOrderReply(FakeReply::json(fixtureText("clob/order_matched.json")));
+    struct Case {
+        const char* name;
+        bool realOrders;
+        Geoblock::Status geo;
+        bool open;
+    };
+    const Case cases[] = {
+        {"real orders switched off", false, Geoblock::Status::allowed("PT"), false},
+        {"a place that takes no orders at all", true, Geoblock::Status::blocked("CU"), false},
+        {"a place that only lets positions close", true, Geoblock::Status::blocked("US"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto panel = open(request(std::nullopt, false));
+        ASSERT_TRUE(panel->real());
+        ASSERT_TRUE(panel->canSell());
+        setSettings([&c](AppSettings& s) { s.realTrading = c.realOrders; });
+        state->setGeo(c.geo);
+        EXPECT_EQ(panel->canSell(), c.open);
+        EXPECT_EQ(panel->gateText(), c.open ? QString() : QString::fromStdString(*state->sellGate()));
+        const std::size_t orders = count("/order");
+        panel->sell();
+        settle(*panel);
+        EXPECT_EQ(count("/order"), orders + (c.open ? 1 : 0));
+        EXPECT_EQ(panel->phase(), c.open ? ondrika::SellPanel::Phase::done : ondrika::SellPanel::Phase::idle);
+        setSettings([](AppSettings& s) { s.realTrading = true; });
+        run(state->checkGeo(true));
+    }
+    pass(3);
+    run(state->settleTradingRefreshes());
+}
+
 TEST_F(SellPanel, PresetsAreFractionsOfTheHoldingFlooredToHundredths) {
     holdPractice(7.255);
     const auto panel = open(request(std::nullopt, true));

@@ -351,6 +351,7 @@ TEST_F(DozDecisionMakerTest, ValuesThatAreNoChancesLeaveTheirQuestionUnanswered)
     const Case cases[] = {
         {"a sane answer", R"({"more": 1, "same": 0, "less": 0})", true},
         {"a negative value", R"({"more": 1000, "same": -999, "less": 0})", false},
+        {"a value a little below zero", R"({"more": 0.7, "same": -0.2, "less": 0.5})", false},
         {"a negative zero among chances", R"({"more": 0.5, "same": -0.0, "less": 0.5})", true},
         {"a sum past a double's range", R"({"more": 1e308, "same": 1e308, "less": 0})", false},
         {"all zero", R"({"more": 0, "same": 0, "less": 0})", false},
