@@ -80,6 +80,7 @@ AppState::AppState(Options options, QObject* parent)
     hardware_ = options.hardware;
     polygonTransport_ = std::move(options.polygonTransport);
     loadDocuments();
+    resumeUnansweredCopies();
     tradingConnected_ = secrets_->get(KeychainAccount::polymarketKey).has_value() &&
                         secrets_->get(KeychainAccount::polymarketClob).has_value();
     showOnboarding_ = !settings_.onboardingDone;
@@ -123,14 +124,16 @@ void AppState::loadDocuments() {
                            ", so they start afresh; the old files are kept beside them in the data folder.";
 }
 
-void AppState::saveDocument(const char* key, const std::function<Json()>& encode) {
+bool AppState::saveDocument(const char* key, const std::function<Json()>& encode) {
     try {
         store_->save(key, encode());
+        return true;
     } catch (const std::exception&) {
         // A write or encoding failure (the store's, or text the writer cannot encode). The value
         // stays in memory; the user learns that it will not outlive this run.
         setLastError("Couldn't save " + std::string(documentName(key)) +
                      ", so the latest change will be lost when Ondrika closes.");
+        return false;
     }
 }
 
@@ -194,10 +197,12 @@ void AppState::setLedger(PaperLedger ledger) {
     saveDocument(PaperLedger::storeKey, [this] { return toJson(ledger_); });
 }
 
-void AppState::setWallets(std::vector<TrackedWallet> wallets) {
+void AppState::setWallets(std::vector<TrackedWallet> wallets) { publishWallets(std::move(wallets)); }
+
+bool AppState::publishWallets(std::vector<TrackedWallet> wallets) {
     wallets_ = std::move(wallets);
     Q_EMIT walletsChanged();
-    saveDocument(StoreKey::wallets, [this] { return listJson(wallets_); });
+    return saveDocument(StoreKey::wallets, [this] { return listJson(wallets_); });
 }
 
 void AppState::setEngineParams(EngineParams params) {
@@ -235,10 +240,12 @@ void AppState::setCopyRules(CopyRules rules) {
     saveDocument(CopyRules::storeKey, [this] { return toJson(copyRules_); });
 }
 
-void AppState::setCopyLog(std::vector<CopyLogEntry> log) {
+void AppState::setCopyLog(std::vector<CopyLogEntry> log) { publishCopyLog(std::move(log)); }
+
+bool AppState::publishCopyLog(std::vector<CopyLogEntry> log) {
     copyLog_ = std::move(log);
     Q_EMIT copyLogChanged();
-    saveDocument(CopyLog::storeKey, [this] { return CopyLog::toJson(copyLog_); });
+    return saveDocument(CopyLog::storeKey, [this] { return CopyLog::toJson(copyLog_); });
 }
 
 void AppState::setTradingBalance(std::optional<double> dollars) {

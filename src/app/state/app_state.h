@@ -315,9 +315,12 @@ Q_SIGNALS:
     void orderUncertainUntilChanged();
 
 private:
-    // Writes one saved member's document; a failure leaves the value in memory and says in
-    // lastError what was not saved.
-    void saveDocument(const char* key, const std::function<Json()>& encode);
+    // Writes one saved member's document; a failure leaves the value in memory, says in lastError
+    // what was not saved and gives false.
+    bool saveDocument(const char* key, const std::function<Json()>& encode);
+    // setWallets and setCopyLog, telling whether the document was written.
+    bool publishWallets(std::vector<TrackedWallet> wallets);
+    bool publishCopyLog(std::vector<CopyLogEntry> log);
     void loadDocuments();
     // Publishes a list and its index together.
     void publishMarkets(std::vector<Market> markets, MarketMatcher::Index index);
@@ -417,7 +420,10 @@ private:
     QCoro::Task<> handOffToCopy(PublicTrade trade, std::string label);
     void copyForPractice(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades);
     void addRecentTrades(const std::string& label, const std::vector<PublicTrade>& trades);
-    void rememberNewest(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades);
+    // Saves `seconds` (since 1970) as the time of the wallet's newest handled trade, unless it is
+    // already that late; false when that could not be saved. A wallet no longer followed is never
+    // polled again: nothing to save.
+    bool rememberHandled(const TrackedWallet& wallet, double seconds);
     void notify(const std::string& title, const std::string& body);
 
     bool grading_ = false;
@@ -691,7 +697,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<CopyLogEntry> copyLive(const PublicTrade& trade, const std::string& label, CopyLogEntry entry);
-    void logCopy(CopyLogEntry entry);
+    // Writes the entry into the log (in place of the one with its id); false when not saved.
+    bool logCopy(CopyLogEntry entry);
+    // After loading: a real copy whose answer an exit cut off is told as possibly placed, and the
+    // hold of unanswered copies still running is taken up again.
+    void resumeUnansweredCopies();
 
     PolygonRPC::Transport polygonTransport_;
     bool liveCopyRunning_ = false;

@@ -8,6 +8,7 @@
 
 #include <QtCore/QPointer>
 
+#include <fmt/printf.h>
 #include <qcoro/qcorosignal.h>
 
 #include "app/state/app_state.h"
@@ -16,8 +17,10 @@
 #include "core/ai/ai_display.h"
 #include "core/analysis/bet_call.h"
 #include "core/engine/edge_engine.h"
+#include "core/trading/buy_ticket.h"
 #include "core/trading/copy_trader.h"
 #include "core/trading/eth_wallet.h"
+#include "core/trading/ticket_rounding.h"
 #include "core/trading/trading_account.h"
 
 namespace ondrika {
@@ -44,7 +47,58 @@ std::string boughtText(const PublicTrade& trade, double usd, double maxPrice) {
     return "Bought " + trade.outcome + money + trade.marketTitle;
 }
 
+// What an accepted live copy became, read from the exchange's reply as the buy panel reads it:
+// the log's words, whether it went through, the dollars it counts against the cap and its
+// notification.
+struct CopyAnswer {
+    std::string result;
+    bool ok = true;
+    double usd = 0;
+    std::string title;
+    std::string body;
+};
+
+CopyAnswer answered(const OrderResult& reply, const PublicTrade& trade, const std::string& label, double usd,
+                    double amount, double maxPrice) {
+    const std::string status = reply.status.empty() ? "placed" : reply.status;
+    const std::string copied = "Copied " + label;
+    const std::string limit = fmt::sprintf("%.0f\u00a2", maxPrice * 100);
+    const std::string market = " \u00b7 " + trade.marketTitle;
+    BuyTicket::Outcome outcome = BuyTicket::outcome(reply, amount / maxPrice);
+    // A fill at a better price than the limit buys more shares than asked for: how much of the
+    // amount was spent tells a whole fill from a part.
+    double filled = 1;
+    if ((outcome.kind == BuyTicket::Outcome::Kind::filled || outcome.kind == BuyTicket::Outcome::Kind::partial) &&
+        outcome.dollars > 0) {
+        filled = std::min(1.0, outcome.dollars / amount);
+        outcome.kind = filled >= 0.99 ? BuyTicket::Outcome::Kind::filled : BuyTicket::Outcome::Kind::partial;
+    }
+    switch (outcome.kind) {
+    case BuyTicket::Outcome::Kind::filled: return {status, true, usd, copied, boughtText(trade, usd, maxPrice)};
+    case BuyTicket::Outcome::Kind::partial: {
+        // The part that filled, with its share of the fee, rounded up to the cent.
+        const double spent = TicketRounding::ceilTo(usd * filled, 100);
+        return {fmt::sprintf("partly filled \u00b7 $%.2f of $%.2f", spent, usd), true, spent, copied,
+                fmt::sprintf("Partly filled: bought %s for $%.2f of $%.2f (max %s)", trade.outcome, spent, usd, limit) +
+                    market};
+    }
+    case BuyTicket::Outcome::Kind::notFilled:
+        return {"not filled \u00b7 No one was selling at " + limit +
+                    " or better, so nothing was bought and nothing was charged.",
+                false, usd, "Copy not filled",
+                "No one was selling " + trade.outcome + " at " + limit + " or better, so nothing was bought" + market};
+    case BuyTicket::Outcome::Kind::pending:
+    case BuyTicket::Outcome::Kind::unknown: break;
+    }
+    // Accepted, with no word of how much traded: it may fill in full, so it counts in full.
+    return {status, true, usd, copied,
+            fmt::sprintf("Placed %s for $%.2f (max %s); it shows in Portfolio once it fills", trade.outcome, usd,
+                         limit) +
+                market};
+}
+
 constexpr const char* tooSmall = "Too small to copy once the fee is counted";
+constexpr const char* notJournalled = "Couldn't save the copy-trading log, so the order was not sent.";
 
 // Holds the one live copy that may run; the next waiting copy goes when it is released.
 class LiveTurn {
@@ -195,6 +249,19 @@ QCoro::Task<CopyLogEntry> AppState::copyLive(const PublicTrade& trade, const std
         if (const auto shortfall = RealTrading::shortOfCash(entry.usd, *cash)) co_return notSent(*shortfall);
     }
 
+    // Journalled before it goes: an order whose answer never comes back (a lost connection, an
+    // exit) counts against the cap, and a restart holds back further orders meanwhile.
+    entry.result = "sending";
+    entry.ok = true;
+    entry.unanswered = CopyLogEntry::Unanswered::sending;
+    entry.holdUntil = clock().now() + std::chrono::duration_cast<TimePoint::duration>(
+                                          Seconds(RealTrading::uncertainWindowSeconds));
+    if (!logCopy(entry)) {
+        entry.unanswered = CopyLogEntry::Unanswered::no;
+        entry.holdUntil.reset();
+        co_return notSent(notJournalled);
+    }
+
     std::exception_ptr failure;
     std::optional<OrderResult> result;
     try {
@@ -206,13 +273,17 @@ QCoro::Task<CopyLogEntry> AppState::copyLive(const PublicTrade& trade, const std
         failure = std::current_exception();
     }
     if (!self) co_return entry;
+    entry.unanswered = CopyLogEntry::Unanswered::no;
+    entry.holdUntil.reset();
     if (failure) {
         if (RealTrading::answerLost(failure)) {
-            // It may have filled: it counts as spent until the account says otherwise.
+            // It may have filled: it counts as spent, and further orders wait, also after a restart.
             const std::string sentence = uncertainOrder();
             entry.result = "uncertain \u00b7 " + sentence;
             entry.ok = true;
-            notify("Copy failed", sentence);
+            entry.unanswered = CopyLogEntry::Unanswered::lost;
+            entry.holdUntil = orderUncertainUntil();
+            notify("Copy may have been placed", sentence);
             co_return entry;
         }
         try {
@@ -227,18 +298,33 @@ QCoro::Task<CopyLogEntry> AppState::copyLive(const PublicTrade& trade, const std
         co_return entry;
     }
 
-    entry.result = result->status.empty() ? "placed" : result->status;
-    entry.ok = true;
-    notify("Copied " + label, boughtText(trade, entry.usd, entry.maxPrice));
+    const CopyAnswer answer = answered(*result, trade, label, entry.usd, amount, entry.maxPrice);
+    entry.result = answer.result;
+    entry.ok = answer.ok;
+    entry.usd = answer.usd;
+    notify(answer.title, answer.body);
+    logCopy(entry);  // the answer is kept at once, not after the refresh an exit could cut short
     auto refreshing = refreshTradingBalance();
     co_await refreshing;
     co_return entry;
 }
 
-void AppState::logCopy(CopyLogEntry entry) {
+bool AppState::logCopy(CopyLogEntry entry) {
     std::vector<CopyLogEntry> log = copyLog();
-    CopyLog::add(log, std::move(entry));
-    setCopyLog(std::move(log));
+    CopyLog::put(log, std::move(entry));
+    return publishCopyLog(std::move(log));
+}
+
+void AppState::resumeUnansweredCopies() {
+    std::optional<TimePoint> hold;
+    for (CopyLogEntry& entry : copyLog_) {
+        if (entry.unanswered == CopyLogEntry::Unanswered::sending) {
+            entry.unanswered = CopyLogEntry::Unanswered::lost;
+            entry.result = "uncertain \u00b7 " + RealTrading::uncertainSentence(endpoints());
+        }
+        if (entry.holdUntil && (!hold || *hold < *entry.holdUntil)) hold = entry.holdUntil;
+    }
+    if (hold && clock().now() < *hold) orderUncertainUntil_ = hold;
 }
 
 }  // namespace ondrika

@@ -103,6 +103,13 @@ QCoro::Task<SignatureType> AppState::connectTrading(std::string privateKey, Sign
     AppSettings address = settings();
     address.tradingFunder = plan->funder;
     setSettings(std::move(address));
+    // Real copies never start from a connect: live rules kept from before (a keyring locked at
+    // launch shows no account while they stay on) wait for the user's yes again.
+    if (copyRules().liveOrders) {
+        CopyRules rules = copyRules();
+        rules.liveOrders = false;
+        setCopyRules(std::move(rules));
+    }
     setTradingBalance(cash);
     setTradingConnected(secretsConnected());
     co_return plan->kind;

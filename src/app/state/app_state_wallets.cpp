@@ -40,14 +40,22 @@ QCoro::Task<> AppState::pollTrackedWallets() {
         }
         if (trades.empty()) continue;
 
+        // Each trade is saved as handled before it is handed on, so that an exit in the middle of
+        // the batch (a crash, a quit, a logout) never copies it again: at most once, even if a
+        // copy is lost that way. A trade whose handling cannot be saved is not handed on.
+        bool saved = true;
         for (const PublicTrade& trade : trades) {
             if (!copyRules_.wallets.contains(wallet.id())) continue;
+            saved = rememberHandled(wallet, secondsSinceEpoch(trade.timestamp));
+            if (!saved) break;
             auto handOff = handOffToCopy(trade, wallet.label);
             co_await handOff;
         }
-        if (wallet.paperCopyEnabled) copyForPractice(wallet, trades);
+        double newest = wallet.lastSeenTimestamp;
+        for (const PublicTrade& trade : trades) newest = std::max(newest, secondsSinceEpoch(trade.timestamp));
+        saved = saved && rememberHandled(wallet, newest);
+        if (saved && wallet.paperCopyEnabled) copyForPractice(wallet, trades);
         addRecentTrades(wallet.label, trades);
-        rememberNewest(wallet, trades);
         const WalletPoll::Notice notice = WalletPoll::notice(wallet.label, trades.back());
         notify(notice.title, notice.body);
     }
@@ -86,16 +94,14 @@ void AppState::addRecentTrades(const std::string& label, const std::vector<Publi
     setRecentWalletTrades(std::move(recent));
 }
 
-void AppState::rememberNewest(const TrackedWallet& wallet, const std::vector<PublicTrade>& trades) {
-    double newest = wallet.lastSeenTimestamp;
-    for (const PublicTrade& trade : trades) newest = std::max(newest, secondsSinceEpoch(trade.timestamp));
-    // By address, not by position: the list may have changed while the trades were handed on.
+bool AppState::rememberHandled(const TrackedWallet& wallet, double seconds) {
+    // By address, not by position: the list may have changed while trades were handed on.
     std::vector<TrackedWallet> wallets = wallets_;
     const auto found = std::find_if(wallets.begin(), wallets.end(),
                                     [&](const TrackedWallet& followed) { return followed.id() == wallet.id(); });
-    if (found == wallets.end()) return;
-    found->lastSeenTimestamp = newest;
-    setWallets(std::move(wallets));
+    if (found == wallets.end() || found->lastSeenTimestamp >= seconds) return true;
+    found->lastSeenTimestamp = seconds;
+    return publishWallets(std::move(wallets));
 }
 
 }  // namespace ondrika

@@ -63,7 +63,11 @@ std::vector<CopyCard::LogRow> CopyCard::logRows(const std::vector<CopyLogEntry>&
         row.detail = std::string(entry.live ? "Real" : "Practice") + " \u00b7 " + entry.result + " \u00b7 " +
                      DateText::relative(entry.date, now);
         row.amount = Fmt::usd(entry.usd, locale);
-        if (!entry.ok) {
+        if (entry.unanswered != CopyLogEntry::Unanswered::no) {
+            // It may or may not have gone through: neither a tick nor a failure.
+            row.symbol = "exclamationmark.triangle.fill";
+            row.tint = "negative";
+        } else if (!entry.ok) {
             row.symbol = "exclamationmark.circle";
             row.tint = "negative";
         } else if (entry.live) {

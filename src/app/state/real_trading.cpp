@@ -123,6 +123,8 @@ bool answerLost(const std::exception_ptr& error) {
         case TransportError::Kind::badServerResponse: return true;
         default: return false;
         }
+    } catch (const TradingError& trading) {
+        return trading.orderMayBePlaced();
     } catch (...) {
         return false;
     }

@@ -81,8 +81,9 @@ std::optional<std::string> overLimit(double total, double maxTrade);
 // rounded up to whole cents.
 std::optional<std::string> shortOfCash(double total, double cash);
 
-// Whether a failed order's answer was lost on the way back: a time-out, a dropped connection, or a
-// reply that was no HTTP or could not be read. The order may or may not have reached the exchange.
+// Whether a failed order's answer was lost on the way back: a time-out, a dropped connection, a
+// reply that was no HTTP or could not be read, or a failed gateway in front of the exchange. The
+// order may or may not have reached the exchange.
 bool answerLost(const std::exception_ptr& error);
 // What the user is told then.
 std::string uncertainSentence(const Endpoints& endpoints = Endpoints());

@@ -1,6 +1,9 @@
 #include "core/trading/copy_rules.h"
 
+#include <algorithm>
+
 #include "core/storage/local_store.h"
+#include "core/util/date_text.h"
 #include "core/util/encoding.h"
 #include "core/util/json_records.h"
 
@@ -29,6 +32,8 @@ CopyLogEntry CopyLogEntry::make(TimePoint date, std::string walletLabel, std::st
         .live = live,
         .result = std::move(result),
         .ok = ok,
+        .unanswered = CopyLogEntry::Unanswered::no,
+        .holdUntil = std::nullopt,
     };
 }
 
@@ -60,6 +65,10 @@ Json toJson(const CopyLogEntry& entry) {
     json["live"] = entry.live;
     json["result"] = entry.result;
     json["ok"] = entry.ok;
+    if (entry.unanswered != CopyLogEntry::Unanswered::no) {
+        json["unanswered"] = entry.unanswered == CopyLogEntry::Unanswered::sending ? "sending" : "lost";
+    }
+    if (entry.holdUntil) json::putDate(json, "holdUntil", *entry.holdUntil);
     return json;
 }
 
@@ -84,6 +93,11 @@ CopyRules copyRulesFromJson(JsonView json) {
 }
 
 CopyLogEntry copyLogEntryFromJson(JsonView json) {
+    // An order whose answer is not known stays counted, whatever word a later version wrote.
+    CopyLogEntry::Unanswered unanswered = CopyLogEntry::Unanswered::no;
+    if (const auto word = json::optionalString(json, "unanswered")) {
+        unanswered = *word == "sending" ? CopyLogEntry::Unanswered::sending : CopyLogEntry::Unanswered::lost;
+    }
     return CopyLogEntry{
         .id = json::requireUUID(json, "id"),
         .date = json::requireDate(json, "date"),
@@ -96,14 +110,31 @@ CopyLogEntry copyLogEntryFromJson(JsonView json) {
         .live = json::requireBool(json, "live"),
         .result = json::requireString(json, "result"),
         .ok = json::requireBool(json, "ok"),
+        .unanswered = unanswered,
+        .holdUntil = json::optionalDate(json, "holdUntil"),
     };
 }
 
 namespace CopyLog {
 
 void add(std::vector<CopyLogEntry>& log, CopyLogEntry entry) {
+    const TimePoint day = entry.date;
     log.insert(log.begin(), std::move(entry));
-    if (log.size() > maxEntries) log.resize(maxEntries);
+    if (log.size() <= maxEntries) return;
+    std::vector<CopyLogEntry> kept;
+    kept.reserve(maxEntries);
+    for (CopyLogEntry& older : log) {
+        if (kept.size() < maxEntries || (older.ok && DateText::sameDay(older.date, day))) {
+            kept.push_back(std::move(older));
+        }
+    }
+    log = std::move(kept);
+}
+
+void put(std::vector<CopyLogEntry>& log, CopyLogEntry entry) {
+    const auto same = std::find_if(log.begin(), log.end(), [&](const CopyLogEntry& e) { return e.id == entry.id; });
+    if (same == log.end()) return add(log, std::move(entry));
+    *same = std::move(entry);
 }
 
 Json toJson(const std::vector<CopyLogEntry>& log) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,14 @@ struct CopyLogEntry {
     bool live = false;      // a real order, not a practice copy
     std::string result;     // what happened, as shown
     bool ok = false;        // the copy went through
+    // A real order posted without a known answer: it may have spent, so it counts as spent (`ok`).
+    // `sending` from just before the order goes until its answer, which an exit can cut off;
+    // `lost` once the answer was lost on the way back.
+    enum class Unanswered { no, sending, lost };
+    Unanswered unanswered = Unanswered::no;
+    // While such an order may still be reaching the exchange: further real orders wait until then,
+    // also after a restart.
+    std::optional<TimePoint> holdUntil;
 
     // An entry with a new id.
     static CopyLogEntry make(TimePoint date, std::string walletLabel, std::string market, std::string outcome,
@@ -58,7 +67,9 @@ struct CopyLogEntry {
 };
 
 // Every key of both records is required on reading, named as the fields; the wallets are a JSON
-// array, the id UUID text and the date whole-second ISO 8601.
+// array, the id UUID text and the date whole-second ISO 8601. An entry's "unanswered" ("sending"
+// or "lost"; any other text reads as lost) and "holdUntil" are written only when set and may be
+// missing, as in logs written before they existed.
 Json toJson(const CopyRules& rules);
 Json toJson(const CopyLogEntry& entry);
 CopyRules copyRulesFromJson(JsonView json);        // throws DecodeError naming the key
@@ -70,8 +81,11 @@ namespace CopyLog {
 inline constexpr const char* storeKey = "copy-log";
 inline constexpr std::size_t maxEntries = 500;
 
-// Puts the entry first and drops the oldest beyond 500.
+// Puts the entry first and drops the oldest beyond 500, except the copies that count against the
+// caps on the entry's day: the day's spend is read from the log, and trimming must not lower it.
 void add(std::vector<CopyLogEntry>& log, CopyLogEntry entry);
+// Replaces the entry with the same id where it stands, or adds it as a new one.
+void put(std::vector<CopyLogEntry>& log, CopyLogEntry entry);
 
 Json toJson(const std::vector<CopyLogEntry>& log);
 std::vector<CopyLogEntry> fromJson(JsonView json);  // throws DecodeError naming the entry

@@ -36,6 +36,8 @@ CopyDecision decide(const PublicTrade& trade, const CopyRules& rules, double spe
 double spentToday(const std::vector<CopyLogEntry>& log, bool live, TimePoint now) {
     double spent = 0;
     for (const CopyLogEntry& entry : log) {
+        // An amount no copy can have spent (a negative one, edited by hand) never gives spend back.
+        if (!(entry.usd >= 0)) continue;
         if (entry.ok && entry.live == live && DateText::sameDay(entry.date, now)) spent += entry.usd;
     }
     return spent;

@@ -144,6 +144,15 @@ void PolymarketTrader::requireCredentials() const {
 
 std::string PolymarketTrader::l2Request(const std::string& method, const std::string& path, const std::string& query,
                                         const std::optional<std::string>& body, const CancelToken& cancel) const {
+    HTTPResponse response = l2Send(method, path, query, body, cancel);
+    if (response.status < 200 || response.status > 299) {
+        throw TradingError::exchange("HTTP " + std::to_string(response.status) + ": " + message(response.body));
+    }
+    return std::move(response.body);
+}
+
+HTTPResponse PolymarketTrader::l2Send(const std::string& method, const std::string& path, const std::string& query,
+                                      const std::optional<std::string>& body, const CancelToken& cancel) const {
     requireCredentials();
     const std::string timestamp = wholeSeconds(*clock);
     const std::string bodyText = body ? Text::validUTF8(*body) : std::string();
@@ -164,11 +173,7 @@ std::string PolymarketTrader::l2Request(const std::string& method, const std::st
         {"POLY_API_KEY", credentials->apiKey},
         {"POLY_PASSPHRASE", credentials->passphrase},
     };
-    HTTPResponse response = http.send(request, cancel);
-    if (response.status < 200 || response.status > 299) {
-        throw TradingError::exchange("HTTP " + std::to_string(response.status) + ": " + message(response.body));
-    }
-    return std::move(response.body);
+    return http.send(request, cancel);
 }
 
 std::string PolymarketTrader::message(std::string_view body) {

@@ -110,6 +110,9 @@ public:
     // 200...299 throws TradingError::exchange "HTTP <status>: <message>".
     std::string l2Request(const std::string& method, const std::string& path, const std::string& query,
                           const std::optional<std::string>& body, const CancelToken& cancel = {}) const;
+    // The same request, its reply returned whatever the status.
+    HTTPResponse l2Send(const std::string& method, const std::string& path, const std::string& query,
+                        const std::optional<std::string>& body, const CancelToken& cancel = {}) const;
     // The error text of a reply: its "error" string, else its "errorMsg" string, else its first
     // 300 bytes as UTF-8 (broken sequences replaced).
     static std::string message(std::string_view body);
@@ -140,8 +143,9 @@ public:
     // An order with a fresh salt and timestamp, for the exchange the book names.
     SignedOrder sign(const std::string& tokenID, const BookInfo& book, const std::string& maker,
                      const std::string& taker, Side side) const;
-    // POSTs the order fill-and-kill as compact JSON with sorted keys. A reply without "success":
-    // true throws TradingError::exchange with its errorMsg or its text.
+    // POSTs the order fill-and-kill as compact JSON with sorted keys, once. A reply without
+    // "success": true throws TradingError::exchange with its errorMsg or its text; a failed gateway
+    // (502, 503, 504) throws TradingError::orderUnanswered, as the order may have gone through.
     OrderResult post(const SignedOrder& order, const CancelToken& cancel = {}) const;
     // A fill-and-kill buy of `usd` dollars up to maxPrice, or with dryRun everything but the POST
     // (credentials are needed only to send). Below the book's minimum: TradingError::blocked.

@@ -171,7 +171,15 @@ OrderResult PolymarketTrader::post(const SignedOrder& order, const CancelToken& 
     const std::string owner = credentials ? credentials->apiKey : std::string();
     // Keys sorted and no spaces: these exact bytes are signed and sent.
     const std::string body = orderBody(order, owner, "FAK").dump();
-    const std::string reply = l2Request("POST", "/order", "", body, cancel);
+    HTTPResponse response = l2Send("POST", "/order", "", body, cancel);
+    if (response.status < 200 || response.status > 299) {
+        std::string text = "HTTP " + std::to_string(response.status) + ": " + message(response.body);
+        // A gateway in front of the exchange failed: it may have passed the order on first.
+        const bool gateway = response.status == 502 || response.status == 503 || response.status == 504;
+        if (gateway) throw TradingError::orderUnanswered(std::move(text));
+        throw TradingError::exchange(std::move(text));
+    }
+    const std::string reply = std::move(response.body);
 
     // A reply that is not JSON reads as an empty object.
     const std::optional<JsonDocument> document = json::tryParse(reply);

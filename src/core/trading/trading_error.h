@@ -24,9 +24,18 @@ public:
     static TradingError exchange(std::string text) { return {Kind::exchange, std::move(text)}; }
     static TradingError blocked(std::string text) { return {Kind::blocked, std::move(text)}; }
     static TradingError badKey() { return {Kind::badKey, {}}; }
+    // An exchange error for an order whose post met a failed gateway (HTTP 502, 503 or 504): the
+    // order may have reached the exchange all the same.
+    static TradingError orderUnanswered(std::string text) {
+        TradingError error(Kind::exchange, std::move(text));
+        error.orderMayBePlaced_ = true;
+        return error;
+    }
 
     Kind kind() const { return kind_; }
     const std::string& payload() const { return payload_; }
+    // Whether the order this error answers may have been placed (see orderUnanswered).
+    bool orderMayBePlaced() const { return orderMayBePlaced_; }
 
     // Equal when case and payload are equal.
     friend bool operator==(const TradingError& a, const TradingError& b) {
@@ -41,6 +50,7 @@ private:
         : Error(description(kind, payload)), kind_(kind), payload_(std::move(payload)) {}
     Kind kind_;
     std::string payload_;
+    bool orderMayBePlaced_ = false;
 };
 
 }  // namespace ondrika

@@ -102,6 +102,12 @@ TEST(CopyCard, TheLogShowsTheFiveNewestWithTheirMark) {
     EXPECT_EQ((std::pair{rows[1].symbol, rows[1].tint}), (std::pair<std::string, std::string>{"circle.dashed", "faint"}));
     EXPECT_EQ((std::pair{rows[2].symbol, rows[2].tint}), (std::pair<std::string, std::string>{"exclamationmark.circle", "negative"}));
     EXPECT_EQ(rows[1].detail.substr(0, 8), "Practice");
+    for (const auto unanswered : {CopyLogEntry::Unanswered::sending, CopyLogEntry::Unanswered::lost}) {
+        log[0].unanswered = unanswered;  // a real order whose answer is not known: no tick
+        const auto row = CopyCard::logRows(log, copyCardNow, "en_US")[0];
+        EXPECT_EQ((std::pair{row.symbol, row.tint}),
+                  (std::pair<std::string, std::string>{"exclamationmark.triangle.fill", "negative"}));
+    }
     EXPECT_EQ(CopyCard::logRows(std::vector<CopyLogEntry>(log.begin(), log.begin() + 3), copyCardNow, "en_US").size(), 3u);
     EXPECT_TRUE(CopyCard::logRows({}, copyCardNow, "en_US").empty());
 }

@@ -1,11 +1,18 @@
 // Practice buys of a report, and copying followed wallets' trades in practice and for real, on the
 // fake world.
+#include <atomic>
 #include <cmath>
+#include <filesystem>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 
 #include "app/state/real_trading.h"
 #include "core/trading/copy_trader.h"
 #include "core/trading/paper_ledger.h"
+#include "support/fake_polymarket.h"
 #include "support/locale_pin.h"
+#include "support/request_hold.h"
 #include "support/thrown.h"
 #include "trading_fixture.h"
 
@@ -123,8 +130,8 @@ protected:
         t.timestamp = clock.now();
         return t;
     }
-    // A listed market trading kToken at this taker fee rate.
-    void listWithFee(double rate) {
+    // A listed market trading kToken at this taker fee rate (none: the market states none).
+    void listWithFee(std::optional<double> rate) {
         Market market;
         market.venueID = "77";
         market.question = "Will the bridge open by June?";
@@ -142,6 +149,36 @@ protected:
     void settle() {
         pass(3);
         run(state->settleTradingRefreshes());
+    }
+    double spentLive() const { return CopyTrader::spentToday(state->copyLog(), true, clock.now()); }
+    // A state on `folder` (the test's own by default), with the test's keyring, world and clock:
+    // the program started again.
+    std::unique_ptr<AppState> restart(const std::filesystem::path& folder) {
+        AppState::Options options = harness.options(world.endpoints(), world.http());
+        options.dataFolder = folder;
+        options.secrets = keychain;
+        return std::make_unique<AppState>(std::move(options));
+    }
+    // Follows kWhale, copied, with fresh buys of kToken at 58 cents `ago` seconds before now.
+    void followWithBuys(const std::vector<double>& ago, bool practice = false) {
+        const double now = secondsSinceEpoch(clock.now());
+        std::vector<Json> trades;
+        for (double seconds : ago) trades.push_back(fakeTrade(kWhale, "BUY", kToken, 5000, 0.58, now - seconds));
+        world.polymarket().setTrades(trades);
+        TrackedWallet whale;
+        whale.address = kWhale;
+        whale.label = "Whale";
+        whale.paperCopyEnabled = practice;
+        whale.paperCopyStake = 10;
+        whale.lastSeenTimestamp = now - 600;
+        state->setWallets({whale});
+    }
+    // Runs the event loop until the hold has kept `count` requests (ten seconds at most).
+    static bool keptWhileRunning(const RequestHold& hold, std::size_t count) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (hold.kept() < count && elapsed.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return hold.kept() >= count;
     }
 
     PinnedLocale pin{"en_US", "UTC"};
@@ -197,6 +234,12 @@ TEST_F(Copy, TheFeeComesOffTheAmountSentButNotOffTheEntry) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "Copied Whale | Bought Yes for $10.00 (max 60\u00a2) \u00b7 Will the bridge open by June?");
 
+    // A listed market that states no rate: the highest counts, floor(10 / 1.04 x 100) / 100.
+    listWithFee(std::nullopt);
+    run(state->copy(trade(0.58), "Whale"));
+    ASSERT_EQ(count("/order"), 2u);
+    EXPECT_DOUBLE_EQ(lastOrderUSD(), 9.61);
+
     // No listed market holds the token: the highest rate counts. A dollar is an order the book takes.
     state->setMarkets({});
     Json book = Json::parse(fixtureText("clob/book.json"));
@@ -204,14 +247,14 @@ TEST_F(Copy, TheFeeComesOffTheAmountSentButNotOffTheEntry) {
     world.clob().setBook(kToken, book);
     rules(true, 1.05);
     run(state->copy(trade(0.48), "Whale"));
-    ASSERT_EQ(count("/order"), 2u) << state->copyLog()[0].result;
+    ASSERT_EQ(count("/order"), 3u) << state->copyLog()[0].result;
     EXPECT_DOUBLE_EQ(lastOrderUSD(), 1.00);
     rules(true, 1.04);
     run(state->copy(trade(0.48), "Whale"));
-    EXPECT_EQ(count("/order"), 2u);
+    EXPECT_EQ(count("/order"), 3u);
     EXPECT_EQ(state->copyLog()[0].result, "not sent \u00b7 Too small to copy once the fee is counted");
     EXPECT_FALSE(state->copyLog()[0].ok);
-    EXPECT_EQ(notes.size(), 2u) << "not sent: no notification";
+    EXPECT_EQ(notes.size(), 3u) << "not sent: no notification";
     settle();
 }
 
@@ -304,7 +347,7 @@ TEST_F(Copy, AStalledReplyCountsTowardTheCapAndHoldsBackTheNextCopy) {
     EXPECT_DOUBLE_EQ(CopyTrader::spentToday(state->copyLog(), true, clock.now()), 10);
     EXPECT_TRUE(state->orderUncertain());
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "Copy failed | " + sentence);
+    EXPECT_EQ(notes[0], "Copy may have been placed | " + sentence) << "not told as a failure";
 
     world.clob().setOrderReply(FakeReply::json(fixtureText("clob/order_matched.json")));
     run(state->copy(trade(0.58), "Whale"));
@@ -312,6 +355,137 @@ TEST_F(Copy, AStalledReplyCountsTowardTheCapAndHoldsBackTheNextCopy) {
     EXPECT_EQ(state->copyLog()[0].result, "not sent \u00b7 " + sentence);
     EXPECT_FALSE(state->copyLog()[0].ok);
     EXPECT_EQ(notes.size(), 1u);
+    settle();
+}
+
+TEST_F(Copy, PracticeSpendTodayLeavesTheLiveCapWhole) {
+    connectAndLocate();
+    rules(true);
+    listWithFee(0);
+    state->setCopyLog({CopyLogEntry::make(clock.now(), "Whale", "m", "Yes", 0.5, 45, 0.52, false,
+                                          "practice \u00b7 would fill", true)});
+    run(state->copy(trade(0.58), "Whale"));
+    ASSERT_EQ(count("/order"), 1u);
+    EXPECT_DOUBLE_EQ(lastOrderUSD(), 10) << "$45 of practice copies leave the real $50 untouched";
+    EXPECT_DOUBLE_EQ(state->copyLog()[0].usd, 10);
+    settle();
+}
+
+TEST_F(Copy, AnAcceptedCopyIsToldAndCountedByWhatFilled) {
+    connectAndLocate();
+    rules(true);
+    listWithFee(0);  // the amount sent is the whole $10
+    const std::string market = " \u00b7 Will the bridge open by June?";
+    struct Case {
+        const char* name;
+        const char* reply;
+        double counted;
+        std::string result;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"nothing traded", R"({"success":true,"orderID":"0x1","status":"unmatched","makingAmount":"0","takingAmount":"0"})",
+         0, "not filled \u00b7 No one was selling at 60\u00a2 or better, so nothing was bought and nothing was charged.",
+         "Copy not filled | No one was selling Yes at 60\u00a2 or better, so nothing was bought" + market},
+        {"half of it traded", R"({"success":true,"orderID":"0x2","status":"matched","makingAmount":"5","takingAmount":"8.5"})",
+         5, "partly filled \u00b7 $5.00 of $10.00",
+         "Copied Whale | Partly filled: bought Yes for $5.00 of $10.00 (max 60\u00a2)" + market},
+        {"all of it traded", R"({"success":true,"orderID":"0x3","status":"matched","makingAmount":"10","takingAmount":"17"})",
+         10, "matched", "Copied Whale | Bought Yes for $10.00 (max 60\u00a2)" + market},
+        {"still on the book", R"({"success":true,"orderID":"0x4","status":"live","makingAmount":"","takingAmount":""})",
+         10, "live", "Copied Whale | Placed Yes for $10.00 (max 60\u00a2); it shows in Portfolio once it fills" + market},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setCopyLog({});
+        world.clob().setOrderReply(FakeReply::json(c.reply));
+        run(state->copy(trade(0.58), "Whale"));
+        ASSERT_EQ(state->copyLog().size(), 1u);
+        EXPECT_EQ(state->copyLog()[0].result, c.result);
+        EXPECT_DOUBLE_EQ(spentLive(), c.counted) << "only what filled counts against the cap";
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.back(), c.note);
+    }
+    settle();
+}
+
+TEST_F(Copy, LiveRulesStoredBeforeAConnectCopyInPracticeUntilConfirmedAgain) {
+    // Live rules kept from an earlier session, while the keyring showed no account.
+    rules(true);
+    connectAndLocate();
+    run(state->copy(trade(0.58), "Whale"));
+    EXPECT_EQ(count("/order"), 0u) << "no real order without a new yes";
+    ASSERT_EQ(state->copyLog().size(), 1u);
+    EXPECT_FALSE(state->copyLog()[0].live);
+
+    rules(true);  // the user says yes to real orders
+    run(state->copy(trade(0.58), "Whale"));
+    EXPECT_EQ(count("/order"), 1u);
+    EXPECT_TRUE(state->copyLog()[0].live);
+
+    // Any later connect asks again.
+    connectAndLocate();
+    run(state->copy(trade(0.58), "Whale"));
+    EXPECT_EQ(count("/order"), 1u);
+    EXPECT_FALSE(state->copyLog()[0].live);
+    settle();
+}
+
+TEST_F(Copy, AGatewayErrorOnTheOrderMayHavePlacedItAndItsHoldOutlivesARestart) {
+    connectAndLocate();
+    rules(true);
+    const std::string sentence = RealTrading::uncertainSentence(world.endpoints());
+    const int statuses[] = {502, 503, 504};
+    for (std::size_t i = 0; i < std::size(statuses); ++i) {
+        SCOPED_TRACE(statuses[i]);
+        if (i > 0) pass(91);  // the previous hold has passed
+        world.clob().setOrderReply(FakeReply::text("upstream", statuses[i]));
+        run(state->copy(trade(0.58), "Whale"));
+        EXPECT_EQ(count("/order"), i + 1) << "one post, never tried again";
+        EXPECT_EQ(state->copyLog()[0].result, "uncertain \u00b7 " + sentence);
+        EXPECT_DOUBLE_EQ(spentLive(), 10.0 * double(i + 1)) << "it may have spent";
+        EXPECT_TRUE(state->orderUncertain());
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.back(), "Copy may have been placed | " + sentence);
+    }
+
+    // The program starts again inside the hold: the next copy still waits.
+    world.clob().setOrderReply(FakeReply::json(fixtureText("clob/order_matched.json")));
+    std::unique_ptr<AppState> again = restart(harness.folder.path());
+    EXPECT_TRUE(again->orderUncertain());
+    run(again->copy(trade(0.58), "Whale"));
+    EXPECT_EQ(count("/order"), 3u);
+    EXPECT_EQ(again->copyLog()[0].result, "not sent \u00b7 " + sentence);
+    letWorkFinish();
+    settle();
+}
+
+TEST_F(Copy, ARestartWhileAnOrderIsOutSendsNoTradeAgainAndKeepsTheCap) {
+    connectAndLocate();
+    rules(true);  // $10 a trade, $50 a day
+    followWithBuys({30, 20, 10});
+    // The exchange holds the second order out; the data folder is copied meanwhile, as a crash,
+    // a quit or a logout would leave it.
+    auto orders = std::make_shared<std::atomic<int>>(0);
+    auto second = std::make_shared<RequestHold>(
+        [orders](const RecordedRequest& request) { return request.path == "/order" && ++*orders == 2; });
+    world.clob().server().addHold(second);
+    QCoro::Task<> poll = state->pollTrackedWallets();
+    ASSERT_TRUE(keptWhileRunning(*second, 1));
+    TempDir left;
+    std::filesystem::copy(harness.folder.path(), left.path(), std::filesystem::copy_options::recursive);
+    {
+        std::unique_ptr<AppState> again = restart(left.path());
+        EXPECT_DOUBLE_EQ(CopyTrader::spentToday(again->copyLog(), true, clock.now()), 20)
+            << "the order out counts against the cap";
+        run(again->pollTrackedWallets());
+        EXPECT_EQ(count("/order"), 2u) << "no trade is sent again";
+        EXPECT_LE(CopyTrader::spentToday(again->copyLog(), true, clock.now()), 50);
+    }
+    second->release();
+    run(std::move(poll));
+    EXPECT_EQ(count("/order"), 3u) << "one order a trade";
+    EXPECT_DOUBLE_EQ(spentLive(), 30);
     settle();
 }
 

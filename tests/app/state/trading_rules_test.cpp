@@ -189,7 +189,7 @@ TEST(TradingRules, TheLimitAndTheCashAllowABillionthAndShowShortfallsInWholeCent
     EXPECT_EQ(RealTrading::shortOfCash(10, 25), std::nullopt);
 }
 
-TEST(TradingRules, OnlyATimeOutADropAndAnUnreadableReplyCountAsALostAnswer) {
+TEST(TradingRules, OnlyATimeOutADropAnUnreadableReplyAndAFailedGatewayCountAsALostAnswer) {
     using Kind = TransportError::Kind;
     const std::pair<Kind, bool> kinds[] = {
         {Kind::timedOut, true},          {Kind::connectionLost, true},
@@ -205,6 +205,8 @@ TEST(TradingRules, OnlyATimeOutADropAndAnUnreadableReplyCountAsALostAnswer) {
     }
     EXPECT_FALSE(RealTrading::answerLost(std::make_exception_ptr(TradingError::exchange("timed out"))));
     EXPECT_FALSE(RealTrading::answerLost(std::make_exception_ptr(HTTPError::badStatus(504, "gateway"))));
+    EXPECT_TRUE(RealTrading::answerLost(std::make_exception_ptr(TradingError::orderUnanswered("HTTP 502: upstream"))))
+        << "an order post that met a failed gateway";
     EXPECT_EQ(RealTrading::uncertainSentence(),
               "The connection dropped before Polymarket answered, so the order may or may not have gone through. "
               "Check Portfolio (it's refreshing now) or polymarket.com before trying again.");

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,46 @@ TEST(WalletPoll, AWalletRemovedDuringAPollEndsItCleanly) {
     // And a poll runs again afterwards.
     QCoro::waitFor(state.pollTrackedWallets());
     EXPECT_EQ(state.wallets()[0].lastSeenTimestamp, since + 1);
+}
+
+TEST(WalletPoll, ARestartInTheMiddleOfAPracticeBatchCopiesNoTradeTwice) {
+    StateWorld w;
+    w.world.polymarket().setTrades({trade("0xA", "BUY", 10, 0.5, since + 3), trade("0xA", "BUY", 10, 0.5, since + 2),
+                                    trade("0xA", "BUY", 10, 0.5, since + 1)});
+    AppState& state = w.make();
+    state.setWallets({followed("0xA", "Whale A", true)});
+    // The data folder as an exit would leave it once the first practice copy is saved.
+    testing::TempDir left;
+    bool taken = false;
+    QObject::connect(&state, &AppState::ledgerChanged, [&] {
+        if (taken || state.ledger().positions.size() != 2) return;
+        std::filesystem::copy(w.data.path(), left.path(), std::filesystem::copy_options::recursive);
+        taken = true;
+    });
+    QCoro::waitFor(state.pollTrackedWallets());
+    ASSERT_TRUE(taken);
+
+    AppState::Options options = w.harness.options(w.world.endpoints(), w.world.http());
+    options.dataFolder = left.path();
+    AppState again(std::move(options));
+    QCoro::waitFor(again.pollTrackedWallets());
+    std::multiset<double> opened;
+    for (const PaperPosition& position : again.ledger().positions) opened.insert(secondsSinceEpoch(position.openedAt));
+    for (double at : {since + 1, since + 2, since + 3}) EXPECT_LE(opened.count(at), 1u) << at - since;
+}
+
+TEST(WalletPoll, ATradeWhoseHandlingCannotBeSavedIsNotCopied) {
+    StateWorld w;
+    w.world.polymarket().setTrades({trade("0xA", "BUY", 10, 0.5, since + 1)});
+    AppState& state = w.make();
+    // A folder where the wallets' file should be: their document can no longer be written.
+    std::filesystem::create_directories(w.data.path() / "tracked-wallets.json" / "in-the-way");
+    state.setWallets({followed("0xA", "Whale A", true)});
+    ASSERT_TRUE(state.lastError().has_value());
+
+    QCoro::waitFor(state.pollTrackedWallets());
+
+    EXPECT_TRUE(state.ledger().positions.empty()) << "a restart would find and copy it again";
 }
 
 }  // namespace

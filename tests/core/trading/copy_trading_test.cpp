@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -134,6 +135,34 @@ TEST_F(CopyDayTest, SpentTodayCountsTheLocalDayPerKindAndOnlyCopiesThatWentThrou
     EXPECT_EQ(CopyTrader::spentToday({}, false, afterMidnight), 0);
 }
 
+TEST_F(CopyDayTest, AnAmountThatIsNoSpendNeverLowersTheDaysTotal) {
+    std::vector<CopyLogEntry> edited = log;
+    edited.push_back(
+        CopyLogEntry::make(at("2026-01-15T05:04:00Z"), "whale", "Q", "Yes", 0.5, -40, 0.52, true, "Filled", true));
+    EXPECT_DOUBLE_EQ(CopyTrader::spentToday(edited, true, afterMidnight), 20) << "a negative amount is refused";
+}
+
+// Seven $7 copies went through this morning, then 520 buys each gave a copy that was not sent.
+TEST(CopyLog, TrimmingTheLogNeverForgetsWhatTodaySpent) {
+    testing::PinnedLocale zone{"en_US", "UTC"};
+    const TimePoint morning = at("2026-12-15T08:00:00Z");
+    std::vector<CopyLogEntry> log;
+    CopyLog::add(log, CopyLogEntry::make(morning - 24h, "whale", "Q", "Yes", 0.5, 7, 0.52, true, "matched", true));
+    for (int i = 0; i < 7; ++i) {
+        CopyLog::add(log, CopyLogEntry::make(morning + std::chrono::minutes(i), "whale", "Q", "Yes", 0.5, 7, 0.52,
+                                             true, "matched", true));
+    }
+    for (int i = 0; i < 520; ++i) {
+        CopyLog::add(log, CopyLogEntry::make(morning + 1h + std::chrono::seconds(i), "whale", "Q", "Yes", 0.5, 7, 0.52,
+                                             true, "not sent \u00b7 Too small to copy once the fee is counted",
+                                             false));
+    }
+    EXPECT_DOUBLE_EQ(CopyTrader::spentToday(log, true, morning + 2h), 49);
+    EXPECT_EQ(log.size(), 507u) << "500 entries and the seven copies of today";
+    EXPECT_EQ(log.front().date, morning + 1h + std::chrono::seconds(519)) << "newest first";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const CopyLogEntry& e) { return !e.ok; }), 500);
+}
+
 TEST_F(CopyDayTest, TheDailyCapStartsAfreshAtLocalMidnight) {
     testing::FakeClock clock(beforeMidnight);
     CopyRules rules = enabledRules();
@@ -207,17 +236,34 @@ TEST(CopyRules, LoadFromTheStoreFallingBackToDefaultsAndAnEmptyLog) {
     EXPECT_TRUE(damaged.damaged());
     EXPECT_EQ(damaged.value, CopyRules());
 
-    // The log keeps the newest first and at most 500 entries.
+    // The log keeps the newest first and at most 500 entries (an hour apart, so that none of the
+    // two oldest counts against the newest's day).
     std::vector<CopyLogEntry> log;
     for (int i = 0; i < 502; ++i) {
-        CopyLog::add(log, CopyLogEntry::make(at("2026-01-15T05:00:00Z") + std::chrono::seconds(i), "w", "Q", "Yes",
+        CopyLog::add(log, CopyLogEntry::make(at("2026-01-15T05:00:00Z") + std::chrono::hours(i), "w", "Q", "Yes",
                                              0.5, 1, 0.52, false, "Bought", true));
     }
     ASSERT_EQ(log.size(), 500u);
-    EXPECT_EQ(log.front().date, at("2026-01-15T05:00:00Z") + 501s);
-    EXPECT_EQ(log.back().date, at("2026-01-15T05:00:00Z") + 2s);
+    EXPECT_EQ(log.front().date, at("2026-01-15T05:00:00Z") + 501h);
+    EXPECT_EQ(log.back().date, at("2026-01-15T05:00:00Z") + 2h);
+    // Real orders without a known answer keep that, and their hold, through a save.
+    log[0].unanswered = CopyLogEntry::Unanswered::sending;
+    log[0].holdUntil = at("2026-02-05T15:01:30Z");
+    log[1].unanswered = CopyLogEntry::Unanswered::lost;
     CopyLog::save(store, log);
     EXPECT_EQ(CopyLog::load(store).value, log);
+
+    // A log written before those were kept reads as answered and holding nothing; a word it does
+    // not know reads as lost, so that the copy still counts.
+    const std::string entry =
+        R"({"id":"2F1A3C4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D","date":"2026-01-15T05:00:00Z","walletLabel":"w","market":"Q",)"
+        R"("outcome":"Yes","whalePrice":0.5,"usd":1,"maxPrice":0.52,"live":true,"result":"matched","ok":true)";
+    testing::writeFile(store.fileFor(CopyLog::storeKey), "[" + entry + "}," + entry + R"(,"unanswered":"gone"}])");
+    const std::vector<CopyLogEntry> older = *CopyLog::load(store).value;
+    ASSERT_EQ(older.size(), 2u);
+    EXPECT_EQ(older[0].unanswered, CopyLogEntry::Unanswered::no);
+    EXPECT_EQ(older[0].holdUntil, std::nullopt);
+    EXPECT_EQ(older[1].unanswered, CopyLogEntry::Unanswered::lost);
     testing::writeFile(store.fileFor(CopyLog::storeKey), R"([{"id":"not a uuid"}])");
     EXPECT_TRUE(CopyLog::load(store).damaged());
 }

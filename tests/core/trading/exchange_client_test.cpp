@@ -441,6 +441,7 @@ TEST_F(ExchangeClientTest, AnOrderTheVenueDoesNotAcceptIsAnError) {
         const char* name;
         FakeReply reply;
         TradingError error;
+        bool mayBePlaced = false;  // a gateway failed: the order may have gone through all the same
     };
     const Case cases[] = {
         {"killed unfilled", FakeReply::json(testing::fixtureText("clob/order_unfilled.json")),
@@ -452,18 +453,24 @@ TEST_F(ExchangeClientTest, AnOrderTheVenueDoesNotAcceptIsAnError) {
         {"not JSON", FakeReply::text("ok"), TradingError::exchange("ok")},
         {"a refusal status", FakeReply::json(R"({"error":"not enough balance / allowance"})", 400),
          TradingError::exchange("HTTP 400: not enough balance / allowance")},
+        {"a bad gateway", FakeReply::text("upstream", 502), TradingError::exchange("HTTP 502: upstream"), true},
+        {"a service unavailable", FakeReply::text("upstream", 503), TradingError::exchange("HTTP 503: upstream"), true},
+        {"a gateway time-out", FakeReply::text("upstream", 504), TradingError::exchange("HTTP 504: upstream"), true},
+        {"a server error", FakeReply::text("upstream", 500), TradingError::exchange("HTTP 500: upstream")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clob.server().enqueue("/order", c.reply);
         const auto error = errorOf<TradingError>([&] { client.marketBuy(tokenID, 10, 0.6, false); });
         EXPECT_EQ(error, c.error);
-        if (error) expectNoSecretsIn(error->what());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->orderMayBePlaced(), c.mayBePlaced);
+        expectNoSecretsIn(error->what());
     }
     clob.server().enqueue("/order", FakeReply::json(R"({"success":true,"makingAmount":5,"orderID":"x"})"));
     EXPECT_EQ(client.marketBuy(tokenID, 10, 0.6, false),
               (OrderResult{true, "x", "", "", "5", ""}));
-    EXPECT_EQ(clob.server().requests("/order").size(), 6u) << "one POST each, never a second";
+    EXPECT_EQ(clob.server().requests("/order").size(), 10u) << "one POST each, never a second";
 }
 
 TEST_F(ExchangeClientTest, ALostAnswerIsOnePostAndItsOwnKind) {
