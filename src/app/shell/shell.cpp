@@ -159,7 +159,9 @@ void Shell::dismissError() { state_.setLastError(std::nullopt); }
 void Shell::closePanels() {
     state_.setBuying(std::nullopt);
     state_.setSelling(std::nullopt);
-    state_.setCollecting(std::nullopt);
+    // As its own close controls do, the dim leaves a collect panel that is sending: the
+    // collection tells its outcome there.
+    if (!state_.collectSending()) state_.setCollecting(std::nullopt);
 }
 
 void Shell::shown() {

@@ -104,7 +104,8 @@ public:
     // for the keyboard focus.
     Q_INVOKABLE void newAnalysis();
     Q_INVOKABLE void dismissError();
-    // The dim's click: closes the buy, the sell and the collect panels.
+    // The dim's click: closes the buy and the sell panels, and the collect panel unless it is
+    // sending.
     Q_INVOKABLE void closePanels();
     // The main window was shown. The first time only: the hand-over, the demo switches, the
     // launch and the harness. Showing the window again starts nothing.

@@ -69,7 +69,7 @@ AppState::AppState(Options options, QObject* parent)
       opener_(options.opener),
       endpoints_(std::move(options.endpoints)),
       http_(std::move(options.http)),
-      store_(std::make_unique<LocalStore>(options.dataFolder)),
+      store_(std::make_shared<LocalStore>(options.dataFolder)),
       polymarket_(http_, endpoints_, clock_),
       kalshi_(http_, endpoints_, clock_),
       polymarketUS_(http_, endpoints_),
@@ -279,9 +279,9 @@ void AppState::setCollecting(std::optional<std::vector<std::string>> conditionID
 }
 
 void AppState::setRedeemJournal(RedeemJournal journal) {
-    redeemJournal_ = std::move(journal);
-    Q_EMIT redeemJournalChanged();
-    saveDocument(RedeemJournal::storeKey, [this] { return toJson(redeemJournal_); });
+    // Through the journal store every collector shares, which saves the document.
+    redeemJournalStore()->replace(std::move(journal));
+    publishRedeemJournal();
 }
 
 void AppState::setGeo(std::optional<Geoblock::Status> status) {

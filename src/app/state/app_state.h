@@ -197,7 +197,7 @@ public:
     const std::optional<std::vector<std::string>>& collecting() const { return collecting_; }
     void setCollecting(std::optional<std::vector<std::string>> conditionIDs);
     const RedeemJournal& redeemJournal() const { return redeemJournal_; }
-    void setRedeemJournal(RedeemJournal journal);  // saves "redeem-journal"
+    void setRedeemJournal(RedeemJournal journal);  // through the journal store, which saves "redeem-journal"
     const std::optional<Geoblock::Status>& geo() const { return geo_; }
     void setGeo(std::optional<Geoblock::Status> status);
     std::optional<TimePoint> geoCheckedAt;  // plain
@@ -335,7 +335,7 @@ private:
     HTTPClient http_;
 
     // Fixed members.
-    std::unique_ptr<LocalStore> store_;
+    std::shared_ptr<LocalStore> store_;  // shared with the journal store, which saves from any thread
     PolymarketClient polymarket_;
     KalshiClient kalshi_;
     PolymarketUSClient polymarketUS_;
@@ -747,7 +747,10 @@ private:
     // of the panel (app_state_collecting.cpp).
 public:
     // What a running collection tells whoever started it, each on the GUI thread and in order.
+    // They are told only while `panel` exists; once it has gone (or without one), the outcome is
+    // a notification.
     struct CollectReports {
+        QPointer<QObject> panel;                           // the panel that started the collection
         std::function<void(const RedeemStage&)> stage;     // the collector's progress, in order
         std::function<void(const RedeemResult&)> sent;     // the collector's result, before the refreshes
         std::function<void(const std::string&)> failed;    // Redeem::plain of the collector's error
@@ -759,10 +762,22 @@ public:
     void startCollection(RedeemPlan plan, CollectReports reports);
     // Waits for every collection started so far to end.
     QCoro::Task<> settleCollections();
+    // True while the collect panel now open has a collection under way: it stays open until the
+    // collection has told it how it ended.
+    bool collectSending() const;
 
 private:
     QCoro::Task<> runCollection(RedeemPlan plan, CollectReports reports);
+    // The one journal store of the state, made on first use over the journal read at start:
+    // every collector shares it, so what one claims or records all see. Each change is saved
+    // before the store hands control back; the published journal follows on the GUI thread.
+    const std::shared_ptr<RedeemJournalStore>& redeemJournalStore();
+    // Publishes the store's journal as it is now.
+    void publishRedeemJournal();
     std::vector<QCoro::Task<>> collections_;
+    std::shared_ptr<RedeemJournalStore> journalStore_;
+    // The collect panel (its `collecting` list) each running collection was started from.
+    std::vector<std::vector<std::string>> sendingFrom_;
     // ---- End of collect panel
 };
 

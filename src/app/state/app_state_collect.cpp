@@ -105,26 +105,52 @@ QCoro::Task<> AppState::refreshWinnings() {
     }
     if (!self) co_return;
     std::vector<WinningMarket> found = Redeem::winnings(positions);
-    std::erase_if(found, [this](const WinningMarket& market) { return redeemJournal().confirmed(market.conditionID); });
+    const RedeemJournal journal = redeemJournalStore()->journal();
+    std::erase_if(found, [&journal](const WinningMarket& market) { return journal.confirmed(market.conditionID); });
     setWinnings(std::move(found));
+}
+
+const std::shared_ptr<RedeemJournalStore>& AppState::redeemJournalStore() {
+    if (journalStore_) return journalStore_;
+    // Collectors change the journal from their worker threads. Each change is saved right there,
+    // before the store lets the collector go on to send, so a pending entry is on disk before its
+    // transaction leaves, whatever ends the program next. The screens hear of it on the GUI
+    // thread, which publishes the store's journal as it is by then (and nothing once the state
+    // has gone).
+    QPointer<AppState> self(this);
+    auto persist = [self, documents = store_](const RedeemJournal& journal) {
+        bool saved = true;
+        try {
+            documents->save(RedeemJournal::storeKey, toJson(journal));
+        } catch (const std::exception&) {
+            saved = false;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, saved] {
+                if (!self) return;
+                self->publishRedeemJournal();
+                if (!saved) {
+                    self->setLastError(
+                        "Couldn't save your winnings journal, so the latest change will be lost when Ondrika closes.");
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    journalStore_ = std::make_shared<RedeemJournalStore>(redeemJournal_, std::move(persist), clock_);
+    return journalStore_;
+}
+
+void AppState::publishRedeemJournal() {
+    RedeemJournal journal = redeemJournalStore()->journal();
+    if (journal == redeemJournal_) return;
+    redeemJournal_ = std::move(journal);
+    Q_EMIT redeemJournalChanged();
 }
 
 Redeemer AppState::makeRedeemer() {
     PolymarketTrader trader = tradingAccount();
     PolygonRPC rpc(settings().polygonRPC, polygonTransport_);
-
-    // The collector runs off the GUI thread and its store tells every change from there: the
-    // journal is handed back to the GUI thread, and dropped when the state is gone by then.
-    QPointer<AppState> self(this);
-    auto persist = [self](const RedeemJournal& journal) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, journal] {
-                if (self) self->setRedeemJournal(journal);
-            },
-            Qt::QueuedConnection);
-    };
-    auto store = std::make_shared<RedeemJournalStore>(redeemJournal(), persist, clock_);
 
     std::optional<RelayerClient> relayer;
     if (trader.account.signatureType != SignatureType::eoa) {
@@ -132,7 +158,7 @@ Redeemer AppState::makeRedeemer() {
             relayer.emplace(std::move(*credentials), RelayerClient::httpTransport(http()), endpoints());
         }
     }
-    Redeemer redeemer(std::move(trader.account), std::move(rpc), std::move(relayer), std::move(store),
+    Redeemer redeemer(std::move(trader.account), std::move(rpc), std::move(relayer), redeemJournalStore(),
                       RealSleeper::shared(), clock_);
     redeemer.pollInterval = 3.0;
     redeemer.maxPolls = 100;

@@ -1,8 +1,10 @@
 // Sending a collection of winnings for the collect panel: the state owns the run, so it ends and
-// refreshes the account even when the panel that started it has gone.
+// refreshes the account even when the panel that started it has gone, and then tells its outcome
+// by a notification.
 //
 // Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
 // co_await (a task, or the closure handed to offThread) a second time.
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include <QtCore/QPointer>
 
 #include "app/state/app_state.h"
+#include "app/state/collect_panel.h"
 #include "app/state/off_thread.h"
 #include "core/collect/redeem_wording.h"
 
@@ -29,8 +32,20 @@ QCoro::Task<> AppState::settleCollections() {
     }
 }
 
+bool AppState::collectSending() const {
+    return collecting() && std::find(sendingFrom_.begin(), sendingFrom_.end(), *collecting()) != sendingFrom_.end();
+}
+
 QCoro::Task<> AppState::runCollection(RedeemPlan plan, CollectReports reports) {
     QPointer<AppState> self(this);
+    // The panel that starts it is the one open now; it stays open until told how this ended.
+    const std::vector<std::string> from = collecting().value_or(std::vector<std::string>{});
+    sendingFrom_.push_back(from);
+    const auto ended = [this, &from] {
+        if (const auto found = std::find(sendingFrom_.begin(), sendingFrom_.end(), from); found != sendingFrom_.end()) {
+            sendingFrom_.erase(found);
+        }
+    };
     std::optional<RedeemResult> result;
     std::string failure;
     try {
@@ -54,12 +69,17 @@ QCoro::Task<> AppState::runCollection(RedeemPlan plan, CollectReports reports) {
     }
     if (!self) co_return;
     if (!result) {
-        if (reports.failed) reports.failed(failure);
+        ended();
+        if (!reports.panel) {
+            notify("Collecting your winnings didn't finish", failure);
+        } else if (reports.failed) {
+            reports.failed(failure);
+        }
         auto rereading = refreshWinnings();
         co_await rereading;
         co_return;
     }
-    if (reports.sent) reports.sent(*result);
+    if (reports.panel && reports.sent) reports.sent(*result);
 
     // The exchange keeps its own view of the cash: tell it the collected money is there.
     std::optional<PolymarketTrader> trader;
@@ -85,7 +105,12 @@ QCoro::Task<> AppState::runCollection(RedeemPlan plan, CollectReports reports) {
     auto winnings = refreshWinnings();
     co_await winnings;
     if (!self) co_return;
-    if (reports.done) reports.done();
+    ended();
+    if (!reports.panel) {
+        notify("Collected " + Redeem::money(result->collected), CollectRules::balanceText(tradingBalance(), result));
+    } else if (reports.done) {
+        reports.done();
+    }
 }
 
 }  // namespace ondrika

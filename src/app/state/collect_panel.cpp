@@ -305,6 +305,7 @@ void CollectPanel::collect() {
 
     QPointer<CollectPanel> self(this);
     AppState::CollectReports reports;
+    reports.panel = this;
     reports.stage = [self](const RedeemStage& stage) {
         if (!self) return;
         self->stage_ = stage;

@@ -25,6 +25,12 @@ void RedeemJournalStore::clear(const std::vector<std::string>& conditionIDs) {
     if (persist_) persist_(journal_);
 }
 
+void RedeemJournalStore::replace(RedeemJournal journal) {
+    std::lock_guard lock(mutex_);
+    journal_ = std::move(journal);
+    if (persist_) persist_(journal_);
+}
+
 std::optional<RedeemJournal::Entry> RedeemJournalStore::pending(std::string_view conditionID) const {
     std::lock_guard lock(mutex_);
     return journal_.pending(conditionID, clock_->now());
@@ -34,7 +40,7 @@ bool RedeemJournalStore::claim(const std::vector<std::string>& conditionIDs) {
     std::lock_guard lock(mutex_);
     const TimePoint now = clock_->now();
     for (const auto& id : conditionIDs) {
-        if (claimed_.count(Text::lowercase(id)) || journal_.pending(id, now)) return false;
+        if (claimed_.count(Text::lowercase(id)) || journal_.pending(id, now) || journal_.confirmed(id)) return false;
     }
     for (const auto& id : conditionIDs) claimed_.insert(Text::lowercase(id));
     return true;

@@ -14,9 +14,9 @@
 
 namespace ondrika {
 
-// The journal of one collector, shared by its copies. Operations run one at a time; each change
-// hands the whole resulting journal to `persist` before the operation returns, so the steps of a
-// collection never lose each other's entries.
+// The journal of sent collections, shared by every collector that holds it. Operations run one at
+// a time; each change hands the whole resulting journal to `persist` before the operation returns,
+// so the steps of collections never lose each other's entries.
 class RedeemJournalStore {
 public:
     // Receives the whole journal after every record and clear (even one that changed nothing).
@@ -33,12 +33,14 @@ public:
     void record(const std::vector<std::string>& conditionIDs, const std::string& reference, bool viaRelayer,
                 bool confirmed);
     void clear(const std::vector<std::string>& conditionIDs);
+    // Starts over from `journal` (claims stay as they are), then persists.
+    void replace(RedeemJournal journal);
     // The id's pending entry at the clock's current time; nothing is persisted.
     std::optional<RedeemJournal::Entry> pending(std::string_view conditionID) const;
 
     // Claims the ids for one collection in a single step under the store's lock: false, claiming
-    // nothing, when any of them is pending or claimed by a collection still running; else every
-    // id stays claimed until released. Claims live only in memory: a collection that is under
+    // nothing, when any of them is pending, already collected (a confirmed entry) or claimed by a
+    // collection still running; else every id stays claimed until released. Claims live only in memory: a collection that is under
     // way before anything is signed leaves no journal entry yet.
     bool claim(const std::vector<std::string>& conditionIDs);
     void release(const std::vector<std::string>& conditionIDs);

@@ -1,5 +1,6 @@
 #include "core/collect/redeemer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/collect/redeem_wording.h"
@@ -16,7 +17,11 @@ class Claim {
 public:
     Claim(RedeemJournalStore& store, std::vector<std::string> ids) : store_(store), ids_(std::move(ids)) {
         if (!store_.claim(ids_)) {
-            throw RedeemError::refused("This collection is already on its way. Wait for it to confirm.");
+            const RedeemJournal journal = store_.journal();
+            const bool collected =
+                std::any_of(ids_.begin(), ids_.end(), [&](const std::string& id) { return journal.confirmed(id); });
+            throw RedeemError::refused(collected ? "These winnings are already collected, so nothing was sent."
+                                                 : "This collection is already on its way. Wait for it to confirm.");
         }
     }
     ~Claim() { store_.release(ids_); }

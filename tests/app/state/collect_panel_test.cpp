@@ -329,6 +329,50 @@ TEST_F(CollectPanelTest, APlainKeyWhoseTransactionFailsStillRefreshesTheWinnings
     EXPECT_GT(world.polymarket().server().requests("/v2/positions").size(), readsBefore);
 }
 
+TEST_F(CollectPanelTest, ACollectionWhosePanelHasGoneTellsItsOutcomeByANotification) {
+    connectAndLocate();
+    winningsOf(kAddress, {kRainCondition});
+    std::vector<std::pair<std::string, std::string>> told;
+    QObject::connect(state.get(), &AppState::notificationPosted, [&](const QString& title, const QString& body) {
+        told.emplace_back(title.toStdString(), body.toStdString());
+    });
+    const auto rejection = [&] {
+        return "Polygon rejected the transaction " + Redeem::shortForm(world.chain().sent().back().hash) +
+               ". Nothing was collected.";
+    };
+
+    // A panel that is still there shows the outcome itself.
+    world.chain().setReceipts({FakeChain::Receipt::reverted});
+    auto panel = openPanel({kRainCondition});
+    ASSERT_EQ(panel->phase(), "ready") << panel->messages().join(" ").toStdString();
+    collectAndSettle(*panel);
+    EXPECT_EQ(panel->phase(), "failed");
+    EXPECT_TRUE(told.empty());
+
+    // A panel closed as soon as its collection was sent.
+    const auto collectAndLeave = [&] {
+        auto leaving = openPanel({kRainCondition});
+        ASSERT_EQ(leaving->phase(), "ready") << leaving->messages().join(" ").toStdString();
+        leaving->collect();
+        leaving.reset();
+        run(state->settleCollections());
+        deliverPosted();
+    };
+    // Gone while it was sent: a failure...
+    collectAndLeave();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::make_pair(std::string("Collecting your winnings didn't finish"), rejection()));
+
+    // ... and a success.
+    world.chain().setReceipts({FakeChain::Receipt::success});
+    collectAndLeave();
+    ASSERT_EQ(told.size(), 2u);
+    ASSERT_TRUE(state->tradingBalance());
+    EXPECT_EQ(told[1], std::make_pair(std::string("Collected $10.00"),
+                                      "Your Polymarket balance is now " + Redeem::money(*state->tradingBalance()) + "."));
+    EXPECT_TRUE(state->redeemJournal().confirmed(kRainCondition));
+}
+
 TEST_F(CollectPanelTest, DetailsListTheApprovalsFirstThenEachMarketsCallsFromOne) {
     connectAndLocate();
     winningsOf(kAddress, {kRainCondition, kSnowCondition});

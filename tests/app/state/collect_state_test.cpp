@@ -4,8 +4,10 @@
 
 #include <QtCore/QCoreApplication>
 
+#include "core/collect/contract_call.h"
 #include "core/collect/polygon_contracts.h"
 #include "core/collect/redeem_positions.h"
+#include "core/collect/redeem_wording.h"
 #include "core/trading/eth_encoding.h"
 #include "core/trading/polymarket_wallets.h"
 #include "core/trading/trading_secrets.h"
@@ -57,6 +59,18 @@ protected:
     }
     static void deliverQueued() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // Both winning markets settled for Yes on the chain, and the account's pUSD.
+    void settleWinningsOnChain() {
+        world.chain().setBalance(PolygonContracts::conditionalTokens, *UInt256Bytes::fromDecimal(kYes), 10'000'000);
+        world.chain().setBalance(PolygonContracts::conditionalTokens, *UInt256Bytes::fromDecimal("123456789"), 2'500'000);
+        world.chain().setPayouts(hexBytes(kCondition), {1, 0}, 1);
+        world.chain().setPayouts(hexBytes(kOtherCondition), {1, 0}, 1);
+        world.chain().setCollateral(42'500'000);
+    }
+    // The journal document as it is on disk now; empty when there is none.
+    RedeemJournal savedJournal() const {
+        return state->store().load(RedeemJournal::storeKey, redeemJournalFromJson).value.value_or(RedeemJournal{});
     }
 };
 
@@ -203,6 +217,81 @@ TEST_F(CollectState, ACollectionThroughTheStatesCollectorWritesTheJournalThrough
 
     run(state->refreshWinnings());
     EXPECT_FALSE(state->winning(kCondition)) << "collected, though still listed";
+}
+
+TEST_F(CollectState, EveryCollectorSharesOneJournalWhoseChangesAllReachTheSavedDocumentAtOnce) {
+    connectAndLocate();
+    const std::string third = "0x" + std::string(62, 'f') + "f4";
+    const Redeemer first = state->makeRedeemer();
+    const Redeemer second = state->makeRedeemer();
+
+    // One claim for one market, whichever collector asks.
+    ASSERT_TRUE(first.journal->claim({kCondition}));
+    EXPECT_FALSE(second.journal->claim({kCondition})) << "a second collection of the same market";
+    first.journal->release({kCondition});
+
+    // Each change is in the document when the store hands control back, before the collector
+    // goes on to send and before the GUI thread has heard of it.
+    first.journal->record({kCondition}, "0xaaa", false, false);
+    EXPECT_TRUE(savedJournal().pending(kCondition, clock.now()));
+    second.journal->record({kOtherCondition}, "0xbbb", true, false);
+    EXPECT_TRUE(savedJournal().pending(kCondition, clock.now())) << "the second collector keeps the first's entry";
+    EXPECT_TRUE(savedJournal().pending(kOtherCondition, clock.now()));
+
+    // A collector made before the first market confirmed cannot turn it back into pending.
+    const Redeemer earlier = state->makeRedeemer();
+    first.journal->record({kCondition}, "0xaaa", false, true);
+    earlier.journal->record({third}, "0xccc", false, false);
+    deliverQueued();
+    for (const RedeemJournal& journal : {state->redeemJournal(), savedJournal()}) {
+        EXPECT_TRUE(journal.confirmed(kCondition));
+        EXPECT_TRUE(journal.pending(kOtherCondition, clock.now()));
+        EXPECT_TRUE(journal.pending(third, clock.now()));
+    }
+    EXPECT_EQ(state->redeemJournal(), savedJournal()) << "published as saved";
+}
+
+TEST_F(CollectState, ACollectorStartingFromTheSavedJournalRefusesAMarketOnItsWayAndKeepsOlderEntries) {
+    const std::string older = "0x" + std::string(62, 'f') + "f4";
+    const std::string onItsWay = "0x1234" + std::string(56, '0') + "abcd";
+    RedeemJournal journal;
+    journal.record({older}, "0xold", false, true, clock.now() - std::chrono::hours(30 * 24));
+    journal.record({kCondition}, onItsWay, false, false, clock.now() - std::chrono::minutes(5));
+    state->store().save(RedeemJournal::storeKey, toJson(journal));
+    state = makeState(keychain);  // the next start of the program, from that document
+
+    connectWithWinnings();
+    settleWinningsOnChain();
+    world.chain().setReceipt(onItsWay, std::nullopt);  // not mined yet
+    run(state->refreshWinnings());
+    ASSERT_TRUE(state->winning(kCondition));
+    ASSERT_TRUE(state->winning(kOtherCondition));
+    std::vector<std::string> told;
+    QObject::connect(state.get(), &AppState::notificationPosted,
+                     [&](const QString&, const QString& body) { told.push_back(body.toStdString()); });
+
+    // Planned afresh: the entry is looked up on chain, is still unmined, and refuses the market.
+    const Redeemer collector = state->makeRedeemer();
+    EXPECT_EQ(refusal([&] { collector.prepare({*state->winning(kCondition)}); }),
+              "Collecting 'Will it rain?' is already on its way (" + Redeem::shortForm(onItsWay) +
+                  "). Wait for it to confirm.");
+    // Sent from a plan made before the entry was written: refused before anything is signed.
+    RedeemPlan plan;
+    plan.items.push_back(RedeemItem{*state->winning(kCondition), 10'000'000, {Redeem::ctfRedeem(hexBytes(kCondition), false)}});
+    plan.route = RedeemRoute::pol(0.01, 1);
+    plan.accountType = SignatureType::eoa;
+    state->startCollection(plan, {});
+    run(state->settleCollections());
+    EXPECT_EQ(told, std::vector<std::string>{"This collection is already on its way. Wait for it to confirm."});
+    EXPECT_TRUE(world.chain().sent().empty());
+
+    // Another market goes through, and every older entry stays in the saved journal as it was.
+    const RedeemResult result = collector.execute(collector.prepare({*state->winning(kOtherCondition)}));
+    EXPECT_DOUBLE_EQ(result.collected, 2.5);
+    const RedeemJournal saved = savedJournal();
+    EXPECT_TRUE(saved.confirmed(kOtherCondition));
+    EXPECT_EQ(saved.entries.at(older), journal.entries.at(older));
+    EXPECT_EQ(saved.entries.at(kCondition), journal.entries.at(kCondition)) << "still on its way";
 }
 
 }  // namespace

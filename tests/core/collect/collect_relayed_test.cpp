@@ -87,6 +87,11 @@ TEST_F(RelayedCollectTest, AProxyWalletRelaysOneSignedBatchThroughTheFactory) {
     const auto params = relayer.server().requests("/v1/account/transactions/params");
     ASSERT_EQ(params.size(), 1u);
     EXPECT_EQ(params[0].queryValue("type"), "PROXY");
+
+    // The same plan handed in again once it has confirmed is refused before anything is signed.
+    EXPECT_EQ(failure(SignatureType::polyProxy, prepared),
+              RedeemError::refused("These winnings are already collected, so nothing was sent."));
+    EXPECT_EQ(relayer.submittedBodies().size(), 1u);
 }
 
 TEST_F(RelayedCollectTest, ASafeRelaysAMultiSendBatchAfterItsOwnDryRunSucceeds) {

@@ -319,8 +319,22 @@ TEST_F(WalletCollectTest, TwoCollectionsOfOneMarketStartedTogetherSendOnce) {
     EXPECT_EQ(second, RedeemError::refused("This collection is already on its way. Wait for it to confirm."));
     EXPECT_EQ(chain.sent().size(), 1u);
 
-    // Once the first has finished, the market is no longer claimed (a confirmed entry blocks nothing).
-    EXPECT_EQ(collector().execute(plan).transactionHashes.size(), 1u);
+}
+
+TEST_F(WalletCollectTest, TheSamePlanRunAgainAfterItConfirmedSendsNothing) {
+    chain.approve(PC::conditionalTokens, PC::ctfAdapter);
+    const auto market = ctfMarket(standardCondition, "A", 10'000'000, 0, 10);
+    const RedeemPlan plan = collector().prepare({market});
+    ASSERT_EQ(collector().execute(plan).transactionHashes.size(), 1u);
+    ASSERT_TRUE(journal().confirmed(standardCondition));
+
+    // A day later too: a confirmed entry never ages out of the journal.
+    for (const Seconds later : {Seconds(0), Seconds(86'400)}) {
+        clock.advance(later);
+        EXPECT_EQ(failure(plan), RedeemError::refused("These winnings are already collected, so nothing was sent."));
+        EXPECT_EQ(chain.sent().size(), 1u);
+    }
+    EXPECT_TRUE(journal().confirmed(standardCondition)) << "the refusal changes nothing";
 }
 
 TEST_F(WalletCollectTest, ALostReplyToTheSendLeavesThePendingHashAndNeverSaysNothingWasSent) {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/util/text.h"
 #include "support/decode_failure.h"
 #include "support/fakes.h"
 #include "support/time_at.h"
@@ -178,6 +179,47 @@ TEST(RedeemJournalStore, PersistsTheWholeJournalOnceAfterEveryChange) {
     ASSERT_EQ(persisted.size(), 3u);
     EXPECT_EQ(persisted.back().entries.size(), 1u);
     EXPECT_EQ(store.journal(), persisted.back());
+}
+
+TEST(RedeemJournalStore, AClaimIsRefusedForAMarketOnItsWayCollectedOrClaimed) {
+    FakeClock clock(at("2026-03-01T12:00:00Z"));
+    const std::string idC = "0x" + std::string(62, 'c') + "e3";
+    RedeemJournal start;
+    start.record({idA}, "0xsent", false, false, clock.now() - std::chrono::minutes(59));
+    start.record({idB}, "0xdone", false, true, at("2025-01-01T00:00:00Z"));
+    start.record({idC}, "0xold", false, false, clock.now() - std::chrono::minutes(61));
+    RedeemJournalStore store(start, {}, clock);
+    struct Case {
+        const char* name;
+        std::vector<std::string> ids;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"sent 59 minutes ago", {idA}, false},
+        {"collected a year ago", {idB}, false},
+        {"collected, asked in upper case", {Text::uppercase(idB)}, false},
+        {"sent 61 minutes ago and never confirmed", {idC}, true},
+        {"claimed just now", {idC}, false},
+        {"one free market beside a collected one", {"0xfree", idB}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(store.claim(c.ids), c.granted);
+    }
+    EXPECT_TRUE(store.claim({"0xfree"})) << "a refused claim claims nothing";
+    EXPECT_EQ(store.journal(), start) << "claims live in memory only";
+}
+
+TEST(RedeemJournalStore, StartingOverKeepsTheClaimsAndPersists) {
+    std::vector<RedeemJournal> persisted;
+    RedeemJournalStore store({}, [&](const RedeemJournal& journal) { persisted.push_back(journal); });
+    ASSERT_TRUE(store.claim({idA}));
+    RedeemJournal other;
+    other.record({idB}, "0xdone", true, true, at("2026-03-01T12:00:00Z"));
+    store.replace(other);
+    EXPECT_EQ(persisted, std::vector<RedeemJournal>{other});
+    EXPECT_EQ(store.journal(), other);
+    EXPECT_FALSE(store.claim({idA})) << "still claimed by the collection under way";
 }
 
 TEST(RedeemJournalStore, ConcurrentRecordsLoseNoEntry) {
