@@ -10,7 +10,7 @@ TEST_JOBS ?= $(shell expr $(JOBS) + 1)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build run demo test sanitize screens harness bench fuzz clean
+.PHONY: deps layers configure build run demo test sanitize-build sanitize tsan stress screens harness bench fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -48,12 +48,40 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_aft
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions:print_suppressions=0
 
-sanitize: layers deps
+sanitize-build: layers deps
 	./scripts/install-deps clang
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
 		-DONDRIKA_SANITIZE=address,undefined
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+sanitize: sanitize-build
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
+
+# The core and its tests (the fuzz replays too) in a Debug build under ThreadSanitizer, compiled
+# with clang 14; the first race fails its test. Qt is not built for ThreadSanitizer, so the
+# application and its tests stay out (ONDRIKA_BUILD_APP=OFF). Races inside other libraries that
+# we cannot mend are suppressed one by one, with the reason, in scripts/tsan-suppressions. Not part
+# of CI: run it after changing anything the core runs on more than one thread.
+TSAN_DIR ?= build-tsan
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan-suppressions
+
+tsan: layers deps
+	./scripts/install-deps clang
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DONDRIKA_SANITIZE=thread -DONDRIKA_BUILD_APP=OFF
+	$(TSAN_ENV) cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
+
+# Every ctest test of the test build and of the sanitizer build (each built first), STRESS_ROUNDS
+# times: the suite as `make test` runs it, then STRESS_LOAD copies of the whole suite at once to
+# load the machine; prints each test that failed with its count. Not part of CI: run it after
+# changing the application's waits or threads. scripts/stress tells the rest.
+STRESS_ROUNDS ?= 20
+STRESS_LOAD ?= 3
+export STRESS_ROUNDS STRESS_LOAD
+
+stress: build sanitize-build
+	$(SANITIZER_ENV) STRESS_JOBS=$(TEST_JOBS) ./scripts/stress $(BUILD_DIR) $(SANITIZE_DIR)
 
 # Every registered screen (the design kit's gallery, and the application's screens as they come)
 # rendered off screen to $(BUILD_DIR)/screens/<name>.png; then the research sheet, whose browser
@@ -89,4 +117,4 @@ fuzz: layers deps
 	./tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(TSAN_DIR)

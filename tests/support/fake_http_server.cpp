@@ -55,6 +55,28 @@ std::vector<std::pair<std::string, std::string>> queryItems(const std::string& t
     return items;
 }
 
+// cpp-httplib builds its table of request methods on the first request it parses (a
+// function-local static) and reads it on every connection thread after. The library is not built
+// for ThreadSanitizer, so the guard that publishes the table is invisible to it, and two first
+// requests parsed side by side read as a race. So every program parses one request before its
+// first fake server starts: the reply's socket write orders the finished table before every
+// later socket read, which ThreadSanitizer sees.
+void parseOneRequestFirst() {
+    static const bool parsed = [] {
+        httplib::Server server;
+        server.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("", "text/plain"); });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        if (port <= 0) return false;
+        std::thread listening([&server] { server.listen_after_bind(); });
+        httplib::Client client("127.0.0.1", port);
+        const bool answered = static_cast<bool>(client.Get("/"));
+        server.stop();
+        listening.join();
+        return answered;
+    }();
+    (void)parsed;
+}
+
 // A thread for each connection, so that any number of requests can be in flight at once (a
 // fixed pool would cap the peak a test can observe) and an idle server costs no threads.
 // Finished threads are joined as new ones start, the rest on shutdown. Each task is one
@@ -290,6 +312,7 @@ struct FakeHTTPServer::Impl {
 FakeHTTPServer::FakeHTTPServer(KeepAlive keepAlive) : impl_(std::make_unique<Impl>()) {
     // A client that gives up on a delayed reply closes its end before the reply is written.
     std::signal(SIGPIPE, SIG_IGN);
+    parseOneRequestFirst();
     auto& server = impl_->server;
     server.new_task_queue = [impl = impl_.get()] { return new ThreadPerConnection(impl->connections); };
     // The library closes a connection after a few requests by default; a real server keeps it

@@ -31,6 +31,8 @@ using testing::LoadedScreen;
 
 const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
 
+bool isMarketListing(const testing::RecordedRequest& request) { return request.path == "/markets"; }
+
 // Runs the event loop until `done` holds; false after a generous 30 s.
 bool eventually(const std::function<bool()>& done) {
     for (const QDeadlineTimer limit(30000); !done();) {
@@ -214,12 +216,16 @@ TEST_F(Browse, picksAPassRunsAgainstTheWorldWithTheButtonOffUntilItEnds) {
     EXPECT_EQ(button.property("title").toString(), "Find today's picks");
     EXPECT_TRUE(screen->find(QStringLiteral("picksEmpty")).isVisible());
 
+    // The AI's answers wait until the test has seen the pass under way.
+    const auto reading = fixture.world().hold(testing::FakeWorld::Service::ai);
     screen->click(button);
+    ASSERT_TRUE(eventually([&] { return reading->kept() > 0; })) << "the pass asks the AI";
     EXPECT_TRUE(state().picksProgress().has_value());
     screen->settle();
     EXPECT_FALSE(button.isEnabled());
     EXPECT_TRUE(screen->find(QStringLiteral("readingMarkets")).isVisible());
 
+    reading->release();
     ASSERT_TRUE(eventually([&] { return !state().picksProgress(); }));
     screen->settle();
     EXPECT_TRUE(button.isEnabled());
@@ -270,9 +276,15 @@ TEST_F(Browse, picksRowsOpenTheirAnalysisAndTheBetButtonTheBuyPanel) {
 }
 
 TEST_F(Browse, mistakesAScanRunsAgainstTheWorldWhenThePanelComesOnScreen) {
+    // The scan begins by listing the markets: the listing waits until the test has looked, or a
+    // fast machine would end the scan before it does.
+    const auto listing = fixture.world().hold(testing::FakeWorld::Service::polymarket, isMarketListing);
     state().setRoute(Route::picks());
     const auto screen = load({1280, 1200});
-    EXPECT_TRUE(state().scanningOpportunities()) << "no scan yet: showing the panel starts one";
+    ASSERT_TRUE(eventually([&] { return listing->kept() > 0; })) << "no scan yet: showing the panel starts one";
+    EXPECT_TRUE(state().scanningOpportunities());
+    EXPECT_EQ(presenter<MistakesPresenter>(*screen).mode(), "loading");
+    listing->release();
     ASSERT_TRUE(eventually([&] { return !state().scanningOpportunities(); }));
     screen->settle();
     ASSERT_TRUE(state().oppScan());

@@ -3,6 +3,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtQuick/QQuickItem>
 
+#include <memory>
+#include <string>
+
 #include "registered_screen_test.h"
 
 namespace ondrika {
@@ -52,13 +55,21 @@ TEST_F(CollectScreens, WhileSendingNothingClosesItAndItEndsWithTheLinkedTransact
     testing::waitUntil([&] { return panel.property("phase").toString() == "ready"; }, "the plan");
     screen->show();
     screen->find(QStringLiteral("collectPanel")).forceActiveFocus();
+    // The transaction reaches the chain and waits there until the test has looked at the panel
+    // while sending: a fast machine would otherwise end the collection first.
+    const auto sending = std::make_shared<testing::RequestHold>([](const testing::RecordedRequest& request) {
+        return request.body.find("eth_sendRawTransaction") != std::string::npos;
+    });
+    fixture->world().chain().node().server().addHold(sending);
     screen->click(screen->find(QStringLiteral("collectButton")));
+    testing::waitUntil([&] { return sending->kept() > 0; }, "the transaction sent");
     ASSERT_EQ(panel.property("phase").toString(), "sending");
     EXPECT_EQ(screen->find(QStringLiteral("collectButton")).property("text").toString(), "Collecting…");
     EXPECT_FALSE(screen->find(QStringLiteral("collectClose")).isEnabled());
     screen->key(Qt::Key_Escape);
     EXPECT_TRUE(state().collecting()) << "Escape does nothing while sending";
 
+    sending->release();
     testing::waitUntil([&] { return panel.property("phase").toString() != "sending"; }, "the collection");
     screen->settle();
     ASSERT_EQ(panel.property("phase").toString(), "done");

@@ -318,13 +318,16 @@ TEST_F(Copy, TheFiveHundredAndFirstEntryDropsTheOldest) {
 TEST_F(Copy, LiveCopiesGoOneAfterTheOther) {
     connectAndLocate();
     rules(true);
-    FakeReply slow = FakeReply::json(fixtureText("clob/order_matched.json"));
-    slow.delay = std::chrono::milliseconds(400);
-    world.clob().setOrderReply(slow);
+    world.clob().setOrderReply(FakeReply::json(fixtureText("clob/order_matched.json")));
+    const auto orders = holdOrders();
     QCoro::Task<> first = state->copy(trade(0.58), "Whale");
     QCoro::Task<> second = state->copy(trade(0.58), "Whale");
-    run(std::move(first));
+    ASSERT_TRUE(until([&] { return orders->kept() == 1; }));
+    // While the first order has no answer, the second is not sent however long the test looks.
+    for (int turn = 0; turn < 20; ++turn) awaitEvents();
     EXPECT_EQ(count("/order"), 1u) << "the second waits for the first's answer";
+    orders->release();
+    run(std::move(first));
     run(std::move(second));
     EXPECT_EQ(count("/order"), 2u);
     ASSERT_EQ(state->copyLog().size(), 2u);

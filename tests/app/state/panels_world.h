@@ -1,14 +1,10 @@
 #pragma once
 
 // The buy and sell panels over a state on the fake world: the trading fixture's state, markets
-// whose tokens the fake exchange knows, and waits for the panels' reads and orders.
-#include <QtCore/QElapsedTimer>
-
-#include <functional>
+// whose tokens the fake exchange knows.
 #include <ostream>
 
 #include "app/state/trading_fixture.h"
-#include "app/support/event_loop_wait.h"
 #include "core/util/json.h"
 
 // Readable QString values in failure messages.
@@ -43,18 +39,6 @@ protected:
         return {{"asks", asks}, {"bids", bids}, {"min_order_size", std::to_string(minSize)}, {"tick_size", "0.01"},
                 {"neg_risk", false}};
     }
-
-    // Runs the event loop until `done` holds; a generous limit only keeps a broken test from hanging.
-    static bool until(const std::function<bool()>& done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done()) {
-            if (waited.elapsed() > 30000) return false;
-            awaitEvents();
-        }
-        return true;
-    }
-
 };
 
 }  // namespace ondrika::testing

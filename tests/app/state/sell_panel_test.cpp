@@ -6,6 +6,7 @@
 #include "app/state/panels_world.h"
 #include "app/state/sell_panel.h"
 #include "core/trading/paper_ledger.h"
+#include "support/request_hold.h"
 
 namespace ondrika::testing {
 namespace {
@@ -107,10 +108,11 @@ TEST_F(SellPanel, APracticeSaleWaitsForTheFeeAndARealOneDoesNot) {
     holdReal(20);
     connectAndLocate();
     setSettings([](AppSettings& s) { s.realTradeAcknowledged = true; });
-    FakeReply slow = listing(0.02);
-    slow.delay = std::chrono::milliseconds(600);
-    world.polymarket().server().enqueue("/markets", slow);
-    world.polymarket().server().enqueue("/markets", slow);
+    world.polymarket().server().enqueue("/markets", listing(0.02));
+    world.polymarket().server().enqueue("/markets", listing(0.02));
+    // Both fee lookups wait until the test has seen each panel without its fee.
+    const auto fees = std::make_shared<RequestHold>([](const RecordedRequest& asked) { return asked.path == "/markets"; });
+    world.polymarket().server().addHold(fees);
 
     state->setSelling(request("will-it-rain", true));
     ondrika::SellPanel practice(*state, *state->selling());
@@ -128,6 +130,7 @@ TEST_F(SellPanel, APracticeSaleWaitsForTheFeeAndARealOneDoesNot) {
     EXPECT_EQ(real.feeRateUsed(), 0.0);
     EXPECT_TRUE(real.canSell());
 
+    fees->release();
     settle(practice);
     settle(real);
     EXPECT_TRUE(practice.canSell()) << "the fee is known now";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -21,11 +22,13 @@
 #include "app/state/app_state.h"
 #include "app/state/opener.h"
 #include "core/trading/trading_error.h"
+#include "app/support/event_loop_wait.h"
 #include "app/support/state_harness.h"
 #include "support/chain_values.h"
 #include "support/fake_world.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
+#include "support/request_hold.h"
 
 namespace ondrika::testing {
 
@@ -127,6 +130,25 @@ protected:
     void pass(double seconds) { harness.timer->advance(Seconds(seconds)); }
 
     std::size_t count(const std::string& path) { return world.clob().server().requests(path).size(); }
+
+    // Orders reach the exchange and wait there unanswered until the test releases the hold: an
+    // order stays in flight for as long as the test looks, however fast the machine.
+    std::shared_ptr<RequestHold> holdOrders() {
+        auto hold = std::make_shared<RequestHold>([](const RecordedRequest& asked) { return asked.path == "/order"; });
+        world.clob().server().addHold(hold);
+        return hold;
+    }
+
+    // Runs the event loop until `done` holds; a generous limit only keeps a broken test from hanging.
+    static bool until(const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > 30000) return false;
+            awaitEvents();
+        }
+        return true;
+    }
 
     StateHarness harness;
     FakeClock& clock = harness.clock;

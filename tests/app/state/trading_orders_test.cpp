@@ -285,12 +285,13 @@ TEST_F(RealOrders, ALostAnswerHoldsBackOrdersForNinetySeconds) {
 }
 
 TEST_F(RealOrders, AnOrderWhileAnotherIsInFlightIsRefusedUnsent) {
-    FakeReply slow = FakeReply::json(fixtureText("clob/order_matched.json"));
-    slow.delay = std::chrono::milliseconds(400);
-    world.clob().setOrderReply(slow);
+    world.clob().setOrderReply(FakeReply::json(fixtureText("clob/order_matched.json")));
+    const auto orders = holdOrders();
     QCoro::Task<OrderResult> first = state->placeBuy(kToken, buy(5));
+    ASSERT_TRUE(until([&] { return orders->kept() == 1; }));
     EXPECT_EQ(refusal([&] { run(state->placeBuy(kToken, buy(5))); }), "Another order is still waiting for Polymarket.");
     EXPECT_EQ(refusal([&] { run(state->placeSell(kToken, sell(5))); }), "Another order is still waiting for Polymarket.");
+    orders->release();
     EXPECT_TRUE(run(std::move(first)).success);
     EXPECT_EQ(count("/order"), 1u);
     EXPECT_TRUE(run(state->placeBuy(kToken, buy(5))).success) << "free again once answered";

@@ -9,6 +9,7 @@
 #include "app/support/pool_threads.h"
 
 int main(int argc, char** argv) {
+    ondrika::testing::awaitBusThreadAtExit();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ondrika::testing::describeOffscreenScreens();
     // The desktop's settings (reduce motion among them) must not leak into results.

@@ -7,6 +7,7 @@
 #include "app/support/pool_threads.h"
 
 int main(int argc, char** argv) {
+    ondrika::testing::awaitBusThreadAtExit();
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

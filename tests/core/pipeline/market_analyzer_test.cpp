@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -410,17 +411,24 @@ TEST_F(AnalyzerAgainstTheWorld, AScreenshotIsReadMatchedAndAnalysedWithNews) {
 // ---- cancellation --------------------------------------------------------------------------
 
 TEST_F(AnalyzerAgainstTheWorld, TheThreeFirstReadsAreInFlightTogether) {
-    // Each of the three holds its reply until it has seen the other two arrive.
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::set<std::string> seen;
-    std::set<std::string> sawAll;
-    const auto gate = [&](const std::string& kind, std::string body) {
-        return [&, kind, body](const RecordedRequest&) {
-            std::unique_lock lock(mutex);
-            seen.insert(kind);
-            arrived.notify_all();
-            if (arrived.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() == 3; })) sawAll.insert(kind);
+    // Each of the three holds its reply until it has seen the other two arrive. The handlers run on
+    // the servers' threads and may outlive this body (a read given up on and sent again): they
+    // share what they note, and the test reads it under their lock.
+    struct Arrivals {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::set<std::string> seen;
+        std::set<std::string> sawAll;
+    };
+    const auto arrivals = std::make_shared<Arrivals>();
+    const auto gate = [arrivals](const std::string& kind, std::string body) {
+        return [arrivals, kind, body](const RecordedRequest&) {
+            std::unique_lock lock(arrivals->mutex);
+            arrivals->seen.insert(kind);
+            arrivals->arrived.notify_all();
+            if (arrivals->arrived.wait_for(lock, std::chrono::seconds(10), [&] { return arrivals->seen.size() == 3; })) {
+                arrivals->sawAll.insert(kind);
+            }
             return FakeReply::json(body);
         };
     };
@@ -429,12 +437,13 @@ TEST_F(AnalyzerAgainstTheWorld, TheThreeFirstReadsAreInFlightTogether) {
     server.setHandler("/markets", gate("facts", "[]"));
     server.setHandler("/v2/trades", gate("trades", R"({"data": []})"));
     const auto dayGate = gate("day", R"({"history": []})");
-    world.clob().server().setHandler("/prices-history", [&, dayGate](const RecordedRequest& request) {
+    world.clob().server().setHandler("/prices-history", [dayGate](const RecordedRequest& request) {
         if (request.queryValue("interval") != "1d") return FakeReply::json(R"({"history": []})");
         return dayGate(request);
     });
     run(analyzer(false, false), market);
-    EXPECT_EQ(sawAll, (std::set<std::string>{"facts", "trades", "day"}));
+    std::lock_guard lock(arrivals->mutex);
+    EXPECT_EQ(arrivals->sawAll, (std::set<std::string>{"facts", "trades", "day"}));
 }
 
 TEST_F(AnalyzerAgainstTheWorld, ACancelledRunThrowsAndReturnsNoReport) {
