@@ -7,6 +7,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
+#include <QtGui/QIcon>
 #include <QtWidgets/QSystemTrayIcon>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/design/brand_icon.h"
 #include "app/design/desktop_opener.h"
 #include "app/harness/snapshots.h"
 #include "app/shell/lifecycle.h"
@@ -69,7 +71,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));
-    QApplication::setDesktopFileName(QStringLiteral("ondrika"));
+    // The desktop entry app.ondrika.desktop: the taskbar and the notifications name the program by it.
+    QApplication::setDesktopFileName(QStringLiteral("app.ondrika"));
+    // The brand mark from the icon theme where Ondrika is installed, else drawn here.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.ondrika"), BrandIcon::icon()));
     // The main window can be closed and shown again; the program goes on without it.
     QApplication::setQuitOnLastWindowClosed(false);
     Notifier::setEnabled(true);
