@@ -8,7 +8,6 @@
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
 #include <QtGui/QIcon>
-#include <QtWidgets/QSystemTrayIcon>
 
 #include <cstdio>
 #include <exception>
@@ -114,8 +113,7 @@ int main(int argc, char** argv) {
     // The tray keeps the program at hand with its window closed; where the desktop has no tray
     // host, closing the last window ends the program, as nothing could show it again.
     Tray tray(state, engine, *mainWindow);
-    std::unique_ptr<TrayIcon> trayIcon;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon = std::make_unique<TrayIcon>(tray);
+    const std::unique_ptr<TrayIcon> trayIcon = TrayIcon::make(tray);
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &tray, &Tray::lastWindowClosed);
 
     const int status = QApplication::exec();
