@@ -10,7 +10,10 @@ TEST_JOBS ?= $(shell expr $(JOBS) + 1)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps layers configure build run demo test sanitize-build sanitize tsan stress screens harness bench fuzz clean
+# Where `make install` puts the program and its desktop entry, icons and metainfo.
+PREFIX ?= $(HOME)/.local
+
+.PHONY: deps layers configure build run demo install test sanitize-build sanitize tsan stress screens harness bench fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -34,6 +37,12 @@ run: build
 # removes the copy.
 demo: build
 	./scripts/demo $(BUILD_DIR)
+
+# The program with its desktop entry, icons and AppStream metainfo under $(PREFIX); the desktop's
+# menus see it at once where its entry cache is kept up to date.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	-command -v update-desktop-database >/dev/null && update-desktop-database -q $(PREFIX)/share/applications
 
 test: layers build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300

@@ -7,13 +7,14 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QSystemTrayIcon>
+#include <QtGui/QIcon>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <thread>
 
+#include "app/design/brand_icon.h"
 #include "app/design/desktop_opener.h"
 #include "app/harness/snapshots.h"
 #include "app/shell/lifecycle.h"
@@ -69,7 +70,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));
-    QApplication::setDesktopFileName(QStringLiteral("ondrika"));
+    // The desktop entry app.ondrika.desktop: the taskbar and the notifications name the program by it.
+    QApplication::setDesktopFileName(QStringLiteral("app.ondrika"));
+    // The brand mark from the icon theme where Ondrika is installed, else drawn here.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.ondrika"), BrandIcon::icon()));
     // The main window can be closed and shown again; the program goes on without it.
     QApplication::setQuitOnLastWindowClosed(false);
     Notifier::setEnabled(true);
@@ -109,8 +113,7 @@ int main(int argc, char** argv) {
     // The tray keeps the program at hand with its window closed; where the desktop has no tray
     // host, closing the last window ends the program, as nothing could show it again.
     Tray tray(state, engine, *mainWindow);
-    std::unique_ptr<TrayIcon> trayIcon;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon = std::make_unique<TrayIcon>(tray);
+    const std::unique_ptr<TrayIcon> trayIcon = TrayIcon::make(tray);
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &tray, &Tray::lastWindowClosed);
 
     const int status = QApplication::exec();

@@ -2,6 +2,7 @@
 
 #include <QtGui/QPainter>
 
+#include "app/design/brand_icon.h"
 #include "app/design/layout_rules.h"
 
 namespace ondrika {
@@ -36,19 +37,9 @@ QColor BrandMarkItem::green() {
 }
 
 void BrandMarkItem::paint(QPainter* painter) {
-    const double side = std::min(width(), height());
-    const auto [diameter, offset] = BrandMark::geometry(side);
-    const QPointF centre(width() / 2, height() / 2);
-    const double radius = diameter / 2;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(fromRgb(BrandMark::violet, BrandMark::violetOpacity));
-    painter->drawEllipse(centre - QPointF(offset, 0), radius, radius);
-    // Additive and clamped: the overlap comes out brighter than either circle. The item paints
-    // into its own transparent texture, so the blend sees only the violet circle.
-    painter->setCompositionMode(QPainter::CompositionMode_Plus);
-    painter->setBrush(fromRgb(BrandMark::green, BrandMark::greenOpacity));
-    painter->drawEllipse(centre + QPointF(offset, 0), radius, radius);
+    // The item paints into its own transparent texture, so the mark's additive blend sees only
+    // the mark.
+    BrandIcon::paint(*painter, QRectF(0, 0, width(), height()));
 }
 
 }  // namespace ondrika

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/shell/status_notifier_item.h"
 #include "app/state/menu_bar_presenter.h"
 
 namespace ondrika {
@@ -85,6 +86,22 @@ void Tray::togglePopup(QRect near) {
 
 void Tray::lastWindowClosed() {
     if (!hosted_) quit();
+}
+
+void Tray::attach(StatusNotifierItem& item) {
+    const auto follow = [this, item = QPointer<StatusNotifierItem>(&item)] {
+        if (!item) return;
+        const QString text = menu_->menuBarText();
+        item->setLabel(text);
+        // Hosts that draw no label show the line as the tooltip.
+        item->setToolTip(QStringLiteral("Ondrika"), text);
+    };
+    connect(menu_, &MenuBarPresenter::changed, &item, follow);
+    follow();
+    connect(&item, &StatusNotifierItem::activated, this, [this](QPoint at) {
+        togglePopup(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));
+    });
+    hosted_ = true;
 }
 
 }  // namespace ondrika

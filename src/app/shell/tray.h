@@ -14,12 +14,14 @@ namespace ondrika {
 
 class AppState;
 class MenuBarPresenter;
+class StatusNotifierItem;
 
 // The program's place in the desktop's tray: the actions of the tray icon's menu and of its
 // popup (the menu-bar popover in a frameless window 360 wide), and what closing the main window
-// means. The icon itself (TrayIcon, on Qt Widgets) exists only where the desktop has a tray host;
-// without one the program runs without it, and closing the main window ends the program, since
-// nothing could show it again.
+// means. The icon itself (TrayIcon, on Qt Widgets) exists only where the desktop has a tray host:
+// a StatusNotifierItem of our own where a StatusNotifier host runs, so the menu bar's line shows
+// beside the icon, else Qt's tray icon; without one the program runs without it, and closing the
+// main window ends the program, since nothing could show it again.
 class Tray final : public QObject {
     Q_OBJECT
 
@@ -55,6 +57,11 @@ public:
 
     // The last window was closed: without a tray the program ends.
     void lastWindowClosed();
+
+    // Makes `item` this tray's item: the menu bar's line as its label and tooltip, kept up to
+    // date, and its primary click toggling the popup at the point the host names. The item's
+    // menu is the caller's (it needs Qt Widgets).
+    void attach(StatusNotifierItem& item);
 
 private:
     void buildPopup();

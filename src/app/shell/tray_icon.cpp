@@ -1,5 +1,6 @@
 #include "app/shell/tray_icon.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QIcon>
@@ -9,6 +10,7 @@
 #include "app/design/icons.h"
 #include "app/design/palette.h"
 #include "app/design/type_faces.h"
+#include "app/shell/status_notifier_item.h"
 #include "app/shell/tray.h"
 #include "app/state/menu_bar_presenter.h"
 
@@ -39,25 +41,45 @@ QIcon chartIcon() {
 
 }  // namespace
 
-TrayIcon::TrayIcon(Tray& tray, QObject* parent) : QObject(parent), tray_(tray) {
+std::unique_ptr<TrayIcon> TrayIcon::make(Tray& tray) {
+    const bool statusNotifierHost = StatusNotifierItem::hostPresent();
+    if (!statusNotifierHost && !QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+    return std::unique_ptr<TrayIcon>(new TrayIcon(tray, statusNotifierHost));
+}
+
+TrayIcon::TrayIcon(Tray& tray, bool statusNotifierHost) : tray_(tray) {
     menu_.addAction(QStringLiteral("Open Ondrika"), [this] { tray_.showMain(); });
     menu_.addAction(QStringLiteral("Check wallets"), [this] { tray_.menu().checkWallets(); });
     menu_.addSeparator();
     menu_.addAction(QStringLiteral("Quit"), [this] { tray_.quit(); });
-    icon_.setContextMenu(&menu_);
-    icon_.setIcon(chartIcon());
-    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) tray_.togglePopup(icon_.geometry());
+
+    if (statusNotifierHost) {
+        item_ = std::make_unique<StatusNotifierItem>(QStringLiteral("ondrika"), QStringLiteral("Ondrika"));
+        item_->setIcon(chartIcon());
+        tray_.attach(*item_);
+        connect(item_.get(), &StatusNotifierItem::contextMenuRequested, this,
+                [this](QPoint at) { menu_.popup(at.isNull() ? QCursor::pos() : at); });
+        if (item_->registerItem()) return;
+        item_.reset();
+    }
+
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    icon_->setContextMenu(&menu_);
+    icon_->setIcon(chartIcon());
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) tray_.togglePopup(icon_->geometry());
     });
     connect(&tray_.menu(), &MenuBarPresenter::changed, this, &TrayIcon::updateTooltip);
     updateTooltip();
-    icon_.show();
+    icon_->show();
     tray_.setHosted(true);
 }
 
+TrayIcon::~TrayIcon() = default;
+
 void TrayIcon::updateTooltip() {
     const QString text = tray_.menu().menuBarText();
-    icon_.setToolTip(text.isEmpty() ? QStringLiteral("Ondrika") : text);
+    icon_->setToolTip(text.isEmpty() ? QStringLiteral("Ondrika") : text);
 }
 
 }  // namespace ondrika

@@ -12,8 +12,9 @@ void setEnabled(bool enabled);
 bool enabled();
 
 // Shows one notification with this title and body (UTF-8) and returns at once. Every post is a
-// notification of its own, even when an equal one is on screen. Whether and how it shows is the
-// desktop's affair: a missing service or a refusal is dropped without a word.
+// notification of its own, even when an equal one is on screen, and names the desktop entry
+// app.ondrika and its icon. Whether and how it shows is the desktop's affair: a missing service or
+// a refusal is dropped without a word.
 void post(std::string_view title, std::string_view body);
 
 }  // namespace ondrika::Notifier

@@ -6,11 +6,13 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
+#include <QtCore/QUrl>
 
 #include "app/state/app_state.h"
 #include "core/analysis/bet_call.h"
 #include "core/analysis/verdict.h"
 #include "core/engine/edge_engine.h"
+#include "core/models/polymarket_us_links.h"
 #include "core/util/tolerance.h"
 #include "core/venues/polymarket_history.h"
 
@@ -136,6 +138,12 @@ std::optional<std::string> ReportFrameRules::chartToken(const AnalysisReport& re
 }
 
 bool ReportFrameRules::demoResearch(const QString& value) { return value == QStringLiteral("1"); }
+
+QString ReportFrameRules::siteAlertTitle(const std::string& website) {
+    const QUrl address(QString::fromStdString(website));
+    const QString host = address.host().isEmpty() ? QString::fromStdString(website) : address.host();
+    return host + QStringLiteral(" isn't loading");
+}
 
 // ---- The frame
 
@@ -293,6 +301,17 @@ void ReportFrame::setOfferUSSearch(bool offer) {
     if (offer == offerUSSearch_) return;
     offerUSSearch_ = offer;
     Q_EMIT viewStateChanged();
+}
+
+QString ReportFrame::siteAlertTitle() const {
+    return ReportFrameRules::siteAlertTitle(state_ ? state_->endpoints().polymarketWeb : Endpoints().polymarketWeb);
+}
+
+bool ReportFrame::searchOnPolymarketUS() {
+    setOfferUSSearch(false);
+    if (!state_ || !report_) return false;
+    const std::string page = PolymarketUS::searchURL(report_->market.question, state_->endpoints());
+    return state_->openPage(QUrl(QString::fromStdString(page)));
 }
 
 void ReportFrame::flash(const QString& message) {

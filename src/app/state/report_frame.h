@@ -86,6 +86,9 @@ std::string screenshotCaution(const Market& market);
 std::optional<std::string> chartToken(const AnalysisReport& report, std::int64_t lead);
 // The research sheet's demo switch: on only for exactly "1".
 bool demoResearch(const QString& value);
+// The title of the alert shown when the market's page cannot be opened: the website's host name
+// (of `website`, a base address) and " isn't loading".
+QString siteAlertTitle(const std::string& website);
 }  // namespace ReportFrameRules
 
 // One report view's frame: the report it shows with its lead outcome, the section conditions, the
@@ -141,6 +144,8 @@ class ReportFrame : public QObject {
     Q_PROPERTY(bool researching READ researching WRITE setResearching NOTIFY viewStateChanged)
     Q_PROPERTY(bool offerUSSearch READ offerUSSearch WRITE setOfferUSSearch NOTIFY viewStateChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY viewStateChanged)  // empty: none
+    // The market-page alert's title, naming the Polymarket website's host.
+    Q_PROPERTY(QString siteAlertTitle READ siteAlertTitle NOTIFY stateChanged)
 
 public:
     explicit ReportFrame(QObject* parent = nullptr);
@@ -200,7 +205,11 @@ public:
     bool offerUSSearch() const { return offerUSSearch_; }
     void setOfferUSSearch(bool offer);
     QString toast() const { return toast_; }
+    QString siteAlertTitle() const;
 
+    // The market-page alert's action: opens the US exchange's search page for the market's
+    // question in the browser and closes the alert; false when nothing could be opened.
+    Q_INVOKABLE bool searchOnPolymarketUS();
     // Shows a short confirmation for 2.5 s; each call starts its own count.
     Q_INVOKABLE void flash(const QString& message);
     // How many price-history reads this frame has started (tests follow the fetch with it).

@@ -2,11 +2,17 @@
 // screenshot caution are drawn here, and a section with nothing to show takes no room.
 #include <gtest/gtest.h>
 
+#include <QtCore/QStringList>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include "app/shell/shell_module.h"
+#include "app/state/opener.h"
+#include "app/state/report_frame.h"
 #include "app/state/report_presenter.h"
+#include "core/models/polymarket_us_links.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 
@@ -92,6 +98,115 @@ TEST_F(ReportFrameView, theSectionsShareOnePresenterThatWorksTheReportOutOnce) {
         EXPECT_EQ(section->property("presenter").value<QObject*>(), presenters.front());
     }
     EXPECT_EQ(ReportPresenter::derivations(), before + 1);
+}
+
+// Keeps the addresses the state hands on, as the browser would get them.
+class PagesKept final : public Opener {
+public:
+    QStringList pages;
+
+protected:
+    bool deliver(const QUrl& url) override {
+        pages << QString::fromUtf8(url.toEncoded());
+        return true;
+    }
+};
+
+// The market page's alert: the Polymarket website does not answer (the fake site's home page is a
+// 404), so "Open on Polymarket" brings up the alert offering the US exchange's search.
+class SiteAlertView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QQmlEngine engine;
+        addShellModule(engine);
+    }
+
+    std::unique_ptr<LoadedScreen> loadPolymarketReport() {
+        AnalysisReport report;
+        report.id = "site-alert-report";
+        report.createdAt = FixtureState::now - std::chrono::hours(1);
+        report.market.venue = Venue::polymarket;
+        report.market.venueID = "bill-1";
+        report.market.slug = "will-the-bill-pass";
+        report.market.question = "Will the bill pass?";
+        report.market.outcomes = {{"Yes", 0.40, {}}, {"No", 0.60, {}}};
+        auto screen = std::make_unique<LoadedScreen>(
+            answerView, QSize(900, 700),
+            QVariantMap{{QStringLiteral("report"), QVariant::fromValue(report)},
+                        {QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
+        screen->show();
+        screen->settle();
+        return screen;
+    }
+
+    // The alert's items live in the window's overlay, above the report.
+    static QQuickItem* alertItem(const LoadedScreen& screen, const char* name) {
+        const auto found = testing::itemsNamed(*screen.window().contentItem(), QString::fromLatin1(name));
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    // Presses "Open on Polymarket" and waits for the site's probe to fail and the alert to stand.
+    static void openAlert(const LoadedScreen& screen) {
+        screen.click(screen.find(QStringLiteral("action-venue")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen.settle();
+                const QQuickItem* search = alertItem(screen, "siteAlertSearch");
+                return search && search->isVisible();
+            },
+            20000));
+    }
+
+    static ReportFrame& frameOf(const LoadedScreen& screen) {
+        return *qvariant_cast<ReportFrame*>(screen.root().property("frame"));
+    }
+
+    PagesKept opener;
+    FixtureState fixture{QStringLiteral("busy"), &opener};
+};
+
+TEST_F(SiteAlertView, anUnreachableSiteOffersTheUSSearchAndReturnOpensIt) {
+    auto screen = loadPolymarketReport();
+    openAlert(*screen);
+
+    const QString host = QUrl(QString::fromStdString(fixture.state().endpoints().polymarketWeb)).host();
+    EXPECT_EQ(alertItem(*screen, "siteAlertTitle")->property("text").toString(), host + QStringLiteral(" isn't loading"));
+    EXPECT_EQ(alertItem(*screen, "siteAlertMessage")->property("text").toString(),
+              QStringLiteral("Polymarket US is a separate US exchange with its own markets and prices."));
+    EXPECT_EQ(alertItem(*screen, "siteAlertSearch")->property("text").toString(), QStringLiteral("Search on Polymarket US"));
+    EXPECT_EQ(alertItem(*screen, "siteAlertCancel")->property("text").toString(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(opener.pages.isEmpty()) << "the market's own page was not opened";
+
+    // Return is the alert's default: the US exchange's search for the question, and the alert goes.
+    screen->key(Qt::Key_Return);
+    screen->settle();
+    ASSERT_EQ(opener.pages.size(), 1);
+    EXPECT_EQ(opener.pages.front().toStdString(),
+              PolymarketUS::searchURL("Will the bill pass?", fixture.state().endpoints()));
+    EXPECT_FALSE(frameOf(*screen).offerUSSearch());
+    EXPECT_EQ(alertItem(*screen, "siteAlertSearch"), nullptr);
+}
+
+TEST_F(SiteAlertView, escapeCancelsWithoutOpeningAnythingAndTheAlertComesBackOnTheNextPress) {
+    auto screen = loadPolymarketReport();
+    openAlert(*screen);
+    screen->key(Qt::Key_Escape);
+    screen->settle();
+    EXPECT_TRUE(opener.pages.isEmpty());
+    EXPECT_FALSE(frameOf(*screen).offerUSSearch());
+    EXPECT_EQ(alertItem(*screen, "siteAlertCancel"), nullptr);
+
+    // A failed probe stands for a while: the next press brings the alert back at once.
+    openAlert(*screen);
+    screen->click(*alertItem(*screen, "siteAlertCancel"));
+    screen->settle();
+    EXPECT_TRUE(opener.pages.isEmpty());
+    EXPECT_FALSE(frameOf(*screen).offerUSSearch());
+}
+
+TEST(SiteAlertTitle, namesTheWebsitesHost) {
+    EXPECT_EQ(ReportFrameRules::siteAlertTitle("https://polymarket.com"), QStringLiteral("polymarket.com isn't loading"));
+    EXPECT_EQ(ReportFrameRules::siteAlertTitle("http://127.0.0.1:8123"), QStringLiteral("127.0.0.1 isn't loading"));
 }
 
 }  // namespace

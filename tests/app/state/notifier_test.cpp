@@ -30,7 +30,7 @@ TEST(Notifier, postingIsOffUntilTheApplicationTurnsItOn) {
     EXPECT_FALSE(Notifier::enabled());
 }
 
-TEST(Notifier, twoEqualPostsShowTwoNotificationsAsOndrikaWithTheDesktopsOwnTimeout) {
+TEST(Notifier, twoEqualPostsShowTwoNotificationsAsOndrikaWithItsIconEntryAndTheDesktopsOwnTimeout) {
     REQUIRE_PRIVATE_BUS();
     FakeNotificationService service;
     ASSERT_TRUE(service.ready());
@@ -45,11 +45,12 @@ TEST(Notifier, twoEqualPostsShowTwoNotificationsAsOndrikaWithTheDesktopsOwnTimeo
         EXPECT_EQ(call["signature"].toString(), "susssasa{sv}i");
         EXPECT_EQ(call["appName"].toString(), "Ondrika");
         EXPECT_EQ(call["replacesId"].toInt(-1), 0);  // a new notification each time
-        EXPECT_EQ(call["icon"].toString("none"), "");
+        // The desktop names and draws them as the application of the desktop entry.
+        EXPECT_EQ(call["icon"].toString(), "app.ondrika");
         EXPECT_EQ(call["summary"].toString(), "Price move");
         EXPECT_EQ(call["body"].toString(), QString::fromUtf8("Will it rain in Paris? moved 7 points · now 63¢"));
         EXPECT_EQ(call["actions"].toArray().size(), 0);
-        EXPECT_EQ(call["hints"].toObject().size(), 0);
+        EXPECT_EQ(call["hints"].toObject(), (QJsonObject{{"desktop-entry", "app.ondrika"}}));
         EXPECT_EQ(call["timeout"].toInt(0), -1);
     }
 }

@@ -9,7 +9,7 @@ std::filesystem::path FixtureState::fixtureFolder(const QString& fixture) {
     return std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "app" / fixture.toStdString();
 }
 
-FixtureState::FixtureState(const QString& fixture)
+FixtureState::FixtureState(const QString& fixture, Opener* opener)
     : world_(std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "world", now) {
     const std::filesystem::path source = fixtureFolder(fixture);
     for (const auto& entry : std::filesystem::directory_iterator(source)) {
@@ -28,6 +28,7 @@ FixtureState::FixtureState(const QString& fixture)
     options.secrets = keychain_;
     options.clock = Borrowed<Clock>(clock_);
     options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    options.opener = opener;
     options.runtime.clock = &clock_;
     // The Polygon client takes only https addresses: it reaches the world's chain through its transport.
     options.polygonTransport = world_.chainTransport();

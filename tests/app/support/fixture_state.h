@@ -17,12 +17,12 @@ namespace ondrika::testing {
 // in tests/fixtures/app ("fresh", "busy", "connected"): the secrets in the folder's
 // "keychain.json" (account -> secret, never copied into the folder) seeded into an in-memory
 // keyring, a clock fixed at `now`, and every outside service at an in-process fake world. The
-// shell over it counts its launches.
+// shell over it counts its launches. Pages the state opens go to `opener` when one is given.
 class FixtureState {
 public:
     static inline const TimePoint now = std::chrono::sys_days{std::chrono::December / 1 / 2026} + std::chrono::hours(12);
 
-    explicit FixtureState(const QString& fixture);
+    explicit FixtureState(const QString& fixture, Opener* opener = nullptr);
     ~FixtureState();
     FixtureState(const FixtureState&) = delete;
     FixtureState& operator=(const FixtureState&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests that talk to a session bus share: they run only on a private one
-// (tests/support/with-session-bus.sh), where a stand-in notification service records the calls.
+// (tests/support/with-session-bus.sh), where stand-in services (the notification service, the
+// tray's watcher and host) record what they are sent.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,21 +29,25 @@ inline bool onPrivateBus() {
     return flag && std::strcmp(flag, "1") == 0;
 }
 
-// Waits (briefly polling the bus) until nobody owns the notification service's name.
-inline bool nameIsFree() {
+// Waits (briefly polling the bus) until nobody owns this name.
+inline bool nameIsFree(const QString& service = kService) {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     for (int round = 0; round < 2000; ++round) {
-        if (!bus->isServiceRegistered(kService).value()) return true;
+        if (!bus->isServiceRegistered(service).value()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
 }
 
-// The stand-in notification service, for the life of the value.
-class FakeNotificationService {
+// A stand-in service program (tests/support/programs) that owns `service` on the private bus, for
+// the life of the value: started with `arguments`, ready once it says so, ended with the value.
+// It answers the test through its interface app.ondrika.test.Recorder at `path`.
+class StandInService {
 public:
-    FakeNotificationService() {
-        process_.setProgram(QStringLiteral(ONDRIKA_FAKE_NOTIFICATIONS));
+    StandInService(const QString& program, QString service, QString path, const QStringList& arguments = {})
+        : service_(std::move(service)), path_(std::move(path)) {
+        process_.setProgram(program);
+        process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         while (process_.waitForReadyRead(10000)) {
@@ -52,39 +57,64 @@ public:
             }
         }
     }
-    ~FakeNotificationService() {
+    ~StandInService() {
         process_.terminate();
         process_.waitForFinished(10000);
-        nameIsFree();
+        nameIsFree(service_);
     }
-    FakeNotificationService(const FakeNotificationService&) = delete;
-    FakeNotificationService& operator=(const FakeNotificationService&) = delete;
+    StandInService(const StandInService&) = delete;
+    StandInService& operator=(const StandInService&) = delete;
 
     bool ready() const { return ready_; }
 
-    // Every Notify the service has seen. Asked after posting, it includes those posts: the bus
-    // delivers one sender's messages to one receiver in order.
-    QList<QJsonObject> calls() const {
-        const QDBusMessage ask = QDBusMessage::createMethodCall(
-            kService, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("app.ondrika.test.Recorder"),
-            QStringLiteral("Calls"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
-        QList<QJsonObject> calls;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            ADD_FAILURE() << "Calls went unanswered: " << reply.errorName().toStdString() << ": "
+    // The answer of the Recorder's `method`; a failure of the test when it gives none. Asked
+    // after a message of the test's, it comes after that message: the bus delivers one sender's
+    // messages to one receiver in order.
+    QDBusMessage ask(const QString& method, const QList<QVariant>& arguments = {}) const {
+        QDBusMessage question = QDBusMessage::createMethodCall(service_, path_, QStringLiteral("app.ondrika.test.Recorder"), method);
+        question.setArguments(arguments);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(question, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            ADD_FAILURE() << method.toStdString() << " went unanswered: " << reply.errorName().toStdString() << ": "
                           << reply.errorMessage().toStdString();
-            return calls;
         }
-        for (const QString& call : reply.arguments().first().toStringList()) {
+        return reply;
+    }
+    // A Recorder method that answers a list of texts.
+    QStringList texts(const QString& method) const {
+        const QDBusMessage reply = ask(method);
+        return reply.arguments().isEmpty() ? QStringList() : reply.arguments().first().toStringList();
+    }
+
+private:
+    QString service_;
+    QString path_;
+    QProcess process_;
+    bool ready_ = false;
+};
+
+#ifdef ONDRIKA_FAKE_NOTIFICATIONS
+// The stand-in notification service, for the life of the value.
+class FakeNotificationService {
+public:
+    FakeNotificationService()
+        : service_(QStringLiteral(ONDRIKA_FAKE_NOTIFICATIONS), kService, QStringLiteral("/org/freedesktop/Notifications")) {}
+
+    bool ready() const { return service_.ready(); }
+
+    // Every Notify the service has seen. Asked after posting, it includes those posts.
+    QList<QJsonObject> calls() const {
+        QList<QJsonObject> calls;
+        for (const QString& call : service_.texts(QStringLiteral("Calls"))) {
             calls.append(QJsonDocument::fromJson(call.toUtf8()).object());
         }
         return calls;
     }
 
 private:
-    QProcess process_;
-    bool ready_ = false;
+    StandInService service_;
 };
+#endif
 
 // Turns posting on or off for one test, and off again afterwards.
 class PostsSwitched {
@@ -100,5 +130,11 @@ public:
         GTEST_SKIP() << "runs only on a private bus: tests/support/with-session-bus.sh"; \
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());                       \
     ASSERT_TRUE(::ondrika::testing::nameIsFree())
+
+// For tests that run only on a private bus and need no notification service free.
+#define REQUIRE_PRIVATE_SESSION_BUS()                                               \
+    if (!::ondrika::testing::onPrivateBus())                                        \
+        GTEST_SKIP() << "runs only on a private bus: tests/support/with-session-bus.sh"; \
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
 
 }  // namespace ondrika::testing

@@ -21,6 +21,7 @@
 #include "app/support/piece_markets.h"
 #include "app/support/trading_screens.h"
 #include "app/state/app_state.h"
+#include "app/state/report_frame.h"
 #include "app/support/fixture_state.h"
 
 #include <algorithm>
@@ -404,6 +405,19 @@ std::function<void(AppState&)> newestReport(const char* file) {
     };
 }
 const QUrl reportGallery(QStringLiteral("qrc:/gallery/ReportGallery.qml"));
+
+// The report's alert when the market's page cannot be opened, standing over the report.
+void siteAlertShown(QQuickItem& root) {
+    const auto frames = root.findChildren<ReportFrame*>();
+    if (frames.isEmpty()) throw std::runtime_error("no report frame");
+    frames.front()->setOfferUSSearch(true);
+    waitUntil(
+        [&] {
+            const auto search = itemsNamed(*root.window()->contentItem(), QStringLiteral("siteAlertSearch"));
+            return !search.isEmpty() && search.front()->isVisible();
+        },
+        "the site alert");
+}
 // ---- End of report sections
 // ---- Big money: wallets followed and copied, and a copy log of eight lines (live ones in the
 // connected folder).
@@ -591,6 +605,8 @@ const QList<RegisteredScreen>& registeredScreens() {
          newestReport("report-full.json")},
         {QStringLiteral("busy/report-no-ai"), reportGallery, {1100, 1260}, {}, 1, QStringLiteral("busy"),
          newestReport("report-no-ai.json")},
+        {QStringLiteral("busy/report-site-alert"), reportGallery, {1100, 900}, {{QStringLiteral("openAll"), false}}, 1,
+         QStringLiteral("busy"), newestReport("report-full.json"), {}, siteAlertShown},
     };
     return screens;
 }

@@ -58,6 +58,18 @@ Item {
         }
     }
 
+    // The alert when the market's page cannot be opened, made only while the frame asks for it.
+    Loader {
+        id: siteAlert
+        objectName: "siteAlertLoader"
+        active: presenter.offerUSSearch
+        sourceComponent: SiteAlert {
+            frame: presenter
+            reportPresenter: sections
+        }
+        onLoaded: item.open()
+    }
+
     Column {
         id: column
         objectName: "reportColumn"
