@@ -80,8 +80,7 @@ AppState::AppState(Options options, QObject* parent)
     hardware_ = options.hardware;
     polygonTransport_ = std::move(options.polygonTransport);
     loadDocuments();
-    tradingConnected_ = secrets_->get(KeychainAccount::polymarketKey).has_value() &&
-                        secrets_->get(KeychainAccount::polymarketClob).has_value();
+    tradingConnected_ = secretsConnected();
     showOnboarding_ = !settings_.onboardingDone;
 }
 
