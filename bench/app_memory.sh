@@ -37,7 +37,12 @@ ONDRIKA_DATA_DIR="$work/data" ONDRIKA_ENDPOINTS="$work/endpoints.json" GSETTINGS
 pid=$!
 sleep 15
 rss=$(awk '/^VmRSS:/ { print $2 }' /proc/$pid/status)
-cp /proc/$pid/smaps "$work/smaps"
+# The program marks itself not dumpable, which keeps other processes of the user (this script
+# included) out of its mappings; root may still read them.
+if ! cp /proc/$pid/smaps "$work/smaps" 2>/dev/null; then
+    echo "app_memory: only root can read the program's mappings; APP_MAPS shows nothing" >&2
+    : > "$work/smaps"
+fi
 kill -TERM $pid
 wait $pid || true
 awk -v kb="$rss" 'BEGIN { printf "app_memory: resident memory after 15 s on the busy folder: %.1f MB (goal under 150 MB)\n", kb / 1024 }'

@@ -31,6 +31,7 @@ constexpr double goalMilliseconds = 1;
 class NoSecrets final : public SecretStore {
 public:
     std::optional<std::string> get(const std::string&) const override { return std::nullopt; }
+    bool exists(const std::string&) const override { return false; }
     void set(const std::string&, const std::optional<std::string>&) override {}
 };
 

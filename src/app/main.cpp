@@ -47,6 +47,9 @@ QCoro::Task<> launchThenTrim(ondrika::AppState& state) {
 int main(int argc, char** argv) {
     using namespace ondrika;
 
+    // Before any secret is read: a crash must not leave a key in a core file.
+    Lifecycle::refuseCoreDumps();
+
     // A service address file that cannot be used stops the program before any window.
     Endpoints endpoints;
     try {

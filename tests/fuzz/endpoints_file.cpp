@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             std::pair{read.newsSearch, defaults.newsSearch}}) {
         if (address == fallback) continue;
         check(isWebAddress(address), "an endpoint read from the file is no web address");
+        const auto parts = parseWebAddress(address);
+        check(parts->scheme == "https" || isLoopbackHost(parts->host), "plain http to another computer was accepted");
         check(address.size() == 1 || address.back() != '/', "an endpoint keeps its trailing slash");
     }
     // The same file over what it gave changes nothing.

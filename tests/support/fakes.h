@@ -58,15 +58,22 @@ private:
 };
 
 // Secrets in memory; `failWrites` makes every set, and `failReads` every get, throw as a missing
-// keyring would.
+// keyring would. `loads()` counts the secrets read out (every get), so a test can tell a presence
+// check that brings a secret into memory from one that does not.
 class InMemoryKeychain final : public SecretStore {
 public:
     std::optional<std::string> get(const std::string& account) const override {
+        ++loads_;
         if (failReads) throw KeychainError("No system keyring is available");
         std::lock_guard lock(mutex_);
         const auto it = items_.find(account);
         if (it == items_.end()) return std::nullopt;
         return it->second;
+    }
+    bool exists(const std::string& account) const override {
+        if (failReads) return false;
+        std::lock_guard lock(mutex_);
+        return items_.contains(account);
     }
     void set(const std::string& account, const std::optional<std::string>& value) override {
         std::lock_guard lock(mutex_);
@@ -74,10 +81,12 @@ public:
         if (!value || value->empty()) items_.erase(account);
         else items_[account] = *value;
     }
+    int loads() const { return loads_; }
     bool failWrites = false;
     std::atomic<bool> failReads = false;
 
 private:
+    mutable std::atomic<int> loads_ = 0;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> items_;
 };

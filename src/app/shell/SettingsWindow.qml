@@ -5,7 +5,7 @@ import Ondrika.Shell
 import Ondrika.Views
 
 // The settings window (Ctrl+,): its four tabs over the shell's state. Every opening starts again
-// on the start tab.
+// on the start tab, and every closing empties the key fields.
 Window {
     id: settings
 
@@ -21,6 +21,11 @@ Window {
     maximumWidth: 620
     maximumHeight: 560
     color: Colors.canvas
+
+    onVisibleChanged: {
+        if (!visible)
+            view.closed()
+    }
 
     function present() {
         view.reopen()

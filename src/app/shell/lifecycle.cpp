@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +31,12 @@ void onTerminate(int) {
 }
 
 }  // namespace
+
+void refuseCoreDumps() {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
 
 bool boundedStop(LlamaRuntime& runtime, std::chrono::milliseconds limit) {
     // Shared with the stopping thread, which may outlive this wait.

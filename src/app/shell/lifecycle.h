@@ -22,6 +22,13 @@ bool boundedStop(LlamaRuntime& runtime, std::chrono::milliseconds limit = stopLi
 void handOver(LlamaRuntime* runtime);
 LlamaRuntime* handedOver();
 
+// Keeps the process from writing a core dump, which would put the keys of a running order or
+// collection into the system's dump store: the core file limit goes to 0 (soft and hard) and the
+// process is marked not dumpable, which also keeps other processes of the user from reading its
+// memory. Call first thing in main; the inference server and other programs started later reset
+// the mark when they start, but keep the limit.
+void refuseCoreDumps();
+
 // Catches SIGTERM for the rest of the process: its handler only writes a byte to a pipe, and a
 // thread waiting on that pipe stops the handed-over runtime (bounded as above) and ends the process
 // with status 0. Call once, early.

@@ -1,5 +1,9 @@
 #include "app/state/app_settings.h"
 
+#include <limits>
+
+#include "core/storage/amount_range.h"
+#include "core/storage/local_store.h"
 #include "core/util/json_records.h"
 
 namespace ondrika {
@@ -115,6 +119,18 @@ AppSettings appSettingsFromJson(JsonView json) {
     read(json, "collectWinnings", settings.collectWinnings);
     read(json, "polygonRPC", settings.polygonRPC);
     return settings;
+}
+
+Loaded<AppSettings> loadAppSettings(const LocalStore& store) {
+    Loaded<AppSettings> loaded = store.load(StoreKey::settings, appSettingsFromJson);
+    if (!loaded.value) loaded.value.emplace();
+    AppSettings& settings = *loaded.value;
+    const AppSettings defaults;
+    keepInRange(settings.maxTradeUSD, kMaxTradeLow, kMaxTradeHigh, defaults.maxTradeUSD, StoreKey::settings,
+                "maxTradeUSD", loaded.corrected);
+    keepInRange(settings.bankroll, 0, std::numeric_limits<double>::max(), defaults.bankroll, StoreKey::settings,
+                "bankroll", loaded.corrected);
+    return loaded;
 }
 
 }  // namespace ondrika

@@ -10,6 +10,10 @@
 
 namespace ondrika {
 
+class LocalStore;
+template <class T>
+struct Loaded;
+
 // Which AI answers the analyses. Stored as its raw text, which is the case's own name.
 enum class AIProviderChoice {
     automatic,    // "auto": the first available of the built-in model, Ollama and the on-device model
@@ -71,5 +75,13 @@ Json toJson(const AppSettings& settings);
 // range-checked. Throws DecodeError only when the document is not an object, so that
 // LocalStore::load gives nothing and the caller takes the default record.
 AppSettings appSettingsFromJson(JsonView json);
+
+// The largest real buy the settings window allows, in dollars.
+inline constexpr double kMaxTradeLow = 10;
+inline constexpr double kMaxTradeHigh = 10000;
+// The document "settings" as the state reads it at start: the default record when absent or
+// unreadable, and a largest real buy outside its range or a bankroll below zero at its default
+// (a line in `corrected`).
+Loaded<AppSettings> loadAppSettings(const LocalStore& store);
 
 }  // namespace ondrika

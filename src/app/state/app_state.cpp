@@ -81,8 +81,7 @@ AppState::AppState(Options options, QObject* parent)
     polygonTransport_ = std::move(options.polygonTransport);
     loadDocuments();
     resumeUnansweredCopies();
-    tradingConnected_ = secrets_->get(KeychainAccount::polymarketKey).has_value() &&
-                        secrets_->get(KeychainAccount::polymarketClob).has_value();
+    tradingConnected_ = secretsConnected();
     showOnboarding_ = !settings_.onboardingDone;
 }
 
@@ -95,11 +94,13 @@ void AppState::loadDocuments() {
     std::vector<std::string_view> damaged;
     auto take = [&damaged](const char* key, auto loaded, auto& member, auto fallback) {
         if (loaded.damaged()) damaged.push_back(documentName(key));
+        // An amount out of range in a document edited by hand: its default, and a line in the log.
+        for (const std::string& line : loaded.corrected) qWarning("%s", line.c_str());
         if (loaded.value) member = std::move(*loaded.value);
         else member = std::move(fallback);
     };
     const LocalStore& store = *store_;
-    take(StoreKey::settings, store.load(StoreKey::settings, appSettingsFromJson), settings_, AppSettings{});
+    take(StoreKey::settings, loadAppSettings(store), settings_, AppSettings{});
     take(StoreKey::reports, store.load(StoreKey::reports, reportsFromJson), reports_, std::vector<AnalysisReport>{});
     take(StoreKey::picks, store.load(StoreKey::picks, reportsFromJson), picks_, std::vector<AnalysisReport>{});
     take(PaperLedger::storeKey, PaperLedger::load(store), ledger_, PaperLedger{});

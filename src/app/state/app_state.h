@@ -674,8 +674,10 @@ public:
     std::optional<RelayerCredentials> relayerCredentials() const;
     // Stores the key, or removes it for none; throws KeychainError when the keyring refuses.
     void setRelayerCredentials(const std::optional<RelayerCredentials>& credentials);
-    // Whether a relayer key is stored: the only fact about it the state keeps.
+    // Whether a relayer key is stored, asked without reading it.
     bool hasRelayerKey() const { return hasRelayerKey_; }
+    // The signer address stored with the relayer key; the key itself is not kept.
+    std::optional<std::string> relayerAddress() const;
     // Checks and stores a pasted relayer key; the warning when it belongs to another signer than
     // the connected account's. Throws TradingError::notConfigured for a short key or a bad address.
     std::optional<std::string> saveRelayerKey(std::string_view apiKey, std::string_view address);
@@ -705,7 +707,10 @@ private:
 
     PolygonRPC::Transport polygonTransport_;
     bool liveCopyRunning_ = false;
-    bool hasRelayerKey_ = RelayerSecrets::credentials(*secrets_).has_value();
+    bool hasRelayerKey_ = secrets_->exists(KeychainAccount::polymarketRelayer);
+    // The stored relayer key's signer address (public), read from the keyring at most once after
+    // each change; empty text: read, and the item holds no key.
+    mutable std::optional<std::string> relayerAddress_;
     // ---- Big money: following wallets and switching copy trading (app_state_bigmoney.cpp). Each
     // writes its list or rules back whole, so the document is saved.
 public:
@@ -740,8 +745,8 @@ Q_SIGNALS:
     void aiKeysChanged();
 
 private:
-    bool hasClaudeKey_ = secrets_->get(KeychainAccount::claudeAPIKey).has_value();
-    bool hasDozKey_ = secrets_->get(KeychainAccount::dozAPIKey).has_value();
+    bool hasClaudeKey_ = secrets_->exists(KeychainAccount::claudeAPIKey);
+    bool hasDozKey_ = secrets_->exists(KeychainAccount::dozAPIKey);
     // ---- End of settings window
     // ---- Collect panel: a collection the panel starts runs here, to its end, whatever becomes
     // of the panel (app_state_collecting.cpp).

@@ -33,8 +33,11 @@ void AppState::setRelayerCredentials(const std::optional<RelayerCredentials>& cr
     } catch (...) {
         refused = std::current_exception();
     }
-    // Only whether a key is there is kept; the key itself is read from the keyring when used.
-    hasRelayerKey_ = relayerCredentials().has_value();
+    // Only whether a key is there and its public address are kept; the key itself is read from
+    // the keyring when used.
+    hasRelayerKey_ = secrets().exists(KeychainAccount::polymarketRelayer);
+    relayerAddress_.reset();
+    if (!refused && credentials && hasRelayerKey_) relayerAddress_ = credentials->address;
     Q_EMIT hasRelayerKeyChanged();
     if (refused) std::rethrow_exception(refused);
 }

@@ -1,5 +1,6 @@
 #include "app/state/app_state.h"
 #include "core/util/text.h"
+#include "core/util/wipe.h"
 
 namespace ondrika {
 
@@ -12,10 +13,22 @@ void AppState::setAIKey(const std::string& account, std::string_view typed) {
     } catch (...) {
         refused = std::current_exception();
     }
-    hasClaudeKey_ = secrets().get(KeychainAccount::claudeAPIKey).has_value();
-    hasDozKey_ = secrets().get(KeychainAccount::dozAPIKey).has_value();
+    hasClaudeKey_ = secrets().exists(KeychainAccount::claudeAPIKey);
+    hasDozKey_ = secrets().exists(KeychainAccount::dozAPIKey);
     Q_EMIT aiKeysChanged();
     if (refused) std::rethrow_exception(refused);
+}
+
+std::optional<std::string> AppState::relayerAddress() const {
+    if (!hasRelayerKey_) return std::nullopt;
+    if (!relayerAddress_) {
+        std::optional<RelayerCredentials> credentials = relayerCredentials();
+        std::string noKey;
+        WipeOnExit wiping(credentials ? credentials->apiKey : noKey);
+        relayerAddress_ = credentials ? credentials->address : std::string();
+    }
+    if (relayerAddress_->empty()) return std::nullopt;
+    return relayerAddress_;
 }
 
 }  // namespace ondrika

@@ -64,8 +64,7 @@ void storeAccount(SecretStore& secrets, const EthWallet& wallet, const ClobCrede
 }  // namespace
 
 bool AppState::secretsConnected() const {
-    return secrets().get(KeychainAccount::polymarketKey).has_value() &&
-           secrets().get(KeychainAccount::polymarketClob).has_value();
+    return secrets().exists(KeychainAccount::polymarketKey) && secrets().exists(KeychainAccount::polymarketClob);
 }
 
 PolymarketTrader AppState::tradingAccount() const {

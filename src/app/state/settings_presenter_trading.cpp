@@ -155,10 +155,8 @@ bool SettingsPresenter::showsRelayerBlock() const {
 }
 bool SettingsPresenter::hasRelayerKey() const { return state_ && state_->hasRelayerKey(); }
 QString SettingsPresenter::savedRelayerRow() const {
-    // Read only once a key is known to be there, and only after a change of it.
-    if (!state_ || !state_->hasRelayerKey()) return {};
-    const auto credentials = state_->relayerCredentials();
-    return credentials ? tradingText(SettingsTexts::savedRelayerRow(credentials->address)) : QString();
+    const auto address = state_ ? state_->relayerAddress() : std::nullopt;
+    return address ? tradingText(SettingsTexts::savedRelayerRow(*address)) : QString();
 }
 QString SettingsPresenter::relayerHelp() const { return tradingText(SettingsTexts::relayerHelp()); }
 QString SettingsPresenter::relayerLinkTitle() const { return tradingText(SettingsTexts::relayerLinkTitle()); }

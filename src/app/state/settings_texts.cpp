@@ -141,10 +141,11 @@ std::string funderToSend(SignatureType kind, std::string_view typedFunder) {
 
 StepperRange range(CopyStepper stepper) {
     switch (stepper) {
-        case CopyStepper::perTrade: return {1, 1000, 1};
-        case CopyStepper::dailyCap: return {1, 10000, 5};
-        case CopyStepper::slippage: return {0, 0.1, 0.01};
-        case CopyStepper::minTrade: return {0, 100000, 100};
+        case CopyStepper::perTrade: return {CopyRules::perTradeRange.low, CopyRules::perTradeRange.high, 1};
+        case CopyStepper::dailyCap: return {CopyRules::dailyCapRange.low, CopyRules::dailyCapRange.high, 5};
+        case CopyStepper::slippage: return {CopyRules::slippageRange.low, CopyRules::slippageRange.high, 0.01};
+        case CopyStepper::minTrade:
+            return {CopyRules::minWhaleNotionalRange.low, CopyRules::minWhaleNotionalRange.high, 100};
     }
     return {};
 }
@@ -190,7 +191,7 @@ std::string stepperLabel(const CopyRules& rules, CopyStepper stepper, std::strin
 }
 
 double steppedMaxTrade(double maxTradeUSD, int direction) {
-    return settingsCents(std::clamp(maxTradeUSD + (direction < 0 ? -10 : 10), 10.0, 10000.0));
+    return settingsCents(std::clamp(maxTradeUSD + (direction < 0 ? -10 : 10), kMaxTradeLow, kMaxTradeHigh));
 }
 
 std::string liveOrdersMessage(const CopyRules& rules) {

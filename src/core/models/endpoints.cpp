@@ -49,6 +49,13 @@ Endpoints Endpoints::withOverrides(JsonView overrides, Endpoints base) {
             throw Error("The endpoint " + name + " must be an http or https address");
         }
         std::string address(value.string());
+        // Signed orders, API keys and the location answer travel on these: in the clear only to
+        // a server on this computer (the test servers and the demo).
+        if (const auto parts = parseWebAddress(address); parts->scheme != "https" && !isLoopbackHost(parts->host)) {
+            throw Error("The endpoint " + name +
+                        " must be an https address: plain http is allowed only for this computer (localhost, "
+                        "127.x.x.x or [::1])");
+        }
         while (address.size() > 1 && address.back() == '/') address.pop_back();
         base.*(member->second) = address;
     }

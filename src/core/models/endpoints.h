@@ -50,8 +50,9 @@ struct Endpoints {
 
     friend bool operator==(const Endpoints&, const Endpoints&) = default;
 
-    // Overrides the named services from a JSON object of name -> base address; unknown names and
-    // values that are not http(s) addresses throw Error naming them.
+    // Overrides the named services from a JSON object of name -> base address; unknown names,
+    // values that are not http(s) addresses and plain http to another computer than this one
+    // throw Error naming them.
     static Endpoints withOverrides(JsonView overrides);
     static Endpoints withOverrides(JsonView overrides, Endpoints base);
     // The defaults with the overrides of the file named by ONDRIKA_ENDPOINTS, when it is set.

@@ -147,6 +147,20 @@ std::optional<std::string> Keychain::get(const std::string& account) const {
     return Text::validUTF8(std::string_view(bytes, length));
 }
 
+bool Keychain::exists(const std::string& account) const {
+    if (!sessionBusExists()) return false;
+    Deadline deadline;
+    GError* rawError = nullptr;
+    // Without SECRET_SEARCH_LOAD_SECRETS the secrets stay in the keyring, and without
+    // SECRET_SEARCH_UNLOCK nobody is asked to unlock anything.
+    GList* items = secret_password_search_sync(&schema(), SECRET_SEARCH_NONE, deadline.cancellable(), &rawError,
+                                               "service", service, "account", account.c_str(), nullptr);
+    ErrorPtr error(rawError);
+    const bool found = !error && items != nullptr;
+    g_list_free_full(items, g_object_unref);
+    return found;
+}
+
 void Keychain::set(const std::string& account, const std::optional<std::string>& value) {
     if (!sessionBusExists()) throw KeychainError(unavailable);
     Deadline deadline;

@@ -20,6 +20,9 @@ public:
     virtual ~SecretStore() = default;
     // The secret, or nothing (also when no keyring is reachable).
     virtual std::optional<std::string> get(const std::string& account) const = 0;
+    // Whether a secret is stored for the account, asked without reading the secret itself into
+    // memory; false when no keyring is reachable. Every "is there a key" question asks this.
+    virtual bool exists(const std::string& account) const = 0;
     // Stores `value`, replacing any earlier secret in place; an absent or empty value removes it.
     // Throws KeychainError with a sentence for the user when that fails.
     virtual void set(const std::string& account, const std::optional<std::string>& value) = 0;
@@ -40,6 +43,9 @@ class Keychain final : public SecretStore {
 public:
     static constexpr const char* service = "app.ondrika";
     std::optional<std::string> get(const std::string& account) const override;
+    // Searches the items without loading their secrets (and without unlocking them): a locked
+    // item is there all the same.
+    bool exists(const std::string& account) const override;
     void set(const std::string& account, const std::optional<std::string>& value) override;
 };
 

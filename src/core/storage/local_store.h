@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/util/error.h"
 #include "core/util/json.h"
@@ -34,6 +35,9 @@ template <class T>
 struct Loaded {
     std::optional<T> value;
     DocumentState state = DocumentState::absent;
+    // One line for the log per value the record's own load found out of its range and put back to
+    // its default (a document edited by hand); the rest of the document stands.
+    std::vector<std::string> corrected;
     bool damaged() const { return state == DocumentState::damaged; }
 };
 

@@ -1,7 +1,9 @@
 #include "core/trading/copy_rules.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/storage/amount_range.h"
 #include "core/storage/local_store.h"
 #include "core/util/date_text.h"
 #include "core/util/encoding.h"
@@ -12,6 +14,15 @@ namespace ondrika {
 Loaded<CopyRules> CopyRules::load(const LocalStore& store) {
     Loaded<CopyRules> loaded = store.load(storeKey, copyRulesFromJson);
     if (!loaded.value) loaded.value.emplace();
+    CopyRules& rules = *loaded.value;
+    const CopyRules defaults;
+    const auto check = [&](double& limit, Range range, double fallback, const char* key) {
+        keepInRange(limit, range.low, range.high, fallback, storeKey, key, loaded.corrected);
+    };
+    check(rules.perTradeUSD, perTradeRange, defaults.perTradeUSD, "perTradeUSD");
+    check(rules.dailyCapUSD, dailyCapRange, defaults.dailyCapUSD, "dailyCapUSD");
+    check(rules.maxSlippage, slippageRange, defaults.maxSlippage, "maxSlippage");
+    check(rules.minWhaleNotional, minWhaleNotionalRange, defaults.minWhaleNotional, "minWhaleNotional");
     return loaded;
 }
 
@@ -148,6 +159,9 @@ std::vector<CopyLogEntry> fromJson(JsonView json) { return json::list(json, copy
 Loaded<std::vector<CopyLogEntry>> load(const LocalStore& store) {
     Loaded<std::vector<CopyLogEntry>> loaded = store.load(storeKey, fromJson);
     if (!loaded.value) loaded.value.emplace();
+    for (CopyLogEntry& entry : *loaded.value) {
+        keepInRange(entry.usd, 0, std::numeric_limits<double>::max(), 0, storeKey, "usd", loaded.corrected);
+    }
     return loaded;
 }
 

@@ -30,7 +30,19 @@ struct CopyRules {
     double minWhaleNotional = 500;    // the smallest copied trade, size x price in dollars
     double maxTradeAgeSeconds = 300;  // the oldest copied trade
 
-    // The stored rules; the defaults when the document is absent or unreadable (the state says which).
+    // What the settings window lets each limit be; a stored limit outside its range reads as its
+    // default.
+    struct Range {
+        double low;
+        double high;
+    };
+    static constexpr Range perTradeRange{1, 1000};
+    static constexpr Range dailyCapRange{1, 10000};
+    static constexpr Range slippageRange{0, 0.1};
+    static constexpr Range minWhaleNotionalRange{0, 100000};
+
+    // The stored rules; the defaults when the document is absent or unreadable (the state says
+    // which), and a limit outside its range at its default (a line in `corrected`).
     static Loaded<CopyRules> load(const LocalStore& store);
     void save(LocalStore& store) const;  // throws StoreError
 
@@ -90,7 +102,8 @@ void put(std::vector<CopyLogEntry>& log, CopyLogEntry entry);
 Json toJson(const std::vector<CopyLogEntry>& log);
 std::vector<CopyLogEntry> fromJson(JsonView json);  // throws DecodeError naming the entry
 
-// An absent or unreadable document gives an empty log (the state says which).
+// An absent or unreadable document gives an empty log (the state says which). A copy's dollars
+// below zero read as 0 (a line in `corrected`), so they never raise what is left of a day's cap.
 Loaded<std::vector<CopyLogEntry>> load(const LocalStore& store);
 void save(LocalStore& store, const std::vector<CopyLogEntry>& log);  // throws StoreError
 

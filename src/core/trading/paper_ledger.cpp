@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
+#include "core/storage/amount_range.h"
 #include "core/storage/local_store.h"
 #include "core/util/encoding.h"
 #include "core/util/json_records.h"
@@ -211,6 +213,13 @@ double PaperLedger::hitRate() const {
 Loaded<PaperLedger> PaperLedger::load(const LocalStore& store) {
     Loaded<PaperLedger> loaded = store.load(storeKey, paperLedgerFromJson);
     if (!loaded.value) loaded.value.emplace();
+    PaperLedger& ledger = *loaded.value;
+    const PaperLedger fresh;
+    constexpr double most = std::numeric_limits<double>::max();
+    keepInRange(ledger.startingBalance, std::numeric_limits<double>::min(), most, fresh.startingBalance, storeKey,
+                "startingBalance", loaded.corrected);
+    // A buy may take the cash a billionth below zero.
+    keepInRange(ledger.cash, -kSlack, most, fresh.cash, storeKey, "cash", loaded.corrected);
     return loaded;
 }
 

@@ -102,7 +102,8 @@ struct PaperLedger {
     double hitRate() const;
 
     // The stored ledger. An absent document gives a fresh ledger; an unreadable one a fresh ledger
-    // and the damaged state (the store keeps the old file aside before the next save).
+    // and the damaged state (the store keeps the old file aside before the next save). A starting
+    // balance not above 0 or cash below 0 read as a fresh ledger's (a line in `corrected`).
     static Loaded<PaperLedger> load(const LocalStore& store);
     // Throws StoreError (the previous document stays).
     void save(LocalStore& store) const;

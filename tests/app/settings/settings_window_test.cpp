@@ -130,6 +130,22 @@ TEST_F(AITab, ReturnStoresTheTrimmedKeyEmptiesTheFieldAndTheSavedPlaceholderShow
     EXPECT_EQ(input.property("placeholderText").toString(), QStringLiteral("sk-ant-…"));
 }
 
+TEST_F(AITab, AKeyTheKeyringRefusedIsNotLeftInItsField) {
+    FixtureState fixture(QStringLiteral("fresh"));
+    fixture.state().setSettings([&] {
+        AppSettings s = fixture.state().settings();
+        s.provider = AIProviderChoice::claude;
+        return s;
+    }());
+    fixture.keychain().failWrites = true;
+    auto screen = open(fixture, 1);
+    QQuickItem& input = screen->find(QStringLiteral("claudeKeyInput"));
+    typeAndReturn(*screen, input, QStringLiteral("sk-ant-refused"));
+    EXPECT_EQ(screen->find(QStringLiteral("keyringMessage")).property("text").toString(),
+              QStringLiteral("No system keyring is available"));
+    EXPECT_EQ(input.property("text").toString(), QString());
+}
+
 TEST_F(AITab, ARemoteServerShowsTheWarningAndALoopbackOneDoesNot) {
     FixtureState fixture(QStringLiteral("fresh"));
     fixture.state().setSettings([&] {
@@ -234,19 +250,48 @@ TEST_F(TradingTab, ConnectWaitsForAKeyAndAKeyOfSpacesShowsTheBadKeyMessage) {
     QQuickItem& connect = screen->find(QStringLiteral("connect"));
     EXPECT_FALSE(connect.isEnabled());
     screen->find(QStringLiteral("tradeKeyInput")).setProperty("text", QStringLiteral("   "));
+    screen->find(QStringLiteral("tradeFunderInput")).setProperty("text", QStringLiteral("0xfunder"));
     screen->settle();
     ASSERT_TRUE(connect.isEnabled());
     screen->click(connect);
     ASSERT_TRUE(settingsEventually([&] { return shown(screen->find(QStringLiteral("tradeMessage"))); }));
     screen->settle();
-    EXPECT_EQ(screen->find(QStringLiteral("tradeKeyInput")).property("text").toString(), QStringLiteral("   "))
-        << "the field keeps its text";
+    // A key that did not connect does not stay in the window, which lives as long as the program.
+    EXPECT_EQ(screen->find(QStringLiteral("tradeKeyInput")).property("text").toString(), QString())
+        << "the key field is emptied after the attempt";
+    EXPECT_EQ(screen->find(QStringLiteral("tradeFunderInput")).property("text").toString(), QStringLiteral("0xfunder"))
+        << "the address, no secret, stays for the next try";
     EXPECT_FALSE(fixture.state().tradingConnected());
+}
+
+TEST_F(SettingsWindow, ClosingTheWindowEmptiesEverySecretField) {
+    FixtureState fixture(QStringLiteral("fresh"));
+    fixture.state().setSettings([&] {
+        AppSettings s = fixture.state().settings();
+        s.provider = AIProviderChoice::claude;
+        s.dozEnabled = true;
+        return s;
+    }());
+    auto screen = open(fixture, 1);
+    screen->click(screen->find(QStringLiteral("tab2")));
+    screen->settle();
+    const QString secretFields[] = {QStringLiteral("claudeKeyInput"), QStringLiteral("dozKeyInput"),
+                                    QStringLiteral("tradeKeyInput"), QStringLiteral("relayerKeyInput")};
+    for (const QString& name : secretFields) screen->find(name).setProperty("text", QStringLiteral("typed-secret"));
+    screen->find(QStringLiteral("relayerAddressInput")).setProperty("text", QStringLiteral("0xsigner"));
+
+    QMetaObject::invokeMethod(&screen->root(), "closed");
+    screen->settle();
+    for (const QString& name : secretFields) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(screen->find(name).property("text").toString(), QString());
+    }
+    EXPECT_EQ(screen->find(QStringLiteral("relayerAddressInput")).property("text").toString(), QStringLiteral("0xsigner"));
 }
 
 using CollectSettings = SettingsScreen;
 
-TEST_F(CollectSettings, AShortKeyIsRefusedWithBothFieldsKept) {
+TEST_F(CollectSettings, AShortKeyIsRefusedWithTheKeyFieldEmptiedAndTheAddressKept) {
     FixtureState fixture(QStringLiteral("fresh"));
     auto screen = open(fixture, 2);
     QQuickItem& save = screen->find(QStringLiteral("saveRelayerKey"));
@@ -259,7 +304,8 @@ TEST_F(CollectSettings, AShortKeyIsRefusedWithBothFieldsKept) {
     QMetaObject::invokeMethod(&save, "clicked");
     screen->settle();
     EXPECT_TRUE(shown(screen->find(QStringLiteral("relayerMessage"))));
-    EXPECT_EQ(screen->find(QStringLiteral("relayerKeyInput")).property("text").toString(), QStringLiteral("abcde"));
+    EXPECT_EQ(screen->find(QStringLiteral("relayerKeyInput")).property("text").toString(), QString())
+        << "a refused key does not stay in the window";
     EXPECT_FALSE(screen->find(QStringLiteral("relayerAddressInput")).property("text").toString().isEmpty());
 
     screen->find(QStringLiteral("relayerKeyInput")).setProperty("text", QStringLiteral("relayer-key-123"));

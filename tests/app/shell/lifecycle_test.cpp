@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -60,6 +62,29 @@ TEST(Lifecycle, boundedStopEndsTheServerWithinTheLimitAndLeavesNoChild) {
         EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);
     }
+}
+
+TEST(Lifecycle, refuseCoreDumpsLeavesTheProcessNotDumpableWithNoCoreLimit) {
+    // In a child of its own, so the test program stays as it was.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        rlimit allowed{RLIM_INFINITY, RLIM_INFINITY};
+        ::getrlimit(RLIMIT_CORE, &allowed);
+        allowed.rlim_cur = allowed.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &allowed);
+        ::prctl(PR_SET_DUMPABLE, 1);
+        Lifecycle::refuseCoreDumps();
+        rlimit core{};
+        const bool limited = ::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
+        const bool dumpable = ::prctl(PR_GET_DUMPABLE) != 0;
+        ::_exit((limited ? 0 : 1) | (dumpable ? 2 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the core file limit is not 0";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the process is still dumpable";
 }
 
 }  // namespace

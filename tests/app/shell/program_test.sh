@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program, end to end, under a virtual X server and against the fake world:
 #   program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER SCREENS_FOLDER STAND_IN_SERVER
-# A service address file it refuses ends it with status 2 and the reason, before any window. On a
-# copy of the fixture it maps its window (the screen is saved as SCREENS_FOLDER/xvfb-main.png),
-# ONDRIKA_DEMO_SECTION picks the screen it opens on, and SIGTERM ends it with status 0 within 3.5 s.
+# A service address file it refuses (plain http to another computer included) ends it with status 2
+# and the reason, before any window. On a copy of the fixture it maps its window (the screen is
+# saved as SCREENS_FOLDER/xvfb-main.png), ONDRIKA_DEMO_SECTION picks the screen it opens on, it
+# allows itself no core dump, and SIGTERM ends it with status 0 within 3.5 s.
 # With the built-in AI on the stand-in inference server, the question of ONDRIKA_DEMO_ANALYZE starts
 # the server; SIGTERM then still ends the program with 0 within 3.5 s, and the server with it.
 set -euo pipefail
@@ -16,14 +17,20 @@ server=$5
 
 . "$(dirname "$0")/../support/program_world.sh"
 
-# A refused address file: status 2 and the sentence, no window (no display is even needed).
-echo '{"nowhere": "http://127.0.0.1:1"}' > "$work/bad.json"
-set +e
-ONDRIKA_ENDPOINTS="$work/bad.json" DISPLAY= QT_QPA_PLATFORM=xcb "$program" > "$work/bad.out" 2> "$work/bad.err"
-status=$?
-set -e
-[ "$status" -eq 2 ] || fail "a bad endpoints file ended with $status, not 2"
-grep -q "Unknown service in the endpoints file: nowhere" "$work/bad.err" || fail "no sentence: $(cat "$work/bad.err")"
+# A refused address file: status 2 and the sentence, no window (no display is even needed). Plain
+# http to another computer is refused the same way: signed orders and keys never go out in the clear.
+refused() {
+    local name=$1 file=$2 sentence=$3 status
+    echo "$file" > "$work/$name.json"
+    set +e
+    ONDRIKA_ENDPOINTS="$work/$name.json" DISPLAY= QT_QPA_PLATFORM=xcb "$program" > "$work/$name.out" 2> "$work/$name.err"
+    status=$?
+    set -e
+    [ "$status" -eq 2 ] || fail "the endpoints file $name ended with $status, not 2"
+    grep -q "$sentence" "$work/$name.err" || fail "no sentence for $name: $(cat "$work/$name.err")"
+}
+refused bad '{"nowhere": "http://127.0.0.1:1"}' "Unknown service in the endpoints file: nowhere"
+refused plain '{"polymarketClob": "http://10.0.0.5:8000"}' "The endpoint polymarketClob must be an https address"
 
 start_world "$world"
 
@@ -57,6 +64,9 @@ terminate() {
     [ "$took" -lt 3500 ] || { echo "FAIL: SIGTERM took $took ms ($label)" >&2; exit 1; }
     echo "$label: SIGTERM ended it in $took ms"
 }
+# Started with core dumps allowed as far as this session may, so the program has to refuse them
+# itself.
+ulimit -S -c "$(ulimit -H -c)"
 for word in whales WHALES home; do
     data="$work/data-$word"
     mkdir -p "$data"
@@ -71,6 +81,10 @@ for word in whales WHALES home; do
         sleep 0.1
     done
     [ -n "$mapped" ] || { echo "FAIL: no window for $word: $(cat "$work/$word.err")" >&2; kill -9 $pid; exit 1; }
+    # The running program writes no core dump, whatever limit it was started with.
+    if ! grep -Eq '^Max core file size +0 +0 ' "/proc/$pid/limits"; then
+        echo "FAIL: $word may dump core: $(grep '^Max core' "/proc/$pid/limits")" >&2; kill -9 $pid; exit 1
+    fi
     # Entrances settle within a second or two; a slow run (the sanitizers, a loaded machine) takes
     # longer, so the picture is taken once the tabs look the same a second apart (at most 15 s).
     sleep 2

@@ -518,9 +518,23 @@ TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrl
     ASSERT_TRUE(eventually([&] { return settingsWindow() != nullptr && settingsWindow()->isVisible(); }));
     QQuickWindow* settings = settingsWindow();
     EXPECT_EQ(settings->transientParent(), window);
+    // A key typed and never sent is gone once the window closes: the window itself is kept.
+    const auto inSettings = [&](const QString& name) {
+        const auto items = testing::itemsNamed(*settings->contentItem(), name);
+        return items.isEmpty() ? nullptr : items.first();
+    };
+    ASSERT_NE(inSettings(QStringLiteral("settingsView")), nullptr);
+    inSettings(QStringLiteral("settingsView"))->setProperty("tab", 2);
+    const auto typedKey = [&] {
+        QQuickItem* field = inSettings(QStringLiteral("tradeKeyInput"));
+        return field ? field->property("text").toString() : QStringLiteral("(no field)");
+    };
+    ASSERT_TRUE(eventually([&] { return typedKey() != QStringLiteral("(no field)"); }));
+    inSettings(QStringLiteral("tradeKeyInput"))->setProperty("text", QStringLiteral("0xtyped"));
     // Closed and asked for again, the same window shows.
     settings->close();
     EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(eventually([&] { return typedKey().isEmpty(); })) << typedKey().toStdString();
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);

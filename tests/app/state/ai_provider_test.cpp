@@ -31,6 +31,7 @@ public:
         if (found == items.end()) return std::nullopt;
         return found->second;
     }
+    bool exists(const std::string& account) const override { return items.contains(account); }
     void set(const std::string& account, const std::optional<std::string>& value) override {
         if (value) items[account] = *value;
         else items.erase(account);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,51 @@ TEST(AppStateCore, ADamagedDocumentStartsAfreshKeepsItsFileAndIsToldOnce) {
         int asides = 0;
         for (const std::string& name : namesIn(harness.folder.path())) asides += name.find(".damaged-") != std::string::npos;
         EXPECT_EQ(asides, static_cast<int>(c.files.size()));
+    }
+}
+
+// The warnings the program writes to its log while `body` runs.
+QStringList warningsDuring(const std::function<void()>& body) {
+    static QStringList* lines = nullptr;
+    QStringList seen;
+    lines = &seen;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg && lines) lines->append(text);
+    });
+    body();
+    qInstallMessageHandler(previous);
+    lines = nullptr;
+    return seen;
+}
+
+TEST(AppStateCore, AmountsOutOfRangeInHandEditedDocumentsFallBackToTheirDefaultsWithALineEach) {
+    StateHarness harness;
+    writeFile(harness.folder / "copy-rules.json",
+              R"({"enabled":true,"liveOrders":false,"wallets":["0xabc"],"perTradeUSD":-5,"dailyCapUSD":1e12,)"
+              R"("maxSlippage":0.02,"minPrice":0.05,"maxPrice":0.92,"minWhaleNotional":500,"maxTradeAgeSeconds":300})");
+    writeFile(harness.folder / "copy-log.json",
+              R"([{"id":"8F3C2A9E-1B4D-4E5F-9A6B-7C8D9E0F1A2B","date":"2026-01-15T09:00:00Z","walletLabel":"w",)"
+              R"("market":"Q","outcome":"Yes","whalePrice":0.5,"usd":-1000,"maxPrice":0.52,"live":true,)"
+              R"("result":"Bought","ok":true}])");
+    writeFile(harness.folder / "paper-ledger.json", R"({"startingBalance":1000,"cash":-250,"positions":[]})");
+    writeFile(harness.folder / "settings.json", R"({"maxTradeUSD":1e9,"bankroll":-20,"onboardingDone":true})");
+
+    std::unique_ptr<AppState> state;
+    const QStringList lines = warningsDuring([&] { state = std::make_unique<AppState>(harness.options()); });
+    const CopyRules defaults;
+    EXPECT_TRUE(state->copyRules().enabled);
+    EXPECT_EQ(state->copyRules().perTradeUSD, defaults.perTradeUSD);
+    EXPECT_EQ(state->copyRules().dailyCapUSD, defaults.dailyCapUSD);
+    ASSERT_EQ(state->copyLog().size(), 1u);
+    EXPECT_EQ(state->copyLog().front().usd, 0);
+    EXPECT_EQ(state->ledger().cash, PaperLedger().cash);
+    EXPECT_EQ(state->settings().maxTradeUSD, AppSettings().maxTradeUSD);
+    EXPECT_EQ(state->settings().bankroll, AppSettings().bankroll);
+    EXPECT_TRUE(state->settings().onboardingDone);
+    EXPECT_EQ(state->lastError(), std::nullopt) << "nothing was set aside";
+    EXPECT_EQ(lines.size(), 6) << lines.join(QStringLiteral("\n")).toStdString();
+    for (const char* named : {"perTradeUSD", "dailyCapUSD", "usd", "cash", "maxTradeUSD", "bankroll"}) {
+        EXPECT_EQ(lines.filter(QString::fromLatin1(named) + QLatin1Char(' ')).size(), 1) << named;
     }
 }
 

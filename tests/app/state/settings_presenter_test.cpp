@@ -90,6 +90,41 @@ TEST_F(SettingsWindow, WithoutASecretServiceTheKeyringsSentenceShows) {
     EXPECT_EQ(presenter.relayerMessage(), "No system keyring is available");
 }
 
+TEST_F(SettingsWindow, WhetherAKeyIsStoredIsAskedWithoutReadingAnyKeyIntoMemory) {
+    for (const char* account : {KeychainAccount::claudeAPIKey, KeychainAccount::dozAPIKey,
+                                KeychainAccount::polymarketKey, KeychainAccount::polymarketClob}) {
+        keychain->set(account, "stored-secret");
+    }
+    RelayerSecrets::store(*keychain, RelayerCredentials("relayer-key-123", "0x1234567890abcdef1234567890abcdef1234abcd"));
+    auto loadsSince = [this, from = keychain->loads()]() mutable {
+        const int loads = keychain->loads() - from;
+        from = keychain->loads();
+        return loads;
+    };
+
+    state = makeState(keychain);
+    presenter.setState(state.get());
+    EXPECT_EQ(loadsSince(), 0) << "the state's start";
+    EXPECT_TRUE(state->tradingConnected());
+    EXPECT_TRUE(state->hasClaudeKey());
+    EXPECT_TRUE(state->hasDozKey());
+    EXPECT_TRUE(presenter.hasRelayerKey());
+
+    // The saved row shows the address; reading it again and again reads the key at most once.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(presenter.savedRelayerRow(), "Saved in keyring · 0x1234…abcd");
+    EXPECT_LE(loadsSince(), 1) << "the saved row";
+
+    state->setAIKey(KeychainAccount::claudeAPIKey, "sk-ant-new");
+    state->setAIKey(KeychainAccount::dozAPIKey, "");
+    EXPECT_TRUE(state->hasClaudeKey());
+    EXPECT_FALSE(state->hasDozKey());
+    state->setRelayerCredentials(RelayerCredentials("relayer-key-456", "0xabcdef7890abcdef1234567890abcdef12345678"));
+    EXPECT_EQ(presenter.savedRelayerRow(), "Saved in keyring · 0xabcd…5678");
+    state->disconnectTrading();
+    EXPECT_FALSE(state->tradingConnected());
+    EXPECT_EQ(loadsSince(), 0) << "a key stored or removed, then asked about";
+}
+
 using AITab = SettingsTabs;
 
 TEST_F(AITab, ASubmitStoresTheTrimmedKeyAnEmptyOneDeletesAndThePlaceholderFollows) {

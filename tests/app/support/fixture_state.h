@@ -32,6 +32,7 @@ public:
     AppState& state() const { return *state_; }
     Shell& shell() const { return *shell_; }
     FakeWorld& world() { return world_; }
+    InMemoryKeychain& keychain() const { return *keychain_; }
     const std::filesystem::path& dataFolder() const { return folder_.path(); }
     // How often the shell has started the launch sequence.
     int launches() const { return launches_; }

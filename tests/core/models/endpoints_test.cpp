@@ -28,21 +28,21 @@ TEST(Endpoints, OverridesReplaceOnlyTheNamedServices) {
         {"trailing slashes are dropped", R"({"kalshiAPI": "http://127.0.0.1:9000/trade-api/v2//"})",
          with([](Endpoints& e) { e.kalshiAPI = "http://127.0.0.1:9000/trade-api/v2"; })},
         {"every service by its name",
-         R"({"polymarketGamma": "http://a", "polymarketData": "http://b", "polymarketClob": "http://c",
-             "polymarketWeb": "https://d", "kalshiAPI": "http://e", "kalshiWeb": "http://f",
-             "polymarketUSGateway": "http://g", "polymarketUSWeb": "http://h", "newsSearch": "http://i",
-             "articleSearch": "http://j", "localArticlePages": "http://127.0.0.1:9", "polygonRPC": "http://k",
-             "dozAPI": "http://l", "polymarketRelayer": "https://m", "ollama": "http://p",
-             "anthropicAPI": "http://n", "binanceAPI": "http://q", "coinbaseAPI": "http://r",
-             "modelHub": "http://o", "blockExplorer": "https://s"})",
+         R"({"polymarketGamma": "https://a", "polymarketData": "https://b", "polymarketClob": "https://c",
+             "polymarketWeb": "https://d", "kalshiAPI": "https://e", "kalshiWeb": "https://f",
+             "polymarketUSGateway": "https://g", "polymarketUSWeb": "https://h", "newsSearch": "https://i",
+             "articleSearch": "https://j", "localArticlePages": "http://127.0.0.1:9", "polygonRPC": "https://k",
+             "dozAPI": "https://l", "polymarketRelayer": "https://m", "ollama": "http://localhost:11434",
+             "anthropicAPI": "https://n", "binanceAPI": "https://q", "coinbaseAPI": "https://r",
+             "modelHub": "https://o", "blockExplorer": "https://s"})",
          with([](Endpoints& e) {
-             e = {.polymarketGamma = "http://a", .polymarketData = "http://b", .polymarketClob = "http://c",
-                  .polymarketWeb = "https://d", .polymarketRelayer = "https://m", .kalshiAPI = "http://e", .kalshiWeb = "http://f",
-                  .polymarketUSGateway = "http://g", .polymarketUSWeb = "http://h", .polygonRPC = "http://k",
-                  .newsSearch = "http://i", .articleSearch = "http://j", .localArticlePages = "http://127.0.0.1:9",
-                  .dozAPI = "http://l", .ollama = "http://p", .anthropicAPI = "http://n",
-                  .binanceAPI = "http://q", .coinbaseAPI = "http://r", .modelHub = "http://o",
-                  .blockExplorer = "https://s"};
+             e = {.polymarketGamma = "https://a", .polymarketData = "https://b", .polymarketClob = "https://c",
+                  .polymarketWeb = "https://d", .polymarketRelayer = "https://m", .kalshiAPI = "https://e",
+                  .kalshiWeb = "https://f", .polymarketUSGateway = "https://g", .polymarketUSWeb = "https://h",
+                  .polygonRPC = "https://k", .newsSearch = "https://i", .articleSearch = "https://j",
+                  .localArticlePages = "http://127.0.0.1:9", .dozAPI = "https://l", .ollama = "http://localhost:11434",
+                  .anthropicAPI = "https://n", .binanceAPI = "https://q", .coinbaseAPI = "https://r",
+                  .modelHub = "https://o", .blockExplorer = "https://s"};
          })},
     };
     for (const auto& c : cases) {
@@ -82,6 +82,46 @@ TEST(Endpoints, BadOverridesThrowNamingWhatIsWrong) {
             ADD_FAILURE() << "accepted";
         } catch (const Error& error) {
             EXPECT_NE(std::string(error.what()).find(c.mentions), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(Endpoints, PlainHttpIsAcceptedOnlyForThisComputer) {
+    struct Case {
+        const char* address;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8123", true},
+        {"http://127.200.3.4", true},
+        {"http://localhost:9000/api", true},
+        {"http://LOCALHOST", true},
+        {"http://[::1]:8080", true},
+        {"https://clob.example.com", true},
+        {"https://10.0.0.5:8443", true},
+        {"HTTPS://clob.example.com", true},
+        {"http://10.0.0.5:8000", false},
+        {"http://clob.example.com", false},
+        {"HTTP://clob.example.com", false},
+        {"http://128.0.0.1", false},
+        {"http://0.0.0.0:8000", false},
+        {"http://127.0.0.1.example.com", false},
+        {"http://localhost.example.com", false},
+        {"http://[::2]", false},
+        {"http://[fe80::1]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::string file = std::string(R"({"polymarketClob": ")") + c.address + "\"}";
+        try {
+            const Endpoints read = Endpoints::withOverrides(json::parse(file));
+            EXPECT_TRUE(c.accepted) << "accepted";
+            EXPECT_EQ(read.polymarketClob, c.address);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.accepted) << error.what();
+            EXPECT_STREQ(error.what(),
+                         "The endpoint polymarketClob must be an https address: plain http is allowed only for this "
+                         "computer (localhost, 127.x.x.x or [::1])");
         }
     }
 }

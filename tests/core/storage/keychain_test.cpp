@@ -24,6 +24,7 @@ TEST(Keychain, WithoutASessionBusReadsNothingAndRefusesEveryWrite) {
 
     Keychain keychain;
     EXPECT_EQ(keychain.get(KeychainAccount::claudeAPIKey), std::nullopt);
+    EXPECT_FALSE(keychain.exists(KeychainAccount::claudeAPIKey));
 
     const std::optional<std::string> values[] = {"sk-secret", "", std::nullopt};
     for (const auto& value : values) {
@@ -44,6 +45,7 @@ TEST(Keychain, ABusWithoutASecretServiceIsReportedAsNoKeyring) {
 
     Keychain keychain;
     EXPECT_EQ(keychain.get(KeychainAccount::dozAPIKey), std::nullopt);
+    EXPECT_FALSE(keychain.exists(KeychainAccount::dozAPIKey));
     // A secret that occurs nowhere else: not in the account name, not in any message.
     const std::string secret = "doz-7Qv2Zr9Wm4Tx";
     try {
@@ -111,7 +113,9 @@ protected:
 
 TEST_F(KeyringIntegration, StoresReplacesInPlaceAndReadsBack) {
     EXPECT_EQ(keychain.get(account), std::nullopt);
+    EXPECT_FALSE(keychain.exists(account));
     keychain.set(account, "first secret");
+    EXPECT_TRUE(keychain.exists(account));
     EXPECT_EQ(keychain.get(account), "first secret");
 
     const std::string second = R"({"key":"k","secret":"s/+=","passphrase":"pâss ✓"})";
@@ -127,6 +131,7 @@ TEST_F(KeyringIntegration, AnAbsentOrEmptyValueRemovesTheSecret) {
         keychain.set(account, "to be removed");
         keychain.set(account, removal);
         EXPECT_EQ(keychain.get(account), std::nullopt);
+        EXPECT_FALSE(keychain.exists(account));
         EXPECT_EQ(itemCount(account), 0);
         // Removing what is not there is no failure.
         EXPECT_NO_THROW(keychain.set(account, removal));
@@ -139,6 +144,8 @@ TEST_F(KeyringIntegration, AccountsAreKeptApart) {
     keychain.set(other, "theirs");
     keychain.set(account, std::nullopt);
     EXPECT_EQ(keychain.get(other), "theirs");
+    EXPECT_FALSE(keychain.exists(account));
+    EXPECT_TRUE(keychain.exists(other));
     keychain.set(other, std::nullopt);
 }
 

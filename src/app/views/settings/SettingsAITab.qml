@@ -4,7 +4,8 @@ import Ondrika.Design
 import Ondrika.State
 
 // The AI tab: which AI answers and its own settings, the built-in AI's status, and the optional
-// typed-decision service. Keys reach the keyring only on Return; the typed text then goes. The
+// typed-decision service. Keys reach the keyring only on Return; the typed text then goes, whether
+// the keyring took it or not, and forgetSecrets() empties both key fields. The
 // fields of one AI (and the key of the typed-decision service) are built only while they show, so
 // the tab's first frame makes the controls of the chosen AI alone; a field that goes away takes
 // its unsent text with it.
@@ -15,6 +16,14 @@ ColumnLayout {
     property var appState
 
     spacing: 20
+
+    // Empties the key fields: the window is kept for the life of the program.
+    function forgetSecrets() {
+        for (const key of [claudeKey, dozKey]) {
+            if (key.item)
+                key.item.text = ""
+        }
+    }
 
     SettingsSection {
         title: "AI"
@@ -69,6 +78,7 @@ ColumnLayout {
             symbol: "exclamationmark.shield"
         }
         Loader {
+            id: claudeKey
             active: tab.settings.provider === 5
             visible: active
             sourceComponent: SettingsTextField {
@@ -77,8 +87,8 @@ ColumnLayout {
                 secret: true
                 placeholder: tab.settings.claudeKeyPlaceholder
                 onSubmitted: typed => {
-                    if (tab.settings.submitClaudeKey(typed))
-                        text = ""
+                    tab.settings.submitClaudeKey(typed)
+                    text = ""
                 }
             }
         }
@@ -110,6 +120,7 @@ ColumnLayout {
             onToggled: on => tab.settings.dozEnabled = on
         }
         Loader {
+            id: dozKey
             active: tab.settings.dozEnabled
             visible: active
             sourceComponent: SettingsTextField {
@@ -118,8 +129,8 @@ ColumnLayout {
                 secret: true
                 placeholder: tab.settings.dozKeyPlaceholder
                 onSubmitted: typed => {
-                    if (tab.settings.submitDozKey(typed))
-                        text = ""
+                    tab.settings.submitDozKey(typed)
+                    text = ""
                 }
             }
         }

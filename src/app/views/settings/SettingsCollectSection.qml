@@ -4,13 +4,18 @@ import Ondrika.Design
 import Ondrika.State
 
 // Collecting winnings: the switch, the relayer key (or the note for plain wallet keys) and the
-// Polygon RPC address. The key and its address leave the fields only through "Save key".
+// Polygon RPC address. "Save key" empties the key field whatever the keyring says, and the address
+// field once the key is stored.
 SettingsSection {
     id: section
 
     required property SettingsPresenter settings
 
     title: "Collecting winnings"
+
+    function forgetSecrets() {
+        relayerKey.text = ""
+    }
 
     SettingsToggle {
         objectName: "collectWinnings"
@@ -99,10 +104,10 @@ SettingsSection {
                 enabled: relayerKey.text !== "" && relayerAddress.text !== ""
                 title: "Save key"
                 onClicked: {
-                    if (section.settings.saveRelayerKey(relayerKey.text, relayerAddress.text)) {
-                        relayerKey.text = ""
+                    const saved = section.settings.saveRelayerKey(relayerKey.text, relayerAddress.text)
+                    relayerKey.text = ""
+                    if (saved)
                         relayerAddress.text = ""
-                    }
                 }
             }
             SettingsHelp {

@@ -5,7 +5,8 @@ import Ondrika.State
 
 // The Trading tab: the account (connect form or connected row), copy-trading limits and live
 // orders behind a confirmation, real orders from the panels with the checklist, collecting
-// winnings, and the bankroll. The private key stays in its field until Connect.
+// winnings, and the bankroll. The private key stays in its field until Connect, and leaves it
+// when the connect ends, whether it connected or not.
 ColumnLayout {
     id: tab
 
@@ -14,11 +15,16 @@ ColumnLayout {
 
     spacing: 20
 
+    // Empties the key fields: the window is kept for the life of the program.
+    function forgetSecrets() {
+        tradeKey.text = ""
+        collect.forgetSecrets()
+    }
+
     Connections {
         target: tab.settings
-        function onConnectFinished(connected) {
-            if (connected)
-                tradeKey.text = ""
+        function onConnectFinished() {
+            tradeKey.text = ""
         }
     }
 
@@ -225,6 +231,7 @@ ColumnLayout {
     }
 
     SettingsCollectSection {
+        id: collect
         settings: tab.settings
     }
 

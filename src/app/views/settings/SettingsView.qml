@@ -26,6 +26,14 @@ Rectangle {
         tab = startTab
     }
 
+    // The window closed: no key typed into it outlives that, though the window itself is kept.
+    function closed() {
+        for (const page of [aiTab, tradingTab]) {
+            if (page.item)
+                page.item.forgetSecrets()
+        }
+    }
+
     objectName: "settingsView"
     implicitWidth: 620
     implicitHeight: 560
@@ -100,6 +108,7 @@ Rectangle {
             SettingsPage {
                 objectName: "aiPage"
                 Loader {
+                    id: aiTab
                     active: (view.seen & (1 << 1)) !== 0
                     sourceComponent: Component {
                         SettingsAITab {
@@ -112,6 +121,7 @@ Rectangle {
             SettingsPage {
                 objectName: "tradingPage"
                 Loader {
+                    id: tradingTab
                     active: (view.seen & (1 << 2)) !== 0
                     sourceComponent: Component {
                         SettingsTradingTab {
