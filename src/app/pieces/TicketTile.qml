@@ -6,8 +6,9 @@ import Ondrika.Pieces
 // One large figure on a coloured ticket 168 high: the label, the figure (shrinking to half its
 // size before it is cut), an optional caption of at most two lines and an optional underlined
 // call to action, with the market's picture (or else a symbol on an ink plate) tilted at the top
-// right. A placeholder figure ("0", "—", "$0.00" ...) draws no tile and takes no space. With an
-// `clickAction` (a function) the whole ticket is a button that gives a little under the press.
+// right. A placeholder figure ("0", "—", "$0.00" ...) draws no tile and takes no space, unless the
+// screen `keepsFiller` (a tile the page always shows, whose caption says why it has no figure yet).
+// With a `clickAction` (a function) the whole ticket is a button that gives a little under the press.
 Pressable {
     id: tile
 
@@ -19,11 +20,13 @@ Pressable {
     property string symbol
     property string link
     property var clickAction: null
+    property bool keepsFiller: false
     readonly property bool actionable: typeof clickAction === "function"
     readonly property bool filler: PieceRules.isFiller(value)
+    readonly property bool dropped: filler && !keepsFiller
     readonly property bool hasMarket: PieceRules.identity(market) !== ""
 
-    visible: !filler
+    visible: !dropped
     text: label + ": " + value
     enabled: true
     hoverEnabled: actionable
@@ -34,8 +37,8 @@ Pressable {
     rightPadding: 22
     topPadding: 20
     bottomPadding: 20
-    implicitWidth: filler ? 0 : implicitContentWidth + leftPadding + rightPadding
-    implicitHeight: filler ? 0 : 168
+    implicitWidth: dropped ? 0 : implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: dropped ? 0 : 168
     Layout.fillWidth: true
     Layout.preferredHeight: 168
     Layout.maximumHeight: 168

@@ -397,7 +397,8 @@ public:
     QCoro::Task<> resolvePending();
     // The engine check: reads settled markets and their price histories (progress in
     // backtestProgress), stores the result and rewrites only the calibration from it; an
-    // inconclusive run keeps the calibration in force and says why in lastError. Never fails.
+    // inconclusive run keeps the last result and the calibration in force and says why in
+    // lastError. Never fails.
     QCoro::Task<> runBacktest();
     // Reads the followed wallets' new trades one wallet after another: each is handed to copy
     // trading, buys are copied for practice where asked, the newest show in recentWalletTrades,
@@ -630,6 +631,8 @@ public:
     double positionsValue() const;
     // The menu bar's one line; none shows the icon alone.
     std::optional<std::string> menuBarText() const;
+    // The positions' profit as the menu bar writes it ("+$15"); none without positions.
+    std::optional<std::string> pnlText() const;
     // Refreshes the menu bar's market price and the positions. A call during a tick returns at once.
     QCoro::Task<> tickMenuBar();
     // Pins the market in the menu bar, or unpins it when it is pinned, and ticks.
@@ -652,7 +655,6 @@ private:
     QCoro::Task<> idleStopIteration();
     QCoro::Task<std::optional<double>> fetchPrice(Market market);
     std::string reportText(const AnalysisReport& report) const;
-    std::optional<std::string> pnlText() const;
 
     bool launched_ = false;
     std::vector<QCoro::Task<>> pinTicks_;

@@ -115,11 +115,12 @@ QCoro::Task<> AppState::runBacktest() {
         setBacktestProgress(std::nullopt);
         co_return;
     }
-    setBacktest(run->result);
     if (run->inconclusive) {
-        // The result is kept for the screen; the calibration in force stays, and the sentence says why.
+        // A run that could not judge is no result: the last conclusive one stays on screen with
+        // its date, the calibration in force stays, and the sentence says why.
         setLastError(*run->inconclusive);
     } else {
+        setBacktest(run->result);
         const std::string ranAt = DateText::abbreviatedDate(run->result.ranAt, locale_.name().toStdString());
         setEngineParams(Backtest::withCalibration(engineParams_, *run, ranAt));
     }

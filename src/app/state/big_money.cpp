@@ -108,7 +108,7 @@ std::vector<BigMoney::Tile> BigMoney::tiles(const std::optional<WhaleTracker::Fe
     if (window) {
         std::string caption = "Over " + Fmt::compactUSD(minNotional);
         if (since) caption += ", " + *since;
-        tiles.push_back({"Large trades", std::to_string(window->trades.size()), caption, "mint", "water.waves"});
+        tiles.push_back({"Large trades", std::to_string(window->trades.size()), caption, "mint", "water.waves", true});
         if (const auto biggest = biggestTrade(window->trades)) {
             const PublicTrade& trade = window->trades[*biggest];
             tiles.push_back({"Biggest trade", Fmt::compactUSD(trade.notional()),
@@ -183,7 +183,12 @@ BigMoney::LeaderRow BigMoney::leaderRow(const LeaderboardEntry& entry) {
 
 std::vector<LeaderboardEntry> BigMoney::leaders(const std::vector<LeaderboardEntry>& rows) {
     std::vector<LeaderboardEntry> plausible = WhaleTracker::plausibleLeaders(rows);
-    for (LeaderboardEntry& entry : plausible) entry.name = WhaleTracker::displayName(entry.name, entry.wallet);
+    std::int64_t rank = 0;
+    for (LeaderboardEntry& entry : plausible) {
+        entry.name = WhaleTracker::displayName(entry.name, entry.wallet);
+        // Numbered as listed: the venue's rank would skip the rows left out.
+        entry.rank = ++rank;
+    }
     return plausible;
 }
 
@@ -285,7 +290,14 @@ void BigMoney::takeOutcomes(OutcomesNow outcomes) {
 
 void BigMoney::takeLeaders(const std::vector<LeaderboardEntry>& rows) {
     leaders_ = leaders(rows);
+    rebuildLeaders();
+    Q_EMIT viewChanged();
+}
+
+void BigMoney::rebuildLeaders() {
     leaderRows_.clear();
+    const std::vector<TrackedWallet> none;
+    const std::vector<TrackedWallet>& followed = state_ ? state_->wallets() : none;
     for (std::size_t i = 0; i < std::min(leaders_.size(), leadersShown); ++i) {
         const LeaderRow row = leaderRow(leaders_[i]);
         leaderRows_.append(QVariantMap{{"id", bigMoneyText(row.wallet)},
@@ -293,9 +305,9 @@ void BigMoney::takeLeaders(const std::vector<LeaderboardEntry>& rows) {
                                        {"name", bigMoneyText(row.name)},
                                        {"detail", bigMoneyText(row.detail)},
                                        {"profit", bigMoneyText(row.profit)},
-                                       {"wallet", bigMoneyText(row.wallet)}});
+                                       {"wallet", bigMoneyText(row.wallet)},
+                                       {"following", isFollowed(row.wallet, followed)}});
     }
-    Q_EMIT viewChanged();
 }
 
 void BigMoney::setLoading(bool loading) {
@@ -332,7 +344,8 @@ void BigMoney::rebuildWallets() {
                                   {"value", bigMoneyText(tile.value)},
                                   {"caption", bigMoneyText(tile.caption)},
                                   {"tint", bigMoneyText(tile.tint)},
-                                  {"symbol", bigMoneyText(tile.symbol)}});
+                                  {"symbol", bigMoneyText(tile.symbol)},
+                                  {"kept", tile.kept}});
     }
     for (std::size_t i = 0; i < std::min(feed_.size(), rowsShown); ++i) {
         const TradeRow row = tradeRow(feed_[i], outcomesNow_, followed, now);
@@ -356,6 +369,7 @@ void BigMoney::rebuildWallets() {
                                        {"paper", wallet.paperCopyEnabled},
                                        {"copy", copied.contains(wallet.id())}});
     }
+    rebuildLeaders();
     Q_EMIT viewChanged();
 }
 

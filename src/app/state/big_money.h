@@ -72,6 +72,7 @@ public:
         std::string caption;
         std::string tint;
         std::string symbol;
+        bool kept = false;  // shown with a zero figure too
         friend bool operator==(const Tile&, const Tile&) = default;
     };
     struct TradeRow {
@@ -121,7 +122,8 @@ public:
     static TradeRow tradeRow(const PublicTrade& trade, const OutcomesNow& outcomes,
                              const std::vector<TrackedWallet>& followed, TimePoint now);
     static LeaderRow leaderRow(const LeaderboardEntry& entry);
-    // The plausible leaders of a leaderboard, each named by its display name.
+    // The plausible leaders of a leaderboard, each named by its display name and ranked by its
+    // place among them.
     static std::vector<LeaderboardEntry> leaders(const std::vector<LeaderboardEntry>& rows);
 
     explicit BigMoney(QObject* parent = nullptr);
@@ -182,7 +184,8 @@ private:
     bool current(std::uint64_t number) const { return number == loadsStarted_; }
     void setLoading(bool loading);
     void rebuild();          // everything below from the stored results and the state
-    void rebuildWallets();   // the followed wallets, tiles and trade chips
+    void rebuildWallets();   // the followed wallets, tiles, trade chips and leaders
+    void rebuildLeaders();   // the leader rows, each marked when its wallet is followed
 
     QPointer<AppState> state_;
     std::vector<QMetaObject::Connection> followed_;

@@ -130,11 +130,13 @@ std::optional<BuyQuote> BuyPanel::quote() const {
 
 std::optional<BuyProblem> BuyPanel::problem() const {
     if (!state_) return std::nullopt;
-    if (real_) {
-        return BuyTicket::problem(quote(), ask_, capInUse(), minSize_, state_->settings().maxTradeUSD,
-                                  state_->tradingBalance(), std::nullopt);
-    }
-    return BuyTicket::problem(quote(), ask_, capInUse(), minSize_, std::nullopt, std::nullopt, state_->ledger().cash);
+    const auto found = real_ ? BuyTicket::problem(quote(), ask_, capInUse(), minSize_, state_->settings().maxTradeUSD,
+                                                  state_->tradingBalance(), std::nullopt)
+                             : BuyTicket::problem(quote(), ask_, capInUse(), minSize_, std::nullopt, std::nullopt,
+                                                  state_->ledger().cash);
+    // No ask before the book was read says nothing of the sellers.
+    if (found && found->kind == BuyProblem::Kind::noSeller && !bookRead()) return std::nullopt;
+    return found;
 }
 
 bool BuyPanel::realAvailable() const { return state_ && state_->tradingConnected() && state_->settings().realTrading; }
@@ -344,7 +346,7 @@ QStringList BuyPanel::presets() const {
 }
 
 QString BuyPanel::priceNow() const {
-    if (!ask_) return q(priceError_.value_or("Loading…"));
+    if (!ask_) return q(priceError_.value_or(bookRead() ? "None" : "Loading…"));
     return q(BuyTicket::cents(*ask_) + " a share");
 }
 
@@ -360,6 +362,15 @@ QString BuyPanel::feeText() const {
 QString BuyPanel::allInText() const {
     const auto priced = quote();
     return priced ? q(fmt::sprintf("%.1f¢ a share", priced->costPerShare * 100)) : QString();
+}
+
+QString BuyPanel::allInNote() const {
+    const auto analysed = startAsk(side_);
+    if (!request_.fair || !analysed || !ask_ || !quote()) return {};
+    const double moved = *ask_ - *analysed;
+    // Prices are read to a tenth of a cent.
+    if (std::abs(moved) < 0.0005) return QStringLiteral("same as the analysis");
+    return q((moved > 0 ? "up " : "down ") + BuyTicket::cents(std::abs(moved)) + " since the analysis");
 }
 
 QString BuyPanel::sharesText() const {

@@ -41,6 +41,7 @@ class BuyPanel : public TradePanel {
     Q_PROPERTY(bool hasQuote READ hasQuote NOTIFY changed)
     Q_PROPERTY(QString feeText READ feeText NOTIFY changed)
     Q_PROPERTY(QString allInText READ allInText NOTIFY changed)
+    Q_PROPERTY(QString allInNote READ allInNote NOTIFY changed)
     Q_PROPERTY(QString sharesText READ sharesText NOTIFY changed)
     Q_PROPERTY(QString paysTitle READ paysTitle NOTIFY changed)
     Q_PROPERTY(QString paysText READ paysText NOTIFY changed)
@@ -110,6 +111,9 @@ public:
     bool hasQuote() const { return quote().has_value(); }
     QString feeText() const;
     QString allInText() const;
+    // Opened from an analysis: "same as the analysis" while the price is the analysed one, else how
+    // far it has moved since ("up 7¢ since the analysis"). Empty otherwise.
+    QString allInNote() const;
     QString sharesText() const;
     QString paysTitle() const;
     QString paysText() const;
@@ -142,7 +146,7 @@ private:
     void modeSwitched() override;  // the choice is the next panel's starting mode
     void begin(AppState& state, BuyRequest request);
     void setUp();
-    void startLoop();
+    void startLoop() override;
     std::optional<double> capInUse() const;
     static QCoro::Task<> placeReal(QPointer<AppState> state, QPointer<BuyPanel> panel, std::string tokenID,
                                    BuyQuote quote, std::string name);

@@ -76,6 +76,8 @@ void MenuBarPresenter::rebuild() {
 
     // The user's positions, or the prompt to add the wallet they are read from.
     hasWallet_ = !state.settings().myWallet.empty();
+    const bool lineIsProfit = hasWallet_ && state.menuBarText() && state.menuBarText() == state.pnlText();
+    headerLine_ = lineIsProfit ? QString() : menuBarText_;
     const auto& held = state.myPositions();
     positionsMessage_ = held.empty() ? qText(state.myPositionsError().value_or("No open positions on this wallet.")) : QString();
     positionsValue_ = qText(Fmt::usd(state.positionsValue(), locale));

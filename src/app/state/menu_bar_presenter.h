@@ -28,6 +28,9 @@ class MenuBarPresenter : public QObject {
     Q_PROPERTY(ondrika::AppState* state READ state WRITE setState NOTIFY stateChanged)
     // The menu bar's line (the icon's tooltip and the popup's header); empty: the icon alone.
     Q_PROPERTY(QString menuBarText READ menuBarText NOTIFY changed)
+    // The menu bar's line as the popup's header repeats it: empty when it is the positions' profit,
+    // which the positions section shows in full.
+    Q_PROPERTY(QString headerLine READ headerLine NOTIFY changed)
     Q_PROPERTY(bool aiReady READ aiReady NOTIFY changed)
     Q_PROPERTY(QString aiText READ aiText NOTIFY changed)
     // "2 minutes ago"; empty when nothing was ever brought up to date.
@@ -69,6 +72,7 @@ public:
     void setState(AppState* state);
 
     QString menuBarText() const { return menuBarText_; }
+    QString headerLine() const { return headerLine_; }
     bool aiReady() const { return aiReady_; }
     QString aiText() const { return aiReady_ ? QStringLiteral("AI ready") : QStringLiteral("AI setting up"); }
     QString updatedText() const { return updatedText_; }
@@ -144,6 +148,7 @@ private:
     std::vector<MenuBar::Watched> watched_;
 
     QString menuBarText_;
+    QString headerLine_;
     bool aiReady_ = false;
     QString updatedText_;
     bool refreshing_ = false;

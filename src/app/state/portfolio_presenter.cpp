@@ -201,15 +201,18 @@ QVariantList PortfolioPresenter::tiles() const {
     const PaperLedger& ledger = state_->ledger();
     const std::string locale = localeName();
     const double equity = ledger.equity(state_->priceBook());
+    // Each tile stays when its figure is a zero or a dash: the page always has all three.
     auto tile = [](const char* label, const std::string& value, const std::string& caption) {
         return QVariantMap{{QStringLiteral("label"), QString::fromUtf8(label)},
                            {QStringLiteral("value"), QString::fromStdString(value)},
-                           {QStringLiteral("caption"), QString::fromStdString(caption)}};
+                           {QStringLiteral("caption"), QString::fromStdString(caption)},
+                           {QStringLiteral("kept"), true}};
     };
     return {tile("Portfolio value", Fmt::usd(equity, locale),
                  PortfolioRows::changeCaption(equity, ledger.startingBalance, locale)),
             tile("Cash", Fmt::usd(ledger.cash, locale), "Pretend money, ready to practise with"),
-            tile("Hit rate", PortfolioRows::hitRateText(ledger), "Of settled positions")};
+            tile("Hit rate", PortfolioRows::hitRateText(ledger),
+                 ledger.settled().empty() ? "Shown once a position settles" : "Of settled positions")};
 }
 
 int PortfolioPresenter::count() const { return state_ ? static_cast<int>(state_->ledger().positions.size()) : 0; }

@@ -81,7 +81,11 @@ std::shared_ptr<const ReportPresenter::Derived> derive(const AnalysisReport& rep
     if (report.decisions) d->decisions = AnswerView::decisionsPanel(report, *report.decisions);
     d->noAINote = AnswerView::noAINote(report);
     d->sourcesLine = AnswerView::sourcesLine(report);
-    d->steps = AnswerView::stepRows(report.fair);
+    // The steps price the first outcome: named when the report is about another.
+    const auto& outcomes = report.market.outcomes;
+    d->steps = AnswerView::stepRows(report.fair, d->lead.index > 0 && !outcomes.empty()
+                                                     ? std::optional<std::string>(outcomes.front().name)
+                                                     : std::nullopt);
     d->sources = AnswerView::sourceRows(report.sources);
     d->noEdge = AnswerView::noEdgeNote(d->verdict.kind, report.market, d->lead);
     d->costP = AnswerView::costP(report, d->lead);
@@ -431,6 +435,7 @@ ReportPresenter::Sections ReportPresenter::sections() const {
                      {"title", q(d.verdict.title)},
                      {"reason", q(d.verdict.reason)},
                      {"brief", q(d.cardBrief)},
+                     {"aiFailure", q(AnswerView::aiFailureLine(report).value_or(""))},
                      {"tint", q(d.tint)}};
 
     // 2: why the call, and what could go wrong.

@@ -5,6 +5,7 @@
 #include "core/ai/ai_display.h"
 #include "core/analysis/verdict.h"
 #include "core/util/date_text.h"
+#include "core/util/text.h"
 #include "core/util/tolerance.h"
 #include "core/util/web_address.h"
 
@@ -144,9 +145,32 @@ DecisionsPanel decisionsPanel(const AnalysisReport& report, const AIDecisions& d
     return panel;
 }
 
+std::string aiFailureReason(const std::string& aiError) {
+    // Failures are joined by " · "; the first says enough.
+    std::string reason = aiError.substr(0, aiError.find("\u00B7"));
+    // A reply quoted after the reason (JSON, markup, a second line) is the service's, not a sentence.
+    reason = reason.substr(0, reason.find_first_of("{[<\n\r"));
+    while (!reason.empty() && std::string_view(" \t:.;,-").find(reason.back()) != std::string_view::npos) reason.pop_back();
+    while (!reason.empty() && (reason.front() == ' ' || reason.front() == '\t')) reason.erase(0, 1);
+    if (reason.empty()) return "its answer couldn't be read";
+    constexpr std::size_t longest = 160;
+    if (reason.size() > longest) {
+        const std::size_t cut = reason.rfind(' ', longest);
+        reason = (cut == std::string::npos || cut == 0 ? Text::graphemePrefix(reason, longest) : reason.substr(0, cut)) +
+                 "\u2026";
+    }
+    return reason;
+}
+
+std::optional<std::string> aiFailureLine(const AnalysisReport& report) {
+    if (!report.aiError || report.judgement) return std::nullopt;
+    return "The AI's reading failed (" + aiFailureReason(*report.aiError) +
+           "), so this verdict rests on the market alone.";
+}
+
 std::string noAINote(const AnalysisReport& report) {
     if (report.aiError) {
-        return "I couldn't run the AI this time (" + *report.aiError +
+        return "I couldn't run the AI this time (" + aiFailureReason(*report.aiError) +
                "), so this answer uses prices and large-trader flow only.";
     }
     return "The AI isn't set up yet, so this answer uses prices and large-trader flow only. News and rules weren't read.";
@@ -174,12 +198,12 @@ std::string sourcesLine(const AnalysisReport& report) {
     return line;
 }
 
-std::vector<StepRow> stepRows(const FairEstimate& fair) {
+std::vector<StepRow> stepRows(const FairEstimate& fair, const std::optional<std::string>& outcome) {
     std::vector<StepRow> rows;
     for (const auto& step : fair.steps) {
         rows.push_back({step.applied, step.label,
                         step.applied ? step.note.value_or("") : "Shown, not used: not yet proven to beat the market.",
-                        Verdict::pct(step.lead)});
+                        (outcome ? *outcome + " " : std::string()) + Verdict::pct(step.lead)});
     }
     return rows;
 }

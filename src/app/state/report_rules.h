@@ -81,6 +81,12 @@ DecisionsPanel decisionsPanel(const AnalysisReport& report, const AIDecisions& d
 
 // The note shown instead of the AI's reading when the report has none.
 std::string noAINote(const AnalysisReport& report);
+// Why the AI's reading failed, as a few words of a sentence: the first failure, without any
+// reply the service sent with it ("HTTP 500" of "HTTP 500: {...}").
+std::string aiFailureReason(const std::string& aiError);
+// The sentence at the top of a report whose AI reading failed; none when the AI read it or was
+// never asked.
+std::optional<std::string> aiFailureLine(const AnalysisReport& report);
 
 // "Read 6 headlines, 1 saved page and the rules · 2 articles in full".
 std::string sourcesLine(const AnalysisReport& report);
@@ -90,10 +96,11 @@ struct StepRow {
     bool applied = false;
     std::string label;
     std::string note;  // the step's note when applied, else why it was not used
-    std::string lead;  // "62%"
+    std::string lead;  // "62%", or "Yes 38%" when the steps' outcome is named
     friend bool operator==(const StepRow&, const StepRow&) = default;
 };
-std::vector<StepRow> stepRows(const FairEstimate& fair);
+// The fair value's steps; their figures are the first outcome's, named `outcome` when given.
+std::vector<StepRow> stepRows(const FairEstimate& fair, const std::optional<std::string>& outcome = std::nullopt);
 
 // One numbered source as the working lists it: a link (http or https only) or plain text.
 struct SourceRow {

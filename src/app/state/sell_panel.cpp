@@ -121,7 +121,10 @@ std::optional<SellQuote> SellPanel::quote() const {
 }
 
 std::optional<SellProblem> SellPanel::problem() const {
-    return SellTicket::problem(quote(), bid_, held(), minSize_, !real_);
+    auto found = SellTicket::problem(quote(), bid_, held(), minSize_, !real_);
+    // No bid before the book was read says nothing of the buyers.
+    if (found && found->kind == SellProblem::Kind::noBuyer && !bookRead()) return std::nullopt;
+    return found;
 }
 
 bool SellPanel::canSell() const {
@@ -275,7 +278,7 @@ QStringList SellPanel::presets() const {
 }
 
 QString SellPanel::bidNow() const {
-    if (!bid_) return text(priceError_.value_or("Loading…"));
+    if (!bid_) return text(priceError_.value_or(bookRead() ? "None" : "Loading…"));
     return text(BuyTicket::cents(*bid_) + " a share");
 }
 

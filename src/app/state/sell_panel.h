@@ -118,7 +118,7 @@ private:
     void modeSwitched() override;  // the shares go back to all held
     void begin(AppState& state, SellRequest request);
     void setUp();
-    void startLoop();
+    void startLoop() override;
     void loadFee();
     static QCoro::Task<> placeReal(QPointer<AppState> state, QPointer<SellPanel> panel, std::string tokenID,
                                    SellQuote quote, std::string outcomeName);

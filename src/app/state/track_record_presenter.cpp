@@ -20,6 +20,11 @@ namespace ondrika {
 
 namespace TrackRecordText {
 
+bool conclusive(const Backtest::Result& result) {
+    return result.testSamples >= Backtest::minTestSamples && std::isfinite(result.improvement) &&
+           std::isfinite(result.marketBrier);
+}
+
 bool trusted(const Backtest::Result& result) { return result.validated || result.groupedValidated; }
 
 namespace {
@@ -31,10 +36,12 @@ double relativeChange(const Backtest::Result& result) {
 }  // namespace
 
 std::string headline(const Backtest::Result& result) {
+    if (!conclusive(result)) return {};
     return trusted(result) ? "The engine beats the market's own prices." : "The market's prices held up. I trust them.";
 }
 
 std::string explanation(const Backtest::Result& result) {
+    if (!conclusive(result)) return {};
     const double pct = relativeChange(result);
     if (trusted(result)) {
         return fmt::sprintf("On %d price points I'd never seen, my estimates were %.1f%% more accurate than the market's.",
@@ -214,7 +221,9 @@ double TrackRecordPresenter::checkFraction() const { return checking() ? state_-
 
 QString TrackRecordPresenter::checkStage() const { return checking() ? qtext(state_->backtestProgress()->first) : QString(); }
 
-bool TrackRecordPresenter::hasResult() const { return state_ && state_->backtest().has_value(); }
+bool TrackRecordPresenter::hasResult() const {
+    return state_ && state_->backtest() && TrackRecordText::conclusive(*state_->backtest());
+}
 
 bool TrackRecordPresenter::trusted() const { return hasResult() && TrackRecordText::trusted(*state_->backtest()); }
 

@@ -22,8 +22,12 @@ class AppState;
 // The texts and selections of the track-record page, apart from the object that publishes them.
 namespace TrackRecordText {
 
+// Whether a stored result can be shown as a verdict: enough unseen samples to judge, and
+// figures that are numbers (a run over empty histories stored none).
+bool conclusive(const Backtest::Result& result);
 // The engine check's result: trusted when validated globally or by horizon group.
 bool trusted(const Backtest::Result& result);
+// Empty for a result that is not conclusive.
 std::string headline(const Backtest::Result& result);
 std::string explanation(const Backtest::Result& result);
 // "<markets> resolved markets  ·  <samples> price points  ·  checked <date and time>", the date

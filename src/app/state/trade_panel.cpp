@@ -93,8 +93,10 @@ void TradePanel::readBook(std::string tokenID, std::optional<double>& price, std
             minSize_ = book->minOrderSize;
             updatedAt_ = state_->clock().now();
             priceError_.reset();
+            readFailed_ = false;
         } else if (!updatedAt_) {
             priceError_ = "Couldn't load the live price";
+            readFailed_ = true;
         } else {
             return;  // the last values stay
         }
@@ -183,6 +185,14 @@ void TradePanel::back() {
     if (phase_ != Phase::done || !done_ || done_->ok) return;
     done_.reset();
     setPhase(Phase::idle);
+}
+
+void TradePanel::retryPrice() {
+    if (!state_ || !readFailed_) return;
+    readFailed_ = false;
+    priceError_.reset();
+    startLoop();
+    Q_EMIT changed();
 }
 
 void TradePanel::openWebsite() {

@@ -36,6 +36,8 @@ class TradePanel : public QObject {
     Q_PROPERTY(bool placing READ placing NOTIFY changed)
     // ---- Real-money box
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
+    // ---- Live price
+    Q_PROPERTY(bool priceFailed READ priceFailed NOTIFY changed)
     // ---- Lines under the form
     Q_PROPERTY(QString gateText READ gateText NOTIFY changed)
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
@@ -72,6 +74,8 @@ public:
     double tick() const { return tick_; }
     double minSize() const { return minSize_; }
     const std::optional<std::string>& priceError() const { return priceError_; }
+    // No read of the book has succeeded and the last one failed: the panel offers another try.
+    bool priceFailed() const { return readFailed_; }
     Phase phase() const { return phase_; }
     const std::optional<Done>& result() const { return done_; }
     bool placing() const { return phase_ == Phase::placing; }
@@ -90,6 +94,7 @@ public:
 
     // ---- Actions
     Q_INVOKABLE void back();  // from an unsuccessful result to the form as it was
+    Q_INVOKABLE void retryPrice();  // after a failed read: reads the book again at once
     Q_INVOKABLE void openWebsite();
 
     // The number in an amount field: "$" dropped and the rest read with the locale's separators
@@ -114,6 +119,10 @@ protected:
     virtual std::optional<std::string> gate() const = 0;
     // What else changes when the user switches between practice and real money.
     virtual void modeSwitched() = 0;
+    // Starts (again) the reads of the traded token's book.
+    virtual void startLoop() = 0;
+    // Whether the book has been read: only then does a missing price mean an empty side.
+    bool bookRead() const { return updatedAt_.has_value(); }
 
     // Opens on `state`: the book loop, which rests while an order is placed, and the state's
     // changes that move the panel's texts.
@@ -147,6 +156,7 @@ protected:
     double minSize_ = 5.0;
     std::optional<TimePoint> updatedAt_;
     std::optional<std::string> priceError_;
+    bool readFailed_ = false;
     bool ack_ = false;
     Phase phase_ = Phase::idle;
     std::optional<Done> done_;

@@ -29,6 +29,14 @@ const std::set<std::string, std::less<>>& monthWords() {
     return words;
 }
 
+// The event a market belongs to, on its venue: its slug, else its title; none when the venue
+// names no event.
+std::optional<std::string> eventKey(const Market& market) {
+    const std::optional<std::string>& name = market.eventSlug ? market.eventSlug : market.eventTitle;
+    if (!name || name->empty()) return std::nullopt;
+    return std::string(VenueInfo::rawValue(market.venue)) + ":" + *name;
+}
+
 // The runs of code points that pass `inWord`, in order.
 template <class InWord>
 std::vector<std::string> wordsOf(std::string_view text, InWord inWord) {
@@ -127,11 +135,16 @@ std::vector<Market> DailyPicksEngine::shortlist(const std::vector<Market>& marke
     std::vector<Market> picked;
     std::map<std::string, int> perTopicCount;
     std::set<std::string> families;
+    std::set<std::string> events;
     for (const auto& [value, market] : scored) {
         if (static_cast<std::int64_t>(picked.size()) >= limit) break;
         int& count = perTopicCount[topic(*market)];
         if (count >= perTopic) continue;
+        // The markets of one event (the two sides of a game, its total) make one pick at most.
+        const std::optional<std::string> event = eventKey(*market);
+        if (event && events.contains(*event)) continue;
         if (!families.insert(family(market->question)).second) continue;
+        if (event) events.insert(*event);
         ++count;
         picked.push_back(*market);
     }

@@ -66,7 +66,8 @@ public:
     Run run(const std::vector<Market>& catalogue, const Progress& progress = {},
             const CancelToken& cancel = {}) const;
 
-    // At most `limit` eligible markets, best score first, at most two per topic and one per family.
+    // At most `limit` eligible markets, best score first, at most two per topic and one per family
+    // and per event.
     static std::vector<Market> shortlist(const std::vector<Market>& markets, std::int64_t limit, TimePoint now);
     // The cheap score of an eligible market; none for a market that is not eligible.
     static std::optional<double> score(const Market& market, TimePoint now);

@@ -71,14 +71,18 @@ std::vector<Market> polymarketUSMarkets(const PolymarketUSClient& client, const 
 }  // namespace
 
 std::vector<Market> MarketLinkResolver::resolve(const MarketLink& link, const CancelToken& cancel) const {
+    // A closed market gives nothing: the link then reads as one to a closed market, never as an
+    // open one priced at its settled price.
     if (const auto* page = std::get_if<MarketLink::PolymarketMarket>(&link.value))
-        return atMostOne(polymarket.market(page->slug, cancel));
+        return atMostOne(polymarket.pageMarket(page->slug, cancel).open);
 
     if (const auto* page = std::get_if<MarketLink::PolymarketEvent>(&link.value)) {
         if (page->market) {
-            // A market that is not found, or cannot be read, leaves the whole event to choose from.
-            auto found = unlessFailing([&] { return polymarket.market(*page->market, cancel); });
-            if (found && *found) return {std::move(**found)};
+            // A market that is not found, or cannot be read, leaves the whole event to choose from;
+            // one that has closed is what the link names, and it cannot be analysed.
+            auto found = unlessFailing([&] { return polymarket.pageMarket(*page->market, cancel); });
+            if (found && found->closed) return {};
+            if (found && found->open) return {std::move(*found->open)};
         }
         return byVolume(polymarket.eventMarkets(page->slug, cancel));
     }

@@ -101,6 +101,14 @@ std::optional<Market> PolymarketClient::market(const std::string& slug, const Ca
     return records.front().toMarket(clock->now());
 }
 
+PolymarketClient::PageMarket PolymarketClient::pageMarket(const std::string& slug, const CancelToken& cancel) const {
+    const auto records = gammaMarketsFromJson(http.json(gammaBase() + "/markets", {{"slug", slug}}, cancel));
+    if (records.empty()) return {};
+    const GammaMarketDTO& record = records.front();
+    if (record.closed.value_or(false) || !record.active.value_or(true)) return {std::nullopt, true};
+    return {record.toMarket(clock->now()), false};
+}
+
 std::vector<Market> PolymarketClient::eventMarkets(const std::string& slug, const CancelToken& cancel) const {
     return eventLookup(slug, cancel).markets;
 }

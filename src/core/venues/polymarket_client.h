@@ -63,6 +63,13 @@ public:
 
     // The market with this slug, whatever its state; none when the venue does not know it.
     std::optional<Market> market(const std::string& slug, const CancelToken& cancel = {}) const;
+    // The market a page with this slug shows: `open` only while the venue lists it as trading
+    // (not closed, and active); `closed` when the venue knows the market but no longer trades it.
+    struct PageMarket {
+        std::optional<Market> open;
+        bool closed = false;
+    };
+    PageMarket pageMarket(const std::string& slug, const CancelToken& cancel = {}) const;
 
     // The open markets of the event with this slug (the first the venue lists), in the event's
     // order, with the event's title, slug and completeness filled in where a market lacks them;

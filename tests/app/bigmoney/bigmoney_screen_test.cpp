@@ -83,6 +83,36 @@ TEST_F(BigMoneyScreen, ShowsTheLoadedTradesTilesAndLeadersAsPlainText) {
     }
 }
 
+TEST_F(BigMoneyScreen, AWindowWithNoLargeTradesShowsItsZeroTile) {
+    open();
+    AppSettings settings = state().settings();
+    settings.whaleMinNotional = 1e12;  // more than any trade of the fixture
+    state().setSettings(settings);
+    controller().refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().loading(); }, 20000));
+    screen->settle();
+    QQuickItem* large = nullptr;
+    for (QQuickItem* item : testing::itemsBelow(page())) {
+        if (item->property("label").toString() == QStringLiteral("Large trades")) large = item;
+    }
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->property("value").toString(), QStringLiteral("0"));
+    EXPECT_TRUE(large->isVisible());
+    EXPECT_GT(large->width(), 100);
+}
+
+TEST_F(BigMoneyScreen, AFollowedLeaderSaysFollowingInsteadOfOfferingFollow) {
+    open();
+    const auto names = named(QStringLiteral("leaderName"));
+    ASSERT_FALSE(names.isEmpty());
+    const QVariantMap first = controller().leaderRows().front().toMap();
+    controller().follow(first.value("wallet").toString(), first.value("name").toString());
+    screen->settle();
+    EXPECT_FALSE(named(QStringLiteral("leaderFollow")).front()->isVisible());
+    EXPECT_TRUE(named(QStringLiteral("leaderFollowing")).front()->isVisible());
+    EXPECT_TRUE(named(QStringLiteral("leaderFollow"))[1]->isVisible()) << "the others still offer it";
+}
+
 TEST_F(BigMoneyScreen, ARowFollowsItsWalletOnceAndTheFieldTakesOnlyAnAddress) {
     open();
     auto rows = named(QStringLiteral("tradeRow"));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +331,34 @@ TEST(Tokens, aSymbolNameMissingFromTheMapWarns) {
     const QStringList warnings = screen.takeWarnings();
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.first().contains(QStringLiteral("no.such.symbol")));
+}
+
+TEST(Tokens, aScreenShowingAFigureThatIsNotANumberFailsItsRender) {
+    struct Case {
+        const char* name;
+        const char* shown;
+        bool wrong;
+    };
+    const Case cases[] = {
+        {"printf's not-a-number", "made them nan% worse", true},
+        {"in capitals", "NaN", true},
+        {"infinity", "Edge -inf pts", true},
+        {"spelt out", "Infinity", true},
+        {"words that hold the letters", "Info: financial news for Nancy, infinitely", false},
+        {"a plain figure", "$1,234.50", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedScreen screen(QByteArray("Text { text: \"") + c.shown + "\" }", {300, 40});
+        EXPECT_EQ(testing::impossibleFigures(screen.root()).size(), c.wrong ? 1 : 0);
+        if (c.wrong) {
+            EXPECT_NONFATAL_FAILURE(screen.render(), "not one");
+        } else {
+            screen.render();
+        }
+    }
+    LoadedScreen hidden(QByteArray(R"(Item { Text { visible: false; text: "nan" } })"), {300, 40});
+    EXPECT_TRUE(testing::impossibleFigures(hidden.root()).isEmpty()) << "a hidden text shows nothing";
 }
 
 }  // namespace

@@ -16,6 +16,20 @@ TEST_F(PageScreens, AFreshPortfolioShowsTheEmptyStateAndNoStartOver) {
     EXPECT_FALSE(screen->find(QStringLiteral("practicePositions")).isVisible());
 }
 
+TEST_F(PageScreens, AFreshPortfolioKeepsItsThreeTilesAndSaysWhyTheHitRateHasNoFigure) {
+    const auto screen = open(QStringLiteral("fresh/portfolio"));
+    const auto tiles = testing::itemsNamed(screen->root(), QStringLiteral("portfolioTile"));
+    ASSERT_EQ(tiles.size(), 3);
+    for (const QQuickItem* tile : tiles) {
+        SCOPED_TRACE(tile->property("label").toString().toStdString());
+        EXPECT_TRUE(tile->isVisible());
+        EXPECT_GT(tile->width(), 100);
+    }
+    EXPECT_EQ(tiles[2]->property("label").toString(), QStringLiteral("Hit rate"));
+    EXPECT_EQ(tiles[2]->property("value").toString(), QStringLiteral("\u2013"));
+    EXPECT_EQ(tiles[2]->property("caption").toString(), QStringLiteral("Shown once a position settles"));
+}
+
 TEST_F(PageScreens, ABusyPortfolioListsItsPositionsLazilyAndStartsOver) {
     const auto screen = open(QStringLiteral("busy/portfolio"));
     QQuickItem& list = screen->find(QStringLiteral("practiceList"));

@@ -291,9 +291,33 @@ TEST(BigMoney, TwentyFivePlausibleLeadersShowTheFirstTen) {
     EXPECT_EQ(asked[0].queryValue("limit"), "25");
     EXPECT_EQ(l.screen->leaderList().size(), 24u) << "25 asked, the implausible one dropped";
     ASSERT_EQ(l.screen->leaderRows().size(), 10);
-    EXPECT_EQ(field(l.screen->leaderRows()[0], "rank"), "2");
+    EXPECT_EQ(field(l.screen->leaderRows()[0], "rank"), "1") << "numbered as shown";
     EXPECT_EQ(field(l.screen->leaderRows()[0], "name"), QString::fromStdString(walletLabel(wallet40(2))));
     EXPECT_EQ(field(l.screen->leaderRows()[0], "detail"), "$90K traded");
+}
+
+TEST(BigMoney, LeadersAreNumberedWithoutGapsAndAFollowedOneSaysFollowing) {
+    Loaded l;
+    std::vector<Json> rows;
+    for (int rank = 1; rank <= 8; ++rank) {
+        // The venue's sixth is implausible (profit above volume) and left out.
+        rows.push_back(leaderRow(rank, wallet40(rank), "", rank == 6 ? 5000 : 1000, rank == 6 ? 1000 : 90000));
+    }
+    l.w.world.polymarket().setLeaderboard(rows);
+    l.state->setWallets({followedWallet(wallet40(7), "seventh")});
+    l.load();
+
+    const QVariantList shown = l.screen->leaderRows();
+    ASSERT_EQ(shown.size(), 7);
+    for (int i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(field(shown[i], "rank"), QString::number(i + 1));
+        const bool seventh = field(shown[i], "wallet") == QString::fromStdString(wallet40(7));
+        EXPECT_EQ(shown[i].toMap().value("following").toBool(), seventh);
+    }
+
+    l.screen->follow(QString::fromStdString(wallet40(1)), QStringLiteral("first"));
+    EXPECT_TRUE(l.screen->leaderRows()[0].toMap().value("following").toBool()) << "follows the wallet list";
 }
 
 TEST(BigMoney, TypedAddressesAreFollowedOnlyWhenTheyAreAddressesAndOnlyOnce) {

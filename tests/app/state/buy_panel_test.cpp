@@ -393,6 +393,38 @@ TEST_F(BuyPanel, AFailedFirstReadShowsWhyUntilAReadSucceedsAndLaterFailuresAreQu
     EXPECT_EQ(panel->problemText(), QStringLiteral("No one is selling this side right now.")) << "shown without an amount";
 }
 
+TEST_F(BuyPanel, TheAllInNoteSaysSameAsTheAnalysisOnlyAtTheAnalysedPrice) {
+    struct Case {
+        const char* name;
+        bool fromAnalysis;
+        std::optional<double> liveAsk;  // none: the first read fails, the record's price stays
+        const char* note;
+    };
+    const Case cases[] = {
+        {"the live price is the analysed one", true, 0.45, "same as the analysis"},
+        {"the price went up", true, 0.52, "up 7¢ since the analysis"},
+        {"the price went down", true, 0.405, "down 4.5¢ since the analysis"},
+        {"no live read: the analysed price", true, std::nullopt, "same as the analysis"},
+        {"not opened from an analysis", false, 0.45, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.liveAsk) {
+            world.clob().setBook(yesToken, book(*c.liveAsk, 0.4));
+        } else {
+            world.clob().server().enqueue("/book", FakeReply::json(R"({"error":"busy"})", 500));
+        }
+        BuyRequest opened = request(twoWay(0.42, 0.45));
+        if (c.fromAnalysis) {
+            opened.pickSide = 0;
+            opened.fair = std::vector<double>{0.6, 0.4};
+        }
+        const auto panel = open(opened);
+        ASSERT_FALSE(panel->allInText().isEmpty());
+        EXPECT_EQ(panel->allInNote(), QString::fromUtf8(c.note));
+    }
+}
+
 TEST_F(BuyPanel, RealAnswersReadAsPlacedPartlyFilledOrNotFilled) {
     BuyQuote quote;
     quote.limit = 0.53;

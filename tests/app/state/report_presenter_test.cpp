@@ -204,5 +204,26 @@ TEST_F(ReportActions, BadReportsRenderWithYesAndZero) {
     EXPECT_EQ(tiles[1].toMap().value("value").toString(), "0");
 }
 
+TEST_F(ReportActions, AReportAboutTheSecondOutcomeNamesTheOutcomeItsWorkingPricesAndAFailedAISaysSoAtTheTop) {
+    AnalysisReport report = kalshiReport();
+    report.pick = EdgeEngine::Pick{1, "No", 0.62, 0.7, 0.08, 0.1, 0.05, 50};
+    report.fair.steps = {{"Market price", 0.38, true, std::nullopt}};
+    report.judgement.reset();
+    report.aiError = R"(HTTP 503: {"error":"busy"})";
+    show(report);
+    const QVariantList steps = presenter.working().value("steps").toList();
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps[0].toMap().value("lead").toString(),
+              QString::fromStdString(report.market.outcomes.front().name + " 38%"));
+    EXPECT_EQ(presenter.verdict().value("aiFailure").toString(),
+              QStringLiteral("The AI's reading failed (HTTP 503), so this verdict rests on the market alone."));
+
+    report.pick = EdgeEngine::Pick{0, "Yes", 0.38, 0.45, 0.07, 0.1, 0.05, 50};
+    report.aiError.reset();
+    show(report);
+    EXPECT_EQ(presenter.working().value("steps").toList()[0].toMap().value("lead").toString(), QStringLiteral("38%"));
+    EXPECT_EQ(presenter.verdict().value("aiFailure").toString(), QString());
+}
+
 }  // namespace
 }  // namespace ondrika::testing

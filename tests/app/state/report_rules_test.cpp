@@ -201,6 +201,39 @@ TEST(RulesCard, TheNoAINoteSaysWhyThereIsNoReading) {
                                             "answer uses prices and large-trader flow only.");
 }
 
+TEST(RulesCard, AFailedReadingIsOneSentenceAtTheTopAndNeverTheRawReply) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> error;
+        bool judged;
+        const char* line;  // empty: none
+    };
+    const Case cases[] = {
+        {"no AI set up", std::nullopt, false, ""},
+        {"a plain reason", std::string("the local AI didn't answer in time"), false,
+         "The AI's reading failed (the local AI didn't answer in time), so this verdict rests on the market alone."},
+        {"a raw reply after the reason", std::string(R"(HTTP 500: {"error":{"message":"overloaded","type":"server"}})"),
+         false, "The AI's reading failed (HTTP 500), so this verdict rests on the market alone."},
+        {"a reply that is all raw", std::string(R"({"error":"overloaded"})"), false,
+         "The AI's reading failed (its answer couldn't be read), so this verdict rests on the market alone."},
+        {"two failures", std::string("the local AI didn't answer \u00B7 Decisions: timed out"), false,
+         "The AI's reading failed (the local AI didn't answer), so this verdict rests on the market alone."},
+        {"the reading came, only the decisions failed", std::string("Decisions: timed out"), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisReport report = sampleReport();
+        report.aiError = c.error;
+        if (!c.judged) report.judgement.reset();
+        if (c.judged && !report.judgement) report.judgement = AIJudgement{};
+        EXPECT_EQ(AnswerView::aiFailureLine(report).value_or(""), c.line);
+        if (c.error && !c.judged) {
+            const std::string note = AnswerView::noAINote(report);
+            EXPECT_EQ(note.find('{'), std::string::npos) << note;
+        }
+    }
+}
+
 TEST(RulesCard, TheSourcesLineCountsWhatWasRead) {
     const auto source = [](std::int64_t id, Source::Kind kind) {
         return Source{id, kind, "t", "x", std::nullopt, std::nullopt};
@@ -243,6 +276,12 @@ TEST(RulesCard, TheWorkingShowsUnusedStepsAndLinksOnlyWebSources) {
                   {true, "Market price", "Mid of the book", "60%"},
                   {false, "News", "Shown, not used: not yet proven to beat the market.", "64%"},
                   {true, "Big money", "", "61%"}}));
+    // On a report about the other outcome, each figure names the outcome it prices.
+    EXPECT_EQ(AnswerView::stepRows(fair, std::string("Yes")),
+              (std::vector<AnswerView::StepRow>{
+                  {true, "Market price", "Mid of the book", "Yes 60%"},
+                  {false, "News", "Shown, not used: not yet proven to beat the market.", "Yes 64%"},
+                  {true, "Big money", "", "Yes 61%"}}));
     auto sources = sampleSources();
     sources.push_back({4, Source::Kind::page, "Saved page", "text", "javascript:alert(1)", std::nullopt});
     sources.push_back({5, Source::Kind::page, "Met office", "text", "https://met.example/lisbon", std::nullopt});

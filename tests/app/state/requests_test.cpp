@@ -133,6 +133,27 @@ TEST(Requests, LinksThatLeadNowhereSayWhyAndAForeignHostIsText) {
     }
 }
 
+TEST(Requests, ALinkToASettledMarketSaysSoAndAnalysesNothing) {
+    FlowWorld flow;
+    Json settled = gammaMarket("77", "Will the Harbor Bridge reopen to traffic by May?", 1.0);
+    settled["closed"] = true;
+    settled["outcomePrices"] = "[\"1\", \"0\"]";
+    flow.world.polymarket().setMarkets({settled});
+    const std::size_t logged = flow.state->predictionLog().size();
+    const std::size_t reports = flow.state->reports().size();
+
+    flow.state->ask(flow.state->endpoints().polymarketWeb + "/market/market-77");
+    ASSERT_TRUE(flow.settled());
+    const LiveAnalysis& live = *flow.state->live();
+    ASSERT_TRUE(live.error);
+    EXPECT_TRUE(live.error->starts_with("That market has closed")) << *live.error;
+    EXPECT_NE(live.error->find("Yes"), std::string::npos) << "with its result: " << *live.error;
+    EXPECT_FALSE(live.report);
+    EXPECT_FALSE(live.market);
+    EXPECT_EQ(flow.state->predictionLog().size(), logged) << "no waiting prediction";
+    EXPECT_EQ(flow.state->reports().size(), reports);
+}
+
 TEST(Requests, AMissingLevelOffersTheNearestLevelsWrittenWithGrouping) {
     FlowWorld flow;
     std::vector<Market> listed;

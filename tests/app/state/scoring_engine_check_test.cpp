@@ -148,19 +148,24 @@ TEST(EngineCheck, AValidatedRunAppliesTheFitAndARunThatBeatsNothingFallsBackToTh
     }
 }
 
-TEST(EngineCheck, AnInconclusiveRunIsKeptButLeavesTheParametersAsTheyWere) {
+TEST(EngineCheck, AnInconclusiveRunSaysWhyAndKeepsTheLastConclusiveResultAndTheParameters) {
     struct Case {
         const char* name;
         bool historiesFail;
+        bool earlierResult;
         const char* sentence;
     };
+    const char* fewSamples =
+        "Only 12 unseen samples, fewer than the 300 needed to judge the calibration. The calibration in force is "
+        "kept.";
+    const char* unread =
+        "The price histories of 10 of 10 markets could not be read, so this run cannot judge the calibration. The "
+        "calibration in force is kept.";
     const Case cases[] = {
-        {"too few unseen samples", false,
-         "Only 12 unseen samples, fewer than the 300 needed to judge the calibration. The calibration in force is "
-         "kept."},
-        {"most history reads failed", true,
-         "The price histories of 10 of 10 markets could not be read, so this run cannot judge the calibration. The "
-         "calibration in force is kept."},
+        {"too few unseen samples, a conclusive run before", false, true, fewSamples},
+        {"too few unseen samples, no run before", false, false, fewSamples},
+        {"most history reads failed, a conclusive run before", true, true, unread},
+        {"most history reads failed, no run before", true, false, unread},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,17 +173,30 @@ TEST(EngineCheck, AnInconclusiveRunIsKeptButLeavesTheParametersAsTheyWere) {
         settleMarkets(w.world.polymarket(), 10, leaningRightButTimidly);
         if (c.historiesFail) w.world.clob().server().setReply("/prices-history", FakeReply::text("no", 500));
         AppState& state = w.make();
+        Backtest::Result earlier;
+        earlier.markets = 5000;
+        earlier.samples = 20000;
+        earlier.testSamples = 4000;
+        earlier.improvement = 0.002;
+        earlier.marketBrier = 0.2;
+        earlier.ranAt = testing::at("2026-11-01T00:00:00Z");
+        if (c.earlierResult) state.setBacktest(earlier);
         state.setEngineParams(tunedParams());
         const std::string paramsDocument = documentText(w.data / "engine-params.json");
+        const std::string resultDocument = documentText(w.data / "engine-backtest.json");
 
         QCoro::waitFor(state.runBacktest());
 
-        ASSERT_TRUE(state.backtest().has_value()) << "the result is stored all the same";
-        EXPECT_EQ(state.backtest()->markets, 10);
-        EXPECT_NE(documentText(w.data / "engine-backtest.json"), "");
+        EXPECT_EQ(state.lastError(), c.sentence);
+        if (c.earlierResult) {
+            ASSERT_TRUE(state.backtest().has_value());
+            EXPECT_EQ(Backtest::toJson(*state.backtest()), Backtest::toJson(earlier)) << "the conclusive run stays";
+        } else {
+            EXPECT_FALSE(state.backtest().has_value()) << "an inconclusive run is no result to show";
+        }
+        EXPECT_EQ(documentText(w.data / "engine-backtest.json"), resultDocument);
         EXPECT_EQ(state.engineParams(), tunedParams());
         EXPECT_EQ(documentText(w.data / "engine-params.json"), paramsDocument);
-        EXPECT_EQ(state.lastError(), c.sentence);
         EXPECT_FALSE(state.backtestProgress().has_value());
     }
 }

@@ -207,6 +207,26 @@ TEST_F(SellPanel, TheBestBidReadsInCentsByTheTradingPanelsRule) {
     }
 }
 
+TEST_F(SellPanel, AFailedReadSaysSoAndOffersAnotherTryAndNoBuyerOnlyFollowsAnEmptyBook) {
+    holdPractice(20);
+    world.clob().server().setReply("/book", FakeReply::json(R"({"error":"busy"})", 500));
+    const auto panel = open(request(std::nullopt, true));
+    EXPECT_EQ(panel->bidNow(), QStringLiteral("Couldn't load the live price"));
+    EXPECT_TRUE(panel->priceFailed());
+    EXPECT_EQ(panel->problem(), std::nullopt) << "nothing is known of the buyers";
+    EXPECT_EQ(panel->problemText(), QString());
+    EXPECT_FALSE(panel->canSell());
+
+    world.clob().server().setReply("/book", FakeReply::json(book(0.6, std::nullopt).dump()));
+    const std::size_t before = world.clob().server().requests("/book").size();
+    panel->retryPrice();
+    settle(*panel);
+    EXPECT_EQ(world.clob().server().requests("/book").size(), before + 1) << "read again at once";
+    EXPECT_FALSE(panel->priceFailed());
+    EXPECT_EQ(panel->bidNow(), QStringLiteral("None")) << "read, and no bid in it";
+    EXPECT_EQ(panel->problemText(), QStringLiteral("No one is buying this side right now."));
+}
+
 TEST_F(SellPanel, AModeSwitchResetsTheSharesAndClearsAFailure) {
     holdPractice(3);
     holdReal(12.5);

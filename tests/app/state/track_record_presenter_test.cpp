@@ -1,4 +1,6 @@
 // The track-record page over the state, and its texts as tables.
+#include <limits>
+
 #include <QtCore/QElapsedTimer>
 
 #include "app/state/signal_grades.h"
@@ -76,7 +78,10 @@ TEST_F(TrackRecordTest, TheButtonsWaitForGradingAndForACheckToEnd) {
     EXPECT_EQ(page.checkStage(), "Reading price histories");
     page.runCheck();
     EXPECT_EQ(state->backtestProgress()->first, "Reading price histories") << "no second check";
-    state->setBacktest(Backtest::Result{});
+    Backtest::Result judged;
+    judged.testSamples = 1800;
+    judged.marketBrier = 0.2;
+    state->setBacktest(judged);
     EXPECT_EQ(page.checkTitle(), "Run again");
     EXPECT_FALSE(page.checkProminent());
     state->setBacktestProgress(std::nullopt);
@@ -168,6 +173,33 @@ TEST_F(TrackRecordTest, TheResultReadsTrustedOrNotWithAGuardedPercent) {
     EXPECT_EQ(TrackRecordText::rangeLabel({.low = 0.9, .high = 0.98, .count = 0, .avgPrice = 0, .yesRate = 0}), "90–98%");
     EXPECT_EQ(TrackRecordText::happened(0.125), "it happened 13%");
     EXPECT_EQ(TrackRecordText::happened(0.005), "it happened 1%");
+}
+
+TEST_F(TrackRecordTest, AStoredRunThatCouldNotJudgeShowsNoVerdictAndNoFigure) {
+    // What a run over empty price histories stored: no test samples, so no Brier figure at all.
+    Backtest::Result empty;
+    empty.markets = 1;
+    empty.marketBrier = std::numeric_limits<double>::quiet_NaN();
+    empty.engineBrier = std::numeric_limits<double>::quiet_NaN();
+    empty.improvement = std::numeric_limits<double>::quiet_NaN();
+    empty.ranAt = at("2026-12-03T14:05:00Z");
+    Backtest::Result few = empty;
+    few.testSamples = 12;
+    few.marketBrier = 0.2;
+    few.engineBrier = 0.2;
+    few.improvement = 0;
+    for (const Backtest::Result& stored : {empty, few}) {
+        SCOPED_TRACE(stored.testSamples);
+        state->setBacktest(stored);
+        EXPECT_FALSE(page.hasResult());
+        EXPECT_TRUE(page.showInvitation());
+        EXPECT_EQ(page.headline(), QString());
+        EXPECT_EQ(page.explanation(), QString());
+        EXPECT_EQ(page.statsLine(), QString());
+        EXPECT_TRUE(page.buckets().isEmpty());
+        EXPECT_EQ(page.checkTitle(), QStringLiteral("Run the check"));
+        EXPECT_EQ(TrackRecordText::explanation(stored).find("nan"), std::string::npos);
+    }
 }
 
 TEST_F(TrackRecordTest, TheGradedListKeepsEachMarketsLatestNewestFirstAndAtMostTwenty) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -194,6 +195,8 @@ void LoadedScreen::minimise() const {
 }
 
 QImage LoadedScreen::render() const {
+    const QStringList wrong = impossibleFigures(*state_->window.contentItem());
+    if (!wrong.isEmpty()) ADD_FAILURE() << "Texts with a number that is not one:\n" << wrong.join('\n').toStdString();
     return shot(state_->window);
 }
 
@@ -215,6 +218,24 @@ QList<QQuickItem*> itemsBelow(const QQuickItem& root) {
 QList<QQuickItem*> itemsNamed(const QQuickItem& root, const QString& objectName) {
     QList<QQuickItem*> found = itemsBelow(root);
     found.removeIf([&](const QQuickItem* item) { return item->objectName() != objectName; });
+    return found;
+}
+
+QStringList impossibleFigures(const QQuickItem& root) {
+    // "nan", "inf" and "-inf" as printf writes them, in any case, as words of their own: "info",
+    // "finance" and "Nancy" are fine.
+    static const QRegularExpression notANumber(QStringLiteral("(?<![\\p{L}\\p{N}])(nan|inf|infinity)(?![\\p{L}])"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    QList<QQuickItem*> items = itemsBelow(root);
+    items.prepend(const_cast<QQuickItem*>(&root));
+    for (const QQuickItem* item : items) {
+        if (!item->isVisible()) continue;
+        const QVariant text = item->property("text");
+        if (text.typeId() != QMetaType::QString) continue;
+        const QString shown = text.toString();
+        if (shown.contains(notANumber)) found.append(shown);
+    }
     return found;
 }
 

@@ -61,6 +61,7 @@ public:
     void hide() const;
     void minimise() const;
 
+    // Fails the test when a shown text writes a number that is not one (see impossibleFigures).
     QImage render() const;
 
     // The warnings so far, forgotten: a test that expects one takes it.
@@ -76,6 +77,9 @@ private:
 // Every item below `root` in the item tree, in tree order; those with this objectName.
 QList<QQuickItem*> itemsBelow(const QQuickItem& root);
 QList<QQuickItem*> itemsNamed(const QQuickItem& root, const QString& objectName);
+// The texts of the visible items at and below `root` that show "nan" or "inf" (any case, as a
+// word): a figure worked out from nothing.
+QStringList impossibleFigures(const QQuickItem& root);
 // The item's position in window coordinates.
 QPointF windowCentre(const QQuickItem& item);
 // Whether the image has more than one colour: something was drawn on the background.

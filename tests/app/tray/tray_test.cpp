@@ -105,6 +105,36 @@ TEST_F(TrayPopup, watchedMarketsShowFiveWithASliverForZeroAndPinsFollowTheSettin
     EXPECT_TRUE(QTest::qWaitFor([&] { return !state.menuBarRefreshing(); }, 20000));
 }
 
+TEST_F(TrayPopup, theProfitIsShownOnceInOneFormatAndAMarketLineStays) {
+    FixtureState fixture(QStringLiteral("busy"));
+    AppState& state = fixture.state();
+    fresh(state);
+    AppSettings settings = state.settings();
+    settings.myWallet = "0x7a3f9c1e5b2d4a6f8e0c1b3d5f7a9c2e4b6d8f0a";
+    settings.menuBar = "positions";
+    state.setSettings(settings);
+    WalletPosition held;
+    held.tokenID = "token-1";
+    held.marketTitle = "Will the Fed cut rates in March?";
+    held.outcome = "Yes";
+    held.currentPrice = 0.4;
+    held.currentValue = 52;
+    held.totalPnL = 14.8;
+    state.setMyPositions({held});
+    const auto screen = load(fixture);
+    ASSERT_EQ(state.menuBarText(), "+$15") << "the tray's own label stays short";
+    EXPECT_EQ(textOf(*screen, QStringLiteral("positionsProfit")), QStringLiteral("+$14.80"));
+    EXPECT_FALSE(screen->find(QStringLiteral("menuBarText")).isVisible()) << "no second, rounded copy of it";
+
+    settings.menuBar = "pinned";
+    state.setSettings(settings);
+    screen->settle();
+    ASSERT_TRUE(state.menuBarText().has_value());
+    EXPECT_TRUE(screen->find(QStringLiteral("menuBarText")).isVisible()) << "a market's line is no copy";
+    EXPECT_EQ(textOf(*screen, QStringLiteral("menuBarText")), QString::fromStdString(*state.menuBarText()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !state.menuBarRefreshing(); }, 20000));
+}
+
 TEST_F(TrayPopup, anAskOfOnlySpacesStartsNothingButWantsTheWindowAndClears) {
     FixtureState fixture(QStringLiteral("busy"));
     fixture.state().setRoute(Route::engine());

@@ -100,7 +100,7 @@ TEST(DailyPicksShortlist, topicsAndFamilies) {
     }
 }
 
-TEST(DailyPicksShortlist, atMostTwoPerTopicAndOnePerFamily) {
+TEST(DailyPicksShortlist, atMostTwoPerTopicAndOnePerFamilyAndEvent) {
     // Scores fall with the turnover: a is best, then b, c, d.
     const Market a = candidate("a", "Will Bitcoin reach $150k by June?", 50'000, 40'000);
     const Market b = candidate("b", "Bitcoin dominance above 60%?", 50'000, 30'000);
@@ -113,6 +113,20 @@ TEST(DailyPicksShortlist, atMostTwoPerTopicAndOnePerFamily) {
     const Market sameFamily = candidate("b2", "Will Bitcoin reach $200k by December?", 50'000, 30'000);
     EXPECT_EQ(testing::idsOf(DailyPicksEngine::shortlist({a, sameFamily, c}, 10, now)),
               (std::vector<std::string>{"polymarket:a", "polymarket:c"}));
+
+    // Two sides of one game are one pick: the better scored market of an event only.
+    Market boston = candidate("boston", "Will Boston win?", 50'000, 40'000);
+    Market losAngeles = candidate("la", "Will Los Angeles win?", 50'000, 30'000);
+    Market total = candidate("total", "Celtics vs. Lakers: O/U 221.5", 50'000, 20'000);
+    for (Market* game : {&boston, &losAngeles, &total}) game->eventSlug = "nba-bos-lal-2026-03-02";
+    Market otherGame = candidate("other", "Will Denver win?", 50'000, 10'000);
+    otherGame.eventSlug = "nba-den-phx-2026-03-02";
+    EXPECT_EQ(testing::idsOf(DailyPicksEngine::shortlist({otherGame, losAngeles, total, boston}, 10, now)),
+              (std::vector<std::string>{"polymarket:boston", "polymarket:other"}));
+    // Passed over for its event, a market does not take its family.
+    Market sameFamilyElsewhere = candidate("la2", "Will Los Angeles win?", 50'000, 5'000);
+    EXPECT_EQ(testing::idsOf(DailyPicksEngine::shortlist({boston, losAngeles, sameFamilyElsewhere}, 10, now)),
+              (std::vector<std::string>{"polymarket:boston", "polymarket:la2"}));
 
     EXPECT_EQ(testing::idsOf(DailyPicksEngine::shortlist({d, c, b, a}, 2, now)),
               (std::vector<std::string>{"polymarket:a", "polymarket:b"}));

@@ -99,6 +99,9 @@ TEST_F(LinkResolution, PolymarketLinks) {
         {"an event page naming a market the venue does not know", "https://polymarket.com/event/fed-march/nowhere",
          {"11", "14", "10", "12"}},
         {"an event the venue does not know", "https://polymarket.com/event/nowhere", {}},
+        // A closed market is no market to analyse: nothing, so that the link is explained as closed.
+        {"a closed market's page", "https://polymarket.com/market/fed-closed", {}},
+        {"an event page naming a closed market", "https://polymarket.com/event/fed-march/fed-closed", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

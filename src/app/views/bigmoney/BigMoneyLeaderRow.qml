@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Ondrika.Design
 
 // One of the week's most profitable traders: rank, name over address and volume, the profit and
-// a Follow button (shown whether or not the wallet is followed).
+// a Follow button, or "Following" once the wallet is followed.
 RowLayout {
     id: row
 
@@ -65,8 +65,19 @@ RowLayout {
         }
         background: Item {}
     }
+    Text {
+        objectName: "leaderFollowing"
+        visible: row.leader.following
+        text: "Following"
+        textFormat: Text.PlainText
+        font.family: Typo.family
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        color: Colors.faint
+    }
     Pressable {
         objectName: "leaderFollow"
+        visible: !row.leader.following
         text: "Follow"
         Accessible.name: "Follow " + row.leader.name
         pressScale: 0.96

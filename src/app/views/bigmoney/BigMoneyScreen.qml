@@ -57,6 +57,7 @@ PageFrame {
                 label: modelData.label
                 value: modelData.value
                 caption: modelData.caption
+                keepsFiller: modelData.kept === true
                 color: page.pastel(modelData.tint)
                 symbol: modelData.symbol
             }

@@ -34,6 +34,7 @@ PageFrame {
                 label: modelData.label
                 value: modelData.value
                 caption: modelData.caption
+                keepsFiller: modelData.kept === true
                 color: [Pastel.mint, Pastel.yellow, Pastel.lilac][index]
                 symbol: ["chart.pie", "banknote", "scope"][index]
             }

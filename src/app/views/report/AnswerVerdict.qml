@@ -4,7 +4,8 @@ import Ondrika.Design
 import Ondrika.Pieces
 import Ondrika.State
 
-// Section 1 of the report: the verdict card. With a bet call: the call in large type with its
+// Section 1 of the report: the verdict card, opening with the sentence of a failed AI reading when
+// there is one. With a bet call: the call in large type with its
 // confidence, what a share pays and the verdict in a line; without one: the verdict's title and
 // reason. The AI's brief follows when the report has no news claims. The market's picture leans
 // in the top corner; the card's colour says how sure the call is, or what the verdict is.
@@ -51,6 +52,19 @@ Item {
                 font.weight: Font.Medium
                 color: Colors.ink
                 opacity: 0.75
+            }
+            // A failed AI reading, said first: what follows rests on the market alone.
+            Text {
+                objectName: "aiFailure"
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: section.card.aiFailure || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Typo.family
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: Colors.ink
             }
             // The call and its confidence on one line; in a narrow card (the research sheet's side
             // pane) the confidence goes under the call instead of over it.

@@ -164,8 +164,9 @@ TradeFrame {
                 width: parent.width - 28
                 spacing: 9
                 TradeRow { objectName: "priceNowRow"; width: parent.width; label: "Price now"; value: controller.priceNow; live: controller.live }
+                PillButton { objectName: "retryPrice"; visible: controller.priceFailed; title: "Try again"; icon.name: "arrow.clockwise"; onClicked: controller.retryPrice() }
                 TradeRow { width: parent.width; visible: controller.hasQuote; label: "Fee"; value: controller.feeText }
-                TradeRow { width: parent.width; visible: controller.hasQuote; label: "All in"; value: controller.allInText; note: "same as the analysis" }
+                TradeRow { width: parent.width; visible: controller.hasQuote; label: "All in"; value: controller.allInText; note: controller.allInNote }
                 TradeRow { width: parent.width; visible: controller.hasQuote; label: "Shares"; value: controller.sharesText }
                 TradeRow { width: parent.width; visible: controller.hasQuote; label: controller.paysTitle; value: controller.paysText; strong: true }
                 TradeRow { objectName: "totalRow"; width: parent.width; visible: controller.hasQuote; label: "Total, fee included"; value: controller.totalText; strong: true }

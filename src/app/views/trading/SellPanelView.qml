@@ -105,6 +105,7 @@ TradeFrame {
                 width: parent.width - 28
                 spacing: 9
                 TradeRow { objectName: "bidRow"; width: parent.width; label: "Best bid now"; value: controller.bidNow; live: controller.live }
+                PillButton { objectName: "retryPrice"; visible: controller.priceFailed; title: "Try again"; icon.name: "arrow.clockwise"; onClicked: controller.retryPrice() }
                 TradeRow { objectName: "feeRow"; width: parent.width; visible: controller.hasQuote; label: "Fee"; value: controller.feeLine }
                 TradeRow { width: parent.width; visible: controller.hasQuote; label: "Shares"; value: controller.quoteShares }
                 TradeRow { objectName: "receiveRow"; width: parent.width; visible: controller.hasQuote; label: "You receive"; value: controller.receiveText; note: controller.receiveNote; strong: true }

@@ -285,12 +285,12 @@ Rectangle {
             }
         }
 
-        // The menu bar's line: the icon's tooltip says it too.
+        // The menu bar's line (the icon's tooltip says it too), unless it is the profit shown below.
         Text {
             objectName: "menuBarText"
             Layout.fillWidth: true
             visible: text !== ""
-            text: popover.menu.menuBarText
+            text: popover.menu.headerLine
             textFormat: Text.PlainText
             font.family: Typo.figures
             font.pixelSize: 12
