@@ -55,13 +55,38 @@ inline std::vector<std::string> standInEvents(const std::filesystem::path& model
 // True once no process has the id (ours are reaped when they end, so the id is free).
 inline bool processGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
+// Whether the server named in the data folder's pid file, if it still runs, listens: a stand-in
+// writes its id to "<model>.listening" in `models` once its socket accepts.
+inline bool serverListening(const std::filesystem::path& data, const std::filesystem::path& models) {
+    std::string pid;
+    if (!(std::ifstream(data / "llama-server.pid") >> pid)) return true;
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string id, name, state;
+    if (!(stat >> id >> name >> state) || state == "Z") return true;  // ended
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(models, error)) {
+        if (entry.path().extension() != ".listening") continue;
+        std::string written;
+        if (std::ifstream(entry.path()) >> written && written == pid) return true;
+    }
+    return false;
+}
+
 // A pause that moves the fake clock on by the pause (or by `step`) and gives the real server
-// process a millisecond of real time.
+// process a millisecond of real time. With `settled`, the clock moves only once it holds (30 s of
+// real time at most): a server still starting on a busy machine is not timed out by a fake clock
+// that ran ahead of it.
 class SteppingSleeper final : public Sleeper {
 public:
     explicit SteppingSleeper(FakeClock& clock) : clock_(clock) {}
     void sleep(Seconds duration, const CancelToken& cancel) const override {
         cancel.throwIfCancelled();
+        if (settled) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!settled() && std::chrono::steady_clock::now() < until && !cancel.isCancelled()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         const int count = ++pauses;
         clock_.advance(step.value_or(duration));
         if (onPause) onPause(count);
@@ -71,6 +96,7 @@ public:
     mutable std::atomic<int> pauses = 0;
     std::optional<Seconds> step;
     std::function<void(int)> onPause;  // runs inside each pause with its number, from 1
+    std::function<bool()> settled;     // what the clock waits for before it moves
 
 private:
     FakeClock& clock_;
