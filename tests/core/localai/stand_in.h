@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -55,21 +56,34 @@ inline std::vector<std::string> standInEvents(const std::filesystem::path& model
 // True once no process has the id (ours are reaped when they end, so the id is free).
 inline bool processGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
-// Whether the server named in the data folder's pid file, if it still runs, listens: a stand-in
-// writes its id to "<model>.listening" in `models` once its socket accepts.
+// Whether every stand-in server that still runs listens: the one named in the data folder's pid
+// file (from its start) and every one that has noted its start beside its model in `models` (a
+// copy that holds no pid file). A stand-in writes its id to "<model>.listening" once its socket
+// accepts.
 inline bool serverListening(const std::filesystem::path& data, const std::filesystem::path& models) {
-    std::string pid;
-    if (!(std::ifstream(data / "llama-server.pid") >> pid)) return true;
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string id, name, state;
-    if (!(stat >> id >> name >> state) || state == "Z") return true;  // ended
+    std::vector<std::string> servers;
+    if (std::string pid; std::ifstream(data / "llama-server.pid") >> pid) servers.push_back(pid);
+    std::vector<std::string> listening;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(models, error)) {
-        if (entry.path().extension() != ".listening") continue;
-        std::string written;
-        if (std::ifstream(entry.path()) >> written && written == pid) return true;
+        const std::filesystem::path model = entry.path().parent_path() / entry.path().stem();
+        if (entry.path().extension() == ".listening") {
+            if (std::string pid; std::ifstream(entry.path()) >> pid) listening.push_back(pid);
+        } else if (entry.path().extension() == ".events") {
+            std::string started;
+            for (const std::string& line : standInEvents(model)) {
+                if (line.starts_with("started ")) started = line.substr(8);
+            }
+            if (!started.empty()) servers.push_back(started);
+        }
     }
-    return false;
+    for (const std::string& pid : servers) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string id, name, state;
+        if (!(stat >> id >> name >> state) || state == "Z") continue;  // ended
+        if (std::find(listening.begin(), listening.end(), pid) == listening.end()) return false;
+    }
+    return true;
 }
 
 // A pause that moves the fake clock on by the pause (or by `step`) and gives the real server
@@ -195,9 +209,11 @@ private:
     int handle_ = -1;
 };
 
-// Waits up to `limit` of real time for `condition`, checking every millisecond.
+// Waits up to `limit` of real time for `condition`, checking every millisecond. The limit only
+// keeps a broken test from hanging: starting programs on a loaded machine (or under
+// ThreadSanitizer) can take seconds.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
