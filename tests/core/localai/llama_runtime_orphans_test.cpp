@@ -138,7 +138,7 @@ TEST_F(LlamaRuntimeOrphansTest, ASecondCopyRunsItsOwnServerAndTouchesNoOther) {
     EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
 }
 
-// Reads one line from `fd`, waiting up to five seconds.
+// Reads one line from `fd`, waiting a minute at most.
 std::string readLine(int fd) {
     std::string line;
     // Generous: the line comes once a program has started a server, which takes seconds on a
