@@ -138,10 +138,12 @@ TEST_F(LlamaRuntimeOrphansTest, ASecondCopyRunsItsOwnServerAndTouchesNoOther) {
     EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
 }
 
-// Reads one line from `fd`, waiting up to five seconds.
+// Reads one line from `fd`, waiting a minute at most.
 std::string readLine(int fd) {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    // Generous: the line comes once a program has started a server, which takes seconds on a
+    // loaded machine; the limit only keeps a broken test from hanging.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, 100) <= 0) continue;

@@ -13,9 +13,13 @@
 namespace ondrika::testing {
 
 // A runtime over a fresh data folder, finding the stand-in through ONDRIKA_LLAMA_SERVER, on a fake
-// clock whose pauses step it.
+// clock whose pauses step it once the server it started listens.
 class RuntimeTest : public ::testing::Test {
 protected:
+    RuntimeTest() {
+        sleeper.settled = [data = data.path(), models = models] { return serverListening(data, models); };
+    }
+
     LlamaRuntime::Options options() {
         LlamaRuntime::Options options;
         options.clock = &clock;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -55,13 +56,51 @@ inline std::vector<std::string> standInEvents(const std::filesystem::path& model
 // True once no process has the id (ours are reaped when they end, so the id is free).
 inline bool processGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
+// Whether every stand-in server that still runs listens: the one named in the data folder's pid
+// file (from its start) and every one that has noted its start beside its model in `models` (a
+// copy that holds no pid file). A stand-in writes its id to "<model>.listening" once its socket
+// accepts.
+inline bool serverListening(const std::filesystem::path& data, const std::filesystem::path& models) {
+    std::vector<std::string> servers;
+    if (std::string pid; std::ifstream(data / "llama-server.pid") >> pid) servers.push_back(pid);
+    std::vector<std::string> listening;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(models, error)) {
+        const std::filesystem::path model = entry.path().parent_path() / entry.path().stem();
+        if (entry.path().extension() == ".listening") {
+            if (std::string pid; std::ifstream(entry.path()) >> pid) listening.push_back(pid);
+        } else if (entry.path().extension() == ".events") {
+            std::string started;
+            for (const std::string& line : standInEvents(model)) {
+                if (line.starts_with("started ")) started = line.substr(8);
+            }
+            if (!started.empty()) servers.push_back(started);
+        }
+    }
+    for (const std::string& pid : servers) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string id, name, state;
+        if (!(stat >> id >> name >> state) || state == "Z") continue;  // ended
+        if (std::find(listening.begin(), listening.end(), pid) == listening.end()) return false;
+    }
+    return true;
+}
+
 // A pause that moves the fake clock on by the pause (or by `step`) and gives the real server
-// process a millisecond of real time.
+// process a millisecond of real time. With `settled`, the clock moves only once it holds (30 s of
+// real time at most): a server still starting on a busy machine is not timed out by a fake clock
+// that ran ahead of it.
 class SteppingSleeper final : public Sleeper {
 public:
     explicit SteppingSleeper(FakeClock& clock) : clock_(clock) {}
     void sleep(Seconds duration, const CancelToken& cancel) const override {
         cancel.throwIfCancelled();
+        if (settled) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!settled() && std::chrono::steady_clock::now() < until && !cancel.isCancelled()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         const int count = ++pauses;
         clock_.advance(step.value_or(duration));
         if (onPause) onPause(count);
@@ -71,6 +110,7 @@ public:
     mutable std::atomic<int> pauses = 0;
     std::optional<Seconds> step;
     std::function<void(int)> onPause;  // runs inside each pause with its number, from 1
+    std::function<bool()> settled;     // what the clock waits for before it moves
 
 private:
     FakeClock& clock_;
@@ -169,9 +209,11 @@ private:
     int handle_ = -1;
 };
 
-// Waits up to `limit` of real time for `condition`, checking every millisecond.
+// Waits up to `limit` of real time for `condition`, checking every millisecond. The limit only
+// keeps a broken test from hanging: starting programs on a loaded machine (or under
+// ThreadSanitizer) can take seconds.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -16,6 +16,8 @@
 
 #include <httplib.h>
 
+#include <fstream>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -130,9 +132,11 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < arguments.size(); ++i) list += (i ? "," : "") + jsonText(arguments[i]);
         response.set_content(list + "]", "application/json");
     });
-    if (!server.listen(host.c_str(), port)) {
+    if (!server.bind_to_port(host.c_str(), port)) {
         std::cerr << "error: couldn't bind HTTP server socket, hostname: " << host << ", port: " << port << std::endl;
         return 1;
     }
-    return 0;
+    // Tests wait for this before their fake clock moves on: the socket accepts from here on.
+    std::ofstream(model + ".listening") << ::getpid();
+    return server.listen_after_bind() ? 0 : 1;
 }
