@@ -76,7 +76,7 @@ AnalysisReport fullReport(int number) {
     report.market.venueID = "5150";
     report.market.slug = "will-marta-quell-win-the-ohio-senate-race";
     report.market.question = "Will Marta Quell win the Ohio Senate race?";
-    report.market.outcomes = {{"Yes", 0.38, "tok-quell-yes"}, {"No", 0.62, "tok-quell-no"}};
+    report.market.outcomes = {{"Yes", 0.38, "42134059191412600487198625152963926158445065392317001665150856141187243540043"}, {"No", 0.62, "86786278576866932702848122518285842183749076251103936410751566322241821476748"}};
     report.market.bestBid = 0.36;
     report.market.bestAsk = 0.40;
     report.market.takerFeeRate = 0.02;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -294,6 +295,38 @@ void FakeWorld::loadPolymarket() {
     // ---- End of big money
     for (const auto& [token, points] : member(fixture, "histories").items()) {
         polymarket_.setPriceHistory(token, points);
+    }
+    // Each outcome's order book agrees with its market: the Yes book around the market's best bid
+    // and ask, the No book their mirror, so that Yes and No add up to about a dollar.
+    for (const auto& market : member(fixture, "markets")) {
+        const Json tokens = Json::parse(market.value("clobTokenIds", "[]"));
+        if (!tokens.is_array() || tokens.size() != 2 || !market.contains("bestBid") || !market.contains("bestAsk")) continue;
+        const double bid = market.at("bestBid").get<double>();
+        const double ask = market.at("bestAsk").get<double>();
+        const double tick = bid < 0.1 || ask > 0.9 ? 0.001 : 0.01;
+        for (std::size_t side = 0; side < 2; ++side) {
+            const double best = side == 0 ? bid : 1 - ask;
+            const double offer = side == 0 ? ask : 1 - bid;
+            const auto level = [](double price, double size) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.3f", price);
+                return Json{{"price", text}, {"size", std::to_string(static_cast<long long>(size))}};
+            };
+            // The venue lists bids and asks from the far end of the book to the best price.
+            clob_.setBook(tokens[side].get<std::string>(),
+                          {{"market", market.value("conditionId", "")},
+                           {"asset_id", tokens[side].get<std::string>()},
+                           {"timestamp", "1772366400000"},
+                           {"hash", "0b5d3ab1a0c3f4c7e8d2a6b9c1f0e3d4a5b6c7d8"},
+                           {"bids", Json::array({level(std::max(best - 5 * tick, tick), 4200), level(best - tick, 1850),
+                                                 level(best, 640)})},
+                           {"asks", Json::array({level(std::min(offer + 5 * tick, 1 - tick), 3900),
+                                                 level(offer + tick, 1500), level(offer, 520)})},
+                           {"min_order_size", "5"},
+                           {"tick_size", tick < 0.01 ? "0.001" : "0.01"},
+                           {"neg_risk", market.value("negRisk", false)},
+                           {"last_trade_price", level(side == 0 ? (bid + ask) / 2 : 1 - (bid + ask) / 2, 0)["price"]}});
+        }
     }
     // The order book's price histories come from the same catalogue as the markets.
     clob_.server().setHandler("/prices-history", [this](const RecordedRequest& request) {

@@ -290,6 +290,9 @@ QCoro::Task<> Snapshots::qa() {
     AppSettings settings = state_.settings();
     settings.onboardingDone = true;
     state_.setSettings(std::move(settings));
+    // The sheet was opened at launch when onboarding was not done yet: done now, it closes, and
+    // the pictures show the screens rather than the welcome over them.
+    state_.setShowOnboarding(false);
     if (has(screensVariable)) {
         auto screens = screensHalf(value(screensVariable));
         co_await screens;

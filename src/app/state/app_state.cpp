@@ -58,6 +58,12 @@ std::optional<Backtest::Result> backtestFromJson(JsonView json) {
     return Backtest::resultFromJson(json);
 }
 
+// The C and POSIX locales write "$ 1000" and "64013": figures are written as en_US writes them
+// there, and in the user's own locale everywhere else.
+QLocale readableLocale(const QLocale& locale) {
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
 }  // namespace
 
 AppState::AppState(Options options, QObject* parent)
@@ -65,7 +71,7 @@ AppState::AppState(Options options, QObject* parent)
       clock_(options.clock),
       secrets_(options.secrets ? std::move(options.secrets) : std::make_shared<Keychain>()),
       timer_(options.timer ? std::move(options.timer) : std::make_shared<QtTimer>()),
-      locale_(std::move(options.locale)),
+      locale_(readableLocale(options.locale)),
       opener_(options.opener),
       endpoints_(std::move(options.endpoints)),
       http_(std::move(options.http)),

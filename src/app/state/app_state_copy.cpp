@@ -12,6 +12,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/state/app_state.h"
+#include "app/state/fmt.h"
 #include "app/state/off_thread.h"
 #include "app/state/real_trading.h"
 #include "core/ai/ai_display.h"
@@ -42,9 +43,9 @@ double feeRate(const std::vector<Market>& markets, const std::string& tokenID) {
 }
 
 std::string boughtText(const PublicTrade& trade, double usd, double maxPrice) {
-    char money[64];
-    std::snprintf(money, sizeof money, " for $%.2f (max %.0f\u00a2) \u00b7 ", usd, maxPrice * 100);
-    return "Bought " + trade.outcome + money + trade.marketTitle;
+    char cap[32];
+    std::snprintf(cap, sizeof cap, "%.0f\u00a2", maxPrice * 100);
+    return "Bought " + trade.outcome + " for $" + Fmt::number(usd, 2) + " (max " + cap + ") \u00b7 " + trade.marketTitle;
 }
 
 // What an accepted live copy became, read from the exchange's reply as the buy panel reads it:

@@ -276,15 +276,15 @@ BuyPanel::Done BuyPanel::realResult(const BuyTicket::Outcome& outcome, const Buy
     case Kind::filled: {
         const double spent = outcome.dollars > 0 ? outcome.dollars : quote.spend;
         return {"Filled",
-                fmt::sprintf("Bought %.2f %s shares for %s plus the fee, at %s or better. Pays %s if %s wins.",
-                             outcome.shares, name, usd(state, spent), limit, usd(state, outcome.shares), name),
+                fmt::sprintf("Bought %s %s shares for %s plus the fee, at %s or better. Pays %s if %s wins.",
+                             figure(state, outcome.shares), name, usd(state, spent), limit, usd(state, outcome.shares), name),
                 true, true};
     }
     case Kind::partial:
         return {"Partly filled",
-                fmt::sprintf("Bought %.2f of %.2f %s shares for %s plus the fee. The rest couldn't fill at %s or "
+                fmt::sprintf("Bought %s of %s %s shares for %s plus the fee. The rest couldn't fill at %s or "
                              "better and was cancelled.",
-                             outcome.shares, outcome.wanted, name, usd(state, outcome.dollars), limit),
+                             figure(state, outcome.shares), figure(state, outcome.wanted), name, usd(state, outcome.dollars), limit),
                 true, true};
     case Kind::notFilled:
         return {"Not filled",
@@ -375,7 +375,7 @@ QString BuyPanel::allInNote() const {
 
 QString BuyPanel::sharesText() const {
     const auto priced = quote();
-    return priced ? q(fmt::sprintf("≈ %.2f", priced->shares)) : QString();
+    return priced && state_ ? q("≈ " + figure(*state_, priced->shares)) : QString();
 }
 
 QString BuyPanel::paysTitle() const { return q("Pays if " + outcomeName() + " wins"); }

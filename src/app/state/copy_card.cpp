@@ -18,11 +18,8 @@ namespace {
 
 QString copyCardText(const std::string& text) { return QString::fromStdString(text); }
 
-std::string copyCardDollars(const char* format, double amount) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, amount);
-    return text;
-}
+// Whole dollars, grouped as every figure is: "$1,000".
+std::string copyCardDollars(double amount) { return "$" + Fmt::number(amount, 0); }
 
 }  // namespace
 
@@ -42,9 +39,9 @@ std::string CopyCard::summary(const CopyRules& rules, const std::vector<CopyLogE
     const std::size_t wallets = rules.wallets.size();
     const double spent = CopyTrader::spentToday(log, live(rules, connected), now);
     std::string text = std::to_string(wallets) + " wallet" + (wallets == 1 ? "" : "s");
-    text += copyCardDollars(" \u00b7 $%.0f per trade", rules.perTradeUSD);
-    text += copyCardDollars(" \u00b7 $%.0f of ", spent) + copyCardDollars("$%.0f used today", rules.dailyCapUSD);
-    if (balance) text += copyCardDollars(" \u00b7 balance $%.2f", *balance);
+    text += " \u00b7 " + copyCardDollars(rules.perTradeUSD) + " per trade";
+    text += " \u00b7 " + copyCardDollars(spent) + " of " + copyCardDollars(rules.dailyCapUSD) + " used today";
+    if (balance) text += " \u00b7 balance $" + Fmt::number(*balance, 2);
     return text;
 }
 

@@ -175,7 +175,10 @@ std::vector<HeroTile> heroTiles(const std::vector<Market>& pool, TimePoint now, 
         }
         tile("Busiest today", std::move(value), market, "mint");
     }
-    if (riser) tile("Biggest riser", fmt::sprintf("+%.0f pts", *riser->priceChange24h * 100), *riser, "yellow");
+    if (riser) {
+        const double points = std::nearbyint(*riser->priceChange24h * 100);
+        tile("Biggest riser", fmt::sprintf("+%.0f %s", points, Fmt::plural(points, "pt", "pts")), *riser, "yellow");
+    }
     if (ending) {
         std::string value = endsText(ending->endDate, now, locale).value_or("");
         for (std::size_t at; (at = value.find("ends in ")) != std::string::npos;) value.erase(at, 8);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/state/fmt.h"
 #include "core/discovery/explore.h"
 #include "core/discovery/explore_topic.h"
 #include "core/util/tolerance.h"
@@ -57,7 +58,8 @@ std::optional<Badge> badge(std::optional<double> change) {
     // hair below 0.005.
     if (!change || !std::isfinite(*change) || Tolerance::below(std::abs(*change), 0.005)) return std::nullopt;
     const bool rise = *change > 0;
-    return Badge{fmt::sprintf("%s%.0f pts", rise ? "+" : "\u2212", std::abs(*change) * 100), rise};
+    const double points = std::nearbyint(std::abs(*change) * 100);
+    return Badge{fmt::sprintf("%s%.0f %s", rise ? "+" : "\u2212", points, Fmt::plural(points, "pt", "pts")), rise};
 }
 
 }  // namespace ChangeBadge

@@ -47,7 +47,7 @@ double barFill(double value, double width) {
     return std::max(width * clamped, 3.0);
 }
 
-std::string percent(double percentPnL) { return fmt::sprintf("%+.0f%%", percentPnL); }
+std::string percent(double percentPnL) { return Fmt::signedNumber(percentPnL, 0) + "%"; }
 
 Tone percentTone(double percentPnL) {
     if (Tolerance::above(percentPnL, half)) return "positive";

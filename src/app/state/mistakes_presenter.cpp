@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/state/app_state.h"
+#include "app/state/fmt.h"
 #include "core/analysis/display_title.h"
 #include "core/util/date_text.h"
 
@@ -28,7 +29,8 @@ std::string lockInText(const Opportunity& opportunity) {
 
 std::string moreLegsText(std::size_t legs) {
     if (legs <= legCap) return {};
-    return "…and " + std::to_string(legs - legCap) + " more legs";
+    const std::size_t more = legs - legCap;
+    return "…and " + std::to_string(more) + " more " + std::string(Fmt::plural(static_cast<double>(more), "leg", "legs"));
 }
 
 std::string legName(const Market& market) {

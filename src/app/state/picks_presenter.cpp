@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/state/app_state.h"
+#include "app/state/fmt.h"
 #include "core/analysis/bet_call.h"
 #include "core/analysis/display_title.h"
 #include "core/analysis/verdict.h"
@@ -36,7 +37,7 @@ std::vector<Tile> tiles(std::int64_t calls, std::int64_t high, std::int64_t hidd
     std::string callsCaption;
     if (calls == 0) callsCaption = "Find today's picks to see which side to bet";
     else if (hidden < 1) callsCaption = "Each names the side, the price and the risks";
-    else callsCaption = std::to_string(hidden) + " more have ended since, hidden";
+    else callsCaption = Fmt::number(static_cast<double>(hidden), 0) + (hidden == 1 ? " more has" : " more have") + " ended since, hidden";
     const bool graded = record.calls > 0;
     return {
         {experimentalSignals ? "Picks (experimental signals on)" : "Picks", std::to_string(calls), callsCaption, "mint",
@@ -45,7 +46,7 @@ std::vector<Tile> tiles(std::int64_t calls, std::int64_t high, std::int64_t hidd
          high > 0 ? "The strongest calls today" : "None today: the rest are medium or low", "yellow", "chart.bar.fill"},
         {"Picks won on this computer",
          graded ? std::to_string(record.callWins) + "/" + std::to_string(record.calls) : std::string("–"),
-         graded ? fmt::sprintf("%+.0f%% per $1 staked", record.callROI * 100) : std::string("Graded as markets settle"),
+         graded ? Fmt::signedNumber(record.callROI * 100, 0) + "% per $1 staked" : std::string("Graded as markets settle"),
          "lilac", "checkmark.seal"},
     };
 }

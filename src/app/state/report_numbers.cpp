@@ -42,11 +42,11 @@ StatTileText estimateTile(const Lead& lead) {
 StatTileText pickTile(const std::optional<BetCall>& call, const std::optional<EdgeEngine::Pick>& pick,
                       const std::string& noEdgeNote, ReportTint verdictTint) {
     if (call) {
-        const std::string note = pick ? fmt::sprintf("%+.1f pts edge after fees", pick->edge * 100)
+        const std::string note = pick ? Fmt::signedNumber(pick->edge * 100, 1) + " pts edge after fees"
                                       : "at " + fmt::sprintf("%.0f¢", call->entry * 100) + ", fee included";
         return {"Ondrika's pick", call->sideName, "", note, BetCallInfo::label(call->confidence), verdictTint};
     }
-    if (pick) return {"Your edge", fmt::sprintf("%+.1f", pick->edge * 100), "pts", "after fees", "Buy", ReportTint::accent};
+    if (pick) return {"Your edge", Fmt::signedNumber(pick->edge * 100, 1), "pts", "after fees", "Buy", ReportTint::accent};
     return {"Your edge", "None", "", noEdgeNote, "Skip", verdictTint};
 }
 
@@ -58,9 +58,9 @@ std::string noEdgeNote(Verdict::Kind kind, const Market& market, const Lead& lea
 
 std::optional<std::string> stakeLine(const AnalysisReport& report, double bankroll, std::string_view locale) {
     if (!report.pick) return std::nullopt;
-    return fmt::sprintf("Suggested stake: %s of your %s bankroll (expected return %+.0f%%).",
+    return fmt::sprintf("Suggested stake: %s of your %s bankroll (expected return %s%%).",
                         Fmt::usd(report.suggestedStake.value_or(0), locale), Fmt::usd(bankroll, locale),
-                        report.pick->evPerDollar * 100);
+                        Fmt::signedNumber(report.pick->evPerDollar * 100, 0));
 }
 
 std::vector<ActionButton> actionButtons(const AnalysisReport& report, const std::optional<BetCall>& call,

@@ -5,6 +5,7 @@
 
 #include <fmt/printf.h>
 
+#include "app/state/fmt.h"
 #include "core/util/date_text.h"
 
 namespace ondrika {
@@ -74,7 +75,9 @@ std::string FreshNewsText::title(const FreshNews& news, bool actionable) {
     if (freshUnpriced(news, actionable)) return "Fresh news, and the price hasn't moved";
     if (news.movedAgainst()) return "The price moved against this story";
     if (!news.moved()) return "Latest quoted story";
-    return fmt::sprintf("The price has moved %+.0f points since this story", news.movedPoints());
+    const double points = std::nearbyint(news.movedPoints());
+    return "The price has moved " + Fmt::signedNumber(points, 0) + " " + std::string(Fmt::plural(std::fabs(points), "point", "points")) +
+           " since this story";
 }
 
 std::string FreshNewsText::tail(const FreshNews& news, bool actionable, const std::string& outcome,

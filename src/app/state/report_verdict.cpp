@@ -85,8 +85,8 @@ std::string callRecordLine(const TrackRecord& record) {
                "market settles: your record shows in Track record.";
     }
     return "Ondrika's pick is an AI call, not a guarantee. Not financial advice." +
-           fmt::sprintf(" Picks graded so far on this computer: %d of %d won (%+.0f%% per $1 staked).",
-                        record.callWins, record.calls, record.callROI * 100);
+           fmt::sprintf(" Picks graded so far on this computer: %d of %d won (%s%% per $1 staked).",
+                        record.callWins, record.calls, Fmt::signedNumber(record.callROI * 100, 0));
 }
 
 namespace {
@@ -149,8 +149,8 @@ std::vector<FactLine> factLines(const AnalysisReport& report, const std::optiona
     }
     if (weekMove && Tolerance::atLeast(std::fabs(weekMove->change), 0.1)) {
         lines.push_back({"chart.line.uptrend.xyaxis",
-                         fmt::sprintf("%s has moved %+.0f points in the last 7 days (from %s on %s).", leadName,
-                                      weekMove->change * 100, fmt::sprintf("%.0f%%", weekMove->from * 100),
+                         fmt::sprintf("%s has moved %s points in the last 7 days (from %s on %s).", leadName,
+                                      Fmt::signedNumber(weekMove->change * 100, 0), fmt::sprintf("%.0f%%", weekMove->from * 100),
                                       DateText::monthDay(weekMove->at))});
     }
     return lines;

@@ -187,9 +187,9 @@ void SellPanel::sell() {
         }
         state_->setLedger(std::move(ledger));
         finish({"Practice sell filled",
-                fmt::sprintf("Sold %.2f %s shares at %s, %s of pretend money back after the fee. Nothing was sent to "
+                fmt::sprintf("Sold %s %s shares at %s, %s of pretend money back after the fee. Nothing was sent to "
                              "Polymarket.",
-                             priced->shares, request_.outcome, BuyTicket::cents(priced->bid),
+                             figure(*state_, priced->shares), request_.outcome, BuyTicket::cents(priced->bid),
                              usd(*state_, credited)),
                 false, true});
         return;
@@ -227,15 +227,16 @@ SellPanel::Done SellPanel::realResult(const SellTicket::Outcome& outcome, const 
     case Kind::filled: {
         const double received = outcome.dollars > 0 ? outcome.dollars : quote.gross;
         return {"Sold",
-                fmt::sprintf("Sold %.2f %s shares for %s, at %s or better. Any fee comes out of that.", outcome.shares,
+                fmt::sprintf("Sold %s %s shares for %s, at %s or better. Any fee comes out of that.",
+                             figure(state, outcome.shares),
                              outcomeName, usd(state, received), floor),
                 true, true};
     }
     case Kind::partial:
         return {"Partly sold",
-                fmt::sprintf("Sold %.2f of %.2f %s shares for %s. The rest couldn't sell at %s or better and was "
+                fmt::sprintf("Sold %s of %s %s shares for %s. The rest couldn't sell at %s or better and was "
                              "cancelled; you still hold it.",
-                             outcome.shares, outcome.wanted, outcomeName, usd(state, outcome.dollars), floor),
+                             figure(state, outcome.shares), figure(state, outcome.wanted), outcomeName, usd(state, outcome.dollars), floor),
                 true, true};
     case Kind::notFilled:
         return {"Not sold",
@@ -268,7 +269,7 @@ QString SellPanel::modeCaption() const {
 
 QString SellPanel::heldText() const {
     const auto shares = held();
-    return shares ? text(fmt::sprintf("You hold %.2f", *shares)) : QString();
+    return shares && state_ ? text("You hold " + figure(*state_, *shares)) : QString();
 }
 
 QStringList SellPanel::presets() const {
@@ -289,7 +290,7 @@ QString SellPanel::feeLine() const {
 
 QString SellPanel::quoteShares() const {
     const auto priced = quote();
-    return priced ? text(fmt::sprintf("%.2f", priced->shares)) : QString();
+    return priced && state_ ? text(figure(*state_, priced->shares)) : QString();
 }
 
 QString SellPanel::receiveText() const {

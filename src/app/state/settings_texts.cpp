@@ -130,7 +130,7 @@ std::string accountTypeText(std::optional<SignatureType> kind) {
 
 std::string connectedRow(std::optional<SignatureType> kind, std::optional<double> balance) {
     std::string row = "Connected · " + accountTypeText(kind);
-    if (balance) row += fmt::sprintf(" · $%.2f available", *balance);
+    if (balance) row += " · $" + Fmt::number(*balance, 2) + " available";
     return row;
 }
 
@@ -196,10 +196,10 @@ double steppedMaxTrade(double maxTradeUSD, int direction) {
 
 std::string liveOrdersMessage(const CopyRules& rules) {
     return fmt::sprintf(
-        "Ondrika will buy up to $%.0f per trade and $%.0f per day from your Polymarket account whenever a copied "
+        "Ondrika will buy up to $%s per trade and $%s per day from your Polymarket account whenever a copied "
         "wallet buys. Copied traders can be wrong, and you can lose this money. You can stop at any time with "
         "“Stop copying”.",
-        rules.perTradeUSD, rules.dailyCapUSD);
+        Fmt::number(rules.perTradeUSD, 0), Fmt::number(rules.dailyCapUSD, 0));
 }
 
 double clampedMoney(double typed) {

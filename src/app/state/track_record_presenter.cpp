@@ -14,6 +14,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/fmt.h"
 #include "app/state/signal_grades.h"
 
 namespace ondrika {
@@ -67,7 +68,8 @@ std::string statsLine(const Backtest::Result& result, const std::string& locale)
         format->format(millis, text);
         text.toUTF8String(when);
     }
-    return fmt::format("{} resolved markets  ·  {} price points  ·  checked {}", result.markets, result.samples, when);
+    return Fmt::counted(result.markets, "resolved market", "resolved markets") + "  ·  " +
+           Fmt::counted(result.samples, "price point", "price points") + "  ·  checked " + when;
 }
 
 std::string rangeLabel(const Backtest::Bucket& bucket) {
@@ -82,9 +84,11 @@ std::string summary(const TrackRecord& record) {
     const auto r = static_cast<long long>(record.resolved);
     const auto p = static_cast<long long>(record.pending);
     if (r == 0) {
+        if (p == 0) return "None of your analyses is waiting for its market to resolve. Each one is graded automatically, right here.";
+        if (p == 1) return "1 of your analyses is waiting for its market to resolve. It's graded automatically, right here.";
         return fmt::sprintf(
-            "%lld of your analyses are waiting for their markets to resolve. Each one is graded automatically, right here.",
-            p);
+            "%s of your analyses are waiting for their markets to resolve. Each one is graded automatically, right here.",
+            Fmt::number(static_cast<double>(p), 0));
     }
     if (r <= 9) {
         return fmt::sprintf(
@@ -101,9 +105,9 @@ std::string summary(const TrackRecord& record) {
 
 std::optional<std::string> picksLine(const TrackRecord& record) {
     if (record.resolved < 1 || record.picks < 1) return std::nullopt;
-    return fmt::sprintf("Picks: %lld settled, %lld won, %+.0f%% average return per $1.",
+    return fmt::sprintf("Picks: %lld settled, %lld won, %s%% average return per $1.",
                         static_cast<long long>(record.picks), static_cast<long long>(record.pickWins),
-                        record.pickROI * 100);
+                        Fmt::signedNumber(record.pickROI * 100, 0));
 }
 
 std::vector<LoggedPrediction> gradedList(const std::vector<LoggedPrediction>& log) {

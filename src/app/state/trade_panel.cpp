@@ -66,6 +66,10 @@ std::string TradePanel::usd(const AppState& state, double dollars) {
     return Fmt::usd(dollars, state.locale().name().toStdString());
 }
 
+std::string TradePanel::figure(const AppState& state, double shares) {
+    return Fmt::number(shares, 2, state.locale().name().toStdString());
+}
+
 std::string TradePanel::website(const AppState& state) { return BuyTicket::website(state.endpoints()); }
 
 // ---- The panel

@@ -105,6 +105,8 @@ public:
     static QString writeAmount(double value, int decimals, const QLocale& locale);
     // Money in the state's locale.
     static std::string usd(const AppState& state, double dollars);
+    // Shares as figures are written: "1,234.50".
+    static std::string figure(const AppState& state, double shares);
     // The venue's website host ("polymarket.com").
     static std::string website(const AppState& state);
 

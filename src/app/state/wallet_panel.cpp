@@ -39,7 +39,7 @@ bool validAddress(const std::string& address) {
 
 std::string chip(double percentPnL) {
     if (std::fabs(percentPnL) < 0.5) return "0%";
-    return fmt::sprintf("%+.0f%%", percentPnL);
+    return Fmt::signedNumber(percentPnL, 0) + "%";
 }
 
 std::string chipColor(double percentPnL) {
@@ -128,16 +128,19 @@ QVariantList WalletPanel::rows() const {
     for (std::size_t i = 0; i < positions.size() && i < WalletRows::shown; ++i) {
         const WalletPosition& p = positions[i];
         QString button;
+        // A row that offers to collect shows its value to the cent, as its button does.
+        std::string value = Fmt::usd(p.currentValue, locale);
         if (own) {
             const auto won = state_->winning(p.conditionID);
             button = won ? QString::fromStdString("Collect " + Redeem::money(won->value())) : QStringLiteral("Sell");
+            if (won) value = Redeem::money(p.currentValue);
         }
         list.push_back(QVariantMap{{QStringLiteral("id"), QString::fromStdString(p.id())},
                                    {QStringLiteral("title"), QString::fromStdString(p.marketTitle)},
                                    {QStringLiteral("subtitle"), QString::fromStdString(WalletRows::subtitle(p))},
                                    {QStringLiteral("chip"), QString::fromStdString(WalletRows::chip(p.percentPnL))},
                                    {QStringLiteral("chipColor"), QString::fromStdString(WalletRows::chipColor(p.percentPnL))},
-                                   {QStringLiteral("value"), QString::fromStdString(Fmt::usd(p.currentValue, locale))},
+                                   {QStringLiteral("value"), QString::fromStdString(value)},
                                    {QStringLiteral("buttonTitle"), button}});
     }
     return list;

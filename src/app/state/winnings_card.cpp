@@ -5,6 +5,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/fmt.h"
 #include "core/collect/redeem_positions.h"
 
 namespace ondrika {
@@ -50,7 +51,7 @@ std::string WinningsCard::subtitle(const WinningMarket& market) {
         }
         shares += position.size;
     }
-    return fmt::sprintf("Won · %s · %.2f shares at $1", outcome, shares);
+    return "Won · " + outcome + " · " + Fmt::number(shares, 2) + " shares at $1";
 }
 
 QVariantList WinningsCard::rows() const {

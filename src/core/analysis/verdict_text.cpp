@@ -156,10 +156,12 @@ std::string Verdict::fairReason(const AnalysisReport& report) {
     const std::string n0 = firstName(report.market);
 
     std::string text = "I quoted " + plural(claims, "line", "lines") + " from " + plural(headlines, "headline", "headlines");
-    if (twoWay) {
+    if (twoWay && claims >= 1) {
+        // The verb agrees with the count: "1 points to Yes", "2 point to Yes", "none point to Yes".
         const std::int64_t rest = claims - up - down;
-        text += ": " + std::to_string(up) + " point to " + outcomes[0].name + ", " + std::to_string(down) + " to " +
-                outcomes[1].name;
+        const auto howMany = [](std::int64_t count) { return count == 0 ? std::string("none") : std::to_string(count); };
+        text += ": " + howMany(up) + (up == 1 ? " points to " : " point to ") + outcomes[0].name + ", " + howMany(down) +
+                " to " + outcomes[1].name;
         text += rest >= 1 ? ", " + std::to_string(rest) + (rest == 1 ? " is" : " are") + " background." : ".";
     } else {
         text += ".";

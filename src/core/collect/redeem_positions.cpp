@@ -185,7 +185,10 @@ std::string money(double amount) {
     const double cents = std::round(std::fabs(amount) * 100);
     if (!std::isfinite(cents) || cents >= 9.2e18) return fmt::format("${:.2f}", amount);
     const auto whole = static_cast<std::uint64_t>(cents);
-    return fmt::format("{}${}.{:02d}", amount < 0 ? "-" : "", groupedThousands(whole / 100), whole % 100);
+    // A loss carries the minus sign U+2212, as every signed figure on screen does; one that rounds
+    // to no cents carries none.
+    return fmt::format("{}${}.{:02d}", amount < 0 && whole > 0 ? "\u2212" : "", groupedThousands(whole / 100),
+                       whole % 100);
 }
 
 std::string sentence(const std::string& title, double amount) {

@@ -56,7 +56,7 @@ std::optional<PositionSystem> system(std::string_view conditionID, std::string_v
 // less than minimumValue.
 std::vector<WinningMarket> winnings(const std::vector<RedeemablePosition>& positions);
 
-// "$1,234.50"; "-" in front of a negative amount, cents rounded half away from zero.
+// "$1,234.50"; the minus sign U+2212 in front of a loss, cents rounded half away from zero.
 std::string money(double amount);
 // "Collect $12.50 from '<title>' into your Polymarket balance"
 std::string sentence(const std::string& title, double amount);

@@ -14,15 +14,24 @@ std::string domainOf(const std::string& website) {
     return address ? address->host : std::string();
 }
 
+// One venue's website domains: its own, which people paste, and the configured one when that
+// differs (a local stand-in, where links are followed to the configured address all the same).
+struct VenueDomains {
+    VenueDomains(const std::string& own, const std::string& configured)
+        : own(domainOf(own)), configured(domainOf(configured)) {}
+    std::string own;
+    std::string configured;
+};
+
 // The three venues' website domains.
 struct Domains {
     explicit Domains(const Endpoints& endpoints)
-        : polymarket(domainOf(endpoints.polymarketWeb)),
-          polymarketUS(domainOf(endpoints.polymarketUSWeb)),
-          kalshi(domainOf(endpoints.kalshiWeb)) {}
-    std::string polymarket;
-    std::string polymarketUS;
-    std::string kalshi;
+        : polymarket(Endpoints().polymarketWeb, endpoints.polymarketWeb),
+          polymarketUS(Endpoints().polymarketUSWeb, endpoints.polymarketUSWeb),
+          kalshi(Endpoints().kalshiWeb, endpoints.kalshiWeb) {}
+    VenueDomains polymarket;
+    VenueDomains polymarketUS;
+    VenueDomains kalshi;
 };
 
 // The domain itself or any of its subdomains ("www.kalshi.com"), but not a host that merely ends
@@ -32,6 +41,10 @@ bool belongsTo(const std::string& host, const std::string& domain) {
     if (host == domain) return true;
     return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
            host[host.size() - domain.size() - 1] == '.';
+}
+
+bool belongsTo(const std::string& host, const VenueDomains& domains) {
+    return belongsTo(host, domains.own) || belongsTo(host, domains.configured);
 }
 
 std::optional<MarketLink> polymarketLink(std::vector<std::string> segments) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -44,6 +45,21 @@ TEST(QARun, TheQuestionWithoutAnOutputFolderWritesNothingAndEnds) {
     EXPECT_TRUE(run.state().settings().onboardingDone);
     EXPECT_EQ(testing::filesIn(run.fixture.dataFolder()), std::vector<std::string>{"settings.json"});
     EXPECT_FALSE(run.state().live());
+}
+
+TEST(QARun, OnAFirstRunTheWelcomeSheetClosesBeforeAnyPicture) {
+    testing::TempDir screens;
+    HarnessRun run(QStringLiteral("fresh"), {{"ONDRIKA_SCREENS", screens.path().string()}});
+    ASSERT_TRUE(run.state().showOnboarding()) << "a fresh folder opens the welcome sheet";
+    std::vector<bool> sheetAtEachPicture;
+    QObject::connect(&run.state(), &AppState::routeChanged, &run.state(),
+                     [&] { sheetAtEachPicture.push_back(run.state().showOnboarding()); });
+    run.start();
+    ASSERT_TRUE(run.runToEnd());
+    EXPECT_TRUE(run.state().settings().onboardingDone);
+    EXPECT_FALSE(run.state().showOnboarding());
+    ASSERT_FALSE(sheetAtEachPicture.empty());
+    EXPECT_EQ(std::count(sheetAtEachPicture.begin(), sheetAtEachPicture.end(), true), 0);
 }
 
 TEST(QARun, TheScreensHalfPicturesTheSixScreensThenEachStoredAnalysisAndTheSnapshotsWait) {

@@ -84,7 +84,7 @@ TEST_F(CollectScreens, TheCardListsTheWinningsAndOpensThePanelForOneOrAll) {
     const auto screen = open(QStringLiteral("connected/winnings-card"));
     const auto rows = testing::itemsNamed(screen->root(), QStringLiteral("winningsRow"));
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0]->property("subtitle").toString(), "Won · Yes · 1234.50 shares at $1");
+    EXPECT_EQ(rows[0]->property("subtitle").toString(), "Won · Yes · 1,234.50 shares at $1");
     EXPECT_EQ(rows[0]->property("value").toString(), "$1,234.50");
     QQuickItem& all = screen->find(QStringLiteral("collectAll"));
     EXPECT_TRUE(all.isVisible());

@@ -4,7 +4,10 @@
 
 #include <QtGui/QImage>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 
@@ -42,6 +45,92 @@ TEST_P(Screens, loadWithoutAWarningAndAreNotBlank) {
     const QImage image = loaded.render();
     EXPECT_EQ(image.size(), screen.size);
     EXPECT_FALSE(testing::isBlank(image));
+    EXPECT_EQ(testing::unformattedAmountsShown(*loaded.window().contentItem()), QStringList());
+}
+
+// The texts a registered screen shows once built, popups included.
+QStringList textsOf(const QString& name) {
+    QQmlEngine modules;
+    addShellModule(modules);
+    for (const auto& screen : testing::registeredScreens()) {
+        if (screen.name != name) continue;
+        testing::FixtureState fixture(screen.fixture);
+        if (screen.setUp) screen.setUp(fixture);
+        if (screen.prepare) screen.prepare(fixture.state());
+        QVariantMap properties = screen.properties;
+        properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));
+        testing::LoadedScreen loaded(screen.source, screen.size, properties);
+        if (screen.drive) screen.drive(loaded.root());
+        loaded.settle();
+        QStringList texts;
+        for (QQuickItem* item : testing::itemsBelow(*loaded.window().contentItem())) {
+            const QVariant text = item->property("text");
+            if (item->isVisible() && text.metaType() == QMetaType::fromType<QString>() && !text.toString().isEmpty())
+                texts.append(text.toString());
+        }
+        return texts;
+    }
+    ADD_FAILURE() << "no screen named " << name.toStdString();
+    return {};
+}
+
+bool shows(const QStringList& texts, const QString& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.contains(part); });
+}
+
+TEST(BusyPictures, theThreadAsksAboutTheMarketItReportsOn) {
+    const QStringList report = textsOf(QStringLiteral("busy/thread-report"));
+    EXPECT_TRUE(shows(report, QStringLiteral("the Fed cut rates"))) << report.join('|').toStdString();
+    EXPECT_FALSE(shows(report, QStringLiteral("Bitcoin"))) << report.join('|').toStdString();
+    // A report that quotes a story read its sources.
+    EXPECT_FALSE(shows(report, QStringLiteral("No sources")) && shows(report, QStringLiteral("Latest quoted story")))
+        << report.join('|').toStdString();
+    EXPECT_FALSE(shows(report, QStringLiteral("0 lines from 0 headlines"))) << report.join('|').toStdString();
+}
+
+TEST(BusyPictures, theRunningCardCountsTheTimeItsStepsTook) {
+    {
+        QQmlEngine modules;
+        addShellModule(modules);
+    }
+    testing::FixtureState fixture(QStringLiteral("busy"));
+    for (const auto& screen : testing::registeredScreens()) {
+        if (screen.name != QStringLiteral("busy/thread-running")) continue;
+        screen.prepare(fixture.state());
+        QVariantMap properties = screen.properties;
+        properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));
+        testing::LoadedScreen loaded(screen.source, screen.size, properties);
+        loaded.settle();
+        const auto clocks = testing::itemsNamed(*loaded.window().contentItem(), QStringLiteral("elapsed"));
+        ASSERT_FALSE(clocks.isEmpty());
+        // Started 14 s before the picture, its two steps done at 3 s and 9 s.
+        const QString shown = clocks.front()->property("text").toString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("0:1"))) << shown.toStdString();
+        QStringList texts;
+        for (QQuickItem* item : testing::itemsBelow(*loaded.window().contentItem()))
+            if (item->isVisible()) texts.append(item->property("text").toString());
+        EXPECT_TRUE(shows(texts, QStringLiteral("the Fed cut rates"))) << texts.join('|').toStdString();
+    }
+}
+
+TEST(ScreenTexts, moneyWithASpaceOrWithoutGroupingIsFound) {
+    struct Case {
+        const char* text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"Portfolio $ 1000", {"$ 1000"}},
+        {"+$ 0.00 since you started", {"$ 0.00"}},
+        {"Bitcoin was at $64013 when analysed", {"$64013"}},
+        {"Bitcoin was at $64,013 when analysed", {}},
+        {"$1,234.50 and $12.50", {}},
+        {"$2K today  ·  $1.3M  ·  $1000K  ·  $-2K", {}},
+        {"$1000 today", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(testing::unformattedAmounts(QString::fromUtf8(c.text)), c.found);
+    }
 }
 
 QList<testing::RegisteredScreen> overAState() {

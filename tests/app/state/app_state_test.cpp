@@ -80,6 +80,24 @@ TEST(AppStateCore, AnEmptyFolderGivesEveryDefaultAndWritesNothing) {
     EXPECT_EQ(namesIn(harness.folder.path()), std::vector<std::string>{});
 }
 
+TEST(AppStateCore, TheCAndPosixLocalesWriteFiguresAsEnUsAndOthersAreKept) {
+    StateHarness harness;
+    struct Case {
+        QLocale given;
+        const char* name;
+    };
+    const Case cases[] = {{QLocale::c(), "en_US"},
+                          {QLocale(QStringLiteral("POSIX")), "en_US"},
+                          {QLocale(QLocale::German, QLocale::Germany), "de_DE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.name().toStdString());
+        AppState::Options options = harness.options();
+        options.locale = c.given;
+        AppState state(std::move(options));
+        EXPECT_EQ(state.locale().name().toStdString(), c.name);
+    }
+}
+
 TEST(AppStateCore, TheDataFolderVariableMovesEveryDocument) {
     testing::TempDir elsewhere;
     const testing::ScopedEnv dataDir("ONDRIKA_DATA_DIR", elsewhere.path().c_str());

@@ -43,6 +43,60 @@ TEST(Fmt, usdFollowsTheLocaleItIsGiven) {
     EXPECT_EQ(Fmt::usd(12.5, "en_US"), "$12.50");
 }
 
+TEST(Fmt, theCAndPosixLocalesWriteMoneyAsEnUsDoes) {
+    // Desktops and containers often start in C or POSIX, whose own pattern is "$ 1000".
+    for (const char* locale : {"C", "C.UTF-8", "POSIX", "c", "en_US_POSIX", ""}) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(Fmt::usd(1000, locale), "$1,000");
+        EXPECT_EQ(Fmt::usd(64013.2, locale), "$64,013");
+        EXPECT_EQ(Fmt::usd(0, locale), "$0.00");
+        EXPECT_EQ(Fmt::displayLocale(locale), "en_US");
+    }
+    EXPECT_EQ(Fmt::displayLocale("de_DE"), "de_DE");
+}
+
+TEST(Fmt, figuresAreGroupedAndSignedWithTheMinusSign) {
+    struct Case {
+        const char* name;
+        double value;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"shares", 1234.5, 2, "1,234.50"},
+        {"a count", 61234, 0, "61,234"},
+        {"below a thousand", 16.949, 2, "16.95"},
+        {"rounded as C rounds the double", 7.255, 2, "7.25"},
+        {"a loss", -29, 0, "\u221229"},
+        {"a loss that rounds to nothing has no sign", -0.004, 2, "0.00"},
+        {"millions", 1234567, 0, "1,234,567"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Fmt::number(c.value, c.digits), c.text);
+        EXPECT_EQ(Fmt::number(c.value, c.digits, "C"), c.text);
+    }
+}
+
+TEST(Fmt, aSignedFigureAlwaysShowsItsSign) {
+    EXPECT_EQ(Fmt::signedNumber(29, 0), "+29");
+    EXPECT_EQ(Fmt::signedNumber(-29.2, 0), "\u221229");
+    EXPECT_EQ(Fmt::signedNumber(-0.2, 0), "+0");
+    EXPECT_EQ(Fmt::signedNumber(1234.5, 1), "+1,234.5");
+}
+
+TEST(Fmt, aCountTakesTheNounThatAgreesWithIt) {
+    struct Case {
+        long long count;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0 points"}, {1, "1 point"}, {2, "2 points"}, {18370, "18,370 points"}};
+    for (const auto& c : cases) EXPECT_EQ(Fmt::counted(c.count, "point", "points"), c.text);
+    EXPECT_EQ(Fmt::plural(1, "leg", "legs"), "leg");
+    EXPECT_EQ(Fmt::plural(1.5, "pt", "pts"), "pts");
+    EXPECT_EQ(Fmt::plural(-1, "pt", "pts"), "pt");
+}
+
 TEST(Fmt, compactUsdPicksItsFormByTheMagnitudeBeforeRounding) {
     struct Case {
         const char* name;

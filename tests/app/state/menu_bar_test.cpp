@@ -98,8 +98,8 @@ TEST(MenuBar, PricesPercentsAndBarsReadAsTheyShould) {
         const char* text;
         const char* tone;
     };
-    const Percent percents[] = {{0.5, "+0%", "muted"},   {0.6, "+1%", "positive"}, {-0.5, "-0%", "muted"},
-                                {-0.6, "-1%", "negative"}, {12.5, "+12%", "positive"}, {0, "+0%", "muted"}};
+    const Percent percents[] = {{0.5, "+0%", "muted"},   {0.6, "+1%", "positive"}, {-0.5, "+0%", "muted"},
+                                {-0.6, "\u22121%", "negative"}, {12.5, "+12%", "positive"}, {0, "+0%", "muted"}};
     for (const auto& p : percents) {
         SCOPED_TRACE(p.value);
         EXPECT_EQ(MenuBar::percent(p.value), p.text);
@@ -156,7 +156,7 @@ TEST(MenuBar, PositionsSummariseEveryOneAndListTheFirstThree) {
     EXPECT_EQ(rowText(menu.positions(), 0, "title"), QStringLiteral("Yes \u00B7 Will the Harbor Bridge reopen in April?"));
     EXPECT_EQ(rowText(menu.positions(), 0, "tone"), QStringLiteral("muted"));
     EXPECT_EQ(rowText(menu.positions(), 1, "tone"), QStringLiteral("positive"));
-    EXPECT_EQ(rowText(menu.positions(), 2, "percent"), QStringLiteral("-1%"));
+    EXPECT_EQ(rowText(menu.positions(), 2, "percent"), QStringLiteral("\u22121%"));
     EXPECT_EQ(rowText(menu.positions(), 2, "tone"), QStringLiteral("negative"));
 }
 

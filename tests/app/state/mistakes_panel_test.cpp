@@ -93,7 +93,7 @@ TEST(MistakesPanel, SixLegsShowAllAndASeventhIsTold) {
         int shown;
         const char* more;
     };
-    const Case cases[] = {{6, 6, ""}, {7, 6, "…and 1 more legs"}, {9, 6, "…and 3 more legs"}};
+    const Case cases[] = {{6, 6, ""}, {7, 6, "…and 1 more leg"}, {9, 6, "…and 3 more legs"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legs);
         MistakesState s;

@@ -112,6 +112,7 @@ TEST(PicksScreen, TheGradedTileReadsWinsOverCallsAndTheReturnPerDollar) {
     EXPECT_EQ(fresh[2].value, "–");
     EXPECT_EQ(fresh[2].caption, "Graded as markets settle");
     EXPECT_EQ(PicksScreen::tiles(3, 1, 2, TrackRecord{}, false)[0].caption, "2 more have ended since, hidden");
+    EXPECT_EQ(PicksScreen::tiles(3, 1, 1, TrackRecord{}, false)[0].caption, "1 more has ended since, hidden");
 }
 
 TEST(PicksScreen, ThePayoffOfAnEntry) {

@@ -131,7 +131,7 @@ TEST(Verdict, TheSevenDayLineNeedsAMoveOfTenPoints) {
     const auto down = AnswerView::factLines(report, WeekMove{-0.1, 0.7, weekAgo}, "Yes", "en_US");
     ASSERT_EQ(down.size(), 1u);
     EXPECT_EQ(down[0].icon, "chart.line.uptrend.xyaxis");
-    EXPECT_EQ(down[0].text, "Yes has moved -10 points in the last 7 days (from 70% on Nov 24).");
+    EXPECT_EQ(down[0].text, "Yes has moved \u221210 points in the last 7 days (from 70% on Nov 24).");
     // 0.6 - 0.5 lands a hair below 0.1 in binary and still counts.
     EXPECT_EQ(AnswerView::factLines(report, WeekMove{0.6 - 0.5, 0.5, weekAgo}, "Yes", "en_US").size(), 1u);
 }

@@ -51,7 +51,7 @@ TEST_F(TrackRecordTest, TheShippedParametersShowTheirFourNotesAndNothingGraded) 
     EXPECT_EQ(tiles.at(2).toMap().value("value").toString(), "0 of 3");
     EXPECT_TRUE(page.showInvitation());
     EXPECT_EQ(page.checkTitle(), "Run the check");
-    EXPECT_EQ(page.summary(), "0 of your analyses are waiting for their markets to resolve. Each one is graded "
+    EXPECT_EQ(page.summary(), "None of your analyses is waiting for its market to resolve. Each one is graded "
                               "automatically, right here.");
     EXPECT_TRUE(page.graded().isEmpty());
     EXPECT_EQ(page.picksLine(), "");
@@ -114,13 +114,24 @@ TEST_F(TrackRecordTest, TheSummaryFollowsTheGradedCountAndTheErrors) {
         record.engineBrier = c.engine;
         EXPECT_EQ(TrackRecordText::summary(record), c.text);
     }
+    // Before any market resolves, the count of analyses waiting agrees with its verb.
+    const std::pair<std::int64_t, const char*> waiting[] = {
+        {1, "1 of your analyses is waiting for its market to resolve. It's graded automatically, right here."},
+        {1234, "1,234 of your analyses are waiting for their markets to resolve. Each one is graded automatically, "
+               "right here."},
+    };
+    for (const auto& [pending, text] : waiting) {
+        TrackRecord record;
+        record.pending = pending;
+        EXPECT_EQ(TrackRecordText::summary(record), text);
+    }
     TrackRecord picks;
     picks.resolved = 4;
     EXPECT_EQ(TrackRecordText::picksLine(picks), std::nullopt) << "no picks";
     picks.picks = 2;
     picks.pickWins = 0;
     picks.pickROI = -1;
-    EXPECT_EQ(TrackRecordText::picksLine(picks), "Picks: 2 settled, 0 won, -100% average return per $1.");
+    EXPECT_EQ(TrackRecordText::picksLine(picks), "Picks: 2 settled, 0 won, \u2212100% average return per $1.");
     picks.pickROI = 0.123;
     EXPECT_EQ(TrackRecordText::picksLine(picks), "Picks: 2 settled, 0 won, +12% average return per $1.");
 }
@@ -167,7 +178,7 @@ TEST_F(TrackRecordTest, TheResultReadsTrustedOrNotWithAGuardedPercent) {
     result.samples = 61234;
     result.ranAt = at("2026-12-03T14:05:00Z");
     EXPECT_EQ(TrackRecordText::statsLine(result, "en_US"),
-              "6000 resolved markets  ·  61234 price points  ·  checked Dec 3, 2026, 2:05\u202fPM");
+              "6,000 resolved markets  ·  61,234 price points  ·  checked Dec 3, 2026, 2:05\u202fPM");
 
     EXPECT_EQ(TrackRecordText::rangeLabel({.low = 0.1, .high = 0.25, .count = 0, .avgPrice = 0, .yesRate = 0}), "10–25%");
     EXPECT_EQ(TrackRecordText::rangeLabel({.low = 0.9, .high = 0.98, .count = 0, .avgPrice = 0, .yesRate = 0}), "90–98%");

@@ -69,7 +69,7 @@ TEST_F(TradingAccount, TheWatchedWalletIsTrimmedAndAnAddressOfTheWrongLengthAsks
     EXPECT_EQ(asked[0].queryValue("user"), kWatched);
     EXPECT_EQ(asked[0].queryValue("limit"), "100");
     ASSERT_EQ(state->myPositions().size(), 2u) << state->myPositionsError().value_or("the world's two positions");
-    EXPECT_EQ(state->myPositions()[0].tokenID, "tok-quell-yes") << "largest value first";
+    EXPECT_EQ(state->myPositions()[0].tokenID, "42134059191412600487198625152963926158445065392317001665150856141187243540043") << "largest value first";
 
     state->setMyPositionsError(std::string("earlier"));
     setSettings([](AppSettings& s) { s.myWallet = kWatched.substr(0, 41); });

@@ -142,7 +142,7 @@ TEST_F(Panels, TheGatesAndTheAccountKindFollowTheConnection) {
 TEST_F(Panels, HeldSharesAreThoseOfTheWatchedWallet) {
     setSettings([](AppSettings& s) { s.myWallet = "0x3a8c2f1e9b7d6a5c4e3f2a1b0c9d8e7f6a5b4c3d"; });
     run(state->refreshMyPositions(false));
-    EXPECT_EQ(state->realHeld("tok-bridge-no"), 40);
+    EXPECT_EQ(state->realHeld("54085197571961645185495616754829098311116259241550587368398394576460615297443"), 40);
     EXPECT_EQ(state->realHeld("tok-nothing"), std::nullopt);
 }
 

@@ -95,8 +95,8 @@ TEST_F(WalletPanelTest, TheChangeChipRoundsAsPrintfAndTintsBySign) {
         const char* chip;
         const char* color;
     };
-    const Case cases[] = {{0.4, "0%", "inkLine"}, {-0.4, "0%", "inkLine"}, {-0.6, "-1%", "pink"},
-                          {0.5, "+0%", "accent"}, {12.5, "+12%", "accent"}, {-100, "-100%", "pink"}};
+    const Case cases[] = {{0.4, "0%", "inkLine"}, {-0.4, "0%", "inkLine"}, {-0.6, "\u22121%", "pink"},
+                          {0.5, "+0%", "accent"}, {12.5, "+12%", "accent"}, {-100, "\u2212100%", "pink"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);
         EXPECT_EQ(WalletRows::chip(c.percent), c.chip);
@@ -153,6 +153,32 @@ TEST_F(WalletPanelTest, CollectAndSellOnlyOnTheConnectedAccountsOwnWallet) {
     EXPECT_EQ(state->selling()->tokenID, "tok-1");
 }
 
+
+TEST_F(WalletPanelTest, AWonRowShowsItsValueToTheCentAsItsCollectButtonDoes) {
+    connectAndLocate();
+    setSettings([](AppSettings& s) { s.collectWinnings = true; });
+    const std::string own = Text::lowercase(state->tradingAccount().account.funder);
+    Json winning = heldPosition(own, 2, 1234.5, 143.9);
+    WinningMarket won;
+    won.conditionID = winning["condition_id"].get<std::string>();
+    RedeemablePosition paid;
+    paid.size = 1234.5;
+    paid.price = 1;
+    won.positions = {paid};
+    watchWith({heldPosition(own, 1, 1234.5, 1), winning}, own);
+    state->setWinnings({won});
+    const QVariantList rows = panel.rows();
+    ASSERT_EQ(rows.size(), 2);
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (map.value("buttonTitle").toString() == "Sell") {
+            EXPECT_EQ(map.value("value").toString().toStdString(), "$1,234") << "a held row keeps whole dollars from $1,000";
+        } else {
+            EXPECT_EQ(map.value("buttonTitle").toString().toStdString(), "Collect $1,234.50");
+            EXPECT_EQ(map.value("value").toString().toStdString(), "$1,234.50");
+        }
+    }
+}
 TEST_F(WalletPanelTest, ChangingTheWalletClearsItsErrorAndShowingAgainRereadsOnlyTheWinnings) {
     watchWith({heldPosition(kWallet, 1, 10, 1)});
     state->setMyPositionsError(std::string("Couldn't read that wallet: down"));

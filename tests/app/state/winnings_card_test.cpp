@@ -73,7 +73,7 @@ TEST_F(WinningsCardTest, RowsCountWorthwhileSharesAndWriteMoneyWithCents) {
          "$4.00"},
         {"a zero price is skipped", {wonShares("No", 7, 0), wonShares("Yes", 1.5, 1)}, "Won · Yes · 1.50 shares at $1", "$1.50"},
         {"nothing worth anything", {wonShares("Yes", 0, 1)}, "Won ·  · 0.00 shares at $1", "$0.00"},
-        {"thousands", {wonShares("Yes", 1234.5, 1)}, "Won · Yes · 1234.50 shares at $1", "$1,234.50"},
+        {"thousands", {wonShares("Yes", 1234.5, 1)}, "Won · Yes · 1,234.50 shares at $1", "$1,234.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -243,6 +243,28 @@ QPointF windowCentre(const QQuickItem& item) {
     return item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
 }
 
+QStringList unformattedAmounts(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("\\$\\s+\\d[\\d.,]*|\\$\\d{4,}(?![\\d.,]*[KM])[\\d.,]*"));
+    QStringList found;
+    for (auto match = pattern.globalMatch(text); match.hasNext();) {
+        const QString amount = match.next().captured();
+        if (amount != QStringLiteral("$1000")) found.append(amount);
+    }
+    return found;
+}
+
+QStringList unformattedAmountsShown(const QQuickItem& root) {
+    QStringList found;
+    for (QQuickItem* item : itemsBelow(root)) {
+        if (!item->isVisible()) continue;
+        const QVariant text = item->property("text");
+        if (text.metaType() != QMetaType::fromType<QString>()) continue;
+        for (const QString& amount : unformattedAmounts(text.toString()))
+            found.append(amount + QStringLiteral(" in \"") + text.toString() + QStringLiteral("\""));
+    }
+    return found;
+}
+
 bool isBlank(const QImage& image) {
     if (image.isNull()) return true;
     const QRgb first = image.pixel(0, 0);

@@ -85,4 +85,12 @@ QPointF windowCentre(const QQuickItem& item);
 // Whether the image has more than one colour: something was drawn on the background.
 bool isBlank(const QImage& image);
 
+// The money figures in the texts a screen shows that are not written as people write them: a space
+// after the dollar sign ("$ 1000", "+$ 0.00") or four or more digits with no grouping ("$64013").
+// The compact form's edges ("$1000", "$1000K") are its own and pass.
+QStringList unformattedAmounts(const QString& text);
+// The same over every visible item's text below `root`, popups included when `root` is the
+// window's content item.
+QStringList unformattedAmountsShown(const QQuickItem& root);
+
 }  // namespace ondrika::testing

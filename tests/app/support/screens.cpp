@@ -97,7 +97,8 @@ void trayBusy(AppState& state) {
         position.outcome = i == 1 ? "No" : "Yes";
         position.currentPrice = 0.2 + 0.18 * i;
         position.currentValue = 40.0 + 25 * i;
-        position.totalPnL = i == 1 ? -4.1 : 6.3;
+        // The profit that makes the percent: value = cost + profit, percent = profit / cost.
+        position.totalPnL = position.currentValue * percents[i] / (100 + percents[i]);
         position.percentPnL = percents[i];
         held.push_back(position);
     }
@@ -179,9 +180,14 @@ void conversationHome(AppState& state) {
     state.setLivePrices(live);
 }
 
-// The newest stored report, analysed an hour ago, with a story the price has not moved on.
+// The busy folder's newest report on the Fed, analysed an hour ago, with the story it quoted among
+// its sources: the question the thread asks, the report it shows and the story are about one market.
 AnalysisReport conversationReport(const AppState& state) {
-    AnalysisReport report = state.reports().front();
+    const auto& reports = state.reports();
+    const auto fed = std::find_if(reports.begin(), reports.end(), [](const AnalysisReport& report) {
+        return report.market.question.find("the Fed cut rates") != std::string::npos;
+    });
+    AnalysisReport report = fed != reports.end() ? *fed : reports.front();
     report.createdAt = FixtureState::now - std::chrono::hours(1);
     FreshNews news;
     news.headline = "Fed officials signal patience on the next cut";
@@ -191,14 +197,29 @@ AnalysisReport conversationReport(const AppState& state) {
     news.priceNow = report.market.leadPrice();
     news.pointsUp = true;
     report.freshNews = news;
+    Source story;
+    story.id = 1;
+    story.kind = Source::Kind::headline;
+    story.title = news.source;
+    story.text = news.headline;
+    story.publishedAt = news.publishedAt;
+    report.sources = {story};
     return report;
+}
+
+// The motion clock's instant as a time point: the running card's clock counts from the stepped
+// frame clock of the render, not from the state's.
+TimePoint frameClockNow() {
+    const auto since2001 = std::chrono::milliseconds(static_cast<std::int64_t>(AnimationStepper::defaultClockStart * 1000));
+    return TimePoint(std::chrono::sys_days{std::chrono::January / 1 / 2001}) + since2001;
 }
 
 void conversationRunning(AppState& state) {
     LiveAnalysis live;
-    live.prompt = "Will the Fed cut rates by week 38?";
-    live.market = state.reports().front().market;
-    live.started = FixtureState::now - std::chrono::seconds(14);
+    const AnalysisReport report = conversationReport(state);
+    live.prompt = report.market.question;
+    live.market = report.market;
+    live.started = frameClockNow() - std::chrono::seconds(14);
     live.stages = {AnalysisStage::gathering(), AnalysisStage::reading(12, "Local model")};
     live.stageTimes = {live.started + std::chrono::seconds(3), live.started + std::chrono::seconds(9)};
     state.setLive(live);
@@ -207,8 +228,8 @@ void conversationRunning(AppState& state) {
 
 void conversationReportShown(AppState& state) {
     LiveAnalysis live;
-    live.prompt = "fed rates week 38";
     live.report = conversationReport(state);
+    live.prompt = "fed rates";
     live.market = live.report->market;
     state.setLive(live);
     state.setRoute(Route::live());
@@ -218,10 +239,10 @@ void conversationFollowUps(AppState& state) {
     conversationReportShown(state);
     state.updateLive([](LiveAnalysis& live) {
         CoachAnswer answer;
-        answer.answer = "The market prices a cut as unlikely this week, and the newest reporting agrees: officials "
-                        "want more data first.";
-        answer.points = {{"Officials want to wait for more data", 0, "the engine's fair value sits near the price"},
-                         {"Fed holds rates", 1, "the Fed holds rates steady."}};
+        answer.answer = "The market prices a cut as unlikely, and the newest reporting agrees: officials want more "
+                        "data first.";
+        answer.points = {{"The engine's fair value sits near the price", 0, "the engine's fair value sits near the price"},
+                         {"Officials signal patience on the next cut", 1, "Fed officials signal patience on the next cut"}};
         answer.droppedPoints = 1;
         CoachTurn answered{"turn-1", "Why is it so low?", answer, std::nullopt};
         CoachTurn failed{"turn-2", "What about next month?", std::nullopt,
@@ -313,6 +334,25 @@ void collectDone(QQuickItem& root) {
 }
 // ---- End of collect panel and winnings card
 // ---- Portfolio and track record
+// Thirty markets people practise on.
+const char* const practiceTitles[30] = {
+    "Will the Fed cut rates in March?", "Will Marta Quell win the Ohio Senate race?",
+    "Will Arsenal win the Premier League?", "Will Bitcoin close above $110,000 on Friday?",
+    "Will it rain in London on Christmas Day?", "Will the S&P 500 close the year higher?",
+    "Will the Harbor Bridge reopen by March 31?", "Will Ethereum reach $5,000 by December 31?",
+    "Will the Lakers make the playoffs?", "Will there be a government shutdown in 2027?",
+    "Will gold close above $3,000 this year?", "Best Picture at the 2027 Oscars: The Long Coast?",
+    "Will Portugal win the World Cup final?", "Will US inflation be above 3% in January?",
+    "Will Taylor Swift release an album this year?", "Will the Celtics win tonight?",
+    "Will Real Madrid win the Champions League?", "Will unemployment rise in February?",
+    "Will the ECB hold rates in April?", "Will Solana close above $200 this month?",
+    "Will a hurricane hit Florida in September?", "Will the Chiefs win the Super Bowl?",
+    "Will oil close above $90 this quarter?", "Will the Senate pass the budget by June?",
+    "Will Nvidia close the week higher?", "Will Spain win Euro qualifying group A?",
+    "Will New York see snow before December 15?", "Will the Bank of England cut in May?",
+    "Will Djokovic reach the Wimbledon final?", "Will the Mars sample mission launch this year?",
+};
+
 // Thirty practice positions of every status and source, some priced by the loaded markets.
 void practicePositions(AppState& state) {
     state.setRoute(Route::portfolio());
@@ -326,7 +366,7 @@ void practicePositions(AppState& state) {
         PaperPosition position;
         position.id = "practice-" + std::to_string(i);
         position.marketID = "kalshi:KX-PRACTICE-" + std::to_string(i);
-        position.marketTitle = "Practice market number " + std::to_string(i + 1);
+        position.marketTitle = practiceTitles[i];
         position.outcomeName = i % 2 == 0 ? "Yes" : "No";
         position.shares = 20 + i;
         position.entryPrice = 0.2 + 0.02 * i;
@@ -351,21 +391,26 @@ void ownWalletWatched(FixtureState& fixture) {
         wonPosition(wallet, snowCondition, "123456789", "Will it snow in Oslo on Friday?", 40),
     };
     // The wallet's own read takes its figures as numbers.
+    // Bought at 41¢, each share now pays $1.
     for (Json& won : positions) {
-        won["current_size"] = std::stod(won["current_size"].get<std::string>());
+        const double shares = std::stod(won["current_size"].get<std::string>());
+        won["current_size"] = shares;
         won["avg_price"] = 0.41;
+        won["total_pnl"] = shares * (1 - 0.41);
+        won["percent_pnl"] = (1 - 0.41) / 0.41 * 100;
     }
     positions[0]["current_value"] = 1234.5;
     positions[1]["current_value"] = 40;
     const char* titles[] = {"Will the Fed cut rates in March?", "Will Arsenal win the league?",
-                            "Will Bitcoin close above $100k on Friday?"};
+                            "Will Bitcoin close above $110k on Friday?"};
     for (int i = 0; i < 3; ++i) {
-        positions.push_back({{"proxy_wallet", wallet}, {"token_id", "tok-own-" + std::to_string(i)},
+        // The figures of each position agree with its prices, as the venue's do.
+        const double size = 150 - 40 * i, paid = 0.42 + 0.1 * i, now = 0.55 - 0.12 * i;
+        positions.push_back({{"proxy_wallet", wallet}, {"token_id", std::to_string(880011 + i)},
                              {"condition_id", "0x" + std::string(62, 'd') + "0" + std::to_string(i)},
-                             {"title", titles[i]}, {"outcome", i == 1 ? "No" : "Yes"}, {"current_size", 150 - 40 * i},
-                             {"avg_price", 0.42 + 0.1 * i}, {"current_price", 0.55 - 0.12 * i},
-                             {"current_value", (150 - 40 * i) * (0.55 - 0.12 * i)}, {"total_pnl", 3},
-                             {"percent_pnl", 30.9 - 35 * i}});
+                             {"title", titles[i]}, {"outcome", i == 1 ? "No" : "Yes"}, {"current_size", size},
+                             {"avg_price", paid}, {"current_price", now}, {"current_value", size * now},
+                             {"total_pnl", size * (now - paid)}, {"percent_pnl", (now - paid) / paid * 100}});
     }
     fixture.world().polymarket().setPositions(positions);
     AppSettings settings = state.settings();

@@ -280,30 +280,30 @@ TEST(VerdictText, FairReason) {
     mixed.push_back(claim(Stance::opposes, 2));
     mixed.push_back(claim(Stance::neutral, 3));
     const Case cases[] = {
-        {"no AI at all", {}, std::nullopt, false, "I quoted 0 lines from 2 headlines: 0 point to Yes, 0 to No."},
+        {"no AI at all", {}, std::nullopt, false, "I quoted 0 lines from 2 headlines."},
         {"one background line", {claim(Stance::neutral, 2)}, std::nullopt, false,
-         "I quoted 1 line from 2 headlines: 0 point to Yes, 0 to No, 1 is background."},
+         "I quoted 1 line from 2 headlines: none point to Yes, none to No, 1 is background."},
         {"split reading, tie reads toward the first", mixed, testing::decisionsWith(0.35, 0.3, 0.35), false,
          "I quoted 4 lines from 2 headlines: 2 point to Yes, 1 to No, 1 is background. The AI is split between “more "
          "likely” and “no change” for Yes, so I'm not calling a lean."},
         {"a gap of 0.35 - 0.25 is not a split", {}, testing::decisionsWith(0.35, 0.25, 0.4), false,
-         "I quoted 0 lines from 2 headlines: 0 point to Yes, 0 to No. The AI's overall reading tilts against Yes, but "
+         "I quoted 0 lines from 2 headlines. The AI's overall reading tilts against Yes, but "
          "not clearly enough to call a lean."},
         {"tilt against most of the quotes", supports(2), testing::decisionsWith(0.1, 0.3, 0.6), false,
-         "I quoted 2 lines from 2 headlines: 2 point to Yes, 0 to No. The AI's overall reading tilts against Yes, "
+         "I quoted 2 lines from 2 headlines: 2 point to Yes, none to No. The AI's overall reading tilts against Yes, "
          "against most of the quotes, so I'm not calling a lean."},
         {"no change with no quotes", {}, testing::decisionsWith(0.1, 0.8, 0.1), false,
-         "I quoted 0 lines from 2 headlines: 0 point to Yes, 0 to No. Taken together, the AI reads them as not "
+         "I quoted 0 lines from 2 headlines. Taken together, the AI reads them as not "
          "changing the odds of Yes from its 40% price."},
         {"one quote already reflected", supports(1), testing::decisionsWith(0.1, 0.8, 0.1), false,
-         "I quoted 1 line from 2 headlines: 1 point to Yes, 0 to No. That quote points to Yes, but the AI reads the "
+         "I quoted 1 line from 2 headlines: 1 points to Yes, none to No. That quote points to Yes, but the AI reads the "
          "40% price as already reflecting it, so I'm not calling a lean."},
         {"both quotes one way", {claim(Stance::opposes, 2), claim(Stance::opposes, 3)},
          testing::decisionsWith(0.1, 0.8, 0.1), false,
-         "I quoted 2 lines from 2 headlines: 0 point to Yes, 2 to No. Both point to No, but the AI reads the 40% "
+         "I quoted 2 lines from 2 headlines: none point to Yes, 2 to No. Both point to No, but the AI reads the 40% "
          "price as already reflecting them, so I'm not calling a lean."},
         {"all three one way", supports(3), testing::decisionsWith(0.1, 0.8, 0.1), false,
-         "I quoted 3 lines from 2 headlines: 3 point to Yes, 0 to No. All 3 point to Yes, but the AI reads the 40% "
+         "I quoted 3 lines from 2 headlines: 3 point to Yes, none to No. All 3 point to Yes, but the AI reads the 40% "
          "price as already reflecting them, so I'm not calling a lean."},
         {"most one way", mixed, testing::decisionsWith(0.1, 0.8, 0.1), true,
          "I quoted 4 lines from 2 headlines: 2 point to Yes, 1 to No, 1 is background. Most point to Yes, but the AI "

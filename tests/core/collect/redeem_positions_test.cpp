@@ -251,14 +251,14 @@ TEST(RedeemWinnings, KeepsThePositionsInReadingOrderWithTheFirstTitleAndTheSyste
 
 // ---- money ----
 
-TEST(RedeemMoney, WritesDollarsWithThousandsAndCents) {
+TEST(RedeemMoney, WritesDollarsWithThousandsAndCentsAndALossWithTheMinusSign) {
     struct Case {
         double amount;
         const char* text;
     };
     const Case cases[] = {
         {1000, "$1,000.00"},      {999.995, "$1,000.00"},   {0.5, "$0.50"},         {0, "$0.00"},
-        {-0.004, "-$0.00"},       {-12.5, "-$12.50"},       {0.005, "$0.01"},       {999, "$999.00"},
+        {-0.004, "$0.00"},        {-12.5, "\u2212$12.50"},       {0.005, "$0.01"},       {999, "$999.00"},
         {1234567.891, "$1,234,567.89"}, {100000, "$100,000.00"}, {12.344, "$12.34"},
     };
     for (const auto& c : cases) {

@@ -151,7 +151,7 @@ TEST_F(AnalyzerAgainstTheWorld, PoliticsMarketWithNewsIsReadDecidedAndPriced) {
     EXPECT_EQ(report.facts->low24h, 0.36);
     bool dayRead = false;
     for (const auto& request : requests("/prices-history")) {
-        if (request.queryValue("interval") == "1d" && request.queryValue("market") == "tok-quell-yes") {
+        if (request.queryValue("interval") == "1d" && request.queryValue("market") == "42134059191412600487198625152963926158445065392317001665150856141187243540043") {
             dayRead = request.queryValue("fidelity") == "10";
         }
     }
@@ -195,7 +195,7 @@ TEST_F(AnalyzerAgainstTheWorld, CryptoPriceLevelMarketCarriesTheSpotPrice) {
     ASSERT_TRUE(report.facts->spot);
     EXPECT_EQ(report.facts->spot->asset, "BTC");
     EXPECT_EQ(report.facts->spot->source, "Binance BTC/USDT") << "the rules name Binance";
-    EXPECT_EQ(report.facts->spot->price, 64012.55);
+    EXPECT_EQ(report.facts->spot->price, 106020.75);
     EXPECT_EQ(report.facts->spot->strike, 150000);
     // A large sale of Yes counts against it.
     EXPECT_NEAR(report.signals.whaleNetFlow, -30000 * 0.086, 1e-6);

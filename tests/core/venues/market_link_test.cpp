@@ -123,11 +123,18 @@ TEST(MarketLink, SegmentsArePercentDecodedOneByOne) {
     }
 }
 
-TEST(MarketLink, WebsiteDomainsComeFromTheEndpoints) {
+TEST(MarketLink, TheConfiguredWebsiteIsRecognisedBesideTheVenuesOwn) {
     Endpoints endpoints;
     endpoints.kalshiWeb = "https://kalshi.example";
     EXPECT_EQ(MarketLink::find("https://kalshi.example/markets/x", endpoints), kalshi("X"));
-    EXPECT_EQ(MarketLink::find("https://kalshi.com/markets/x", endpoints), std::nullopt);
+    // A stand-in's address (the demo's, on this computer) never hides the venue's own links.
+    EXPECT_EQ(MarketLink::find("https://kalshi.com/markets/x", endpoints), kalshi("X"));
+    Endpoints local;
+    local.polymarketWeb = local.polymarketUSWeb = local.kalshiWeb = "http://127.0.0.1:41234";
+    EXPECT_EQ(MarketLink::find("see https://polymarket.com/event/e", local), eventLink("e"));
+    EXPECT_EQ(MarketLink::find("see https://www.kalshi.com/markets/kxfed/x", local), kalshi("X"));
+    EXPECT_EQ(MarketLink::find("http://127.0.0.1:41234/event/e", local), eventLink("e"));
+    EXPECT_EQ(MarketLink::find("https://notkalshi.com/markets/x", local), std::nullopt);
     const auto url = parseWebAddress("https://polymarket.com/event/e");
     ASSERT_TRUE(url);
     EXPECT_EQ(MarketLink::parse(*url), eventLink("e"));
