@@ -14,6 +14,7 @@
 #include "app/state/app_state.h"
 #include "app/state/off_thread.h"
 #include "core/trading/paper_ledger.h"
+#include "core/trading/ticket_rounding.h"
 
 namespace ondrika {
 
@@ -269,7 +270,8 @@ QString SellPanel::modeCaption() const {
 
 QString SellPanel::heldText() const {
     const auto shares = held();
-    return shares && state_ ? text("You hold " + figure(*state_, *shares)) : QString();
+    // The shares that can be sold: the venue takes hundredths, and "all" is this much.
+    return shares && state_ ? text("You hold " + figure(*state_, TicketRounding::floorTo(*shares, 100))) : QString();
 }
 
 QStringList SellPanel::presets() const {

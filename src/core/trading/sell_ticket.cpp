@@ -86,7 +86,7 @@ std::optional<SellProblem> problem(const std::optional<SellQuote>& quote, std::o
     if (held && *held < 0.01) return SellProblem::nothingHeld(practice);
     if (!bid) return SellProblem::noBuyer();
     if (!quote) return std::nullopt;
-    if (held && quote->shares > floorTo(*held, 100) + 1e-9) return SellProblem::moreThanHeld(*held);
+    if (held && quote->shares > floorTo(*held, 100) + 1e-9) return SellProblem::moreThanHeld(floorTo(*held, 100));
     if (quote->shares + 1e-9 < minOrderSize) return SellProblem::belowMinimum(minOrderSize);
     return std::nullopt;
 }

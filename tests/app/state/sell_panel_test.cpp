@@ -195,6 +195,18 @@ TEST_F(SellPanel, PresetsAreFractionsOfTheHoldingFlooredToHundredths) {
     EXPECT_FALSE(panel->canSell());
 }
 
+TEST_F(SellPanel, AllIsWhatTheHoldingReadsSoNoShareIsLeftUnseen) {
+    // A holding with more than two decimals: the venue takes hundredths, so "all" is the holding
+    // floored, and the panel must not say the user holds more than "all" sells.
+    holdPractice(16.9487);
+    const auto panel = open(request(std::nullopt, true));
+    EXPECT_EQ(panel->sharesText(), QStringLiteral("16.94"));
+    EXPECT_EQ(panel->heldText(), QStringLiteral("You hold 16.94"));
+    panel->setSharesText(QStringLiteral("16.95"));
+    ASSERT_TRUE(panel->problem());
+    EXPECT_EQ(panel->problemText(), QStringLiteral("You hold 16.94 shares."));
+}
+
 TEST_F(SellPanel, TheBestBidReadsInCentsByTheTradingPanelsRule) {
     holdPractice(20);
     const std::pair<double, const char*> cases[] = {{0.55, "55¢ a share"}, {0.555, "55.5¢ a share"},
