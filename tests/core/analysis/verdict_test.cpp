@@ -157,7 +157,7 @@ TEST(Verdict, DecisionOrder) {
          std::nullopt, 0, false, "Fair price"},
         {"8. fair, without AI",
          [] { return reportFor(twoWayMarket(0.5, 0.5)); }, Kind::fair, "The price looks fair.",
-         std::string("I quoted 0 lines from 0 headlines: 0 point to Yes, 0 to No.") + kNoSignal, std::nullopt, 0,
+         std::string("I quoted 0 lines from 0 headlines.") + kNoSignal, std::nullopt, 0,
          false, "Fair price"},
     };
     for (const auto& row : rows) check(row, clock);
