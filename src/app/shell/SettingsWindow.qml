@@ -5,7 +5,7 @@ import Ondrika.Shell
 import Ondrika.Views
 
 // The settings window (Ctrl+,): its four tabs over the shell's state. Every opening starts again
-// on the start tab.
+// on the start tab, or on the tab it is opened for. Escape and Ctrl+W close it.
 Window {
     id: settings
 
@@ -22,8 +22,8 @@ Window {
     maximumHeight: 560
     color: Colors.canvas
 
-    function present() {
-        view.reopen()
+    function present(tab) {
+        view.reopen(tab)
         show()
         raise()
         requestActivate()
@@ -34,5 +34,10 @@ Window {
         anchors.fill: parent
         shell: settings.shell
         startTab: settings.startTab
+    }
+
+    Shortcut {
+        sequences: ["Escape", "Ctrl+W"]
+        onActivated: settings.close()
     }
 }
