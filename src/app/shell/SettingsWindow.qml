@@ -22,8 +22,12 @@ Window {
     maximumHeight: 560
     color: Colors.canvas
 
+    // On `tab` (1 to 4), or on the start tab for 0.
     function present(tab) {
-        view.reopen(tab)
+        if (tab > 0)
+            view.reopenOn(tab)
+        else
+            view.reopen()
         show()
         raise()
         requestActivate()

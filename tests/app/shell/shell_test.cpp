@@ -70,6 +70,14 @@ protected:
         return titles.isEmpty() ? QString() : titles.front()->property("text").toString();
     }
     AppState& state() { return fixture.state(); }
+    // The main window over the fixture's shell, loaded in `engine`; null when it did not load.
+    QQuickWindow* loadMain(QQmlApplicationEngine& engine, QObject& opener) {
+        addShellModule(engine);
+        engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())},
+                                     {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
+        return engine.rootObjects().size() == 1 ? qobject_cast<QQuickWindow*>(engine.rootObjects().front()) : nullptr;
+    }
     // An item anywhere in the window, popups included (they live in the window's overlay).
     static QQuickItem& inWindow(const LoadedScreen& screen, const QString& name) {
         const auto items = testing::itemsNamed(*screen.window().contentItem(), name);
@@ -592,12 +600,7 @@ TEST_F(Shell, theOnboardingSheetFollowsTheStateAndLowersItWhenClosed) {
 TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrlComma) {
     QObject opener;
     QQmlApplicationEngine engine;
-    addShellModule(engine);
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())},
-                                 {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    QQuickWindow* window = loadMain(engine, opener);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), QStringLiteral("Ondrika"));
     EXPECT_EQ(window->size(), QSize(1280, 860));
@@ -635,12 +638,7 @@ TEST_F(Shell, theCopyRulesOpenTradingSettingsAndTheKeyboardClosesThem) {
     state().setRoute(Route::whales());
     QObject opener;
     QQmlApplicationEngine engine;
-    addShellModule(engine);
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())},
-                                 {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    QQuickWindow* window = loadMain(engine, opener);
     ASSERT_NE(window, nullptr);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

@@ -21,9 +21,13 @@ Rectangle {
     onTabChanged: seen |= 1 << tab
     Component.onCompleted: seen |= 1 << tab
 
-    // A new opening of the window: on `onTab` when given (1 to 4), else back to the start tab.
-    function reopen(onTab) {
-        tab = onTab > 0 ? onTab : startTab
+    // Back to the start tab, as a new opening of the window.
+    function reopen() {
+        tab = startTab
+    }
+    // A new opening of the window on the tab it was asked for (1 to 4).
+    function reopenOn(asked) {
+        tab = asked
     }
 
     objectName: "settingsView"
