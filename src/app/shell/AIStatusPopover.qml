@@ -20,6 +20,8 @@ T.Popup {
     // Kept inside the window: the button sits near its trailing edge.
     margins: 12
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
+    // It takes the keyboard while open, so that Escape reaches it.
+    focus: true
 
     background: Rectangle {
         radius: 14

@@ -26,23 +26,24 @@ ApplicationWindow {
     RootView {
         anchors.fill: parent
         shell: window.shell
-        onSettingsRequested: settings.present()
+        onSettingsRequested: tab => settings.present(tab)
     }
 
     Loader {
         id: settings
         objectName: "settingsLoader"
 
-        function present() {
+        // On `tab` (1 to 4), or on the window's start tab for 0.
+        function present(tab) {
             if (!item)
                 setSource(Qt.resolvedUrl("SettingsWindow.qml"), { shell: window.shell })
-            item.present()
+            item.present(tab)
         }
     }
 
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
-        onActivated: settings.present()
+        onActivated: settings.present(0)
     }
 }

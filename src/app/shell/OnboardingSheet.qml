@@ -4,6 +4,8 @@ import Ondrika.Design
 import Ondrika.Shell
 
 // The first-run sheet: shown while the state asks for it; Start, or closing it, lowers the flag.
+// It holds the keyboard while it shows: Tab goes round its controls, Return presses Start and
+// Escape closes it.
 T.Popup {
     id: sheet
 
@@ -13,6 +15,7 @@ T.Popup {
     parent: T.Overlay.overlay
     modal: true
     closePolicy: T.Popup.CloseOnEscape
+    focus: true
     anchors.centerIn: parent
     width: 560
     // The bare popup takes no size from its content.

@@ -6,7 +6,9 @@ import Ondrika.Shell
 
 // The main window's layout: the top bar over the routed area, which holds the screen of the
 // route, the error banner, and, while a trading panel is open, the dim with the panel at the
-// trailing edge. The onboarding sheet follows the state. Every decision is the shell's.
+// trailing edge. The onboarding sheet follows the state. Every decision is the shell's. A side
+// panel is modal: the screen under the dim takes no pointer, hover or keyboard, and the panel holds
+// the focus (Escape closes it unless the panel keeps Escape for itself).
 Item {
     id: root
 
@@ -15,7 +17,8 @@ Item {
     // Whether the top bar's AI status popover is open.
     property alias aiPopoverOpen: bar.showAI
 
-    signal settingsRequested()
+    // `tab`: the settings tab to open on (1 to 4), or 0 for the window's start tab.
+    signal settingsRequested(int tab)
 
     // Where the screens and panels are read from, each when it is first shown.
     readonly property string views: "qrc:/qt/qml/Ondrika/Views/"
@@ -36,7 +39,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         shell: root.shell
-        onSettingsRequested: root.settingsRequested()
+        onSettingsRequested: root.settingsRequested(0)
     }
 
     Item {
@@ -59,6 +62,7 @@ Item {
                 height: routed.height
                 opacity: 0
                 y: 8
+                enabled: !root.shell.dimmed
                 // Each screen's file is read the first time its route is shown, not with the root.
                 readonly property url file: {
                     switch (root.shell.screen) {
@@ -84,7 +88,7 @@ Item {
                 Connections {
                     target: screen.item
                     ignoreUnknownSignals: true
-                    function onSettingsRequested() { root.settingsRequested() }
+                    function onSettingsRequested(tab) { root.settingsRequested(tab || 0) }
                 }
                 Behavior on opacity {
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
@@ -188,7 +192,7 @@ Item {
         Repeater {
             model: panels
 
-            delegate: Item {
+            delegate: FocusScope {
                 id: sidePanel
                 objectName: "sidePanel"
                 readonly property string kind: model.kind
@@ -200,7 +204,12 @@ Item {
                 width: 400
                 height: routed.height
                 x: away ? routed.width : routed.width - width
-                Component.onCompleted: entered = true
+                enabled: !leaving
+                Component.onCompleted: {
+                    entered = true
+                    forceActiveFocus()
+                }
+                Keys.onEscapePressed: root.shell.closePanels()
                 function leaveWhenOut() {
                     if (leaving && x >= routed.width) {
                         panels.setProperty(index, "gone", true)
@@ -227,7 +236,7 @@ Item {
                     Connections {
                         target: panelContent.item
                         ignoreUnknownSignals: true
-                        function onSettingsRequested() { root.settingsRequested() }
+                        function onSettingsRequested(tab) { root.settingsRequested(tab || 0) }
                     }
                 }
             }

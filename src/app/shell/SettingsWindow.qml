@@ -5,7 +5,8 @@ import Ondrika.Shell
 import Ondrika.Views
 
 // The settings window (Ctrl+,): its four tabs over the shell's state. Every opening starts again
-// on the start tab, and every closing empties the key fields.
+// on the start tab, or on the tab it is opened for; every closing empties the key fields. Escape
+// and Ctrl+W close it.
 Window {
     id: settings
 
@@ -27,8 +28,12 @@ Window {
             view.closed()
     }
 
-    function present() {
-        view.reopen()
+    // On `tab` (1 to 4), or on the start tab for 0.
+    function present(tab) {
+        if (tab > 0)
+            view.reopenOn(tab)
+        else
+            view.reopen()
         show()
         raise()
         requestActivate()
@@ -39,5 +44,10 @@ Window {
         anchors.fill: parent
         shell: settings.shell
         startTab: settings.startTab
+    }
+
+    Shortcut {
+        sequences: ["Escape", "Ctrl+W"]
+        onActivated: settings.close()
     }
 }

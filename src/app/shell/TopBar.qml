@@ -14,6 +14,10 @@ Rectangle {
 
     signal settingsRequested()
 
+    // While a side panel is open the keyboard stays in it: the bar's buttons leave the Tab chain
+    // (the pointer still reaches them).
+    readonly property int tabFocus: shell.dimmed ? Qt.NoFocus : Qt.TabFocus
+
     implicitHeight: row.implicitHeight + 24
     color: Colors.canvas
 
@@ -95,6 +99,7 @@ Rectangle {
                         readonly property bool current: modelData === bar.shell.currentTab
 
                         objectName: "tab:" + modelData
+                        focusPolicy: bar.tabFocus
                         text: modelData
                         pressScale: 0.95
                         implicitWidth: label.implicitWidth + 28
@@ -124,6 +129,7 @@ Rectangle {
 
             CircleIcon {
                 objectName: "newAnalysis"
+                focusPolicy: bar.tabFocus
                 system: "plus"
                 help: "New analysis (Ctrl+N)"
                 text: "New analysis"
@@ -138,6 +144,7 @@ Rectangle {
             CircleIcon {
                 id: aiButton
                 objectName: "aiStatus"
+                focusPolicy: bar.tabFocus
                 system: bar.shell.aiSymbol
                 help: bar.shell.aiStatusText
                 text: "AI status"
@@ -160,6 +167,7 @@ Rectangle {
 
             CircleIcon {
                 objectName: "settings"
+                focusPolicy: bar.tabFocus
                 system: "gearshape"
                 help: "Settings (Ctrl+,)"
                 text: "Settings"

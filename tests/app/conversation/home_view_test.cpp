@@ -3,6 +3,8 @@
 // first only, and the demo question is asked once per process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
@@ -95,6 +97,34 @@ TEST_F(HomeView, recentRowsShowEightThenAllAndOpenTheirAnalysis) {
     ASSERT_TRUE(fixture.state().live());
     ASSERT_TRUE(fixture.state().live()->report);
     EXPECT_EQ(fixture.state().live()->report->id, fixture.state().reports().front().id);
+}
+
+// Tab leaves the question field instead of typing a tab, walks the page's controls and comes back;
+// Shift+Tab walks the same controls the other way.
+TEST_F(HomeView, tabAndShiftTabWalkThePageFromTheQuestionAndBack) {
+    const auto screen = load();
+    screen->show();
+    screen->settle();
+    QQuickItem& field = screen->find(QStringLiteral("questionField"));
+    ASSERT_TRUE(field.hasActiveFocus());
+    const auto walk = [&](int key) {
+        QList<QQuickItem*> visited;
+        for (int press = 0; press < 200; ++press) {
+            screen->key(key);
+            QQuickItem* focused = screen->window().activeFocusItem();
+            if (focused == &field || focused == nullptr) break;
+            visited.append(focused);
+        }
+        return visited;
+    };
+    const QList<QQuickItem*> forwards = walk(Qt::Key_Tab);
+    EXPECT_TRUE(field.hasActiveFocus()) << "Tab comes back to the question";
+    EXPECT_GE(forwards.size(), 3);
+    EXPECT_FALSE(field.property("text").toString().contains(QLatin1Char('\t')));
+    QList<QQuickItem*> backwards = walk(Qt::Key_Backtab);
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, forwards);
+    screen->hide();
 }
 
 TEST_F(HomeView, threeDroppedFilesAskOnce) {

@@ -70,6 +70,14 @@ protected:
         return titles.isEmpty() ? QString() : titles.front()->property("text").toString();
     }
     AppState& state() { return fixture.state(); }
+    // The main window over the fixture's shell, loaded in `engine`; null when it did not load.
+    QQuickWindow* loadMain(QQmlApplicationEngine& engine, QObject& opener) {
+        addShellModule(engine);
+        engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())},
+                                     {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
+        return engine.rootObjects().size() == 1 ? qobject_cast<QQuickWindow*>(engine.rootObjects().front()) : nullptr;
+    }
     // An item anywhere in the window, popups included (they live in the window's overlay).
     static QQuickItem& inWindow(const LoadedScreen& screen, const QString& name) {
         const auto items = testing::itemsNamed(*screen.window().contentItem(), name);
@@ -426,12 +434,111 @@ TEST_F(Shell, aiStatusShowsTheDownloadAndItsPopover) {
     }
 
     // "AI settings…" closes the popover and asks for the settings window.
-    QSignalSpy asked(&screen->root(), SIGNAL(settingsRequested()));
+    QSignalSpy asked(&screen->root(), SIGNAL(settingsRequested(int)));
     screen->click(inWindow(*screen, QStringLiteral("aiSettings")));
     screen->settle();
     EXPECT_FALSE(screen->root().property("aiPopoverOpen").toBool());
     EXPECT_FALSE(title.isVisible());
     EXPECT_EQ(asked.count(), 1);
+}
+
+TEST_F(Shell, escapeClosesTheAIStatusPopover) {
+    const auto screen = load();
+    screen->show();
+    screen->settle();
+    screen->click(screen->find(QStringLiteral("aiStatus")));
+    screen->settle();
+    ASSERT_TRUE(screen->root().property("aiPopoverOpen").toBool());
+    QPointer<QQuickItem> title = &inWindow(*screen, QStringLiteral("aiTitle"));
+    ASSERT_TRUE(title->isVisible());
+    screen->key(Qt::Key_Escape);
+    screen->settle();
+    EXPECT_FALSE(screen->root().property("aiPopoverOpen").toBool());
+    EXPECT_TRUE(!title || !title->isVisible());
+    screen->hide();
+}
+
+// The welcome sheet holds the keyboard: what is typed never reaches the question field behind it,
+// Return presses Start and Escape closes it; neither starts an analysis.
+TEST_F(Shell, theOnboardingSheetHoldsTheKeyboard) {
+    for (const int closing : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+        AppSettings settings = state().settings();
+        settings.onboardingDone = false;
+        state().setSettings(settings);
+        state().setShowOnboarding(false);
+        state().setRoute(Route::home());
+        const auto screen = load();
+        screen->show();
+        screen->settle();
+        QQuickItem& field = screen->find(QStringLiteral("questionField"));
+        ASSERT_TRUE(eventually([&] { return field.hasActiveFocus(); }));
+        state().setShowOnboarding(true);
+        screen->settle();
+        ASSERT_TRUE(inWindow(*screen, QStringLiteral("onboardingDone")).isVisible());
+        for (const int key : {int(Qt::Key_W), int(Qt::Key_I), int(Qt::Key_N)})
+            screen->key(key);
+        EXPECT_FALSE(field.hasActiveFocus());
+        EXPECT_EQ(field.property("text").toString(), QString());
+        if (closing == Qt::Key_Escape) {
+            // Tab goes round the sheet's one button.
+            for (int press = 0; press < 3; ++press) {
+                screen->key(Qt::Key_Tab);
+                EXPECT_EQ(screen->window().activeFocusItem(), &inWindow(*screen, QStringLiteral("onboardingDone")));
+            }
+        }
+        screen->key(closing);
+        screen->settle();
+        EXPECT_FALSE(state().showOnboarding()) << closing;
+        EXPECT_EQ(state().settings().onboardingDone, closing == Qt::Key_Return);
+        EXPECT_FALSE(state().live()) << "nothing was analysed";
+        EXPECT_EQ(field.property("text").toString(), QString());
+        screen->hide();
+    }
+}
+
+// An open side panel is modal: Tab keeps the focus inside it, the page under the dim takes no
+// hover, and Escape closes the panel.
+TEST_F(Shell, aSidePanelHoldsTheKeyboardAndThePageBehindTakesNoHover) {
+    state().setRoute(Route::home());
+    const auto screen = load();
+    screen->show();
+    screen->settle();
+    BuyRequest buy;
+    buy.id = "buy-1";
+    state().setBuying(buy);
+    screen->settle();
+    const auto panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
+    ASSERT_EQ(panels.size(), 1);
+    QQuickItem* panel = panels.front();
+    // Round the panel's controls and past them, each way.
+    for (int press = 0; press < 80; ++press) {
+        screen->key(press < 40 ? Qt::Key_Tab : Qt::Key_Backtab);
+        QQuickItem* focused = screen->window().activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(panel->isAncestorOf(focused)) << "press " << press << " focused " << focused->metaObject()->className();
+    }
+
+    // A button of the home page under the dim, away from the panel.
+    const QQuickItem& routed = screen->find(QStringLiteral("routedArea"));
+    QQuickItem* under = nullptr;
+    for (QQuickItem* item : testing::itemsBelow(screen->find(QStringLiteral("screen")))) {
+        if (!item->isVisible() || !item->property("highlighted").isValid()) continue;
+        const QPointF centre = testing::windowCentre(*item);
+        if (centre.x() < routed.mapToScene(QPointF(routed.width() - 420, 0)).x() && centre.y() < screen->window().height() - 10) {
+            under = item;
+            break;
+        }
+    }
+    ASSERT_NE(under, nullptr);
+    screen->hover(*under);
+    screen->settle();
+    EXPECT_FALSE(under->property("highlighted").toBool());
+
+    screen->key(Qt::Key_Escape);
+    screen->settle();
+    EXPECT_FALSE(state().buying());
+    EXPECT_TRUE(testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).isEmpty());
+    screen->hide();
 }
 
 TEST_F(Shell, showingTheWindowAgainLaunchesNothingMore) {
@@ -493,12 +600,7 @@ TEST_F(Shell, theOnboardingSheetFollowsTheStateAndLowersItWhenClosed) {
 TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrlComma) {
     QObject opener;
     QQmlApplicationEngine engine;
-    addShellModule(engine);
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())},
-                                 {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    QQuickWindow* window = loadMain(engine, opener);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), QStringLiteral("Ondrika"));
     EXPECT_EQ(window->size(), QSize(1280, 860));
@@ -540,6 +642,49 @@ TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrl
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_TRUE(eventually([&] { return settings->isVisible(); }));
     EXPECT_EQ(settingsWindow(), settings);
+    settings->close();
+    window->close();
+}
+
+// The copy-trading card's rules button opens the settings on the Trading tab; Escape and Ctrl+W
+// close the settings window, and Ctrl+, opens it again on its start tab.
+TEST_F(Shell, theCopyRulesOpenTradingSettingsAndTheKeyboardClosesThem) {
+    state().setRoute(Route::whales());
+    QObject opener;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = loadMain(engine, opener);
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem* rules = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        rules = testing::itemsNamed(*window->contentItem(), QStringLiteral("copySettings")).value(0);
+        return rules && rules->isVisible() && rules->width() > 0;
+    }));
+    const QPointF at = testing::windowCentre(*rules);
+    ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(at));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+    const auto settingsWindow = [&] { return window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow")); };
+    ASSERT_TRUE(eventually([&] { return settingsWindow() != nullptr && settingsWindow()->isVisible(); }));
+    QQuickWindow* settings = settingsWindow();
+    const auto tab = [&] { return testing::itemsNamed(*settings->contentItem(), QStringLiteral("settingsView")).value(0)->property("tab").toInt(); };
+    EXPECT_EQ(tab(), 2) << "Trading";
+
+    struct Closing {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Closing closing : {Closing{Qt::Key_Escape, Qt::NoModifier}, Closing{Qt::Key_W, Qt::ControlModifier}}) {
+        settings->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(settings, closing.key, closing.modifiers);
+        EXPECT_TRUE(eventually([&] { return !settings->isVisible(); })) << closing.key;
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(eventually([&] { return settings->isVisible(); }));
+        EXPECT_EQ(tab(), 1) << "Ctrl+, opens on the start tab";
+    }
     settings->close();
     window->close();
 }

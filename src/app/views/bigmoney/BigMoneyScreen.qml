@@ -16,7 +16,7 @@ PageFrame {
     // A load has ended and none runs: what a picture of the screen waits for.
     readonly property bool settled: money.loaded && !money.loading
     property alias controller: money
-    signal settingsRequested()
+    signal settingsRequested(int tab)
 
     title: "Big money"
     subtitle: money.subtitle
@@ -67,7 +67,7 @@ PageFrame {
     CopyTradingCard {
         objectName: "copyCard"
         state: page.shell.state
-        onSettingsRequested: page.settingsRequested()
+        onSettingsRequested: tab => page.settingsRequested(tab)
     }
 
     InfoPanel {

@@ -11,7 +11,8 @@ Rectangle {
     id: card
 
     required property var state
-    signal settingsRequested()
+    // Asks for the settings window on a tab (2: Trading, where the rules and the account are).
+    signal settingsRequested(int tab)
 
     Layout.fillWidth: true
     implicitHeight: column.implicitHeight + 44
@@ -102,7 +103,7 @@ Rectangle {
                 help: "Copy-trading rules and account"
                 implicitWidth: 28
                 implicitHeight: 28
-                onClicked: card.settingsRequested()
+                onClicked: card.settingsRequested(2)
                 contentItem: Icon {
                     name: "slider.horizontal.3"
                     size: 14

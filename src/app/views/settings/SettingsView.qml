@@ -25,6 +25,10 @@ Rectangle {
     function reopen() {
         tab = startTab
     }
+    // A new opening of the window on the tab it was asked for (1 to 4).
+    function reopenOn(asked) {
+        tab = asked
+    }
 
     // The window closed: no key typed into it outlives that, though the window itself is kept.
     function closed() {
