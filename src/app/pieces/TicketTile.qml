@@ -72,6 +72,8 @@ Pressable {
             }
             Text {
                 objectName: "figure"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: tile.value
                 textFormat: Text.PlainText
@@ -86,6 +88,8 @@ Pressable {
             }
             Text {
                 objectName: "caption"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: tile.caption !== ""
                 Layout.fillWidth: true
                 text: tile.caption

@@ -40,6 +40,8 @@ Item {
 
             Text {
                 objectName: "verdictTopLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: section.card.topLine || ""
                 textFormat: Text.PlainText
@@ -63,6 +65,8 @@ Item {
 
                 Text {
                     objectName: "callTitle"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     text: section.card.callTitle || ""
@@ -86,6 +90,8 @@ Item {
             }
             Text {
                 objectName: "payoffLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === true
                 Layout.fillWidth: true
                 text: section.card.payoff || ""
@@ -98,6 +104,8 @@ Item {
             }
             Text {
                 objectName: "callVerdictLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === true
                 Layout.fillWidth: true
                 text: section.card.callLine || ""
@@ -111,6 +119,8 @@ Item {
             }
             Text {
                 objectName: "verdictTitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === false
                 Layout.fillWidth: true
                 text: section.card.title || ""
@@ -125,6 +135,8 @@ Item {
             }
             Text {
                 objectName: "verdictReason"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === false
                 Layout.fillWidth: true
                 text: section.card.reason || ""
@@ -137,6 +149,8 @@ Item {
             }
             Text {
                 objectName: "verdictBrief"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: section.card.brief || ""
