@@ -42,6 +42,8 @@ Rectangle {
             }
             Text {
                 objectName: "count"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: panel.count >= 0
                 Layout.alignment: Qt.AlignTop
                 text: String(panel.count)

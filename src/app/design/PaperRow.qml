@@ -55,6 +55,8 @@ Pressable {
 
             Text {
                 objectName: "title"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
@@ -69,6 +71,8 @@ Pressable {
             }
             Text {
                 objectName: "subtitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: row.subtitle !== ""
                 Layout.fillWidth: true
                 text: row.subtitle
@@ -131,6 +135,8 @@ Pressable {
         }
         Text {
             objectName: "value"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: row.value !== ""
             Layout.minimumWidth: 70
             horizontalAlignment: Text.AlignRight

@@ -62,6 +62,7 @@ Rectangle {
                 leftPadding: 14
                 rightPadding: 14
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                Accessible.role: Accessible.RadioButton
                 Accessible.checkable: true
                 Accessible.checked: selected
                 onClicked: control.selection = modelData.value

@@ -8,6 +8,7 @@ import Ondrika.Design
 // while enabled, names itself to screen readers (`text`, or `Accessible.name` when set) and shows
 // `help` as a tooltip while the pointer rests on it. `isDefault` makes Return anywhere in its
 // window activate it: a screen's default action. `pressScale` is the press feedback; 1 for none.
+// A screen reader's "Press" activates it as a click would.
 T.AbstractButton {
     id: control
 
@@ -22,7 +23,12 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: help
-    Accessible.onPressAction: activate()
+
+    // Called by Qt's accessibility for the action the role lists; a handler on Accessible's
+    // pressAction would list "Press" a second time beside the one Qt lists for a button.
+    function accessiblePressAction() {
+        activate()
+    }
 
     function activate() {
         if (enabled)

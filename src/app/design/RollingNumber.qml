@@ -71,6 +71,8 @@ Item {
     Text {
         id: label
         objectName: "figure"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: rolling.formatted(rolling.shown)
         textFormat: Text.PlainText
         font: rolling.font

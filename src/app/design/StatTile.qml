@@ -68,6 +68,8 @@ Rectangle {
             Text {
                 id: figure
                 objectName: "figure"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: Math.min(implicitWidth, lines.width - (unitText.visible ? unitText.implicitWidth + 4 : 0))
                 text: tile.value
                 textFormat: Text.PlainText

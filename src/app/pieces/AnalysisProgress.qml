@@ -95,6 +95,8 @@ Rectangle {
             }
             Text {
                 objectName: "question"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 verticalAlignment: Text.AlignVCenter
@@ -178,6 +180,8 @@ Rectangle {
             }
             Text {
                 objectName: "detail"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: steps.currentDetail
                 textFormat: Text.PlainText
@@ -239,6 +243,8 @@ Rectangle {
                     Item { Layout.fillWidth: true }
                     Text {
                         objectName: "duration"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: done.row.duration
                         textFormat: Text.PlainText
                         font.family: Typo.figures

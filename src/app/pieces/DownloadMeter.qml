@@ -52,6 +52,8 @@ ColumnLayout {
     }
     Text {
         objectName: "caption"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: samples.caption
         textFormat: Text.PlainText

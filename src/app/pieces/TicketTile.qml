@@ -75,6 +75,8 @@ Pressable {
             }
             Text {
                 objectName: "figure"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: tile.value
                 textFormat: Text.PlainText
@@ -89,6 +91,8 @@ Pressable {
             }
             Text {
                 objectName: "caption"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: tile.caption !== ""
                 Layout.fillWidth: true
                 text: tile.caption

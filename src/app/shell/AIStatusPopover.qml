@@ -50,6 +50,8 @@ T.Popup {
                     }
                     Text {
                         objectName: "aiTitle"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: popover.shell.aiTitle
                         textFormat: Text.PlainText

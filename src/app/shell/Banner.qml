@@ -51,6 +51,8 @@ Item {
         }
         Text {
             objectName: "bannerText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.maximumWidth: 620
             text: banner.text

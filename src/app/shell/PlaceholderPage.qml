@@ -15,6 +15,8 @@ Item {
 
         Text {
             objectName: "placeholderTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: page.title

@@ -97,11 +97,15 @@ Rectangle {
                         id: tab
                         required property string modelData
                         readonly property bool current: modelData === bar.shell.currentTab
+                        readonly property bool selected: current
 
                         objectName: "tab:" + modelData
                         focusPolicy: bar.tabFocus
                         text: modelData
                         pressScale: 0.95
+                        Accessible.role: Accessible.PageTab
+                        Accessible.checkable: true
+                        Accessible.checked: current
                         implicitWidth: label.implicitWidth + 28
                         implicitHeight: label.implicitHeight + 14
                         onClicked: bar.shell.go(modelData)

@@ -227,6 +227,29 @@ TEST(Controls, controlsNameThemselvesToScreenReaders) {
     }
 }
 
+// A screen reader presses a button through its one "Press" action, which clicks it only while it
+// is enabled.
+TEST(Controls, aScreenReaderPressesAButtonThroughItsOnePressAction) {
+    struct Case {
+        const char* control;
+        int clicks;
+    };
+    const Case cases[] = {{"plain", 1}, {"disabled", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        LoadedScreen screen(pills, {600, 80});
+        QAccessibleInterface* const reader = QAccessible::queryAccessibleInterface(&screen.find(c.control));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->role(), QAccessible::Button);
+        QAccessibleActionInterface* const actions = reader->actionInterface();
+        ASSERT_TRUE(actions);
+        EXPECT_EQ(actions->actionNames().count(QAccessibleActionInterface::pressAction()), 1) << actions->actionNames().join(QLatin1Char(',')).toStdString();
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        screen.step(std::chrono::milliseconds(16));
+        EXPECT_EQ(screen.root().property("clicks").toInt(), c.clicks);
+    }
+}
+
 const QByteArray chips = R"(
 ColumnLayout {
     spacing: 6

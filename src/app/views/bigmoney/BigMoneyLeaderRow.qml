@@ -28,6 +28,8 @@ RowLayout {
         spacing: 1
         Text {
             objectName: "leaderName"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: row.leader.name
             textFormat: Text.PlainText

@@ -81,6 +81,8 @@ PageFrame {
 
             Text {
                 objectName: "noWallets"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: money.followedCount === 0
                 text: "Follow a wallet from the feed or the leaderboard below. You'll get a notification when it trades."
@@ -164,6 +166,8 @@ PageFrame {
             }
             Text {
                 objectName: "feedMessage"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.margins: 12
                 visible: money.feedMessage !== ""
@@ -202,6 +206,8 @@ PageFrame {
             }
             Text {
                 objectName: "tradesFooter"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.leftMargin: 10
                 Layout.rightMargin: 10

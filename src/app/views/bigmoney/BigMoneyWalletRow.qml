@@ -29,6 +29,8 @@ Rectangle {
             spacing: 2
             Text {
                 objectName: "walletLabel"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: row.wallet.label
                 textFormat: Text.PlainText

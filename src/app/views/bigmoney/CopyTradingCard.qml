@@ -64,6 +64,8 @@ Rectangle {
                     }
                     Text {
                         objectName: "copyMode"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: copy.modeText
                         textFormat: Text.PlainText
                         font: Typo.small
@@ -72,6 +74,8 @@ Rectangle {
                 }
                 Text {
                     objectName: "copySummary"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: copy.summary
                     textFormat: Text.PlainText

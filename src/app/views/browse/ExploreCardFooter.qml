@@ -31,6 +31,8 @@ Item {
     Text {
         id: metaText
         objectName: "meta"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         x: Math.ceil(footer.tagWidth)
         y: Math.ceil((footer.height - height) / 2)
         width: Math.max(0, footer.width - x - (label.visible ? label.width + 8 : 0) - (badge.visible ? badge.width + 8 : 0))

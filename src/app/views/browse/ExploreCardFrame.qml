@@ -38,6 +38,8 @@ Item {
         }
         Text {
             objectName: "cardTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             x: 20 + 36 + 12
             y: 20
             width: card.width - 40 - 36 - 12

@@ -91,6 +91,8 @@ Pressable {
                 }
                 Text {
                     objectName: "leadFigure"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: !ring.hasRing || !ring.drawIn
                     text: ring.card.leadFigure
@@ -102,6 +104,8 @@ Pressable {
                 }
                 Text {
                     objectName: "leadName"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: ring.card.leadName
@@ -176,6 +180,8 @@ Pressable {
             Text {
                 id: costLine
                 objectName: "costLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 y: Math.ceil(outcomes.linesHeight + 4)
                 width: outcomes.width
                 height: 2 * implicitHeight / Math.max(1, lineCount)

@@ -232,8 +232,12 @@ Item {
                             implicitWidth: implicitContentWidth + leftPadding + rightPadding
                             implicitHeight: implicitContentHeight + topPadding + bottomPadding
                             required property var modelData
+                            readonly property bool selected: modelData.selected
                             objectName: "chip"
                             text: modelData.label
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.checkable: true
+                            Accessible.checked: selected
                             leftPadding: 13
                             rightPadding: 13
                             topPadding: 7

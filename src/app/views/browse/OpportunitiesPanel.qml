@@ -63,6 +63,8 @@ InfoPanel {
         }
         Text {
             objectName: "mistakesText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             visible: mistakes.mode === "intro" || mistakes.mode === "after"
             text: mistakes.text

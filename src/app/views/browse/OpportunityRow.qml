@@ -51,6 +51,8 @@ Rectangle {
                 Text {
                     id: badge
                     objectName: "returnBadge"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.centerIn: parent
                     text: mistake.row.badge
                     textFormat: Text.PlainText
@@ -132,6 +134,8 @@ Rectangle {
             }
             Text {
                 objectName: "moreLegs"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 text: mistake.row.moreLegs
                 textFormat: Text.PlainText

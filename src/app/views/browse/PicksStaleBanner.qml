@@ -35,6 +35,8 @@ Rectangle {
         }
         Text {
             objectName: "staleText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: banner.text
             textFormat: Text.PlainText

@@ -173,6 +173,8 @@ Rectangle {
                             }
                             Text {
                                 objectName: "collectItem"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 Layout.fillWidth: true
                                 text: modelData.text
                                 textFormat: Text.PlainText
@@ -231,6 +233,8 @@ Rectangle {
                             }
                             Text {
                                 objectName: "collectRouteText"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 Layout.fillWidth: true
                                 text: controller.routeText
                                 textFormat: Text.PlainText
@@ -350,6 +354,8 @@ Rectangle {
                         }
                         Text {
                             objectName: "collectMessage"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             text: modelData
                             textFormat: Text.PlainText
@@ -397,6 +403,8 @@ Rectangle {
                                 }
                                 Text {
                                     objectName: "collectStep"
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     text: modelData.text
                                     textFormat: Text.PlainText
                                     font: Typo.small
@@ -473,6 +481,8 @@ Rectangle {
                     }
                     Text {
                         objectName: "collectedText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: controller.collectedText
                         textFormat: Text.PlainText
                         font.family: Typo.family
@@ -482,6 +492,8 @@ Rectangle {
                     }
                     Text {
                         objectName: "collectBalance"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: controller.balanceText
                         textFormat: Text.PlainText
@@ -494,6 +506,8 @@ Rectangle {
                         spacing: 8
                         Text {
                             objectName: "collectHash"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: controller.hashText
                             textFormat: Text.PlainText
                             font.family: "monospace"

@@ -59,6 +59,8 @@ PaperPanel {
     }
     Text {
         objectName: "winningsNote"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         Layout.leftMargin: 10
         Layout.rightMargin: 10

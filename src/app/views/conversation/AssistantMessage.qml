@@ -48,6 +48,8 @@ Item {
         }
         Text {
             objectName: "errorText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             visible: message.presenter.hasError
             text: message.presenter.error

@@ -24,6 +24,8 @@ Item {
 
         Text {
             objectName: "answerText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             visible: message.turn.phase === "answered"
             text: message.turn.answer ?? ""
@@ -65,6 +67,8 @@ Item {
                         spacing: 4
                         Text {
                             objectName: "quote"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             width: parent.width
                             visible: point.modelData.showsQuote
                             text: point.modelData.quote
@@ -88,6 +92,8 @@ Item {
         }
         Text {
             objectName: "droppedNote"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             visible: message.turn.phase === "answered" && (message.turn.dropped ?? "") !== ""
             text: message.turn.dropped ?? ""
@@ -97,6 +103,8 @@ Item {
         }
         Text {
             objectName: "turnError"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             visible: message.turn.phase === "failed"
             text: message.turn.error

@@ -24,6 +24,8 @@ Item {
 
         Text {
             objectName: "rowQuestion"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             text: ConversationText.question(row.market)
             textFormat: Text.PlainText
@@ -35,6 +37,8 @@ Item {
         }
         Text {
             objectName: "rowDetail"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             text: ConversationText.detail(row.market)
             textFormat: Text.PlainText

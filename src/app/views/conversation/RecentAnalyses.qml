@@ -123,6 +123,8 @@ Rectangle {
                         width: 72
                         Text {
                             objectName: "recentPrice"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             anchors.right: parent.right
                             text: row.modelData.price
                             font.family: Typo.figures
@@ -132,6 +134,8 @@ Rectangle {
                         }
                         Text {
                             objectName: "recentWas"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             anchors.right: parent.right
                             visible: row.modelData.was !== ""
                             text: row.modelData.was

@@ -48,6 +48,8 @@ InfoPanel {
                     Text {
                         id: chipText
                         objectName: "signalChip"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.centerIn: parent
                         text: modelData.chip
                         textFormat: Text.PlainText

@@ -78,6 +78,8 @@ PaperPanel {
 
     Text {
         objectName: "walletError"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: presenter.watching && presenter.error !== ""
         Layout.fillWidth: true
         Layout.leftMargin: 10

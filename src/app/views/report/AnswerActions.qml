@@ -23,6 +23,8 @@ Item {
 
         Text {
             objectName: "stakeLine"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: text !== ""
             Layout.fillWidth: true
             text: section.actions.stakeLine || ""
@@ -49,6 +51,8 @@ Item {
             }
             Text {
                 objectName: "toast"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 height: 34
                 verticalAlignment: Text.AlignVCenter
                 text: section.presenter.toast

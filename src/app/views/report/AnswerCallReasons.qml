@@ -77,6 +77,8 @@ Item {
         }
         Text {
             objectName: "recordLine"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: section.reasons.recordLine || ""
             textFormat: Text.PlainText

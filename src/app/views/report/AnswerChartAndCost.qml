@@ -55,6 +55,8 @@ Item {
             }
             Text {
                 objectName: "dayRangeLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 Layout.topMargin: 6
@@ -66,6 +68,8 @@ Item {
             }
             Text {
                 objectName: "priceNowLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 Layout.topMargin: 6

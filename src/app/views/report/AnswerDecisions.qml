@@ -61,6 +61,8 @@ Item {
                 Text {
                     id: coverageText
                     objectName: "coverageText"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     x: 204
                     width: parent.width - 204
                     text: section.decisions.coverageText || ""

@@ -37,6 +37,8 @@ Item {
             }
             Text {
                 objectName: "evidenceBrief"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: section.evidence.brief || ""
@@ -107,6 +109,8 @@ Item {
                     Icon { name: "info.circle"; size: 12; color: Colors.faint }
                     Text {
                         objectName: "contextNote"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: section.evidence.contextNote || ""
                         textFormat: Text.PlainText
                         font: Typo.caption
@@ -120,6 +124,8 @@ Item {
                     Icon { name: "scissors"; size: 12; color: Colors.faint }
                     Text {
                         objectName: "droppedNote"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: section.evidence.droppedNote || ""
                         textFormat: Text.PlainText
                         font: Typo.caption

@@ -14,6 +14,8 @@ Item {
     Text {
         id: line
         objectName: "footer"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         width: section.width
         text: section.presenter.footer
         textFormat: Text.PlainText

@@ -16,6 +16,8 @@ Item {
     Text {
         id: noteText
         objectName: "noAINote"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         width: section.width
         text: section.note
         textFormat: Text.PlainText

@@ -40,6 +40,8 @@ Item {
                 Text {
                     id: stateText
                     objectName: "rulesState"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     x: 24
                     width: parent.width - 24
                     text: section.rules.text || ""

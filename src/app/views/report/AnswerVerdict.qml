@@ -41,6 +41,8 @@ Item {
 
             Text {
                 objectName: "verdictTopLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: section.card.topLine || ""
                 textFormat: Text.PlainText
@@ -77,6 +79,8 @@ Item {
 
                 Text {
                     objectName: "callTitle"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     text: section.card.callTitle || ""
@@ -100,6 +104,8 @@ Item {
             }
             Text {
                 objectName: "payoffLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === true
                 Layout.fillWidth: true
                 text: section.card.payoff || ""
@@ -112,6 +118,8 @@ Item {
             }
             Text {
                 objectName: "callVerdictLine"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === true
                 Layout.fillWidth: true
                 text: section.card.callLine || ""
@@ -125,6 +133,8 @@ Item {
             }
             Text {
                 objectName: "verdictTitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === false
                 Layout.fillWidth: true
                 text: section.card.title || ""
@@ -139,6 +149,8 @@ Item {
             }
             Text {
                 objectName: "verdictReason"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: section.card.hasCall === false
                 Layout.fillWidth: true
                 text: section.card.reason || ""
@@ -151,6 +163,8 @@ Item {
             }
             Text {
                 objectName: "verdictBrief"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: section.card.brief || ""

@@ -156,6 +156,8 @@ Item {
                 Text {
                     id: caution
                     objectName: "screenshotCaution"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.left: photo.right
                     anchors.leftMargin: 6
                     anchors.right: parent.right

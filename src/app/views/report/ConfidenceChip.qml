@@ -43,6 +43,8 @@ Rectangle {
         }
         Text {
             objectName: "chipText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             text: chip.texts.text
             textFormat: Text.PlainText

@@ -53,6 +53,8 @@ Rectangle {
             spacing: 4
             Text {
                 objectName: "bannerTitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 text: banner.texts.title ?? ""
                 textFormat: Text.PlainText
@@ -64,6 +66,8 @@ Rectangle {
             }
             Text {
                 objectName: "bannerDetail"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 text: banner.texts.detail ?? ""
                 textFormat: Text.PlainText

@@ -60,6 +60,8 @@ Column {
         }
         Text {
             objectName: "marketLabel"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             x: ReportPieces.labelCentre(bar.xOf(bar.market), area.width) - width / 2
             y: 8 - height / 2
             text: bar.rules.marketLabel
@@ -78,6 +80,8 @@ Column {
         }
         Text {
             objectName: "fairLabel"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             x: ReportPieces.labelCentre(bar.xOf(bar.fair), area.width) - width / 2
             y: 46 - height / 2
             text: bar.rules.fairLabel
@@ -103,6 +107,8 @@ Column {
             }
             Text {
                 objectName: "costLegend"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: bar.rules.costLegend
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -120,6 +126,8 @@ Column {
             }
             Text {
                 objectName: "edgeLegend"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: bar.rules.edgeLegend
                 textFormat: Text.PlainText
                 font: Typo.caption

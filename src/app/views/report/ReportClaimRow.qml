@@ -14,6 +14,8 @@ Column {
 
     Text {
         objectName: "claimText"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: row.claim.text !== ""
         width: row.width
         text: row.claim.text
@@ -41,6 +43,8 @@ Column {
 
             Text {
                 objectName: "claimQuote"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 text: row.claim.quote
                 textFormat: Text.PlainText

@@ -50,6 +50,8 @@ Item {
     Text {
         id: verdict
         objectName: "meterVerdict"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         anchors.right: parent.right
         width: 150
         horizontalAlignment: Text.AlignRight

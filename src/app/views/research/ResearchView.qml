@@ -214,6 +214,8 @@ Item {
                 }
                 Text {
                     objectName: "researchQuestion"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: sheet.question
                     textFormat: Text.PlainText
@@ -231,6 +233,8 @@ Item {
                 }
                 Text {
                     objectName: "researchNothingSaved"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.saved.length === 0
                     text: "No pages added yet. The rules source and a news search are one click away on the left."
@@ -294,6 +298,8 @@ Item {
                 }
                 Text {
                     objectName: "researchMessage"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.message !== ""
                     text: sheet.message
@@ -311,6 +317,8 @@ Item {
                 }
                 Text {
                     objectName: "researchError"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.error !== ""
                     text: sheet.error
@@ -321,6 +329,8 @@ Item {
                 }
                 Text {
                     objectName: "researchResultNote"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.resultNote !== ""
                     text: sheet.resultNote

@@ -61,6 +61,8 @@ ColumnLayout {
             Text {
                 id: statusText
                 objectName: "aiStatusText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 text: form.text
                 textFormat: Text.PlainText

@@ -73,6 +73,8 @@ Rectangle {
 
                 Text {
                     objectName: "onboardingTitle"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: onboarding.stepTitle
                     textFormat: Text.PlainText
@@ -91,6 +93,8 @@ Rectangle {
 
             Text {
                 objectName: "onboardingFooter"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: onboarding.footer
                 textFormat: Text.PlainText

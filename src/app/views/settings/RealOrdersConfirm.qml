@@ -50,6 +50,8 @@ T.Popup {
         }
         Text {
             objectName: "realOrdersMessage"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: confirm.message
             textFormat: Text.PlainText

@@ -73,6 +73,8 @@ SettingsSection {
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "relayerSavedRow"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: section.settings.savedRelayerRow
                     textFormat: Text.PlainText
                     font: Typo.small

@@ -51,6 +51,8 @@ ColumnLayout {
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "connectedRow"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: tab.settings.connectedRow
                     textFormat: Text.PlainText
                     font: Typo.small

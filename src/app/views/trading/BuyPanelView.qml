@@ -64,8 +64,10 @@ TradeFrame {
                     enabled: !controller.placing
                     pressScale: 0.97
                     ringRadius: 12
+                    readonly property bool selected: modelData.selected
+                    Accessible.role: Accessible.RadioButton
                     Accessible.checkable: true
-                    Accessible.checked: modelData.selected
+                    Accessible.checked: selected
                     onClicked: controller.chooseSide(index)
                     background: Rectangle {
                         radius: 12
@@ -191,6 +193,8 @@ TradeFrame {
             }
             Text {
                 objectName: "limitSentence"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 visible: text !== ""
                 text: controller.limitSentence
@@ -238,6 +242,8 @@ TradeFrame {
                     Text {
                         id: balance
                         objectName: "balanceText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.right: parent.right
                         text: controller.balanceText
                         textFormat: Text.PlainText

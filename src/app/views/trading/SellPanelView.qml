@@ -59,6 +59,8 @@ TradeFrame {
                 }
                 Text {
                     objectName: "heldText"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.right: parent.right
                     text: controller.heldText
                     textFormat: Text.PlainText
@@ -130,6 +132,8 @@ TradeFrame {
             }
             Text {
                 objectName: "floorSentence"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 visible: text !== ""
                 text: controller.floorSentence
@@ -167,6 +171,8 @@ TradeFrame {
                     Text {
                         id: balance
                         objectName: "balanceText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.right: parent.right
                         text: controller.balanceText
                         textFormat: Text.PlainText

@@ -72,6 +72,8 @@ Rectangle {
                     spacing: 4
                     Text {
                         objectName: "panelTitle"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         width: parent.width
                         text: frame.title
                         textFormat: Text.PlainText
@@ -83,6 +85,8 @@ Rectangle {
                     }
                     Text {
                         objectName: "panelSubtitle"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         width: parent.width
                         text: frame.subtitle
                         textFormat: Text.PlainText
@@ -124,6 +128,8 @@ Rectangle {
 
             Text {
                 objectName: "modeCaption"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 text: frame.caption
                 textFormat: Text.PlainText

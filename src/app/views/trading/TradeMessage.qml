@@ -17,6 +17,8 @@ Row {
     }
     Text {
         objectName: "messageText"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         width: line.width - 8 - 16
         text: line.text
         textFormat: Text.PlainText

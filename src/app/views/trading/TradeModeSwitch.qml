@@ -17,19 +17,20 @@ Row {
         Pressable {
             id: half
             required property var modelData
-            readonly property bool on: modelData.real === modes.real
+            readonly property bool selected: modelData.real === modes.real
             objectName: modelData.real ? "realMode" : "practiceMode"
             width: (modes.width - modes.spacing) / 2
             height: 34
             text: modelData.title
             pressScale: 0.97
+            Accessible.role: Accessible.RadioButton
             Accessible.checkable: true
-            Accessible.checked: on
+            Accessible.checked: selected
             onClicked: modes.chose(modelData.real)
 
             background: Rectangle {
                 radius: height / 2
-                color: half.on ? Colors.accent : Colors.raised
+                color: half.selected ? Colors.accent : Colors.raised
                 opacity: half.enabled ? 1 : 0.5
             }
             contentItem: Item {
@@ -40,7 +41,7 @@ Row {
                         anchors.verticalCenter: parent.verticalCenter
                         name: half.modelData.icon
                         size: 13
-                        color: half.on ? Colors.onAccent : Colors.text
+                        color: half.selected ? Colors.onAccent : Colors.text
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -49,7 +50,7 @@ Row {
                         font.family: Typo.family
                         font.pixelSize: 13
                         font.weight: Font.Medium
-                        color: half.on ? Colors.onAccent : Colors.text
+                        color: half.selected ? Colors.onAccent : Colors.text
                     }
                 }
             }

@@ -24,6 +24,8 @@ Column {
     }
     Text {
         objectName: "resultTitle"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         width: result.width
         text: result.title
         textFormat: Text.PlainText
@@ -35,6 +37,8 @@ Column {
     }
     Text {
         objectName: "resultDetail"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         width: result.width
         text: result.detail
         textFormat: Text.PlainText

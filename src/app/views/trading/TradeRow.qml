@@ -38,6 +38,8 @@ Item {
         spacing: 1
         Text {
             objectName: "rowValue"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.right: parent.right
             text: row.value
             textFormat: Text.PlainText

@@ -180,6 +180,8 @@ Rectangle {
             }
             Text {
                 objectName: "tileValue"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: tile.value
                 textFormat: Text.PlainText
                 font.family: Typo.figures
@@ -249,6 +251,8 @@ Rectangle {
             }
             Text {
                 objectName: "aiText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: popover.menu.aiText
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -257,6 +261,8 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "updated"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 text: popover.menu.updatedText
                 textFormat: Text.PlainText
@@ -288,6 +294,8 @@ Rectangle {
         // The menu bar's line (the icon's tooltip says it too), unless it is the profit shown below.
         Text {
             objectName: "menuBarText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             visible: text !== ""
             text: popover.menu.headerLine
@@ -440,6 +448,8 @@ Rectangle {
             visible: popover.menu.hasWallet
             Text {
                 objectName: "positionsMessage"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: popover.menu.positionsMessage
@@ -454,6 +464,8 @@ Rectangle {
                 spacing: 8
                 Text {
                     objectName: "positionsValue"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: popover.menu.positionsValue
                     textFormat: Text.PlainText
                     font.family: Typo.figures
@@ -469,6 +481,8 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "positionsCount"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: popover.menu.positionsCount
                     textFormat: Text.PlainText
                     font: Typo.caption
@@ -501,6 +515,8 @@ Rectangle {
                             }
                             Text {
                                 objectName: "positionPercent"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 Layout.leftMargin: 8
                                 text: position.modelData.percent
                                 textFormat: Text.PlainText
@@ -561,6 +577,8 @@ Rectangle {
                                 spacing: 2
                                 Text {
                                     objectName: "watchedPrice"
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     Layout.alignment: Qt.AlignRight
                                     text: watched.modelData.price
                                     textFormat: Text.PlainText
@@ -571,6 +589,8 @@ Rectangle {
                                 }
                                 Text {
                                     objectName: "watchedMove"
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     Layout.alignment: Qt.AlignRight
                                     visible: text !== ""
                                     text: watched.modelData.move
@@ -687,6 +707,8 @@ Rectangle {
             visible: popover.menu.walletsShown
             Text {
                 objectName: "tradesMessage"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: popover.menu.tradesMessage

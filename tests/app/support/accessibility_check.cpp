@@ -1,0 +1,146 @@
+#include "app/support/accessibility_check.h"
+
+#include <QtCore/QSet>
+#include <QtGui/QAccessible>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+namespace ondrika::testing {
+namespace {
+
+bool shown(const QQuickItem& item) {
+    return item.isVisible() && item.opacity() > 0 && item.width() > 0 && item.height() > 0;
+}
+
+// A symbol drawn from the icon font: its "text" is a private-use code point, no words.
+bool isSymbol(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_PrivateUse && !c.isSpace()) return false;
+    return true;
+}
+
+bool isControl(const QQuickItem& item) {
+    if (item.inherits("QQuickAbstractButton")) return true;
+    if (item.inherits("QQuickTextInput")) return true;
+    return item.inherits("QQuickTextEdit") && !item.property("readOnly").toBool();
+}
+
+QString describe(const QQuickItem& item) {
+    QString what = QString::fromLatin1(item.metaObject()->className()).section(QLatin1Char('_'), 0, 0);
+    if (!item.objectName().isEmpty()) what += QStringLiteral(" \"%1\"").arg(item.objectName());
+    const QString text = item.property("text").toString().left(60);
+    if (!text.isEmpty()) what += QStringLiteral(" \u2039%1\u203a").arg(text);
+    return what;
+}
+
+// Every object the window's accessible tree reaches, with its interface.
+void reach(QAccessibleInterface* node, QHash<QObject*, QAccessibleInterface*>& reached, int depth = 0) {
+    if (!node || depth > 200) return;
+    if (QObject* object = node->object()) {
+        if (reached.contains(object)) return;
+        reached.insert(object, node);
+    }
+    for (int i = 0; i < node->childCount(); ++i) reach(node->child(i), reached, depth + 1);
+}
+
+bool choiceRole(QAccessible::Role role) {
+    return role == QAccessible::RadioButton || role == QAccessible::PageTab || role == QAccessible::CheckBox;
+}
+
+bool controlRole(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Link:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void checkControl(QQuickItem& item, QAccessibleInterface* node, QStringList& faults) {
+    const QString who = describe(item);
+    if (!node) {
+        faults << who + QStringLiteral(": not in the accessible tree");
+        return;
+    }
+    const QAccessible::Role role = node->role();
+    const QAccessible::State state = node->state();
+    if (node->text(QAccessible::Name).trimmed().isEmpty()) faults << who + QStringLiteral(": no name");
+    if (!controlRole(role)) faults << who + QStringLiteral(": role %1 is not a control's").arg(int(role));
+    if (bool(state.disabled) == item.isEnabled())
+        faults << who + (item.isEnabled() ? QStringLiteral(": reported disabled") : QStringLiteral(": disabled but reported enabled"));
+
+    const QVariant selected = item.property("selected");
+    const bool choice = selected.isValid() || state.checkable || item.property("checkable").toBool();
+    if (choice) {
+        if (!choiceRole(role)) faults << who + QStringLiteral(": an option, but its role (%1) is no radio button, tab or check box").arg(int(role));
+        if (!state.checkable) faults << who + QStringLiteral(": an option, but not checkable");
+        const bool shownChecked = selected.isValid() ? selected.toBool() : item.property("checked").toBool();
+        if (state.checkable && bool(state.checked) != shownChecked && (selected.isValid() || item.property("checkable").toBool()))
+            faults << who + QStringLiteral(": reported %1").arg(state.checked ? QStringLiteral("checked, shown unchecked") : QStringLiteral("unchecked, shown checked"));
+    }
+    if (item.inherits("QQuickAbstractButton")) {
+        QAccessibleActionInterface* const actions = node->actionInterface();
+        // Qt lists "Toggle" for the roles it toggles, "Press" for the others.
+        const QString action = role == QAccessible::RadioButton || role == QAccessible::CheckBox ? QAccessibleActionInterface::toggleAction()
+                                                                                                  : QAccessibleActionInterface::pressAction();
+        const int presses = actions ? int(actions->actionNames().count(action)) : 0;
+        // Qt lists no action for a tab: a screen reader selects it.
+        if (presses != 1 && !(role == QAccessible::PageTab && presses == 0)) faults << who + QStringLiteral(": offers \"%1\" %2 times").arg(action).arg(presses);
+    }
+}
+
+// Whether `text` is read as part of an ancestor's name that the tree reaches.
+bool readByAncestor(const QQuickItem& item, const QString& text, const QHash<QObject*, QAccessibleInterface*>& reached) {
+    for (QQuickItem* up = item.parentItem(); up; up = up->parentItem()) {
+        if (QAccessibleInterface* node = reached.value(up)) {
+            const QString name = node->text(QAccessible::Name);
+            if (name.contains(text.simplified(), Qt::CaseInsensitive)) return true;
+        }
+    }
+    return false;
+}
+
+void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+    if (!shown(item)) return;
+    if (isControl(item)) {
+        checkControl(item, reached.value(&item), faults);
+        return;  // what a control draws is read as its name
+    }
+    // The lines a screen names for its tests are its figures, headings, verdicts and sentences.
+    if (item.inherits("QQuickText") && !item.objectName().isEmpty()) {
+        const QString text = item.property("text").toString().simplified();
+        if (!isSymbol(text) && !readByAncestor(item, text, reached)) {
+            QAccessibleInterface* const node = reached.value(&item);
+            if (!node)
+                faults << describe(item) + QStringLiteral(": text not in the accessible tree");
+            else if (node->text(QAccessible::Name).trimmed().isEmpty())
+                faults << describe(item) + QStringLiteral(": text without a name");
+        }
+    }
+    for (QQuickItem* child : item.childItems()) walk(*child, reached, faults);
+}
+
+}  // namespace
+
+QStringList accessibilityFaults(const QQuickItem& root) {
+    QHash<QObject*, QAccessibleInterface*> reached;
+    if (QQuickWindow* window = root.window()) reach(QAccessible::queryAccessibleInterface(window), reached);
+    QStringList faults;
+    walk(const_cast<QQuickItem&>(root), reached, faults);
+    faults.removeDuplicates();
+    return faults;
+}
+
+}  // namespace ondrika::testing

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtCore/QStringList>
+
+class QQuickItem;
+
+namespace ondrika::testing {
+
+// What a screen reader would stumble on below `root` (shown in a window), one sentence a fault,
+// each naming the item's objectName or text. A screen reader sees only what the window's
+// accessible tree reaches, so that tree is walked as it would walk it:
+// - every shown control (a button, a text field) is in the tree, has a name and a true role;
+// - a button that is one of a set of options (it holds a "selected" property, as the kit's
+//   segments, chips and tabs do) or that says it can be checked is a radio button, a tab or a
+//   check box, and its checked state is the one it shows;
+// - a disabled control reports itself disabled, and a button offers "Press" once;
+// - every shown line of text outside a control that the screen names (its headings, figures,
+//   verdicts and error sentences carry an objectName) is in the tree with its words as its name,
+//   or is part of the name of what holds it.
+QStringList accessibilityFaults(const QQuickItem& root);
+
+}  // namespace ondrika::testing
