@@ -72,10 +72,15 @@ T.AbstractButton {
             text: control.help
             x: (control.width - width) / 2
             y: control.height + 6
+            // Kept 6 pixels inside the window, moved in from an edge and wrapped when wider.
+            margins: 6
+            implicitWidth: Math.min(implicitContentWidth + leftPadding + rightPadding, 320)
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             padding: 6
             contentItem: Text {
                 text: control.help
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font: Typo.caption
                 color: Colors.text
             }

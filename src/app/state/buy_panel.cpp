@@ -424,6 +424,24 @@ QString BuyPanel::perTradeText() const {
     return state_ ? q("Limit per trade: " + usd(*state_, state_->settings().maxTradeUSD)) : QString();
 }
 
+QString BuyPanel::amountHint() const {
+    if (!state_) return {};
+    QString typed = amountText_;
+    typed.remove(QLatin1Char('$'));
+    if (typed.trimmed().isEmpty()) return {};  // nothing typed yet: the field's "0" says enough
+    const bool shares = mode_ == BuyAmountMode::shares;
+    const auto read = amount();
+    if (!read) {
+        return shares ? QStringLiteral("Type the number of shares as a number, such as 25.")
+                      : QStringLiteral("Type the amount as a number, such as 25.");
+    }
+    if (*read < 0) {
+        return shares ? QStringLiteral("The number of shares can't be below zero.")
+                      : QStringLiteral("The amount can't be below zero.");
+    }
+    return {};
+}
+
 QString BuyPanel::problemText() const {
     const auto found = problem();
     if (!found) return {};

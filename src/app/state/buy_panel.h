@@ -34,6 +34,7 @@ class BuyPanel : public TradePanel {
     // ---- Amount
     Q_PROPERTY(bool shareMode READ shareMode WRITE setShareMode NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
+    Q_PROPERTY(QString amountHint READ amountHint NOTIFY changed)
     Q_PROPERTY(QStringList presets READ presets CONSTANT)
     // ---- Quote card
     Q_PROPERTY(QString priceNow READ priceNow NOTIFY changed)
@@ -123,6 +124,9 @@ public:
     bool capShown() const { return analysisCap().has_value(); }
     QString capLabel() const;
     QString capHelp() const;
+    // Why the amount typed cannot be bought, in one sentence: it reads as no number, or as one below
+    // zero. Empty while the field is empty or the amount reads as a number of 0 or more.
+    QString amountHint() const;
     QString perTradeText() const;
     bool connected() const;
     QString problemText() const;

@@ -59,7 +59,7 @@ std::string providerText(AIProviderChoice choice) {
         case AIProviderChoice::builtIn: return "Built-in model";
         case AIProviderChoice::ollama: return "Ollama";
         case AIProviderChoice::localServer: return "Other local server (LM Studio, llama.cpp…)";
-        case AIProviderChoice::apple: return "Apple Intelligence (Basic) · not available on Linux";
+        case AIProviderChoice::apple: return "Apple Intelligence (Basic) · not available on this system";
         case AIProviderChoice::claude: return "Claude Pro (your API key, uses the internet)";
         case AIProviderChoice::off: return "Off: engine only";
     }
@@ -69,15 +69,14 @@ std::string providerText(AIProviderChoice choice) {
 std::string providerHelp(AIProviderChoice choice) {
     switch (choice) {
         case AIProviderChoice::automatic:
-            return "Uses the built-in model. If it isn't ready, it uses Ollama, then Apple Intelligence. It never uses "
-                   "the internet.";
+            return "Uses the built-in model. If it isn't ready, it uses Ollama. It never uses the internet.";
         case AIProviderChoice::builtIn: return {};
         case AIProviderChoice::ollama: return {};
         case AIProviderChoice::localServer:
             return "Any OpenAI-compatible server on this computer, e.g. LM Studio (port 1234) or llama-server.";
         case AIProviderChoice::apple:
-            return "Apple's on-device model isn't available on Linux, so with this choice analyses run on the engine "
-                   "alone. Pick Automatic or the built-in model instead.";
+            return "Apple's on-device model isn't available on this system, so with this choice analyses run on the "
+                   "engine alone. Pick Automatic or the built-in model instead.";
         case AIProviderChoice::claude:
             return "Sends the market, rules and headlines to Anthropic using your own key. Nothing is ever sent to "
                    "Ondrika.";

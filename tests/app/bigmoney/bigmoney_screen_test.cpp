@@ -154,7 +154,7 @@ TEST_F(BigMoneyScreen, TheWalletSwitchesAndUnfollowWriteTheStateLists) {
     EXPECT_TRUE(state().copyRules().wallets.contains(bigMoneyHeron));
     screen->click(*named(QStringLiteral("paperSwitch")).front());
     EXPECT_TRUE(state().wallets().front().paperCopyEnabled);
-    EXPECT_TRUE(named(QStringLiteral("copySwitch")).front()->property("isOn").toBool());
+    EXPECT_TRUE(named(QStringLiteral("copySwitch")).front()->property("checked").toBool());
 
     screen->click(*named(QStringLiteral("unfollow")).front());
     screen->settle();

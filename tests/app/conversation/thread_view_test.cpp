@@ -68,6 +68,41 @@ TEST_F(ThreadView, aReportAndAnErrorShowTogether) {
     EXPECT_TRUE(screen->find(QStringLiteral("composer")).property("followUp").toBool());
 }
 
+TEST_F(ThreadView, aLongQuestionShowsItsFirstLinesUntilShowAll) {
+    struct Case {
+        const char* what;
+        QString prompt;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a short question", QStringLiteral("Will the Fed cut rates in January?"), false},
+        {"100,000 characters", QStringLiteral("words ").repeated(100000 / 6), true},
+        {"many short lines", QStringLiteral("line\n").repeated(40), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveAnalysis live;
+        live.prompt = c.prompt.toStdString();
+        fixture.state().setLive(live);
+        const auto screen = load();
+        const auto bubbles = shown(*screen, "promptBubble");
+        ASSERT_EQ(bubbles.size(), 1);
+        const auto more = shown(*screen, "showAllPrompt");
+        if (!c.cut) {
+            EXPECT_TRUE(more.isEmpty()) << "nothing to show more of";
+            continue;
+        }
+        EXPECT_LT(bubbles.front()->height(), 220) << "the first lines only";
+        ASSERT_EQ(more.size(), 1);
+        EXPECT_EQ(more.front()->property("text").toString(), QStringLiteral("Show all"));
+        const double cutHeight = bubbles.front()->height();
+        screen->click(*more.front());
+        screen->settle();
+        EXPECT_GT(bubbles.front()->height(), cutHeight + 200) << "the whole question";
+        EXPECT_TRUE(shown(*screen, "showAllPrompt").isEmpty());
+    }
+}
+
 TEST_F(ThreadView, didYouMeanRowsStartAFreshAnalysis) {
     LiveAnalysis live;
     live.prompt = "bitcoin 150k";

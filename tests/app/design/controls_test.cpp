@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/support/event_loop_wait.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/recording_opener.h"
 
@@ -332,6 +333,46 @@ PageHeader {
     EXPECT_GT(subtitles[1]->property("lineCount").toInt(), 1);
     EXPECT_FALSE(subtitles[1]->property("truncated").toBool());
     EXPECT_DOUBLE_EQ(header.height(), subtitles[0]->height() + 8 + subtitles[1]->height());
+}
+
+// A control's tooltip stays inside the window, also for a control at the window's edge whose help is
+// wider than the room beside it.
+TEST(Controls, aTooltipStaysInsideTheWindowAtEveryEdge) {
+    struct Case {
+        const char* where;
+        double x;
+        const char* help;
+    };
+    const Case cases[] = {
+        {"right edge", 300 - 24 - 4, "New analysis (Ctrl+N)"},
+        {"left edge", 4, "New analysis (Ctrl+N)"},
+        {"wider than the window", 150, "Copy-trading rules and limits: which wallets, how much per trade and per day, and "
+                                      "when real orders go out instead of practice ones"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        LoadedScreen screen(QByteArray("Item { Pressable { objectName: \"button\"; y: 10; width: 24; height: 24; "
+                                       "x: parent.x0; text: \"New\"; help: parent.help } property real x0; "
+                                       "property string help }"),
+                            {300, 160}, {{"x0", c.x}, {"help", QString::fromUtf8(c.help)}});
+        screen.hover(screen.find("button"));
+        const auto tip = [&]() -> QQuickItem* {
+            for (auto* item : testing::itemsBelow(*screen.window().contentItem()))
+                if (item->isVisible() && item->property("text").toString() == QString::fromUtf8(c.help)) return item;
+            return nullptr;
+        };
+        ASSERT_TRUE(testing::runUntil([&] { return tip() != nullptr; }, 10s)) << "the tooltip shows";
+        screen.settle();
+        // What is drawn: the text's own extent, whatever room its box was given.
+        const QRectF shown = tip()->mapRectToScene(
+            QRectF(0, 0, std::max(tip()->width(), tip()->property("contentWidth").toDouble()), tip()->height()));
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), 300);
+        EXPECT_GT(shown.top(), 10 + 24) << "under the control";
+        EXPECT_LE(shown.bottom(), 160);
+        EXPECT_LE(tip()->property("contentWidth").toDouble(), tip()->width() + 0.5) << "nothing of the text cut";
+        EXPECT_FALSE(tip()->property("truncated").toBool());
+    }
 }
 
 TEST(Controls, aLongEmptyStateSentenceWrapsAndTheCardKeepsItsMargins) {

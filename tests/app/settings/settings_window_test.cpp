@@ -13,6 +13,7 @@
 
 #include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
+#include "app/design/palette.h"
 #include "app/support/loaded_screen.h"
 #include "app/views/views_module.h"
 #include "core/storage/keychain.h"
@@ -100,11 +101,17 @@ TEST_F(SettingsWindow, AToggleRewritesTheSettingsDocumentAtOnce) {
     FixtureState fixture(QStringLiteral("fresh"));
     auto screen = open(fixture, 4);
     ASSERT_TRUE(fixture.state().settings().readArticles);
-    screen->click(screen->find(QStringLiteral("readArticlesSwitch")));
+    QQuickItem& toggle = screen->find(QStringLiteral("readArticlesSwitch"));
+    const auto track = testing::itemsNamed(toggle, QStringLiteral("track"));
+    ASSERT_EQ(track.size(), 1) << "the settings switch is the kit's";
+    EXPECT_EQ(track.front()->property("color").value<QColor>(), PaletteTokens::accent()) << "on is lime";
+    screen->click(toggle);
     screen->settle();
     EXPECT_FALSE(fixture.state().settings().readArticles);
     EXPECT_EQ(storedFlag(fixture, "readArticles"), false);
-    EXPECT_FALSE(screen->find(QStringLiteral("readArticlesSwitch")).property("checked").toBool());
+    EXPECT_FALSE(toggle.property("checked").toBool());
+    EXPECT_TRUE(settingsEventually([&] { return track.front()->property("color").value<QColor>() == PaletteTokens::stroke(); }))
+        << "off is the plain track";
 }
 
 using AITab = SettingsScreen;

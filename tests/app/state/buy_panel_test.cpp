@@ -121,6 +121,38 @@ TEST_F(BuyPanel, AmountsReadWithTheLocalesSeparatorsAndTextThatIsNoNumberIsNoAmo
     }
 }
 
+TEST_F(BuyPanel, AnAmountThatIsNoNumberOrBelowZeroSaysWhyUnderTheField) {
+    struct Case {
+        const char* text;
+        bool shares;
+        const char* hint;
+    };
+    const char* const notANumber = "Type the amount as a number, such as 25.";
+    const Case cases[] = {
+        {"ten", false, notANumber},
+        {"12abc", false, notANumber},
+        {"ten", true, "Type the number of shares as a number, such as 25."},
+        {"-5", false, "The amount can't be below zero."},
+        {"$-5", false, "The amount can't be below zero."},
+        {"-5", true, "The number of shares can't be below zero."},
+        {"", false, ""},
+        {" $ ", false, ""},
+        {"0", false, ""},
+        {"12.5", false, ""},
+        {"12.5", true, ""},
+    };
+    auto panel = open(request(twoWay()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.shares ? " shares" : " dollars"));
+        panel->setShareMode(c.shares);
+        panel->setAmountText(QString::fromUtf8(c.text));
+        EXPECT_EQ(panel->amountHint(), QString::fromUtf8(c.hint));
+        if (*c.hint != '\0') {
+            EXPECT_FALSE(panel->canBuy());
+        }
+    }
+}
+
 TEST_F(BuyPanel, TheAnalysisCapHoldsOnlyOnThePickedSide) {
     BuyRequest picked = request(twoWay(0.42, 0.72));
     picked.market.takerFeeRate.reset();

@@ -218,6 +218,22 @@ TEST_F(AITab, TheProviderPickerListsEveryChoiceAndTheOnDeviceModelAsUnavailable)
     ASSERT_EQ(presenter.providers().size(), 7);
     EXPECT_EQ(presenter.providers()[0], "Automatic (recommended)");
     EXPECT_EQ(presenter.providers()[6], "Off: engine only");
+    EXPECT_EQ(presenter.providers()[4], "Apple Intelligence (Basic) · not available on this system");
+    // No other choice offers the on-device model: it is named only as not available here.
+    for (int row = 0; row < presenter.providers().size(); ++row) {
+        presenter.setProvider(row);
+        SCOPED_TRACE(presenter.providers()[row].toStdString());
+        if (row == 4) {
+            EXPECT_EQ(presenter.providerHelp(),
+                      "Apple's on-device model isn't available on this system, so with this choice analyses run on "
+                      "the engine alone. Pick Automatic or the built-in model instead.");
+            continue;
+        }
+        EXPECT_FALSE(presenter.providers()[row].contains("Apple"));
+        EXPECT_FALSE(presenter.providerHelp().contains("Apple"));
+    }
+    EXPECT_EQ(presenter.providerHelp(), "No AI. You still get the engine's price check, picks and whale tracking, but "
+                                        "news and rules aren't read.");
     presenter.setProvider(4);
     EXPECT_EQ(state->settings().provider, AIProviderChoice::apple);
     EXPECT_FALSE(presenter.providerAvailable());

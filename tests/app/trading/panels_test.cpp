@@ -94,6 +94,26 @@ TEST_F(TradingPanels, returnBuysOnlyWhileBuyIsEnabledAndThenChoosesDone) {
     EXPECT_FALSE(state().buying()) << "Return is Done on a filled result";
 }
 
+TEST_F(TradingPanels, anAmountOfLettersSaysWhyBuyIsOffUnderTheField) {
+    state().openBuy(newestMarket(), 0);
+    auto screen = load();
+    QQuickItem& field = screen->find(QStringLiteral("amountField"));
+    QQuickItem& hint = screen->find(QStringLiteral("amountHint"));
+    EXPECT_FALSE(hint.isVisible()) << "the starting amount is a number";
+    const auto type = [&](const char* text) {
+        field.setProperty("text", QString::fromUtf8(text));
+        QMetaObject::invokeMethod(&field, "textEdited");
+        screen->settle();
+    };
+    type("ten");
+    EXPECT_FALSE(screen->find(QStringLiteral("buyButton")).isEnabled());
+    ASSERT_TRUE(hint.isVisible());
+    EXPECT_EQ(hint.property("text").toString(), QStringLiteral("Type the amount as a number, such as 25."));
+    EXPECT_GT(hint.mapToScene(QPointF(0, 0)).y(), field.mapToScene(QPointF(0, field.height())).y()) << "under the field";
+    type("25");
+    EXPECT_FALSE(hint.isVisible());
+}
+
 TEST_F(TradingPanels, aReturnInTheSharesFieldSellsOnce) {
     const Market& market = newestMarket();
     PaperLedger ledger = state().ledger();

@@ -47,18 +47,18 @@ Rectangle {
                 color: Colors.faint
             }
         }
-        BigMoneyToggle {
+        Toggle {
             objectName: "paperSwitch"
             text: "Paper"
             help: "Mirror this wallet's buys into your practice portfolio"
-            isOn: row.wallet.paper
+            checked: row.wallet.paper
             onSwitched: on => row.paperToggled(on)
         }
-        BigMoneyToggle {
+        Toggle {
             objectName: "copySwitch"
             text: "Copy"
             help: "Copy this wallet's buys with your copy-trading rules (practice until you turn on real orders)"
-            isOn: row.wallet.copy
+            checked: row.wallet.copy
             onSwitched: on => row.copyToggled(on)
         }
         Pressable {

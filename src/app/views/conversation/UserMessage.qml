@@ -1,12 +1,14 @@
 import QtQuick
 import Ondrika.Design
 
-// The user's request on the right: the screenshot (when it loads), then the text on a bubble.
+// The user's request on the right: the screenshot (when it loads), then the text on a bubble. A
+// long request shows its first lines and "Show all", which opens the whole text.
 Item {
     id: message
 
     property string prompt
     property url image
+    property bool whole: false
 
     implicitHeight: stack.implicitHeight
 
@@ -34,7 +36,7 @@ Item {
             anchors.right: parent.right
             visible: message.prompt !== ""
             width: Math.min(message.width - 120, words.implicitWidth + 32)
-            height: words.implicitHeight + 22
+            height: words.implicitHeight + (showAll.visible ? 6 + showAll.height : 0) + 22
             radius: 20
             color: Colors.surface
             Text {
@@ -45,8 +47,30 @@ Item {
                 text: message.prompt
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: message.whole ? 2147483647 : 8
+                elide: Text.ElideRight
                 font: Typo.body
                 color: Colors.text
+            }
+            Pressable {
+                id: showAll
+                objectName: "showAllPrompt"
+                x: 16
+                y: words.y + words.implicitHeight + 6
+                visible: words.truncated && !message.whole
+                text: "Show all"
+                leftPadding: 0
+                rightPadding: 0
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
+                onClicked: message.whole = true
+                contentItem: Text {
+                    text: showAll.text
+                    textFormat: Text.PlainText
+                    font: Typo.small
+                    color: showAll.highlighted ? Colors.text : Colors.accent
+                }
+                background: Item {}
             }
         }
     }

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Templates as T
 import QtQuick.Layouts
 import Ondrika.Design
 import Ondrika.Pieces
@@ -313,38 +312,12 @@ PageFrame {
                 implicitHeight: 1
                 color: Colors.stroke
             }
-            T.Switch {
-                id: experimental
+            Toggle {
                 objectName: "experimentalSignals"
                 text: "Also use experimental signals (not yet proven)"
+                labelColor: Colors.text
                 checked: record.experimental
-                onToggled: record.experimental = checked
-                implicitWidth: implicitContentWidth + implicitIndicatorWidth + spacing
-                implicitHeight: Math.max(implicitContentHeight, implicitIndicatorHeight)
-                spacing: 10
-                indicator: Rectangle {
-                    implicitWidth: 32
-                    implicitHeight: 18
-                    y: (experimental.height - height) / 2
-                    radius: 9
-                    color: experimental.checked ? Colors.accent : Colors.raised
-                    Rectangle {
-                        x: experimental.checked ? parent.width - width - 2 : 2
-                        y: 2
-                        width: 14
-                        height: 14
-                        radius: 7
-                        color: Colors.text
-                    }
-                }
-                contentItem: Text {
-                    leftPadding: experimental.indicator.width + experimental.spacing
-                    verticalAlignment: Text.AlignVCenter
-                    text: experimental.text
-                    textFormat: Text.PlainText
-                    font: Typo.small
-                    color: Colors.text
-                }
+                onSwitched: on => record.experimental = on
             }
         }
     }

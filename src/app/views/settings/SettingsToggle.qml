@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Basic as C
 import Ondrika.Design
 
-// A labelled switch that shows `checked` and asks for a change through toggled(); whoever owns the
-// value decides, and the switch follows it again.
+// A settings row with the kit's switch: the label across the row, the switch at its right end. It
+// shows `checked` and asks for a change through toggled(); whoever owns the value decides, and the
+// switch follows it again.
 RowLayout {
     id: toggle
 
@@ -14,24 +14,16 @@ RowLayout {
     signal toggled(bool on)
 
     Layout.fillWidth: true
-    spacing: 12
+    spacing: 0
 
-    Text {
-        Layout.fillWidth: true
-        text: toggle.label
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
-        font: Typo.body
-        color: toggle.enabled ? Colors.text : Colors.faint
-    }
-    C.Switch {
+    Toggle {
         id: control
         objectName: toggle.objectName + "Switch"
+        Layout.fillWidth: true
+        text: toggle.label
+        font: Typo.body
+        labelColor: toggle.enabled ? Colors.text : Colors.faint
         checked: toggle.checked
-        Accessible.name: toggle.label
-        onToggled: {
-            toggle.toggled(checked)
-            checked = Qt.binding(() => toggle.checked)
-        }
+        onSwitched: on => toggle.toggled(on)
     }
 }

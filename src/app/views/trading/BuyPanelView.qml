@@ -135,6 +135,13 @@ TradeFrame {
                 onAccepted: controller.buy()
                 Component.onCompleted: field.forceActiveFocus()
             }
+            TradeMessage {
+                objectName: "amountHint"
+                width: parent.width
+                visible: text !== ""
+                text: controller.amountHint
+                tint: Colors.caution
+            }
             Row {
                 width: parent.width
                 visible: !controller.shareMode

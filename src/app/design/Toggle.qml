@@ -1,42 +1,50 @@
 import QtQuick
 import Ondrika.Design
 
-// A small labelled on/off switch: the label, then a track whose knob slides right when on. The
-// caller owns `isOn`; a click asks for the other value through switched().
+// The kit's on/off switch: the label, then a track whose knob slides right when on, lime when on
+// and a plain track when off. The caller owns `checked`; a click asks for the other value through
+// switched(), and the switch shows whatever the owner then decides. Laid out wider than it needs,
+// the label takes the room and the track stays at the right end.
 Pressable {
     id: control
 
-    property bool isOn: false
+    property color labelColor: Colors.muted
     signal switched(bool on)
 
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
-    Accessible.checked: isOn
+    Accessible.checked: checked
     pressScale: 0.96
     leftPadding: 0
     rightPadding: 0
+    font: Typo.small
     implicitWidth: label.implicitWidth + 6 + track.width
     implicitHeight: Math.max(label.implicitHeight, track.height)
 
-    onClicked: switched(!isOn)
+    onClicked: switched(!checked)
 
     contentItem: Item {
         Text {
             id: label
+            anchors.left: parent.left
+            anchors.right: track.left
+            anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             textFormat: Text.PlainText
-            font: Typo.small
-            color: Colors.muted
+            elide: Text.ElideRight
+            font: control.font
+            color: control.labelColor
         }
         Rectangle {
             id: track
+            objectName: "track"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 30
             height: 18
             radius: height / 2
-            color: control.isOn ? Colors.accent : Colors.stroke
+            color: control.checked ? Colors.accent : Colors.stroke
 
             Behavior on color { ColorAnimation { duration: 120 } }
 
@@ -46,8 +54,8 @@ Pressable {
                 height: 14
                 radius: 7
                 y: 2
-                x: control.isOn ? track.width - width - 2 : 2
-                color: control.isOn ? Colors.onAccent : Colors.text
+                x: control.checked ? track.width - width - 2 : 2
+                color: control.checked ? Colors.onAccent : Colors.text
 
                 Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
             }
