@@ -14,19 +14,7 @@ build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${APP_PROGRAM:-$build/src/app/ondrika}
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
-work=$(mktemp -d)
-world_pid=
-cleanup() {
-    if [ -n "$world_pid" ]; then kill "$world_pid" 2>/dev/null || true; wait "$world_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/tests/fake_world" --endpoints "$work/endpoints.json" > "$work/world.out" &
-world_pid=$!
-for _ in $(seq 1 200); do [ -s "$work/world.out" ] && break; sleep 0.05; done
-mkdir -p "$work/data"
-cp "$root"/tests/fixtures/app/busy/*.json "$work/data"/
+. "$root/bench/busy_world.sh"
 
 cat > "$work/measure.sh" <<'MEASURE'
 #!/usr/bin/env bash
