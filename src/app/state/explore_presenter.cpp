@@ -115,6 +115,7 @@ ExplorePresenter::ExplorePresenter(QObject* parent)
     : StatePresenter({&AppState::marketsChanged, &AppState::marketsLoadingChanged}, parent), cardModel_(cardRoles) {}
 
 void ExplorePresenter::present() {
+    revealCards_ = true;
     rebuildPool();
     rebuildCards();
 }
@@ -122,6 +123,7 @@ void ExplorePresenter::present() {
 void ExplorePresenter::setVenue(const QString& venue) {
     if (venue_ == venue) return;
     venue_ = venue;
+    revealCards_ = true;
     rebuildPool();
     rebuildCards();
     Q_EMIT venueChanged();
@@ -130,15 +132,19 @@ void ExplorePresenter::setVenue(const QString& venue) {
 void ExplorePresenter::setTopic(const QString& topic) {
     if (topic_ == topic) return;
     topic_ = topic;
+    revealCards_ = true;
     rebuildCards();
     Q_EMIT topicChanged();
     Q_EMIT chipsChanged();
 }
 
-void ExplorePresenter::setSearch(const QString& search) {
+void ExplorePresenter::setSearch(const QString& search) { changeSearch(search, true); }
+
+void ExplorePresenter::changeSearch(const QString& search, bool typed) {
     if (search_ == search) return;
     const bool chipsChange = search_.isEmpty() != search.isEmpty();
     search_ = search;
+    revealCards_ = !typed;
     rebuildCards();
     Q_EMIT searchChanged();
     if (chipsChange) Q_EMIT chipsChanged();
@@ -147,6 +153,7 @@ void ExplorePresenter::setSearch(const QString& search) {
 void ExplorePresenter::setShowDecided(bool show) {
     if (showDecided_ == show) return;
     showDecided_ = show;
+    revealCards_ = true;
     rebuildCards();
     Q_EMIT showDecidedChanged();
 }
@@ -184,7 +191,7 @@ void ExplorePresenter::analyse(const QVariant& market) {
 
 void ExplorePresenter::chooseTopic(const QString& topic) {
     setTopic(topic);
-    setSearch({});
+    changeSearch({}, false);
 }
 
 QString ExplorePresenter::percentText(double fraction) const {

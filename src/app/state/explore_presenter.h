@@ -53,6 +53,10 @@ class ExplorePresenter : public StatePresenter {
     Q_PROPERTY(QString mode READ mode NOTIFY cardsChanged)
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY cardsChanged)
     Q_PROPERTY(QString hiddenText READ hiddenText NOTIFY cardsChanged)
+    // Whether the cards of the present list come in one after another: the screen's first list, a
+    // topic's, a venue's, the decided switch's and a new market list's do; the cards of a typed
+    // search (a list a key at a time, while the next keys come) show at once.
+    Q_PROPERTY(bool revealCards READ revealCards NOTIFY cardsChanged)
     // [{label, icon, value, selected}] in the topics' order.
     Q_PROPERTY(QVariantList topics READ topics NOTIFY chipsChanged)
     // [{label, value}]: "All", then each venue with live markets.
@@ -81,6 +85,7 @@ public:
     QString mode() const { return mode_; }
     int hiddenCount() const { return hiddenCount_; }
     QString hiddenText() const;
+    bool revealCards() const { return revealCards_; }
     QVariantList topics() const;
     QVariantList venues() const;
 
@@ -107,6 +112,8 @@ private:
     void present() override;
     void rebuildPool();   // the markets or the venue changed
     void rebuildCards();  // anything changed
+    // The search changed, typed or emptied by a chip; a typed one's cards show at once.
+    void changeSearch(const QString& search, bool typed);
     std::optional<Venue> chosenVenue() const;
     ExploreTopic chosenTopic() const;
     // An item's card, from the kept cards when its item is unchanged.
@@ -141,6 +148,7 @@ private:
     QVariantList tiles_;
     QString mode_ = QStringLiteral("empty");
     int hiddenCount_ = 0;
+    bool revealCards_ = true;
 };
 
 }  // namespace ondrika

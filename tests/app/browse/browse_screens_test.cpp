@@ -146,6 +146,51 @@ TEST_F(Browse, exploreASearchKeepsTheCardsItKeepsAndCardsScrolledIntoViewComeDra
     EXPECT_GT(drawn, 0);
 }
 
+TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
+    state().setMarkets(catalogueOf900());
+    state().setRoute(Route::browse());
+    LoadedScreen screen(rootView, {1280, 860}, QVariantMap{{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
+    // The cards in the window, and how far each has come in: its opacity, and its ring drawn.
+    const auto cardsShown = [&] {
+        auto cards = named(screen, "exploreCard");
+        cards.removeIf([](const QQuickItem* card) { return !card->window() || !card->isVisible(); });
+        return cards;
+    };
+    const auto rings = [&] {
+        std::vector<double> drawn;
+        for (QQuickItem* ring : named(screen, "ringCanvas"))
+            if (ring->window() && ring->isVisible()) drawn.push_back(ring->property("drawn").toDouble());
+        return drawn;
+    };
+
+    screen.step(16ms);
+    const auto first = cardsShown();
+    ASSERT_GT(first.size(), 1);
+    EXPECT_LT(first.front()->opacity(), 1.0) << "the screen's first cards come in";
+    screen.settle();
+
+    auto& field = screen.find(QStringLiteral("searchField"));
+    field.forceActiveFocus();
+    for (const int key : {Qt::Key_L, Qt::Key_A, Qt::Key_K, Qt::Key_E, Qt::Key_R, Qt::Key_S, Qt::Key_Backspace}) {
+        screen.key(key);
+        screen.step(16ms);
+        // Each key's cards stand whole in the frame after it, with nothing set moving.
+        for (const QQuickItem* card : cardsShown())
+            EXPECT_DOUBLE_EQ(card->opacity(), 1.0) << "after " << presenter<ExplorePresenter>(screen).search().toStdString();
+        for (const double drawn : rings()) EXPECT_DOUBLE_EQ(drawn, 1.0);
+    }
+    // Taking the last letter back shows the topic's cards again, at once too.
+    EXPECT_EQ(presenter<ExplorePresenter>(screen).search(), "laker");
+    for (int left = 5; left > 0; --left) {
+        screen.key(Qt::Key_Backspace);
+        screen.step(16ms);
+    }
+    ASSERT_EQ(presenter<ExplorePresenter>(screen).search(), "");
+    ASSERT_GT(cardsShown().size(), 1);
+    for (const QQuickItem* card : cardsShown()) EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
+    for (const double drawn : rings()) EXPECT_DOUBLE_EQ(drawn, 1.0);
+}
+
 TEST_F(Browse, exploreTheVenueSwitchAndTheSearchChangeTheGrid) {
     state().setMarkets(testing::BrowseMarkets::catalogue(now()));
     state().setRoute(Route::browse());

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,33 @@ TEST(Explore, ASearchOfOneSpaceGoesToTheMatcherAndShowsTheEmptyStateWithNoChipSe
     s.presenter.chooseTopic("Trending");
     EXPECT_EQ(s.presenter.search(), "");
     EXPECT_TRUE(s.presenter.showTiles());
+}
+
+TEST(Explore, TheCardsOfATypedSearchShowAtOnceAndEveryOtherNewListComesIn) {
+    ExploreState s(threeVenues());
+    EXPECT_TRUE(s.presenter.revealCards()) << "the first list";
+    // One change after another, each with whether its list's cards come in.
+    const struct {
+        const char* change;
+        std::function<void(ExploreState&)> make;
+        bool reveal;
+    } steps[] = {
+        {"a key typed", [](ExploreState& e) { e.presenter.setSearch("d"); }, false},
+        {"the next key", [](ExploreState& e) { e.presenter.setSearch("denver"); }, false},
+        {"the search taken back to nothing", [](ExploreState& e) { e.presenter.setSearch(""); }, false},
+        {"a search again", [](ExploreState& e) { e.presenter.setSearch("rain"); }, false},
+        {"a chip ending the search", [](ExploreState& e) { e.presenter.chooseTopic("Trending"); }, true},
+        {"a search", [](ExploreState& e) { e.presenter.setSearch("wind"); }, false},
+        {"a venue", [](ExploreState& e) { e.presenter.setVenue("kalshi"); }, true},
+        {"a search", [](ExploreState& e) { e.presenter.setSearch("snow"); }, false},
+        {"the decided switch", [](ExploreState& e) { e.presenter.setShowDecided(true); }, true},
+        {"a search", [](ExploreState& e) { e.presenter.setSearch("denver"); }, false},
+        {"a new market list", [](ExploreState& e) { e.state->setMarkets(threeVenues()); }, true},
+    };
+    for (const auto& step : steps) {
+        step.make(s);
+        EXPECT_EQ(s.presenter.revealCards(), step.reveal) << step.change;
+    }
 }
 
 TEST(Explore, ASearchKeepsTheChosenVenuesMatchesInRankOrder) {

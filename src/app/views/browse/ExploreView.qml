@@ -78,10 +78,11 @@ Item {
             required property var rungs            // bars: [{market, label, percent, help, height, startHeight, tone}]
             required property string badge
             required property string changeLabel
-            // The cards that come in at the top of the grid (the screen's first, a new list's
-            // first) draw in one after another; a card scrolled into view is drawn at once. Taken
-            // when the card is made and kept for its life.
-            property bool drawIn: index < 9 && grid.atYBeginning
+            // The cards that come in at the top of the grid (the screen's first, a new topic's
+            // first) draw in one after another; a card scrolled into view, or brought by a key
+            // typed in the search, is drawn at once. Taken when the card is made and kept for its
+            // life.
+            property bool drawIn: index < 9 && grid.atYBeginning && explore.revealCards
             Component.onCompleted: drawIn = drawIn
 
             width: view.cellWidth
