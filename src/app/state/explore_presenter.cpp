@@ -164,16 +164,16 @@ QString ExplorePresenter::hiddenText() const {
 }
 
 QVariantList ExplorePresenter::topics() const {
-    const ExploreTopic chosen = chosenTopic();
     QVariantList chips;
     for (const auto& chip : topicChips) {
         const QString label = QString::fromUtf8(ExploreTopicInfo::rawValue(chip.topic));
-        chips.append(QVariantMap{{"label", label},
-                                 {"icon", QString::fromUtf8(chip.icon)},
-                                 {"value", label},
-                                 {"selected", chip.topic == chosen && search_.isEmpty()}});
+        chips.append(QVariantMap{{"label", label}, {"icon", QString::fromUtf8(chip.icon)}, {"value", label}});
     }
     return chips;
+}
+
+QString ExplorePresenter::chosenChip() const {
+    return search_.isEmpty() ? QString::fromUtf8(ExploreTopicInfo::rawValue(chosenTopic())) : QString();
 }
 
 QVariantList ExplorePresenter::venues() const {
@@ -210,12 +210,14 @@ ExploreTopic ExplorePresenter::chosenTopic() const {
 void ExplorePresenter::rebuildPool() {
     keptItems_.clear();
     pool_.clear();
+    poolItems_.clear();
     decidedInPool_ = 0;
     if (!state_) return;
     const auto venue = chosenVenue();
     for (const auto& market : state_->markets())
         if (!venue_.isEmpty() ? venue && market.venue == *venue : true) pool_.push_back(market);
-    for (const auto& item : Explore::items(pool_))
+    poolItems_ = Explore::items(pool_);
+    for (const auto& item : poolItems_)
         if (std::all_of(item.markets.begin(), item.markets.end(), Explore::isDecided)) ++decidedInPool_;
 }
 
@@ -239,7 +241,7 @@ void ExplorePresenter::rebuildCards() {
         }
         items_ = itemsOf(std::move(found));
     } else {
-        items_ = Explore::cards(pool_, chosenTopic(), showDecided_, now);
+        items_ = Explore::cardsOfItems(poolItems_, chosenTopic(), showDecided_, now);
     }
     hiddenCount_ = showDecided_ ? 0 : static_cast<int>(decidedInPool_);
 

@@ -35,8 +35,9 @@ class AppState;
 // The grid draws from `cardModel`, the same cards as a list model with one role per key (all but
 // "id") that a new list updates in place: a card that stays keeps its delegate. A card's texts are
 // kept for the next list while its item, the clock's second and the locale stay the same, and the
-// grouping of a search's matches while the pool stays, so a keystroke ranks the search and works
-// out only what it has not seen.
+// grouping of a search's matches and of the whole pool while the pool stays, so a keystroke ranks
+// the search (or, emptying it, orders the topic's items again) and works out only what it has not
+// seen.
 class ExplorePresenter : public StatePresenter {
     Q_OBJECT
     // "" for every venue, else a venue's raw value ("polymarket", "kalshi", "polymarketus").
@@ -57,8 +58,10 @@ class ExplorePresenter : public StatePresenter {
     // topic's, a venue's, the decided switch's and a new market list's do; the cards of a typed
     // search (a list a key at a time, while the next keys come) show at once.
     Q_PROPERTY(bool revealCards READ revealCards NOTIFY cardsChanged)
-    // [{label, icon, value, selected}] in the topics' order.
-    Q_PROPERTY(QVariantList topics READ topics NOTIFY chipsChanged)
+    // [{label, icon, value}] in the topics' order.
+    Q_PROPERTY(QVariantList topics READ topics CONSTANT)
+    // The value of the chip shown chosen: the topic's, or "" while there is a search.
+    Q_PROPERTY(QString chosenChip READ chosenChip NOTIFY chipsChanged)
     // [{label, value}]: "All", then each venue with live markets.
     Q_PROPERTY(QVariantList venues READ venues CONSTANT)
 
@@ -87,6 +90,7 @@ public:
     QString hiddenText() const;
     bool revealCards() const { return revealCards_; }
     QVariantList topics() const;
+    QString chosenChip() const;
     QVariantList venues() const;
 
     // The items the grid draws from, before the cap: the topic's, or the search's.
@@ -137,6 +141,7 @@ private:
     bool showDecided_ = false;
 
     std::vector<Market> pool_;
+    std::vector<ExploreItem> poolItems_;  // the pool folded into items, for the topics' lists
     std::int64_t decidedInPool_ = 0;
     std::vector<ExploreItem> items_;
     QVariantList cards_;

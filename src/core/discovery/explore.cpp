@@ -283,18 +283,19 @@ std::vector<ExploreItem> items(const std::vector<Market>& markets) {
     return result;
 }
 
-std::vector<ExploreItem> cards(const std::vector<Market>& markets, ExploreTopic topic, bool includeDecided,
-                               TimePoint now) {
-    std::vector<ExploreItem> all = items(markets);
-    std::vector<ExploreItem> kept;
-    for (auto& item : all) {
-        if (!includeDecided &&
-            std::all_of(item.markets.begin(), item.markets.end(), [](const Market& m) { return isDecided(m); })) {
-            continue;
-        }
-        if (ExploreTopicInfo::isSubject(topic) && item.subject() != topic) continue;
-        kept.push_back(std::move(item));
-    }
+namespace {
+
+// Whether an item shows under a topic: decided items only when asked for, subjects' own items.
+bool showsUnder(const ExploreItem& item, ExploreTopic topic, bool includeDecided) {
+    if (!includeDecided &&
+        std::all_of(item.markets.begin(), item.markets.end(), [](const Market& m) { return isDecided(m); }))
+        return false;
+    return !ExploreTopicInfo::isSubject(topic) || item.subject() == topic;
+}
+
+// The kept items in the topic's order: movers by their move, ending soon by their end, the rest by
+// the day's volume.
+std::vector<ExploreItem> inTopicOrder(std::vector<ExploreItem> kept, ExploreTopic topic, TimePoint now) {
     if (kept.empty()) return kept;
 
     switch (topic) {
@@ -323,6 +324,25 @@ std::vector<ExploreItem> cards(const std::vector<Market>& markets, ExploreTopic 
             stableSortBy(kept, [](const ExploreItem& item) { return -item.volume24h(); });
             return kept;
     }
+}
+
+}  // namespace
+
+std::vector<ExploreItem> cards(const std::vector<Market>& markets, ExploreTopic topic, bool includeDecided,
+                               TimePoint now) {
+    std::vector<ExploreItem> all = items(markets);
+    std::vector<ExploreItem> kept;
+    for (auto& item : all)
+        if (showsUnder(item, topic, includeDecided)) kept.push_back(std::move(item));
+    return inTopicOrder(std::move(kept), topic, now);
+}
+
+std::vector<ExploreItem> cardsOfItems(const std::vector<ExploreItem>& items, ExploreTopic topic, bool includeDecided,
+                                      TimePoint now) {
+    std::vector<ExploreItem> kept;
+    for (const auto& item : items)
+        if (showsUnder(item, topic, includeDecided)) kept.push_back(item);
+    return inTopicOrder(std::move(kept), topic, now);
 }
 
 }  // namespace Explore

@@ -64,6 +64,9 @@ std::vector<Market> shownRungs(const std::vector<Market>& markets, std::int64_t 
 // The items of one topic in display order; decided items hidden unless asked for.
 std::vector<ExploreItem> cards(const std::vector<Market>& markets, ExploreTopic topic, bool includeDecided,
                                TimePoint now);
+// The same from the markets' items as items() folds them, for a caller that keeps those.
+std::vector<ExploreItem> cardsOfItems(const std::vector<ExploreItem>& items, ExploreTopic topic, bool includeDecided,
+                                      TimePoint now);
 
 bool hasReliableMove(const Market& market);
 bool isSolidMover(const Market& market);

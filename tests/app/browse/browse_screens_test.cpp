@@ -169,6 +169,12 @@ TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
     EXPECT_LT(first.front()->opacity(), 1.0) << "the screen's first cards come in";
     screen.settle();
 
+    // The chips stay the same items through a search; only which one shows chosen changes.
+    const auto chips = named(screen, "chip");
+    ASSERT_GT(chips.size(), 1);
+    const QPointer<QQuickItem> trending = chips.front();
+    EXPECT_TRUE(trending->property("selected").toBool());
+
     auto& field = screen.find(QStringLiteral("searchField"));
     field.forceActiveFocus();
     for (const int key : {Qt::Key_L, Qt::Key_A, Qt::Key_K, Qt::Key_E, Qt::Key_R, Qt::Key_S, Qt::Key_Backspace}) {
@@ -179,6 +185,8 @@ TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
             EXPECT_DOUBLE_EQ(card->opacity(), 1.0) << "after " << presenter<ExplorePresenter>(screen).search().toStdString();
         for (const double drawn : rings()) EXPECT_DOUBLE_EQ(drawn, 1.0);
     }
+    ASSERT_FALSE(trending.isNull());
+    EXPECT_FALSE(trending->property("selected").toBool());
     // Taking the last letter back shows the topic's cards again, at once too.
     EXPECT_EQ(presenter<ExplorePresenter>(screen).search(), "laker");
     for (int left = 5; left > 0; --left) {
@@ -186,6 +194,8 @@ TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
         screen.step(16ms);
     }
     ASSERT_EQ(presenter<ExplorePresenter>(screen).search(), "");
+    ASSERT_FALSE(trending.isNull());
+    EXPECT_TRUE(trending->property("selected").toBool());
     ASSERT_GT(cardsShown().size(), 1);
     for (const QQuickItem* card : cardsShown()) EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
     for (const double drawn : rings()) EXPECT_DOUBLE_EQ(drawn, 1.0);

@@ -87,7 +87,7 @@ TEST(Explore, ASearchOfOneSpaceGoesToTheMatcherAndShowsTheEmptyStateWithNoChipSe
     EXPECT_TRUE(s.presenter.cards().isEmpty());
     EXPECT_EQ(s.presenter.mode(), "empty");
     EXPECT_FALSE(s.presenter.showTiles());
-    for (const auto& chip : s.presenter.topics()) EXPECT_FALSE(chip.toMap().value("selected").toBool());
+    EXPECT_EQ(s.presenter.chosenChip(), "") << "no chip shows chosen";
     EXPECT_EQ(s.presenter.hiddenCount(), 3) << "the hidden count shows during a search too";
 
     // A search ignores the topic and shows decided markets that match; the chip ends it.
@@ -97,6 +97,7 @@ TEST(Explore, ASearchOfOneSpaceGoesToTheMatcherAndShowsTheEmptyStateWithNoChipSe
     EXPECT_EQ(s.presenter.cards().front().toMap().value("id").toString(), "polymarket:p2");
     s.presenter.chooseTopic("Trending");
     EXPECT_EQ(s.presenter.search(), "");
+    EXPECT_EQ(s.presenter.chosenChip(), "Trending");
     EXPECT_TRUE(s.presenter.showTiles());
 }
 

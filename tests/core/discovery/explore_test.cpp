@@ -356,5 +356,25 @@ TEST(ExploreCards, trendingSortsByDollarVolumeStably) {
               (std::vector<std::string>{"polymarket:b", "kalshi:k", "polymarket:c", "polymarket:a"}));
 }
 
+TEST(ExploreCards, theItemsAlreadyFoldedGiveTheSameListsAsTheMarkets) {
+    // Of every kind the topics treat apart: decided, moving, ending, undated, grouped, games.
+    const TimePoint now = at("2026-01-10T00:00:00Z");
+    std::vector<Market> markets = {withEvent(polymarket("a", "Fed cut?", 0.98), "Fed", "Cut"),
+                                   withEvent(polymarket("b", "Fed hike?", 0.4), "Fed", "Hike"),
+                                   polymarket("c", "Bitcoin above 100k?", 0.6), kalshiGame("g1", 900),
+                                   kalshiGame("g2", 4000), polymarket("u", "Sun?", 0.5)};
+    markets[1].endDate = at("2026-01-05T00:00:00Z");
+    markets[2].priceChange24h = 0.05;
+    markets[2].volume24h = 8000;
+    markets[2].endDate = at("2026-01-12T00:00:00Z");
+    markets[5].endDate = std::nullopt;
+    const auto folded = Explore::items(markets);
+    for (const ExploreTopic topic : ExploreTopicInfo::allCases)
+        for (const bool decided : {false, true})
+            EXPECT_EQ(itemIDs(Explore::cardsOfItems(folded, topic, decided, now)),
+                      itemIDs(Explore::cards(markets, topic, decided, now)))
+                << ExploreTopicInfo::rawValue(topic) << (decided ? " with the decided" : "");
+}
+
 }  // namespace
 }  // namespace ondrika

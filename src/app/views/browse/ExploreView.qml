@@ -233,7 +233,7 @@ Item {
                             implicitWidth: implicitContentWidth + leftPadding + rightPadding
                             implicitHeight: implicitContentHeight + topPadding + bottomPadding
                             required property var modelData
-                            readonly property bool selected: modelData.selected
+                            readonly property bool selected: modelData.value === explore.chosenChip
                             objectName: "chip"
                             text: modelData.label
                             Accessible.role: Accessible.RadioButton
@@ -246,7 +246,7 @@ Item {
                             onClicked: explore.chooseTopic(modelData.value)
                             background: Rectangle {
                                 radius: height / 2
-                                color: chip.modelData.selected ? Colors.paper : Colors.surface
+                                color: chip.selected ? Colors.paper : Colors.surface
                             }
                             contentItem: Row {
                                 spacing: 6
@@ -254,7 +254,7 @@ Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: chip.modelData.icon
                                     size: 13
-                                    color: chip.modelData.selected ? Colors.ink : Colors.text
+                                    color: chip.selected ? Colors.ink : Colors.text
                                 }
                                 Text {
                                     text: chip.modelData.label
@@ -262,7 +262,7 @@ Item {
                                     font.family: Typo.family
                                     font.pixelSize: 13
                                     font.weight: Font.Medium
-                                    color: chip.modelData.selected ? Colors.ink : Colors.text
+                                    color: chip.selected ? Colors.ink : Colors.text
                                 }
                             }
                         }
