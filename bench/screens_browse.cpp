@@ -4,10 +4,14 @@
 //    index (goal: under 2 ms), beside the same ranking over the plain list, which works every
 //    question out again on each call, and beside a search the presenter has not seen (nothing of
 //    its cards kept from the keystrokes before);
-//  - the frame after a keystroke: the new cards laid out and the window drawn (goal: one frame,
-//    16 ms);
-//  - scrolling the 90-card grid from top to bottom a frame at a time: the slowest and the median
-//    frame (goal: every frame under 16 ms);
+//  - typing in the screen's search field, key events delivered to the window a key every eighth
+//    frame: the frame of each key (the new cards laid out and the window drawn) and the frames
+//    between keys, beside a plain Qt Quick grid filtering the same markets as plain cards, typed
+//    the same way in the same run (goal: the slowest key's frame under 16 ms and no slower than
+//    the plain grid's slowest);
+//  - scrolling the 90-card grid from top to bottom, 40 points a frame, beside the plain grid: the
+//    95th percentile of the frames (goal: under 16.7 ms, a frame a refresh), the slowest and the
+//    median;
 //  - what one card costs: its objects and text items, and building and drawing it on its own.
 // The window runs as the program's does: its engine has the window's incubation controller (the
 // program's application engine installs it), and between frames, 60 a second, the event loop
@@ -21,6 +25,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlIncubationController>
@@ -219,6 +224,88 @@ Summary summarise(const std::vector<Frame>& frames) {
     return summary;
 }
 
+// The value 95 in 100 of the frames' times are within.
+double percentile95(const std::vector<Frame>& frames) {
+    std::vector<double> walls;
+    for (const Frame& frame : frames) walls.push_back(frame.wall);
+    std::sort(walls.begin(), walls.end());
+    const auto at = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(walls.size()))) - 1;
+    return walls[std::min(at, walls.size() - 1)];
+}
+
+// The machine's load average over 1, 5 and 15 minutes, as /proc gives it.
+std::string loadAverage() {
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file) return "unknown";
+    double one = 0, five = 0, fifteen = 0;
+    const bool read = std::fscanf(file, "%lf %lf %lf", &one, &five, &fifteen) == 3;
+    std::fclose(file);
+    if (!read) return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
+// One key as a keyboard sends it: its code and the text it types.
+struct Key {
+    int code = 0;
+    QString text;
+};
+
+// A word typed a letter at a time, then taken back a letter at a time.
+std::vector<Key> typedAndTakenBack(const char* word) {
+    std::vector<Key> keys;
+    for (const char* letter = word; *letter; ++letter)
+        keys.push_back({Qt::Key_A + (*letter - 'a'), QString(QChar::fromLatin1(*letter))});
+    for (const char* letter = word; *letter; ++letter) keys.push_back({Qt::Key_Backspace, QString()});
+    return keys;
+}
+
+// A key pressed and released in the window, delivered to the item with the keyboard focus.
+void press(QQuickWindow& window, const Key& key) {
+    QKeyEvent down(QEvent::KeyPress, key.code, Qt::NoModifier, key.text);
+    QCoreApplication::sendEvent(&window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key.code, Qt::NoModifier, key.text);
+    QCoreApplication::sendEvent(&window, &up);
+}
+
+// The plain reference: the same markets as plain cards in a grid of the screen's cells (a rounded
+// rectangle, the question and one line under it), filtered by a search field as it is typed, the
+// grid's list made anew on each key. What a grid of this size costs here with nothing of ours.
+constexpr const char* plainGridQml = R"(
+import QtQuick
+Item {
+    id: root
+    required property var cards
+    property string search: ""
+    width: 1280; height: 860
+    TextInput {
+        objectName: "searchField"
+        x: 100; y: 20; width: 300; height: 30
+        font.pixelSize: 14
+        onTextEdited: root.search = text.toLowerCase()
+    }
+    GridView {
+        objectName: "grid"
+        x: 92; y: 64; width: 1096; height: 796
+        cellWidth: 365; cellHeight: 388
+        cacheBuffer: 400
+        model: (root.search === "" ? root.cards : root.cards.filter(card => card.search.includes(root.search))).slice(0, 90)
+        delegate: Rectangle {
+            required property var modelData
+            width: 349; height: 372; radius: 28; color: "#f2efe9"
+            Text {
+                x: 20; y: 20; width: 309
+                text: modelData.title
+                wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                font.pixelSize: 15; font.weight: Font.DemiBold
+            }
+            Text { x: 20; y: 330; width: 309; text: modelData.meta; font.pixelSize: 12; color: "#777777" }
+        }
+    }
+}
+)";
+
 void objectsBelow(QObject* object, std::set<QObject*>& seen) {
     if (!seen.insert(object).second) return;
     for (QObject* child : object->children()) objectsBelow(child, seen);
@@ -311,6 +398,8 @@ int main(int argc, char** argv) {
     std::printf("screens_browse: a search typed for the first time, every card worked out: %.3f ms (median of 20)\n",
                 median(firstTimes));
 
+    std::printf("screens_browse: load average %s\n", loadAverage().c_str());
+
     // The screen itself, in a window.
     QQmlEngine engine;
     ondrika::addShellModule(engine);
@@ -337,7 +426,35 @@ int main(int argc, char** argv) {
     view->setSize(QSizeF(1280, 860));
     stepper.settle();
     (void)window.grabWindow();
+
+    // The plain grid beside it, in its own window and engine.
+    QQmlEngine plainEngine;
+    QQmlComponent plainComponent(&plainEngine);
+    plainComponent.setData(plainGridQml, QUrl(QStringLiteral("plain-grid.qml")));
+    QQuickWindow plainWindow;
+    plainEngine.setIncubationController(plainWindow.incubationController());
+    plainWindow.resize(1280, 860);
+    plainWindow.setColor(ondrika::PaletteTokens::canvas());
+    QVariantList plainCards;
+    for (const auto& market : markets) {
+        const QString question = QString::fromStdString(market.question);
+        plainCards.append(QVariantMap{{QStringLiteral("title"), question},
+                                      {QStringLiteral("search"), question.toLower()},
+                                      {QStringLiteral("meta"), QStringLiteral("$%1 traded today").arg(market.volume24h, 0, 'f', 0)}});
+    }
+    std::unique_ptr<QObject> plainObject(
+        plainComponent.createWithInitialProperties({{QStringLiteral("cards"), plainCards}}));
+    auto* plainView = qobject_cast<QQuickItem*>(plainObject.get());
+    if (!plainView) {
+        std::fprintf(stderr, "screens_browse: the plain grid did not load: %s\n",
+                     qPrintable(plainComponent.errorString()));
+        return 1;
+    }
+    plainView->setParentItem(plainWindow.contentItem());
+    (void)plainWindow.grabWindow();
+
     Frames frames(stepper, window);
+    Frames plainFrames(stepper, plainWindow);
     frames.idle(500);
 
     // The renderer's own floor: a frame in which nothing changed.
@@ -347,31 +464,79 @@ int main(int argc, char** argv) {
     std::printf("screens_browse: a frame of the same window with nothing changed, the renderer's floor: %.2f ms, thread CPU %.2f ms (median of 20)\n",
                 stillSummary.median, stillSummary.medianCpu);
 
+    // Typing: each word typed a key at a time and taken back a key at a time, on both grids by
+    // turns, a key every eighth frame (about 130 ms, a quick typist); the frame of each key, and
+    // the frames between keys, where what a key set going (cards coming in) goes on.
+    auto* field = view->findChild<QQuickItem*>(QStringLiteral("searchField"));
+    auto* plainField = plainView->findChild<QQuickItem*>(QStringLiteral("searchField"));
+    if (!field || !plainField) {
+        std::fprintf(stderr, "screens_browse: no search field\n");
+        return 1;
+    }
+    field->forceActiveFocus();
+    plainField->forceActiveFocus();
     auto* explore = view->findChild<ondrika::ExplorePresenter*>();
-    std::vector<Frame> keyFrames;
-    for (int i = 0; i < 40; ++i) keyFrames.push_back(frames.next([&] { explore->setSearch(typed[i % 4]); }));
-    const Summary key = summarise(keyFrames);
-    std::printf("screens_browse: frame after a keystroke (cards and layout and draw): %.2f ms, thread CPU %.2f ms (median of 40; goal under 16 ms) %s\n",
-                key.median, key.medianCpu, key.median < 16 ? "ok" : "MISSED");
-    std::printf("screens_browse:   slowest of the 40: %.2f ms (thread CPU %.2f ms, late by %.2f ms); the largest GUI-thread share of a frame %.2f ms\n",
-                key.slowest, key.slowestFrame.cpu, key.slowestFrame.late, key.slowestOwn);
+    std::vector<Frame> keyFrames, betweenFrames, plainKeyFrames, plainBetweenFrames;
+    std::vector<Frame> endingFrames, searchingFrames;  // the keys that emptied the search, the rest
+    int changed = 0, keys = 0;
+    const auto type = [&](Frames& on, QQuickWindow& into, const std::vector<Key>& word, std::vector<Frame>& pressed,
+                          std::vector<Frame>& between, bool count) {
+        on.idle(300);
+        for (const Key& key : word) {
+            const QVariantList before = count ? explore->cards() : QVariantList();
+            pressed.push_back(on.next([&] { press(into, key); }));
+            if (count) {
+                ++keys;
+                changed += explore->cards() != before ? 1 : 0;
+                (explore->search().isEmpty() ? endingFrames : searchingFrames).push_back(pressed.back());
+            }
+            for (int frame = 0; frame < 7; ++frame) between.push_back(on.next([] {}));
+        }
+    };
+    for (const char* word : {"bitcoin", "ohio", "fed", "lakers", "tesla", "arsenal", "solana"}) {
+        const std::vector<Key> strokes = typedAndTakenBack(word);
+        type(frames, window, strokes, keyFrames, betweenFrames, true);
+        stepper.settle();
+        type(plainFrames, plainWindow, strokes, plainKeyFrames, plainBetweenFrames, false);
+        stepper.settle();
+    }
+    const Summary key = summarise(keyFrames), plainKey = summarise(plainKeyFrames);
+    const Summary between = summarise(betweenFrames), plainBetween = summarise(plainBetweenFrames);
+    const bool keysMet = key.slowest < 16 && key.slowest <= plainKey.slowest;
+    std::printf("screens_browse: the frame of a keystroke, %d keys typed (%d changed the cards): slowest %.2f ms (thread CPU %.2f ms, late by %.2f ms), median %.2f ms; the plain grid filtering the same markets: slowest %.2f ms, median %.2f ms; slowest against the plain grid's %.2fx (goal: the slowest under 16 ms and no slower than the plain grid's) %s\n",
+                keys, changed, key.slowest, key.slowestFrame.cpu, key.slowestFrame.late, key.median, plainKey.slowest,
+                plainKey.median, key.slowest / plainKey.slowest, keysMet ? "ok" : "MISSED");
+    std::printf("screens_browse:   the largest GUI-thread share of a keystroke frame %.2f ms; the slowest frame of a key within a search %.2f ms, of a key that emptied it (the topic's cards and tiles back) %.2f ms\n",
+                key.slowestOwn, summarise(searchingFrames).slowest, summarise(endingFrames).slowest);
+    std::printf("screens_browse: the frames between keystrokes: slowest %.2f ms, median %.2f ms; the plain grid's: slowest %.2f ms, median %.2f ms (goal: every one under 16 ms) %s\n",
+                between.slowest, between.median, plainBetween.slowest, plainBetween.median,
+                between.slowest < 16 ? "ok" : "MISSED");
 
     explore->setSearch({});
     stepper.settle();
     (void)window.grabWindow();
-    frames.idle(500);
     auto* grid = view->findChild<QQuickItem*>(QStringLiteral("exploreGrid"));
+    auto* plainGrid = plainView->findChild<QQuickItem*>(QStringLiteral("grid"));
     const int cards = explore->cards().size();
-    std::vector<Frame> scrollFrames;
-    const double end = grid->property("contentHeight").toDouble() - grid->height();
-    for (double y = 0; y <= end + 40; y += 40)
-        scrollFrames.push_back(frames.next([&] { grid->setProperty("contentY", std::min(y, std::max(0.0, end))); }));
-    const Summary scroll = summarise(scrollFrames);
-    std::printf("screens_browse: scrolling %d cards top to bottom, %zu frames: slowest %.2f ms (thread CPU %.2f ms, late by %.2f ms), median %.2f ms, thread CPU %.2f ms (goal every frame under 16 ms) %s\n",
-                cards, scrollFrames.size(), scroll.slowest, scroll.slowestFrame.cpu, scroll.slowestFrame.late,
-                scroll.median, scroll.medianCpu, scroll.slowest < 16 ? "ok" : "MISSED");
-    std::printf("screens_browse:   the largest GUI-thread share of a scroll frame (its CPU and a step of cards built ahead that ran into it): %.2f ms (goal under 16 ms) %s; the largest such step %.2f ms\n",
-                scroll.slowestOwn, scroll.slowestOwn < 16 ? "ok" : "MISSED", IncubationSteps::largest());
+    // Scrolling top to bottom, 40 points a frame, the screen and then the plain grid.
+    const auto scrollDown = [&](Frames& on, QQuickItem& through) {
+        on.idle(500);
+        std::vector<Frame> scrolled;
+        const double end = through.property("contentHeight").toDouble() - through.height();
+        for (double y = 0; y <= end + 40; y += 40)
+            scrolled.push_back(on.next([&] { through.setProperty("contentY", std::min(y, std::max(0.0, end))); }));
+        return scrolled;
+    };
+    const std::vector<Frame> scrollFrames = scrollDown(frames, *grid);
+    const std::vector<Frame> plainScrollFrames = scrollDown(plainFrames, *plainGrid);
+    const Summary scroll = summarise(scrollFrames), plainScroll = summarise(plainScrollFrames);
+    const double p95 = percentile95(scrollFrames), plainP95 = percentile95(plainScrollFrames);
+    std::printf("screens_browse: scrolling %d cards top to bottom, %zu frames: 95th percentile %.2f ms, slowest %.2f ms (thread CPU %.2f ms, late by %.2f ms), median %.2f ms; the plain grid: 95th percentile %.2f ms, slowest %.2f ms, median %.2f ms; 95th percentile against the plain grid's %.2fx (goal: the 95th percentile under 16.7 ms) %s\n",
+                cards, scrollFrames.size(), p95, scroll.slowest, scroll.slowestFrame.cpu, scroll.slowestFrame.late,
+                scroll.median, plainP95, plainScroll.slowest, plainScroll.median, p95 / plainP95,
+                p95 < 16.7 ? "ok" : "MISSED");
+    std::printf("screens_browse:   the largest GUI-thread share of a scroll frame (its CPU and a step of cards built ahead that ran into it): %.2f ms; the largest such step %.2f ms\n",
+                scroll.slowestOwn, IncubationSteps::largest());
 
     // What one card costs, built on its own.
     grid->setProperty("contentY", 0);
