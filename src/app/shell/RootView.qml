@@ -166,15 +166,32 @@ Item {
         function syncPanels() {
             const key = root.shell.panelKey
             let shown = false
+            let open = false
             for (let i = 0; i < panels.count; ++i) {
                 const entry = panels.get(i)
+                if (!entry.leaving)
+                    open = true
                 if (entry.key === key && !entry.leaving)
                     shown = true
                 else if (!entry.leaving)
                     panels.setProperty(i, "leaving", true)
             }
+            // The control that opened the first panel gets the keyboard back when the last closes.
+            if (key === "" && open)
+                panelFocus.giveBack()
             if (key !== "" && !shown)
                 panels.append({ key: key, kind: root.shell.panel, leaving: false, gone: false })
+        }
+        FocusReturn {
+            id: panelFocus
+        }
+        // The control that holds the keyboard while no panel is open. Opening a panel disables the
+        // page under it, which takes the focus from the control that asked for it before the panel
+        // is built; a closing panel leaves it with the window until it is given back.
+        readonly property Item pageFocus: Window.activeFocusItem
+        onPageFocusChanged: {
+            if (pageFocus !== null && pageFocus.activeFocusOnTab && !root.shell.dimmed)
+                panelFocus.held = pageFocus
         }
         // Out of the delegates' own handlers: a delegate is not destroyed while it runs one.
         function dropGonePanels() {
