@@ -32,7 +32,16 @@ T.Popup {
 
     // Built at the first opening (most runs never open it), then kept.
     property bool built: false
-    onAboutToShow: built = true
+    onAboutToShow: {
+        built = true
+        focusReturn.remember()
+    }
+    onClosed: focusReturn.giveBack()
+
+    FocusReturn {
+        id: focusReturn
+        within: popover.parent
+    }
 
     contentItem: Loader {
         active: popover.built

@@ -22,7 +22,17 @@ T.Popup {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 0
     visible: shell.showOnboarding
-    onClosed: if (shell.showOnboarding) shell.showOnboarding = false
+    onAboutToShow: focusReturn.remember()
+    onClosed: {
+        if (shell.showOnboarding)
+            shell.showOnboarding = false
+        focusReturn.giveBack()
+    }
+
+    FocusReturn {
+        id: focusReturn
+        within: sheet.parent
+    }
 
     T.Overlay.modal: Rectangle {
         color: "#59000000"

@@ -51,6 +51,49 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
 
+        // Before the screen, so that Tab reaches the banner first, as it reads; drawn over it.
+        Column {
+            id: banners
+            objectName: "banners"
+            z: 1
+            anchors.top: parent.top
+            anchors.topMargin: 12
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width - 48, implicitWidth)
+            spacing: 8
+
+            // Slides in from the top edge while fading in, and leaves the same way; it keeps the
+            // last text while it leaves.
+            Banner {
+                id: errorBanner
+                objectName: "errorBanner"
+                readonly property bool shown: root.shell.hasError
+                visible: opacity > 0
+                opacity: shown ? 1 : 0
+                width: Math.min(implicitWidth, routed.width - 48)
+                action: "Dismiss"
+                tint: Colors.caution
+                onRun: root.shell.dismissError()
+                transform: Translate {
+                    y: errorBanner.shown ? 0 : -(errorBanner.height + 12)
+                    Behavior on y {
+                        SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation { duration: 200 }
+                }
+                Connections {
+                    target: root.shell
+                    function onErrorChanged() {
+                        if (root.shell.hasError)
+                            errorBanner.text = root.shell.error
+                    }
+                }
+                Component.onCompleted: text = root.shell.error
+            }
+        }
+
         // One screen per route value: a new route builds a fresh one.
         Repeater {
             model: [root.shell.screenKey]
@@ -99,50 +142,10 @@ Item {
             }
         }
 
-        Column {
-            id: banners
-            objectName: "banners"
-            anchors.top: parent.top
-            anchors.topMargin: 12
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width - 48, implicitWidth)
-            spacing: 8
-
-            // Slides in from the top edge while fading in, and leaves the same way; it keeps the
-            // last text while it leaves.
-            Banner {
-                id: errorBanner
-                objectName: "errorBanner"
-                readonly property bool shown: root.shell.hasError
-                visible: opacity > 0
-                opacity: shown ? 1 : 0
-                width: Math.min(implicitWidth, routed.width - 48)
-                action: "Dismiss"
-                tint: Colors.caution
-                onRun: root.shell.dismissError()
-                transform: Translate {
-                    y: errorBanner.shown ? 0 : -(errorBanner.height + 12)
-                    Behavior on y {
-                        SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
-                    }
-                }
-                Behavior on opacity {
-                    NumberAnimation { duration: 200 }
-                }
-                Connections {
-                    target: root.shell
-                    function onErrorChanged() {
-                        if (root.shell.hasError)
-                            errorBanner.text = root.shell.error
-                    }
-                }
-                Component.onCompleted: text = root.shell.error
-            }
-        }
-
         Rectangle {
             id: dim
             objectName: "dim"
+            z: 2
             anchors.fill: parent
             color: "black"
             opacity: root.shell.dimmed ? 0.35 : 0
@@ -166,15 +169,32 @@ Item {
         function syncPanels() {
             const key = root.shell.panelKey
             let shown = false
+            let open = false
             for (let i = 0; i < panels.count; ++i) {
                 const entry = panels.get(i)
+                if (!entry.leaving)
+                    open = true
                 if (entry.key === key && !entry.leaving)
                     shown = true
                 else if (!entry.leaving)
                     panels.setProperty(i, "leaving", true)
             }
+            // The control that opened the first panel gets the keyboard back when the last closes.
+            if (key === "" && open)
+                panelFocus.giveBack()
             if (key !== "" && !shown)
                 panels.append({ key: key, kind: root.shell.panel, leaving: false, gone: false })
+        }
+        FocusReturn {
+            id: panelFocus
+        }
+        // The control that holds the keyboard while no panel is open. Opening a panel disables the
+        // page under it, which takes the focus from the control that asked for it before the panel
+        // is built; a closing panel leaves it with the window until it is given back.
+        readonly property Item pageFocus: Window.activeFocusItem
+        onPageFocusChanged: {
+            if (pageFocus !== null && pageFocus.activeFocusOnTab && !root.shell.dimmed)
+                panelFocus.held = pageFocus
         }
         // Out of the delegates' own handlers: a delegate is not destroyed while it runs one.
         function dropGonePanels() {
@@ -195,6 +215,7 @@ Item {
             delegate: FocusScope {
                 id: sidePanel
                 objectName: "sidePanel"
+                z: 2
                 readonly property string kind: model.kind
                 readonly property string key: model.key
                 // Slides in from beyond the trailing edge once built, and back out when closed.

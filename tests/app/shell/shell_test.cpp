@@ -70,6 +70,14 @@ protected:
         return titles.isEmpty() ? QString() : titles.front()->property("text").toString();
     }
     AppState& state() { return fixture.state(); }
+    // On the home screen, first run not done and the welcome sheet not yet up.
+    void awaitOnboarding() {
+        AppSettings settings = state().settings();
+        settings.onboardingDone = false;
+        state().setSettings(settings);
+        state().setShowOnboarding(false);
+        state().setRoute(Route::home());
+    }
     // The main window over the fixture's shell, loaded in `engine`; null when it did not load.
     QQuickWindow* loadMain(QQmlApplicationEngine& engine, QObject& opener) {
         addShellModule(engine);
@@ -462,11 +470,7 @@ TEST_F(Shell, escapeClosesTheAIStatusPopover) {
 // Return presses Start and Escape closes it; neither starts an analysis.
 TEST_F(Shell, theOnboardingSheetHoldsTheKeyboard) {
     for (const int closing : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
-        AppSettings settings = state().settings();
-        settings.onboardingDone = false;
-        state().setSettings(settings);
-        state().setShowOnboarding(false);
-        state().setRoute(Route::home());
+        awaitOnboarding();
         const auto screen = load();
         screen->show();
         screen->settle();
@@ -539,6 +543,89 @@ TEST_F(Shell, aSidePanelHoldsTheKeyboardAndThePageBehindTakesNoHover) {
     EXPECT_FALSE(state().buying());
     EXPECT_TRUE(testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).isEmpty());
     screen->hide();
+}
+
+// Closing a side panel, however it closes, gives the keyboard back to the control that opened it.
+TEST_F(Shell, aClosedSidePanelGivesTheFocusBackToItsOpener) {
+    enum class Closing { escape, closeButton, dimClick, action };
+    for (const Closing closing : {Closing::escape, Closing::closeButton, Closing::dimClick, Closing::action}) {
+        SCOPED_TRACE(static_cast<int>(closing));
+        state().setRoute(Route::home());
+        const auto screen = load();
+        screen->show();
+        screen->settle();
+        // A button of the page, as the one that asked for the panel.
+        QQuickItem* opener = nullptr;
+        for (QQuickItem* item : testing::itemsBelow(screen->find(QStringLiteral("screen")))) {
+            if (item->isVisible() && item->isEnabled() && item->activeFocusOnTab() && item->property("highlighted").isValid()) {
+                opener = item;
+                break;
+            }
+        }
+        ASSERT_NE(opener, nullptr);
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(opener->hasActiveFocus());
+        BuyRequest buy;
+        buy.id = "buy-1";
+        state().setBuying(buy);
+        screen->settle();
+        const auto panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
+        ASSERT_EQ(panels.size(), 1);
+        ASSERT_FALSE(opener->hasActiveFocus());
+        switch (closing) {
+        case Closing::escape: screen->key(Qt::Key_Escape); break;
+        case Closing::closeButton: screen->click(*testing::itemsNamed(*panels.front(), QStringLiteral("closeButton")).front()); break;
+        case Closing::dimClick: screen->click(screen->find(QStringLiteral("dim"))); break;
+        case Closing::action: state().setBuying(std::nullopt); break;
+        }
+        screen->settle();
+        ASSERT_FALSE(state().buying());
+        EXPECT_TRUE(eventually([&] { return opener->hasActiveFocus(); }));
+        screen->hide();
+    }
+}
+
+// The AI status popover, closed by Escape or by its own link, and the welcome sheet, closed by Escape
+// or Start, give the keyboard back to what held it before they opened.
+TEST_F(Shell, aClosedPopoverOrSheetGivesTheFocusBack) {
+    for (const int closing : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+        SCOPED_TRACE(closing);
+        const auto screen = load();
+        screen->show();
+        screen->settle();
+        QQuickItem& button = screen->find(QStringLiteral("aiStatus"));
+        button.forceActiveFocus(Qt::TabFocusReason);
+        screen->key(Qt::Key_Return);
+        screen->settle();
+        ASSERT_TRUE(screen->root().property("aiPopoverOpen").toBool());
+        ASSERT_FALSE(button.hasActiveFocus());
+        if (closing == Qt::Key_Escape) {
+            screen->key(Qt::Key_Escape);
+        } else {
+            screen->click(inWindow(*screen, QStringLiteral("aiSettings")));
+        }
+        screen->settle();
+        ASSERT_FALSE(screen->root().property("aiPopoverOpen").toBool());
+        EXPECT_TRUE(eventually([&] { return button.hasActiveFocus(); }));
+        screen->hide();
+    }
+    for (const int closing : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+        SCOPED_TRACE(closing);
+        awaitOnboarding();
+        const auto screen = load();
+        screen->show();
+        screen->settle();
+        QQuickItem& button = screen->find(QStringLiteral("newAnalysis"));
+        button.forceActiveFocus(Qt::TabFocusReason);
+        state().setShowOnboarding(true);
+        screen->settle();
+        ASSERT_FALSE(button.hasActiveFocus());
+        screen->key(closing);
+        screen->settle();
+        ASSERT_FALSE(state().showOnboarding());
+        EXPECT_TRUE(eventually([&] { return button.hasActiveFocus(); }));
+        screen->hide();
+    }
 }
 
 TEST_F(Shell, showingTheWindowAgainLaunchesNothingMore) {

@@ -179,6 +179,7 @@ Item {
                     TextInput {
                         id: field
                         objectName: "searchField"
+                        activeFocusOnTab: true
                         anchors.left: glass.right
                         anchors.leftMargin: 8
                         anchors.right: parent.right
@@ -311,31 +312,34 @@ Item {
         }
     }
 
+    // The footer keeps the room; the link lies over it as a sibling after the grid, so that Tab
+    // reaches it after the cards: the grid's own footer would come before them.
     Component {
         id: footer
 
-        Column {
+        Item {
             width: view.columnWidth
-            topPadding: 6
-            bottomPadding: 40
+            height: reveal.visible ? reveal.height + 46 : 46
+        }
+    }
 
-            Pressable {
-                id: reveal
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                objectName: "showDecided"
-                visible: explore.hiddenCount > 0
-                text: explore.hiddenText
-                onClicked: explore.showDecided = true
-                contentItem: Text {
-                    text: reveal.text
-                    textFormat: Text.PlainText
-                    font.family: Typo.small.family
-                    font.pixelSize: Typo.small.pixelSize
-                    font.underline: true
-                    color: Colors.muted
-                }
-            }
+    Pressable {
+        id: reveal
+        x: grid.x
+        y: grid.footerItem ? grid.footerItem.y - grid.contentY + 6 : 0
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        objectName: "showDecided"
+        visible: explore.hiddenCount > 0 && grid.footerItem !== null
+        text: explore.hiddenText
+        onClicked: explore.showDecided = true
+        contentItem: Text {
+            text: reveal.text
+            textFormat: Text.PlainText
+            font.family: Typo.small.family
+            font.pixelSize: Typo.small.pixelSize
+            font.underline: true
+            color: Colors.muted
         }
     }
 }

@@ -45,6 +45,7 @@ PaperPanel {
             TextInput {
                 id: field
                 objectName: "walletAddress"
+                activeFocusOnTab: true
                 anchors.fill: parent
                 anchors.leftMargin: 14
                 anchors.rightMargin: 14

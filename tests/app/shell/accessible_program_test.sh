@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The real program's window read over AT-SPI, as a screen reader reads it: under a virtual X server,
+# with a private D-Bus session and the accessibility bus of its own, against the fake world, on
+# copies of the "busy" sample folder. Three starts, each read by accessible_tree.py:
+# - the home screen: the home tiles' figures readable, the top bar's tab of the screen shown
+#   checked, a disabled button reported disabled;
+# - the newest stored analysis: its price and verdict readable;
+# - every service unreachable: the error sentence readable.
+# On each: every control named, no unknown role, one option checked in each set of options.
+#   accessible_program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER
+set -euo pipefail
+
+program=$1
+world=$2
+fixture=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+. "$here/../support/program_world.sh"
+
+start_world "$world"
+# Every service on a port nothing listens on: loading the markets fails.
+python3 - "$work/endpoints.json" "$work/unreachable.json" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    services = json.load(f)
+with open(sys.argv[2], "w") as f:
+    json.dump({name: "http://127.0.0.1:1" for name in services}, f)
+PY
+
+cat > "$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+# Inside the virtual display and the private session bus.
+set -euo pipefail
+program=$1; work=$2; fixture=$3; here=$4
+launcher=
+running=
+stop() {
+    if [ -n "$running" ]; then kill -TERM "$running" 2>/dev/null || true; wait "$running" 2>/dev/null || true; fi
+    if [ -n "$launcher" ]; then kill -TERM "$launcher" 2>/dev/null || true; wait "$launcher" 2>/dev/null || true; fi
+}
+trap stop EXIT
+
+# The accessibility bus and its registry, on this session only.
+/usr/libexec/at-spi-bus-launcher --launch-immediately > "$work/a11y.out" 2>&1 &
+launcher=$!
+ready=
+for _ in $(seq 1 100); do
+    if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+        ready=1; break
+    fi
+    sleep 0.1
+done
+[ -n "$ready" ] || { echo "FAIL: no accessibility bus: $(cat "$work/a11y.out")" >&2; exit 1; }
+
+# One start of the program on a fresh copy of the sample folder, read by accessible_tree.py with
+# the given checks; the program ends before the next start.
+read_window() {
+    local label=$1 endpoints=$2; shift 2
+    local data="$work/data-$label" status
+    mkdir -p "$data"
+    cp "$fixture"/*.json "$data"/
+    rm -f "$data/keychain.json"
+    env ONDRIKA_DATA_DIR="$data" ONDRIKA_ENDPOINTS="$endpoints" QT_QPA_PLATFORM=xcb \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 GSETTINGS_BACKEND=memory $RUN_ENV \
+        "$program" > "$work/$label.out" 2> "$work/$label.err" &
+    running=$!
+    set +e
+    /usr/bin/python3 "$here/accessible_tree.py" --window Ondrika "$@" > "$work/$label.tree" 2>&1
+    status=$?
+    set -e
+    kill -TERM "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+    running=
+    echo "== $label"
+    cat "$work/$label.tree"
+    [ "$status" -eq 0 ] || { echo "program's output:"; tail -20 "$work/$label.err"; }
+    return "$status"
+}
+
+failed=0
+# Home: the top bar's tab of the screen shown is the checked one; Send waits for a question; the
+# practice balance tile and a trending market's price.
+RUN_ENV="ONDRIKA_DEMO_SECTION=home" read_window home "$work/endpoints.json" \
+    --checked "Analyse" --disabled "Send" --text '$1,000' --text "62%" || failed=1
+# The sample folder's newest analysis: its price and its verdict.
+RUN_ENV="ONDRIKA_DEMO_LAST=1" read_window report "$work/endpoints.json" \
+    --text "at 95¢ a share" --text "Bet No" --text "The price looks fair." || failed=1
+RUN_ENV="ONDRIKA_DEMO_SECTION=home" read_window error "$work/unreachable.json" \
+    --text "Couldn't load markets." || failed=1
+exit "$failed"
+SESSION
+chmod +x "$work/session.sh"
+# A home of its own: what the session starts on demand (the keyring) keeps its files there.
+mkdir -p "$work/home/.cache" "$work/home/.config" "$work/home/.local/share" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config" \
+    XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
+"$here/../../support/with-xvfb.sh" 1280x860x24 dbus-run-session -- "$work/session.sh" "$program" "$work" "$fixture" "$here"
+echo "ok"
