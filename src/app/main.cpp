@@ -16,6 +16,7 @@
 
 #include "app/design/brand_icon.h"
 #include "app/design/desktop_opener.h"
+#include "app/design/type_faces.h"
 #include "app/harness/snapshots.h"
 #include "app/shell/lifecycle.h"
 #include "app/shell/shell.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
 
     // Before any secret is read: a crash must not leave a key in a core file.
     Lifecycle::refuseCoreDumps();
+
+    // The bundled faces are built on a worker while the application and its state are made; the
+    // window's QML adds them to the font database before its first text.
+    TypeFaces::prepare();
 
     // A service address file that cannot be used stops the program before any window.
     Endpoints endpoints;
