@@ -18,6 +18,7 @@
 #include "app/design/desktop_opener.h"
 #include "app/design/type_faces.h"
 #include "app/harness/snapshots.h"
+#include "app/shell/engine_memory.h"
 #include "app/shell/lifecycle.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
 
     // The research sheet's browser engine, before the application object (its library loads with
     // the sheet's first opening).
-    WebEngineSetup::initialize();
+    const bool drawsWithoutGL = WebEngineSetup::initialize();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     shellOptions.launch = [&state] { launchThenTrim(state); };
     // The developer harness, when its environment asks for it (it then ends the process itself).
     shellOptions.harness = [&state] { Snapshots::start(state); };
+    // A closed research sheet leaves the browser engine loaded but idle: what it holds goes back.
+    shellOptions.sheetClosed = [drawsWithoutGL] { EngineMemory::releaseAfterSheet(drawsWithoutGL); };
     Shell shell(state, std::move(shellOptions));
 
     bool stopped = true;
