@@ -6,10 +6,12 @@
 #include <QtCore/QDebug>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace ondrika::EngineMemory {
@@ -58,8 +60,16 @@ Dropped dropFilePages(const std::vector<std::string>& names, const std::filesyst
             std::string range, perms, offset, device, inode;
             header >> range >> perms >> offset >> device >> inode;
             std::getline(header >> std::ws, current.path);
-            current.start = std::stoull(range.substr(0, dash), nullptr, 16);
-            current.end = std::stoull(range.substr(dash + 1), nullptr, 16);
+            const auto number = [](std::string_view text, std::uintptr_t& value) {
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+                return error == std::errc() && end == text.data() + text.size() && !text.empty();
+            };
+            const std::string_view bounds(range);
+            const auto split = bounds.find('-');
+            const bool read = split != std::string_view::npos && number(bounds.substr(0, split), current.start) &&
+                              number(bounds.substr(split + 1), current.end) && current.end > current.start;
+            // A header that does not read leaves the mapping incomplete, so it is not touched.
+            if (!read) continue;
             current.writable = perms.size() < 2 || perms[1] != '-';
             continue;
         }

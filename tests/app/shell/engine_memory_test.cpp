@@ -96,9 +96,27 @@ TEST(EngineMemory, dropsOnlyTheNamedReadOnlyMappingsAndTheyReadBackTheSame) {
 }
 
 TEST(EngineMemory, aMappingListThatCannotBeReadDropsNothing) {
-    const EngineMemory::Dropped dropped = EngineMemory::dropFilePages({"lib"}, "/nonexistent/smaps");
-    EXPECT_EQ(dropped.mappings, 0);
-    EXPECT_EQ(dropped.kilobytes, 0);
+    const std::filesystem::path list = std::filesystem::temp_directory_path() / ("engine-memory-smaps-" + std::to_string(::getpid()));
+    struct Case {
+        const char* name;
+        const char* text;  // nullptr: no such file
+    };
+    for (const Case c : {
+             Case{"missing", nullptr},
+             Case{"an address without its end", "7f0000000000- r--p 00000000 fe:00 1 /usr/lib/libengine-memory.so\nRss: 8 kB\nAnonymous: 0 kB\n"},
+             Case{"an address past the word's range",
+                  "7f0000000000-1ffffffffffffffffffff r--p 00000000 fe:00 1 /usr/lib/libengine-memory.so\nRss: 8 kB\nAnonymous: 0 kB\n"},
+             Case{"fields without a header", "Rss: 8 kB\nAnonymous: 0 kB\n"},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(list);
+        if (c.text) std::ofstream(list) << c.text;
+        EngineMemory::Dropped dropped;
+        EXPECT_NO_THROW(dropped = EngineMemory::dropFilePages({"engine-memory"}, list));
+        EXPECT_EQ(dropped.mappings, 0);
+        EXPECT_EQ(dropped.kilobytes, 0);
+    }
+    std::filesystem::remove(list);
 }
 
 TEST(EngineMemory, theDriverGoesOnlyWhenTheWindowsDrawInSoftware) {
