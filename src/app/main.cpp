@@ -52,10 +52,6 @@ int main(int argc, char** argv) {
     // Before any secret is read: a crash must not leave a key in a core file.
     Lifecycle::refuseCoreDumps();
 
-    // The bundled faces are built on a worker while the application and its state are made; the
-    // window's QML adds them to the font database before its first text.
-    TypeFaces::prepare();
-
     // A service address file that cannot be used stops the program before any window.
     Endpoints endpoints;
     try {
@@ -66,6 +62,11 @@ int main(int argc, char** argv) {
     }
 
     Lifecycle::watchTermination();
+
+    // The bundled faces are built on a worker while the application and its state are made; the
+    // window's QML adds them to the font database before its first text. Only once the program
+    // is sure to go on to its window: an early end would pull its statics from under the worker.
+    TypeFaces::prepare();
 
     // Qt sizes the texture atlas of small pictures after the screen (2048 x 1024 on a 1280 x 860
     // one: 8 MB the driver keeps whole from the first picture on); the window's few small

@@ -19,8 +19,10 @@ namespace ondrika {
 // cannot switch a font's digit forms on by itself).
 namespace TypeFaces {
 // Starts building the faces' bytes (renaming each face and deriving its figures, some 20 ms of
-// work) on a worker thread, once, so that `load` finds them ready: the program calls it first thing,
-// and the building runs beside the application's own start. Needs no application object.
+// work) on a worker thread, once, so that `load` finds them ready: the building runs beside the
+// application's own start. Needs no application object. A process that calls it must go on to
+// `load` before it ends: ending with the worker still at work tears the program's statics down
+// under it.
 void prepare();
 // Registers the bundled faces with the application's font database, once, on the calling (GUI)
 // thread, waiting for the building `prepare` started (starting it here when nothing did); afterwards
