@@ -1,8 +1,11 @@
 // The application's start, in process and off screen: from building the state on the "busy"
 // sample data folder (200 stored analyses, 5,000 prediction-log rows) to the main window's first
-// frame; the median of 10 starts, against the goal of 500 ms. The same start on the "fresh" folder
-// (nothing stored) runs beside it, to show what the stored history costs. The tray's popup is
-// measured the same way: its first frame over the state on each folder, against 100 ms.
+// frame, and on to the first frame that shows the page whole (its screen drawn at full opacity, in
+// place, laid out); the median of 10 starts, against the goal of 500 ms for the whole page. The same
+// start on the "fresh" folder (nothing stored) runs beside it, to show what the stored history
+// costs, and so does a plain Qt Quick window's first frame (a window with one line of text, made by
+// its own engine the same way), the least any start can take here. The tray's popup is measured the
+// same way: its first frame over the state on each folder, against 100 ms.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -11,6 +14,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
@@ -27,8 +31,32 @@
 
 namespace {
 
-// One start: the state, the shell, the main window's QML, until its first frame is swapped.
-double startMilliseconds(const std::filesystem::path& folder) {
+struct Start {
+    double firstFrame = 0;  // ms to the main window's first frame
+    double whole = 0;       // ms to the first frame showing the page whole
+};
+
+// The first item named `name` under `item` in the scene (a Repeater's delegates are the scene's
+// children, not the Repeater's objects).
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    return nullptr;
+}
+
+// Whether the routed screen, as the next frame will draw it, is whole: its content loaded and laid
+// out, at full opacity and in its place (not fading or sliding in).
+bool screenWhole(QQuickWindow& window) {
+    auto* screen = itemNamed(window.contentItem(), QStringLiteral("screen"));
+    if (!screen || screen->opacity() < 1.0 || screen->y() != 0.0) return false;
+    auto* page = qvariant_cast<QQuickItem*>(screen->property("item"));
+    return page && page->isVisible() && page->height() > 0 && page->width() > 0;
+}
+
+// One start: the state, the shell, the main window's QML, until its first frame is swapped, and on
+// until the first frame drawn from a scene whose screen was whole when it was synchronised.
+Start startMilliseconds(const std::filesystem::path& folder) {
     QElapsedTimer timer;
     timer.start();
     ondrika::AppState::Options options;
@@ -41,6 +69,8 @@ double startMilliseconds(const std::filesystem::path& folder) {
     ondrika::addShellModule(engine);
     engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
                                  {QStringLiteral("opener"), QVariant::fromValue(&opener)}});
+    Start start;
+    bool syncedWhole = false;
     QEventLoop loop;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [&](QObject* object) {
         auto* window = qobject_cast<QQuickWindow*>(object);
@@ -48,19 +78,73 @@ double startMilliseconds(const std::filesystem::path& folder) {
             std::fprintf(stderr, "app_start: the main window did not load\n");
             std::exit(1);
         }
-        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        // The scene is read as it is handed to the renderer (the GUI thread waits meanwhile).
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
+                         [&, window] { syncedWhole = screenWhole(*window); }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+            const double now = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            if (start.firstFrame == 0) start.firstFrame = now;
+            if (syncedWhole) {
+                start.whole = now;
+                loop.quit();
+            }
+        });
     });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
+    QTimer::singleShot(20000, &loop, [&] {
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        auto* screen = window ? itemNamed(window->contentItem(), QStringLiteral("screen")) : nullptr;
+        auto* page = screen ? qvariant_cast<QQuickItem*>(screen->property("item")) : nullptr;
+        std::fprintf(stderr, "app_start: the page not whole within 20 s (screen %p opacity %g y %g, page %p %gx%g)\n", (void*)screen,
+                     screen ? screen->opacity() : -1.0, screen ? screen->y() : -1.0, (void*)page, page ? page->width() : 0.0,
+                     page ? page->height() : 0.0);
+        std::exit(1);
+    });
+    loop.exec();
+    return start;
+}
+
+// The plain reference: a window with one line of text, from its engine to its first frame.
+double plainMilliseconds() {
+    QElapsedTimer timer;
+    timer.start();
+    QQmlApplicationEngine engine;
+    QEventLoop loop;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [&](QObject* object) {
+        auto* window = qobject_cast<QQuickWindow*>(object);
+        if (!window) {
+            std::fprintf(stderr, "app_start: the plain window did not load\n");
+            std::exit(1);
+        }
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    });
+    engine.loadData("import QtQuick\nWindow { width: 1280; height: 860; visible: true; color: \"#0f1114\"\n"
+                    "    Text { anchors.centerIn: parent; text: \"Analyse a market\"; color: \"white\"; font.pixelSize: 44 } }\n");
     QTimer::singleShot(20000, &loop, [] {
-        std::fprintf(stderr, "app_start: no frame within 20 s\n");
+        std::fprintf(stderr, "app_start: no plain frame within 20 s\n");
         std::exit(1);
     });
     loop.exec();
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(const std::filesystem::path& fixture) {
-    std::vector<double> times;
+double middle(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return (times[4] + times[5]) / 2;
+}
+
+struct Medians {
+    double firstFrame = 0;
+    double whole = 0;
+    double plain = 0;
+};
+
+// Each start of the program is followed by a start of the plain window, so that both meet the
+// machine's load alike.
+Medians medians(const std::filesystem::path& fixture) {
+    std::vector<double> first;
+    std::vector<double> whole;
+    std::vector<double> plain;
     for (int run = 0; run < 11; ++run) {
         // The state may write beside its documents (the runtime's lock): a copy each time.
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ondrika-app-start";
@@ -68,12 +152,16 @@ double median(const std::filesystem::path& fixture) {
         std::filesystem::create_directories(folder);
         for (const auto& entry : std::filesystem::directory_iterator(fixture))
             if (entry.path().extension() == ".json") std::filesystem::copy(entry.path(), folder / entry.path().filename());
-        const double time = startMilliseconds(folder);
-        if (run > 0) times.push_back(time);  // the first start warms the caches
+        const Start start = startMilliseconds(folder);
+        const double reference = plainMilliseconds();
+        if (run > 0) {  // the first start warms the caches
+            first.push_back(start.firstFrame);
+            whole.push_back(start.whole);
+            plain.push_back(reference);
+        }
         std::filesystem::remove_all(folder);
     }
-    std::sort(times.begin(), times.end());
-    return (times[4] + times[5]) / 2;
+    return {middle(first), middle(whole), middle(plain)};
 }
 
 // The tray's popup over a state already built: from its presenter and window to the popup's first
@@ -201,10 +289,15 @@ int main(int argc, char** argv) {
     qputenv("GSETTINGS_BACKEND", "memory");
     QGuiApplication application(argc, argv);
     const std::filesystem::path fixtures = std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "app";
-    const double fresh = median(fixtures / "fresh");
-    const double busy = median(fixtures / "busy");
-    std::printf("app_start: state on the busy folder to the main window's first frame: %.1f ms (median of 10; goal under 500 ms)\n", busy);
-    std::printf("app_start: the same on the fresh folder: %.1f ms; the stored history costs x%.2f\n", fresh, busy / fresh);
+    const Medians fresh = medians(fixtures / "fresh");
+    const Medians busy = medians(fixtures / "busy");
+    std::printf("app_start: state on the busy folder to the main window's first frame: %.1f ms (median of 10)\n", busy.firstFrame);
+    std::printf("app_start: ... to the page whole (drawn at full opacity, in place): %.1f ms (median of 10; goal under 500 ms): %s\n",
+                busy.whole, busy.whole < 500 ? "ok" : "MISSED");
+    std::printf("app_start: a plain Qt Quick window's first frame beside it: %.1f ms; the whole page costs x%.2f\n", busy.plain,
+                busy.whole / busy.plain);
+    std::printf("app_start: the same on the fresh folder: first frame %.1f ms, page whole %.1f ms; the stored history costs x%.2f\n",
+                fresh.firstFrame, fresh.whole, busy.whole / fresh.whole);
     const double popupFresh = popupMedian(fixtures / "fresh");
     const double popupBusy = popupMedian(fixtures / "busy");
     std::printf("app_start: the tray's popup on the busy folder to its first frame: %.1f ms (median of 10; goal under 100 ms)\n", popupBusy);

@@ -16,7 +16,9 @@
 
 #include "app/design/brand_icon.h"
 #include "app/design/desktop_opener.h"
+#include "app/design/type_faces.h"
 #include "app/harness/snapshots.h"
+#include "app/shell/engine_memory.h"
 #include "app/shell/lifecycle.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
@@ -61,6 +63,11 @@ int main(int argc, char** argv) {
 
     Lifecycle::watchTermination();
 
+    // The bundled faces are built on a worker while the application and its state are made; the
+    // window's QML adds them to the font database before its first text. Only once the program
+    // is sure to go on to its window: an early end would pull its statics from under the worker.
+    TypeFaces::prepare();
+
     // Qt sizes the texture atlas of small pictures after the screen (2048 x 1024 on a 1280 x 860
     // one: 8 MB the driver keeps whole from the first picture on); the window's few small
     // pictures fit one of 512 x 512, and a larger one gets a texture of its own, as it would anyway.
@@ -69,7 +76,7 @@ int main(int argc, char** argv) {
 
     // The research sheet's browser engine, before the application object (its library loads with
     // the sheet's first opening).
-    WebEngineSetup::initialize();
+    const bool drawsWithoutGL = WebEngineSetup::initialize();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrika"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));
@@ -97,6 +104,8 @@ int main(int argc, char** argv) {
     shellOptions.launch = [&state] { launchThenTrim(state); };
     // The developer harness, when its environment asks for it (it then ends the process itself).
     shellOptions.harness = [&state] { Snapshots::start(state); };
+    // A closed research sheet leaves the browser engine loaded but idle: what it holds goes back.
+    shellOptions.sheetClosed = [drawsWithoutGL] { EngineMemory::releaseAfterSheet(drawsWithoutGL); };
     Shell shell(state, std::move(shellOptions));
 
     bool stopped = true;

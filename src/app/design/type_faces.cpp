@@ -8,6 +8,7 @@
 #include <QtQml/QJSEngine>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -430,28 +431,71 @@ QByteArray bundledFace(const QString& path) {
     return resource.uncompressedData();
 }
 
+// The faces' bytes as the font database is given them: each bundled face renamed, and its copy
+// with one-width digits, in the order of `faceFiles`; then the symbol font. Empty bytes are a face
+// that could not be built.
+struct BuiltFace {
+    bool found = false;  // whether the program holds the face file
+    QByteArray plain;
+    QByteArray figures;
+};
+struct BuiltFaces {
+    std::vector<BuiltFace> text;
+    QByteArray symbols;
+};
+
+// Reads only the program's own resources and its arguments: it may run on any thread.
+BuiltFaces buildFaces() {
+    BuiltFaces built;
+    for (const char* file : faceFiles) {
+        const QByteArray data = bundledFace(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/") + QLatin1String(file));
+        BuiltFace& face = built.text.emplace_back();
+        if (data.isEmpty()) continue;
+        face.found = true;
+        // Both built by appending: the room left over would stay with the font database.
+        face.plain = OpenTypeFigures::textFace(data, TypeFaces::family());
+        face.plain.squeeze();
+        face.figures = OpenTypeFigures::tabular(face.plain, TypeFaces::figures());
+        face.figures.squeeze();
+    }
+    built.symbols = bundledFace(QStringLiteral(":") + Icons::fontSource().path());
+    return built;
+}
+
+// The faces being built on the worker `prepare` started, taken once by `load`.
+std::mutex buildingLock;
+std::future<BuiltFaces> building;
+
 }  // namespace
+
+void TypeFaces::prepare() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        const std::lock_guard lock(buildingLock);
+        building = std::async(std::launch::async, buildFaces);
+    });
+}
 
 void TypeFaces::load() {
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        for (const char* file : faceFiles) {
-            const QByteArray data = bundledFace(QStringLiteral(":/qt/qml/Ondrika/Design/fonts/") + QLatin1String(file));
-            if (data.isEmpty()) {
-                qWarning().noquote() << "TypeFaces: the bundled face" << file << "is missing";
+        prepare();
+        BuiltFaces built;
+        {
+            const std::lock_guard lock(buildingLock);
+            built = building.get();
+        }
+        for (std::size_t i = 0; i < built.text.size(); ++i) {
+            const auto& [found, plain, figures] = built.text[i];
+            if (!found) {
+                qWarning().noquote() << "TypeFaces: the bundled face" << faceFiles[i] << "is missing";
                 continue;
             }
-            // Both built by appending: the room left over would stay with the font database.
-            QByteArray plain = OpenTypeFigures::textFace(data, TypeFaces::family());
-            plain.squeeze();
-            QByteArray figures = OpenTypeFigures::tabular(plain, TypeFaces::figures());
-            figures.squeeze();
             if (plain.isEmpty() || QFontDatabase::addApplicationFontFromData(plain) < 0 || figures.isEmpty() ||
                 QFontDatabase::addApplicationFontFromData(figures) < 0)
-                qWarning().noquote() << "TypeFaces: could not load the face" << file;
+                qWarning().noquote() << "TypeFaces: could not load the face" << faceFiles[i];
         }
-        const QByteArray symbols = bundledFace(QStringLiteral(":") + Icons::fontSource().path());
-        if (symbols.isEmpty() || QFontDatabase::addApplicationFontFromData(symbols) < 0)
+        if (built.symbols.isEmpty() || QFontDatabase::addApplicationFontFromData(built.symbols) < 0)
             qWarning().noquote() << "TypeFaces: could not load the symbol font";
         QFont text = QGuiApplication::font();
         text.setFamilies({family()});

@@ -18,8 +18,16 @@ namespace ondrika {
 // width, derived from the face's own tabular digits, for numbers that line up in columns (Qt 6.4
 // cannot switch a font's digit forms on by itself).
 namespace TypeFaces {
-// Registers the bundled faces with the application's font database, once; afterwards the
-// application's default font is the text face. Needs a QGuiApplication.
+// Starts building the faces' bytes (renaming each face and deriving its figures, some 20 ms of
+// work) on a worker thread, once, so that `load` finds them ready: the building runs beside the
+// application's own start. Needs no application object. A process that calls it must go on to
+// `load` before it ends: ending with the worker still at work tears the program's statics down
+// under it.
+void prepare();
+// Registers the bundled faces with the application's font database, once, on the calling (GUI)
+// thread, waiting for the building `prepare` started (starting it here when nothing did); afterwards
+// the application's default font is the text face. Needs a QGuiApplication. Every window made after
+// it draws its text in the faces from its first frame.
 void load();
 QString family();
 QString figures();

@@ -94,6 +94,9 @@ Item {
             }
         }
 
+        // Whether a screen was built already: only the first one goes without its entrance.
+        property bool started: false
+
         // One screen per route value: a new route builds a fresh one.
         Repeater {
             model: [root.shell.screenKey]
@@ -123,10 +126,15 @@ Item {
                         setSource(file, { shell: root.shell })
                 }
                 onFileChanged: build()
+                // The screen the window opens on stands at once, so that the page is whole in its
+                // first frames; each screen a later route builds fades in while rising into place.
+                property bool entering: false
                 Component.onCompleted: {
                     build()
+                    entering = routed.started
                     opacity = 1
                     y = 0
+                    routed.started = true
                 }
                 Connections {
                     target: screen.item
@@ -134,9 +142,11 @@ Item {
                     function onSettingsRequested(tab) { root.settingsRequested(tab || 0) }
                 }
                 Behavior on opacity {
+                    enabled: screen.entering
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
                 }
                 Behavior on y {
+                    enabled: screen.entering
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
                 }
             }

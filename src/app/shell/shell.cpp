@@ -173,6 +173,10 @@ void Shell::shown() {
     if (options_.launch) options_.launch();
 }
 
+void Shell::researchClosed() {
+    if (options_.sheetClosed) options_.sheetClosed();
+}
+
 void Shell::runDemoSwitches() {
     // The newest stored analysis in the thread, and a follow-up asked on it. The switches run in
     // this order because the last write of the route wins.

@@ -56,6 +56,9 @@ public:
         std::function<void()> launch;
         // The developer harness that renders screens from the environment; once, beside the launch.
         std::function<void()> harness;
+        // Each time a research sheet has closed and let its browser go: the program gives back the
+        // memory the browser engine held.
+        std::function<void()> sheetClosed;
     };
 
     // With no options, showing the window starts nothing but the demo switches.
@@ -110,6 +113,8 @@ public:
     // The main window was shown. The first time only: the hand-over, the demo switches, the
     // launch and the harness. Showing the window again starts nothing.
     Q_INVOKABLE void shown();
+    // A research sheet closed, and its browser with it.
+    Q_INVOKABLE void researchClosed();
 
 Q_SIGNALS:
     void routeChanged();

@@ -32,7 +32,7 @@ void standInShareContext() {
 
 bool sandboxOff(uid_t effectiveUser) { return effectiveUser == 0; }
 
-void initialize() {
+bool initialize() {
     if (sandboxOff(::geteuid())) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     } else {
@@ -46,6 +46,7 @@ void initialize() {
     const WindowDrawing::Drawing drawing = WindowDrawing::choose(WindowDrawing::thisMachine());
     WindowDrawing::apply(drawing);
     if (!drawing.shareOpenGLContexts) qAddPreRoutine(standInShareContext);
+    return !drawing.shareOpenGLContexts;
 }
 
 }  // namespace ondrika::WebEngineSetup

@@ -12,7 +12,8 @@ bool sandboxOff(uid_t effectiveUser);
 // pane is first built, and chooses how the windows draw (WindowDrawing); call once, before the
 // application object is made. The sandbox stays on unless this process runs as root: the check is
 // this process's own, and a QTWEBENGINE_DISABLE_SANDBOX the environment brought is dropped
-// otherwise.
-void initialize();
+// otherwise. Returns whether the windows draw without OpenGL (the GL driver, should the engine load
+// it, then serves nothing the program draws).
+bool initialize();
 
 }  // namespace ondrika::WebEngineSetup

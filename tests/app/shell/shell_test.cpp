@@ -260,6 +260,28 @@ TEST_F(Shell, analysisRouteShowsTheNewestStoredReportOrHome) {
     EXPECT_NO_THROW(screen->find(QStringLiteral("questionField")));
 }
 
+// The window opens on its page whole: the screen it starts on is drawn at full opacity and in place
+// from the first frame; a screen a later route builds enters by fading in while rising into place.
+TEST_F(Shell, theFirstScreenStandsAtOnceAndALaterOneFadesIn) {
+    const auto screen = load();
+    const QPointer<QQuickItem> first = &screen->find(QStringLiteral("screen"));
+    EXPECT_DOUBLE_EQ(first->opacity(), 1.0) << "the page the window opens on does not fade in";
+    EXPECT_DOUBLE_EQ(first->y(), 0.0);
+
+    state().setRoute(Route::picks());
+    screen->step(std::chrono::milliseconds(48));
+    QQuickItem* next = nullptr;
+    for (QQuickItem* item : testing::itemsNamed(screen->root(), QStringLiteral("screen")))
+        if (item != first) next = item;
+    ASSERT_NE(next, nullptr);
+    EXPECT_GT(next->opacity(), 0.0);
+    EXPECT_LT(next->opacity(), 1.0) << "a new route's screen fades in";
+    EXPECT_GT(next->y(), 0.0);
+    screen->settle();
+    EXPECT_DOUBLE_EQ(screen->find(QStringLiteral("screen")).opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(screen->find(QStringLiteral("screen")).y(), 0.0);
+}
+
 TEST_F(Shell, buyWinsOverSellOverCollectAndOneDimClickClosesAll) {
     const auto screen = load();
     BuyRequest buy;

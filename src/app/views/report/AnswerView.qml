@@ -35,18 +35,23 @@ Item {
     }
 
     // The research sheet of the report's market, while it is asked for; closing it lets it go, and
-    // the browser with it. It is loaded by address, so a report that never opens it loads no part
-    // of it (the sheet shows a report in turn).
+    // the browser with it, and tells the shell so (the program then gives back the browser's
+    // memory). It is loaded by address, so a report that never opens it loads no part of it (the
+    // sheet shows a report in turn).
     Loader {
         id: research
         objectName: "researchSheetLoader"
         readonly property bool wanted: presenter.researching && view.shell !== null && view.opensResearch
         function follow() {
-            if (wanted)
+            if (wanted) {
                 setSource(Qt.resolvedUrl("../research/ResearchSheetPopup.qml"),
                           { market: presenter.market, shell: view.shell })
-            else
+            } else {
+                const open = item !== null
                 source = ""
+                if (open && view.shell && typeof view.shell.researchClosed === "function")
+                    view.shell.researchClosed()
+            }
         }
         onWantedChanged: follow()
         Component.onCompleted: if (wanted) follow()
