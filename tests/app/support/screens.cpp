@@ -235,6 +235,19 @@ void conversationReportShown(AppState& state) {
     state.setRoute(Route::live());
 }
 
+// The thread over the busy folder's fullest report (the Ohio race), with every section it has.
+void conversationFullReport(AppState& state) {
+    const std::string text =
+        readFile(std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "app" / "busy" / "reports" / "report-full.json");
+    LiveAnalysis live;
+    live.report = analysisReportFromJson(json::parse(text).root());
+    live.report->createdAt = FixtureState::now - std::chrono::hours(1);
+    live.prompt = live.report->market.question;
+    live.market = live.report->market;
+    state.setLive(live);
+    state.setRoute(Route::live());
+}
+
 void conversationFollowUps(AppState& state) {
     conversationReportShown(state);
     state.updateLive([](LiveAnalysis& live) {
@@ -601,6 +614,8 @@ const QList<RegisteredScreen>& registeredScreens() {
         {QStringLiteral("busy/thread-running"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"), conversationRunning},
         {QStringLiteral("busy/thread-report"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
          conversationReportShown},
+        {QStringLiteral("busy/thread-report-full"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
+         conversationFullReport},
         {QStringLiteral("busy/thread-followups"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
          conversationFollowUps},
         {QStringLiteral("busy/thread-did-you-mean"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"),
