@@ -130,17 +130,27 @@ const std::shared_ptr<RedeemJournalStore>& AppState::redeemJournalStore() {
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, saved] {
-                if (!self) return;
-                self->publishRedeemJournal();
-                if (!saved) {
+            [self] {
+                if (self) self->publishRedeemJournal();
+            },
+            Qt::QueuedConnection);
+        return saved;
+    };
+    // A send the journal could not hold first is not sent (the collector says so); only a change
+    // that stands unsaved is told here.
+    auto unsaved = [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) {
                     self->setLastError(
                         "Couldn't save your winnings journal, so the latest change will be lost when Ondrika closes.");
                 }
             },
             Qt::QueuedConnection);
     };
-    journalStore_ = std::make_shared<RedeemJournalStore>(redeemJournal_, std::move(persist), clock_);
+    journalStore_ =
+        std::make_shared<RedeemJournalStore>(redeemJournal_, std::move(persist), clock_, std::move(unsaved));
     return journalStore_;
 }
 

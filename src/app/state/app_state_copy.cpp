@@ -79,9 +79,9 @@ CopyAnswer answered(const OrderResult& reply, const PublicTrade& trade, const st
     case BuyTicket::Outcome::Kind::partial: {
         // The part that filled, with its share of the fee, rounded up to the cent.
         const double spent = TicketRounding::ceilTo(usd * filled, 100);
-        return {fmt::sprintf("partly filled \u00b7 $%.2f of $%.2f", spent, usd), true, spent, copied,
-                fmt::sprintf("Partly filled: bought %s for $%.2f of $%.2f (max %s)", trade.outcome, spent, usd, limit) +
-                    market};
+        const std::string part = "$" + Fmt::number(spent, 2) + " of $" + Fmt::number(usd, 2);
+        return {"partly filled \u00b7 " + part, true, spent, copied,
+                "Partly filled: bought " + trade.outcome + " for " + part + " (max " + limit + ")" + market};
     }
     case BuyTicket::Outcome::Kind::notFilled:
         return {"not filled \u00b7 No one was selling at " + limit +
@@ -93,9 +93,8 @@ CopyAnswer answered(const OrderResult& reply, const PublicTrade& trade, const st
     }
     // Accepted, with no word of how much traded: it may fill in full, so it counts in full.
     return {status, true, usd, copied,
-            fmt::sprintf("Placed %s for $%.2f (max %s); it shows in Portfolio once it fills", trade.outcome, usd,
-                         limit) +
-                market};
+            "Placed " + trade.outcome + " for $" + Fmt::number(usd, 2) + " (max " + limit +
+                "); it shows in Portfolio once it fills" + market};
 }
 
 constexpr const char* tooSmall = "Too small to copy once the fee is counted";

@@ -108,7 +108,7 @@ std::vector<BigMoney::Tile> BigMoney::tiles(const std::optional<WhaleTracker::Fe
     if (window) {
         std::string caption = "Over " + Fmt::compactUSD(minNotional);
         if (since) caption += ", " + *since;
-        tiles.push_back({"Large trades", std::to_string(window->trades.size()), caption, "mint", "water.waves", true});
+        tiles.push_back({"Large trades", Fmt::number(static_cast<double>(window->trades.size()), 0), caption, "mint", "water.waves", true});
         if (const auto biggest = biggestTrade(window->trades)) {
             const PublicTrade& trade = window->trades[*biggest];
             tiles.push_back({"Biggest trade", Fmt::compactUSD(trade.notional()),
@@ -116,7 +116,7 @@ std::vector<BigMoney::Tile> BigMoney::tiles(const std::optional<WhaleTracker::Fe
         }
     }
     if (followed > 0) {
-        tiles.push_back({"Wallets you follow", std::to_string(followed), "You get a notification when one trades",
+        tiles.push_back({"Wallets you follow", Fmt::number(static_cast<double>(followed), 0), "You get a notification when one trades",
                          "lilac", "person.2"});
     }
     return tiles;
@@ -133,7 +133,8 @@ std::optional<std::string> BigMoney::feedMessage(bool loading, const std::option
 
 std::string BigMoney::footer(std::size_t trades) {
     if (trades <= rowsShown) return {};
-    return "Showing the latest " + std::to_string(rowsShown) + " of " + std::to_string(trades) + ".";
+    return "Showing the latest " + Fmt::number(static_cast<double>(rowsShown), 0) + " of " +
+           Fmt::number(static_cast<double>(trades), 0) + ".";
 }
 
 bool BigMoney::isFollowed(const std::string& wallet, const std::vector<TrackedWallet>& followed) {

@@ -13,6 +13,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/fmt.h"
 #include "core/trading/paper_ledger.h"
 
 namespace ondrika {
@@ -235,9 +236,9 @@ void BuyPanel::buy() {
         }
         state_->setLedger(std::move(ledger));
         const std::string detail = fmt::sprintf(
-            "%.2f %s shares at %s (%.1f¢ a share with the fee), %s of pretend money. Pays %s if %s wins. Nothing "
+            "%s %s shares at %s (%.1f¢ a share with the fee), %s of pretend money. Pays %s if %s wins. Nothing "
             "was sent to Polymarket.",
-            priced->shares, name, BuyTicket::cents(priced->ask), priced->costPerShare * 100,
+            Fmt::number(priced->shares, 2), name, BuyTicket::cents(priced->ask), priced->costPerShare * 100,
             usd(*state_, priced->total), usd(*state_, priced->shares), name);
         finish({"Practice buy filled", detail, false, true});
         return;

@@ -38,7 +38,7 @@ std::string CopyCard::summary(const CopyRules& rules, const std::vector<CopyLogE
     }
     const std::size_t wallets = rules.wallets.size();
     const double spent = CopyTrader::spentToday(log, live(rules, connected), now);
-    std::string text = std::to_string(wallets) + " wallet" + (wallets == 1 ? "" : "s");
+    std::string text = Fmt::counted(static_cast<long long>(wallets), "wallet", "wallets");
     text += " \u00b7 " + copyCardDollars(rules.perTradeUSD) + " per trade";
     text += " \u00b7 " + copyCardDollars(spent) + " of " + copyCardDollars(rules.dailyCapUSD) + " used today";
     if (balance) text += " \u00b7 balance $" + Fmt::number(*balance, 2);

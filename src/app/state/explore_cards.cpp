@@ -99,6 +99,11 @@ std::optional<std::string> tradedToday(const std::vector<Market>& markets, bool 
     return text + (shortForm ? " today" : " traded today");
 }
 
+std::string hiddenText(std::int64_t count) {
+    return Fmt::counted(count, "almost-decided market", "almost-decided markets") +
+           " hidden (above 97% or below 3%). Show them";
+}
+
 std::optional<std::string> endsText(std::optional<TimePoint> end, TimePoint now, std::string_view locale) {
     if (!end) return std::nullopt;
     const double s = secondsBetween(now, *end);

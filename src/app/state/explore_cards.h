@@ -106,4 +106,8 @@ RingCard ringCard(const Market& market, TimePoint now, std::string_view locale);
 // "%.0f%%" of a fraction: 0.62 -> "62%".
 std::string percentText(double fraction);
 
+// The line under the grid while almost-decided markets are left out, "3 almost-decided markets
+// hidden (...)".
+std::string hiddenText(std::int64_t count);
+
 }  // namespace ondrika::ExploreCards

@@ -159,8 +159,7 @@ void ExplorePresenter::setShowDecided(bool show) {
 }
 
 QString ExplorePresenter::hiddenText() const {
-    return QString::number(hiddenCount_) +
-           QStringLiteral(" almost-decided markets hidden (above 97% or below 3%). Show them");
+    return QString::fromStdString(ExploreCards::hiddenText(hiddenCount_));
 }
 
 QVariantList ExplorePresenter::topics() const {

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "app/state/fmt.h"
+
 namespace ondrika::GradingPass {
 
 std::vector<std::string> keys(const std::vector<LoggedPrediction>& log, const PaperLedger& ledger) {
@@ -25,7 +27,7 @@ std::vector<Settlement> settlements(const PaperLedger& ledger, const Winners& wi
 }
 
 std::string settledBody(std::size_t count) {
-    return std::to_string(count) + " position(s) resolved. See Paper Trading.";
+    return Fmt::counted(static_cast<long long>(count), "position", "positions") + " resolved. See Paper Trading.";
 }
 
 }  // namespace ondrika::GradingPass

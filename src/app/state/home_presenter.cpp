@@ -59,8 +59,9 @@ std::string HomeRules::analysesCaption(const std::vector<AnalysisReport>& report
     std::set<std::string> markets;
     for (const auto& report : reports) markets.insert(report.market.id());
     const auto record = TrackRecord::compute(log);
-    return fmt::sprintf("%d market%s · %d graded · %d waiting", markets.size(), markets.size() == 1 ? "" : "s",
-                        record.resolved, record.pending);
+    return Fmt::counted(static_cast<long long>(markets.size()), "market", "markets") + " · " +
+           Fmt::number(static_cast<double>(record.resolved), 0) + " graded · " +
+           Fmt::number(static_cast<double>(record.pending), 0) + " waiting";
 }
 
 std::optional<HomeRules::Was> HomeRules::was(double stored, std::optional<double> live) {
@@ -76,7 +77,7 @@ std::size_t HomeRules::shownRecent(std::size_t count, bool showAll) {
 
 std::string HomeRules::showAllTitle(std::size_t count, bool showAll) {
     if (count <= homeRecentCap) return {};
-    return showAll ? "Show fewer" : fmt::sprintf("Show all %lld markets", static_cast<long long>(count));
+    return showAll ? "Show fewer" : "Show all " + Fmt::number(static_cast<double>(count), 0) + " markets";
 }
 
 // ---- The presenter
@@ -131,7 +132,7 @@ QVariantList HomePresenter::suggestions() const {
 bool HomePresenter::canFindBet() const { return state_ && !state_->picksProgress(); }
 
 QString HomePresenter::analysesValue() const {
-    return QString::number(state_ ? static_cast<qlonglong>(state_->reports().size()) : 0);
+    return QString::fromStdString(Fmt::number(state_ ? static_cast<double>(state_->reports().size()) : 0, 0));
 }
 
 QString HomePresenter::analysesCaption() const {

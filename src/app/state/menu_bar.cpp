@@ -61,7 +61,9 @@ std::string signedUSD(double amount, std::string_view locale) {
 
 Tone signTone(double amount) { return amount >= 0 ? "positive" : "negative"; }
 
-std::string picksCount(std::size_t picks) { return picks == 0 ? std::string("\u2013") : std::to_string(picks); }
+std::string picksCount(std::size_t picks) {
+    return picks == 0 ? std::string("\u2013") : Fmt::number(static_cast<double>(picks), 0);
+}
 
 std::string mistakeProfit(double profit) { return fmt::sprintf("+%.1f\u00A2", profit * 100); }
 
@@ -77,9 +79,12 @@ Tone verdictTone(Verdict::Kind kind) {
     return "lilac";
 }
 
-std::string openPositions(std::size_t count) { return std::to_string(count) + " open"; }
+std::string openPositions(std::size_t count) { return Fmt::number(static_cast<double>(count), 0) + " open"; }
 
-std::string practiceTitle(std::size_t open) { return std::to_string(open) + " open practice trades"; }
+std::string practiceTitle(std::size_t open) {
+    return Fmt::number(static_cast<double>(open), 0) + " open practice " +
+           std::string(Fmt::plural(static_cast<double>(open), "trade", "trades"));
+}
 
 std::string tradeTitle(std::string_view wallet, bool bought, std::string_view outcome) {
     return fmt::format("{}: {} {}", wallet, bought ? "bought" : "sold", outcome);

@@ -72,7 +72,7 @@ void MenuBarPresenter::rebuild() {
 
     watched_ = MenuBar::watching(state.reports(), [&state](const Market& market) { return state.livePrice(market); });
     picksCount_ = qText(MenuBar::picksCount(state.picks().size()));
-    mistakesCount_ = QString::number(state.opportunities().size());
+    mistakesCount_ = qText(Fmt::number(static_cast<double>(state.opportunities().size()), 0));
 
     // The user's positions, or the prompt to add the wallet they are read from.
     hasWallet_ = !state.settings().myWallet.empty();

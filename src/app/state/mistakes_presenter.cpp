@@ -30,7 +30,8 @@ std::string lockInText(const Opportunity& opportunity) {
 std::string moreLegsText(std::size_t legs) {
     if (legs <= legCap) return {};
     const std::size_t more = legs - legCap;
-    return "…and " + std::to_string(more) + " more " + std::string(Fmt::plural(static_cast<double>(more), "leg", "legs"));
+    return "…and " + Fmt::number(static_cast<double>(more), 0) + " more " +
+           std::string(Fmt::plural(static_cast<double>(more), "leg", "legs"));
 }
 
 std::string legName(const Market& market) {
@@ -95,8 +96,8 @@ void MistakesPresenter::present() {
         text_ = introText;
     } else {
         mode_ = QStringLiteral("after");
-        text_ = mtext("Checked " + std::to_string(scan->events) + " events and " + std::to_string(scan->markets) +
-                      " markets " + DateText::relative(scan->at, state_->clock().now()) +
+        text_ = mtext("Checked " + Fmt::counted(static_cast<long long>(scan->events), "event", "events") + " and " +
+                      Fmt::counted(static_cast<long long>(scan->markets), "market", "markets") + " " + DateText::relative(scan->at, state_->clock().now()) +
                       ": no price mistakes right now. They're rare on busy markets and close fast, so this re-checks "
                       "whenever you open Picks.");
     }

@@ -20,7 +20,8 @@ bool isStale(std::optional<TimePoint> oldest, TimePoint now) {
 }
 
 std::string progressText(std::int64_t done, std::int64_t total) {
-    return "Market " + std::to_string(std::min(total, done + 1)) + " of " + std::to_string(total) + "…";
+    return "Market " + Fmt::number(static_cast<double>(std::min(total, done + 1)), 0) + " of " +
+           Fmt::number(static_cast<double>(total), 0) + "…";
 }
 
 double progressFill(std::int64_t done, std::int64_t total) {
@@ -39,13 +40,13 @@ std::vector<Tile> tiles(std::int64_t calls, std::int64_t high, std::int64_t hidd
     else if (hidden < 1) callsCaption = "Each names the side, the price and the risks";
     else callsCaption = Fmt::number(static_cast<double>(hidden), 0) + (hidden == 1 ? " more has" : " more have") + " ended since, hidden";
     const bool graded = record.calls > 0;
+    const auto count = [](std::int64_t n) { return Fmt::number(static_cast<double>(n), 0); };
     return {
-        {experimentalSignals ? "Picks (experimental signals on)" : "Picks", std::to_string(calls), callsCaption, "mint",
-         "scope"},
-        {"High confidence", std::to_string(high),
+        {experimentalSignals ? "Picks (experimental signals on)" : "Picks", count(calls), callsCaption, "mint", "scope"},
+        {"High confidence", count(high),
          high > 0 ? "The strongest calls today" : "None today: the rest are medium or low", "yellow", "chart.bar.fill"},
         {"Picks won on this computer",
-         graded ? std::to_string(record.callWins) + "/" + std::to_string(record.calls) : std::string("–"),
+         graded ? count(record.callWins) + "/" + count(record.calls) : std::string("–"),
          graded ? Fmt::signedNumber(record.callROI * 100, 0) + "% per $1 staked" : std::string("Graded as markets settle"),
          "lilac", "checkmark.seal"},
     };

@@ -84,9 +84,11 @@ std::string callRecordLine(const TrackRecord& record) {
         return "Ondrika's pick is an AI call, not a guarantee. Not financial advice. Every pick is graded when its "
                "market settles: your record shows in Track record.";
     }
-    return "Ondrika's pick is an AI call, not a guarantee. Not financial advice." +
-           fmt::sprintf(" Picks graded so far on this computer: %d of %d won (%s%% per $1 staked).",
-                        record.callWins, record.calls, Fmt::signedNumber(record.callROI * 100, 0));
+    return "Ondrika's pick is an AI call, not a guarantee. Not financial advice. Picks graded so far on this "
+           "computer: " +
+           Fmt::number(static_cast<double>(record.callWins), 0) + " of " +
+           Fmt::number(static_cast<double>(record.calls), 0) + " won (" + Fmt::signedNumber(record.callROI * 100, 0) +
+           "% per $1 staked).";
 }
 
 namespace {

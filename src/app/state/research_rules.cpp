@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/state/fmt.h"
 #include "core/models/polymarket_us_links.h"
 #include "core/news/news_service.h"
 #include "core/util/encoding.h"
@@ -101,13 +102,13 @@ PageSave pageSource(const std::string& title, const std::string& text, const std
     source.url = address;
     source.publishedAt = now;
     const std::size_t kept = std::min(characters, savedCharacters);
-    return {std::move(source), "Saved " + std::to_string(kept) + " characters from " + host + "."};
+    return {std::move(source), "Saved " + Fmt::counted(static_cast<long long>(kept), "character", "characters") + " from " + host + "."};
 }
 
 std::string readFailure(std::string_view reason) { return "Couldn't read this page: " + std::string(reason); }
 
 std::string savedLine(const Source& source) {
-    return std::to_string(Text::graphemeCount(source.text)) + " characters saved";
+    return Fmt::counted(static_cast<long long>(Text::graphemeCount(source.text)), "character", "characters") + " saved";
 }
 
 std::string analyseTitle(std::size_t pages, bool busy) {

@@ -44,14 +44,15 @@ std::string headline(const Backtest::Result& result) {
 std::string explanation(const Backtest::Result& result) {
     if (!conclusive(result)) return {};
     const double pct = relativeChange(result);
+    const std::string samples = Fmt::counted(result.testSamples, "price point", "price points");
     if (trusted(result)) {
-        return fmt::sprintf("On %d price points I'd never seen, my estimates were %.1f%% more accurate than the market's.",
-                            result.testSamples, pct);
+        return fmt::sprintf("On %s I'd never seen, my estimates were %.1f%% more accurate than the market's.",
+                            samples, pct);
     }
     return fmt::sprintf(
-        "On %d price points I'd never seen, adjusting prices made them %.1f%% %s. So I don't adjust them. When I say a "
+        "On %s I'd never seen, adjusting prices made them %.1f%% %s. So I don't adjust them. When I say a "
         "price is fair, this is why.",
-        result.testSamples, pct, result.improvement > 0 ? "better, but not reliably" : "worse");
+        samples, pct, result.improvement > 0 ? "better, but not reliably" : "worse");
 }
 
 std::string statsLine(const Backtest::Result& result, const std::string& locale) {
@@ -90,25 +91,23 @@ std::string summary(const TrackRecord& record) {
             "%s of your analyses are waiting for their markets to resolve. Each one is graded automatically, right here.",
             Fmt::number(static_cast<double>(p), 0));
     }
-    if (r <= 9) {
-        return fmt::sprintf(
-            "%lld %s graded, %lld waiting. That's too few to say whether Ondrika beats the price: it needs at least 10.", r,
-            r == 1 ? "market" : "markets", p);
-    }
+    const std::string counts =
+        Fmt::counted(r, "market", "markets") + " graded, " + Fmt::number(static_cast<double>(p), 0) + " waiting.";
+    if (r <= 9) return counts + " That's too few to say whether Ondrika beats the price: it needs at least 10.";
     if (std::fabs(record.engineBrier - record.marketBrier) < 0.001) {
-        return fmt::sprintf(
-            "%lld markets graded, %lld waiting. Ondrika matched the price: no signal was strong enough to move it.", r, p);
+        return counts + " Ondrika matched the price: no signal was strong enough to move it.";
     }
-    return fmt::sprintf("%lld markets graded, %lld waiting. Average error (lower is better): the price %.3f, Ondrika %.3f.",
-                        r, p, record.marketBrier, record.engineBrier);
+    return counts + fmt::sprintf(" Average error (lower is better): the price %.3f, Ondrika %.3f.", record.marketBrier,
+                                 record.engineBrier);
 }
 
 std::optional<std::string> picksLine(const TrackRecord& record) {
     if (record.resolved < 1 || record.picks < 1) return std::nullopt;
-    return fmt::sprintf("Picks: %lld settled, %lld won, %s%% average return per $1.",
-                        static_cast<long long>(record.picks), static_cast<long long>(record.pickWins),
-                        Fmt::signedNumber(record.pickROI * 100, 0));
+    return "Picks: " + Fmt::number(static_cast<double>(record.picks), 0) + " settled, " +
+           Fmt::number(static_cast<double>(record.pickWins), 0) + " won, " + Fmt::signedNumber(record.pickROI * 100, 0) +
+           "% average return per $1.";
 }
+
 
 std::vector<LoggedPrediction> gradedList(const std::vector<LoggedPrediction>& log) {
     std::map<std::string, std::size_t> latest;  // market -> index in the log
@@ -185,8 +184,9 @@ QVariantList TrackRecordPresenter::tiles() const {
                            {QStringLiteral("value"), value},
                            {QStringLiteral("caption"), QString::fromUtf8(caption)}};
     };
-    return {tile("Analyses graded", QString::number(record_.resolved), "Scored when their markets resolve"),
-            tile("Waiting to resolve", QString::number(record_.pending), "Graded automatically, right here"),
+    const auto count = [](std::int64_t n) { return QString::fromStdString(Fmt::number(static_cast<double>(n), 0)); };
+    return {tile("Analyses graded", count(record_.resolved), "Scored when their markets resolve"),
+            tile("Waiting to resolve", count(record_.pending), "Graded automatically, right here"),
             tile("Forecast signals in use", QString::number(inUse) + QStringLiteral(" of 3"),
                  "Only what beat the market on unseen data")};
 }

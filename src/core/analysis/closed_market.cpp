@@ -200,9 +200,7 @@ std::optional<std::string> kalshi(const std::string& ticker, const HTTPClient& h
     const auto market = body->root().member("market");
     if (!market || !market->isObject()) return std::nullopt;
     const auto status = stringMember(*market, "status");
-    if (status != "closed" && status != "settled" && status != "finalized" && status != "determined") {
-        return std::nullopt;
-    }
+    if (!status || !KalshiMarketDTO::closedStatus(*status)) return std::nullopt;
 
     const std::string name = stringMember(*market, "title").value_or(ticker);
     const std::string result = Text::lowercase(stringMember(*market, "result").value_or(""));

@@ -19,16 +19,25 @@ namespace ondrika {
 // so the steps of collections never lose each other's entries.
 class RedeemJournalStore {
 public:
-    // Receives the whole journal after every record and clear (even one that changed nothing).
-    // Called with the store held: it must not call back into the store, and should be quick.
-    using Persist = std::function<void(const RedeemJournal&)>;
+    // Saves the whole journal after every change (even one that changed nothing); false when it
+    // could not be saved. Called with the store held: it must not call back into the store, and
+    // should be quick.
+    using Persist = std::function<bool(const RedeemJournal&)>;
+    // Told, with the store held, when a change that stands (the record of a send already made)
+    // could not be saved: it holds until the program ends, but a restart will not know of it.
+    using Unsaved = std::function<void()>;
 
     // The clock must outlive the store.
-    RedeemJournalStore(RedeemJournal journal, Persist persist, Borrowed<Clock> clock = SystemClock::shared());
+    RedeemJournalStore(RedeemJournal journal, Persist persist, Borrowed<Clock> clock = SystemClock::shared(),
+                       Unsaved unsaved = {});
     RedeemJournalStore(const RedeemJournalStore&) = delete;
     RedeemJournalStore& operator=(const RedeemJournalStore&) = delete;
 
     RedeemJournal journal() const;
+    // Records the ids as on their way under `reference`, before anything is sent: only once that
+    // is saved may the send go, so that a restart knows of it. False, with the journal as it was,
+    // when it cannot be saved.
+    bool recordSending(const std::vector<std::string>& conditionIDs, const std::string& reference, bool viaRelayer);
     // Records the ids at the clock's current time, then persists.
     void record(const std::vector<std::string>& conditionIDs, const std::string& reference, bool viaRelayer,
                 bool confirmed);
@@ -46,11 +55,15 @@ public:
     void release(const std::vector<std::string>& conditionIDs);
 
 private:
+    bool save();  // with the store held
+    void keep();  // saves a change that stands whether or not it could be saved
+
     mutable std::mutex mutex_;
     RedeemJournal journal_;
     std::set<std::string> claimed_;  // lower-cased condition ids
     Persist persist_;
     Borrowed<Clock> clock_;
+    Unsaved unsaved_;
 };
 
 }  // namespace ondrika

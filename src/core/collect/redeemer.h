@@ -97,6 +97,10 @@ public:
 
 private:
     const PolygonRPC& rpc() const { return chain.rpc(); }
+    // Journals the ids as on their way under `reference` before their send goes; a journal that
+    // cannot be saved refuses the send (a restart would not know of it, and would offer it again).
+    void journalSending(const std::vector<std::string>& conditionIDs, const std::string& reference,
+                        bool viaRelayer) const;
     void report(const Progress& progress, const RedeemStage& stage) const;
     void pause(const CancelToken& cancel) const;
     // sendFromWallet; a call that does not finish its market clears the market's entry once it

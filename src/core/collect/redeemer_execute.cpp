@@ -92,6 +92,15 @@ RedeemResult Redeemer::execute(const RedeemPlan& plan, const Progress& progress,
     return result;
 }
 
+void Redeemer::journalSending(const std::vector<std::string>& conditionIDs, const std::string& reference,
+                              bool viaRelayer) const {
+    if (!journal->recordSending(conditionIDs, reference, viaRelayer)) {
+        throw RedeemError::refused(
+            "Couldn't save your winnings journal, so this collection was not sent. Check that Ondrika's data folder "
+            "can be written, then try again.");
+    }
+}
+
 std::string Redeemer::sendFromWallet(const ContractCall& call, const std::vector<std::string>& conditionIDs,
                                      const Progress& progress, const CancelToken& cancel) const {
     return sendOne(call, conditionIDs, true, progress, cancel);
@@ -127,7 +136,7 @@ std::string Redeemer::sendOne(const ContractCall& call, const std::vector<std::s
 
     // Told by its selector, never by its display text: approvals leave no journal trace.
     const bool approval = Redeem::isApproval(call);
-    if (!approval) journal->record(conditionIDs, hash, false, false);
+    if (!approval) journalSending(conditionIDs, hash, false);
     try {
         rpc().sendRaw(signedBytes, cancel);
     } catch (const Cancelled&) {

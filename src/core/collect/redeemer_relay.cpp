@@ -73,7 +73,7 @@ std::string Redeemer::relay(const std::vector<ContractCall>& calls, const std::v
 
     // The batch is journalled before it is submitted, under the hash of the body the relayer
     // receives, so that a reply lost on its way back cannot make a retry submit it again.
-    if (!conditionIDs.empty()) journal->record(conditionIDs, Hex::encode(Keccak::hash(payload.dump())), true, false);
+    if (!conditionIDs.empty()) journalSending(conditionIDs, Hex::encode(Keccak::hash(payload.dump())), true);
     std::string id;
     try {
         id = relayer->submit(payload, cancel);

@@ -50,7 +50,7 @@ public:
 
     // The one market with this ticker or, when there is none (or the ticker cannot be a path
     // segment), the open markets of the event with this ticker; mapped without series, event or
-    // siblings. Throws only when the event request fails.
+    // siblings. Nothing for a market past its close. Throws only when the event request fails.
     std::vector<Market> markets(const std::string& ticker, const CancelToken& cancel = {}) const;
 
     // Series by requested ticker; failed or refused tickers are missing. Never throws but Cancelled.

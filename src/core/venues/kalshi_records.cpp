@@ -1,6 +1,8 @@
 #include "core/venues/kalshi_records.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "core/util/dates.h"
 
@@ -66,6 +68,12 @@ std::optional<double> KalshiMarketDTO::topOfBookDollars() const {
     return std::nullopt;
 }
 
+bool KalshiMarketDTO::closedStatus(std::string_view status) {
+    static const std::set<std::string, std::less<>> past{"closed",  "determined", "disputed",
+                                                         "amended", "finalized",  "settled"};
+    return past.count(status) > 0;
+}
+
 KalshiMarketDTO kalshiMarketFromJson(JsonView json) {
     KalshiMarketDTO market;
     market.ticker = json::requireString(json, "ticker");
@@ -88,6 +96,7 @@ KalshiMarketDTO kalshiMarketFromJson(JsonView json) {
     market.liquidity = dollarsOrCents(json, "liquidity_dollars", "liquidity");
     market.yesBidSize = json::lenientNumber(json, "yes_bid_size_fp");
     market.yesAskSize = json::lenientNumber(json, "yes_ask_size_fp");
+    market.status = json::lenientString(json, "status");
     return market;
 }
 

@@ -37,8 +37,14 @@ struct KalshiMarketDTO {
     std::optional<double> liquidity;  // dollars
     std::optional<double> yesBidSize;  // contracts at the best bid
     std::optional<double> yesAskSize;  // contracts at the best ask
+    std::optional<std::string> status;  // "active", "closed", "finalized", ... as the venue writes it
 
     friend bool operator==(const KalshiMarketDTO&, const KalshiMarketDTO&) = default;
+
+    // Past its close: trading has ended for good (closed, determined, disputed, amended,
+    // finalized, or the older "settled"). A paused market ("inactive") has not closed.
+    bool closed() const { return status && closedStatus(*status); }
+    static bool closedStatus(std::string_view status);
 
     // The Yes price worth trusting: the mid of a tight, sane book, else a last trade that sits
     // inside the book on a market that has traded; none otherwise.

@@ -12,6 +12,8 @@ std::vector<Market> KalshiClient::markets(const std::string& ticker, const Cance
         try {
             const JsonDocument reply = json::parse(http.data(base + "/markets/" + *segment, {}, {}, cancel));
             const KalshiMarketDTO market = json::nested(reply, "market", kalshiMarketFromJson);
+            // A market past its close is what the link names, and there is nothing to trade.
+            if (market.closed()) return {};
             if (auto mapped = market.toMarket(std::nullopt, std::nullopt, noSiblings)) return {std::move(*mapped)};
         } catch (const Cancelled&) {
             throw;

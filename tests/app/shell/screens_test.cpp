@@ -15,6 +15,8 @@
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/screens.h"
+#include "core/trading/copy_trader.h"
+#include "core/trading/ticket_rounding.h"
 
 namespace ondrika::testing {
 void PrintTo(const RegisteredScreen& screen, std::ostream* out) {
@@ -86,6 +88,39 @@ TEST(BusyPictures, theThreadAsksAboutTheMarketItReportsOn) {
     EXPECT_FALSE(shows(report, QStringLiteral("No sources")) && shows(report, QStringLiteral("Latest quoted story")))
         << report.join('|').toStdString();
     EXPECT_FALSE(shows(report, QStringLiteral("0 lines from 0 headlines"))) << report.join('|').toStdString();
+}
+
+// A sample folder's copy log tells what its copy rules could have done: each copy is the amount
+// the rules give it at the time (the per-trade amount, or what is left of the day's limit), no
+// copy comes once the limit is used up, and the real copies of a day never pass it.
+TEST(BusyPictures, everyCopyLogCouldHaveBeenWrittenUnderItsRules) {
+    std::size_t logs = 0;
+    for (const auto& screen : testing::registeredScreens()) {
+        if (screen.fixture.isEmpty() || !screen.prepare) continue;
+        testing::FixtureState fixture(screen.fixture);
+        if (screen.setUp) screen.setUp(fixture);
+        screen.prepare(fixture.state());
+        const CopyRules& rules = fixture.state().copyRules();
+        std::vector<CopyLogEntry> written = fixture.state().copyLog();
+        if (written.empty()) continue;
+        ++logs;
+        SCOPED_TRACE(screen.name.toStdString());
+        std::stable_sort(written.begin(), written.end(),
+                         [](const CopyLogEntry& a, const CopyLogEntry& b) { return a.date < b.date; });
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const CopyLogEntry& entry = written[i];
+            SCOPED_TRACE(entry.market + " · " + entry.result);
+            const std::vector<CopyLogEntry> before(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i));
+            const double left = rules.dailyCapUSD - CopyTrader::spentToday(before, entry.live, entry.date);
+            ASSERT_GE(left, 1) << "the day's limit was used up";
+            const double given = TicketRounding::floorTo(std::min(left, rules.perTradeUSD), 100);
+            if (entry.result.starts_with("partly filled")) EXPECT_LE(entry.usd, given);
+            else EXPECT_DOUBLE_EQ(entry.usd, given);
+        }
+        for (const bool live : {true, false})
+            EXPECT_LE(CopyTrader::spentToday(written, live, testing::FixtureState::now), rules.dailyCapUSD);
+    }
+    EXPECT_GT(logs, 0u) << "no sample folder has a copy log";
 }
 
 TEST(BusyPictures, theRunningCardCountsTheTimeItsStepsTook) {

@@ -213,6 +213,16 @@ TEST(BigMoney, AnEmptyWindowReadsLatelyAndHasNoBiggestTradeTile) {
     EXPECT_TRUE(l.screen->leaderRows().isEmpty());
 }
 
+TEST(BigMoney, AFeedOfThousandsIsCountedWithGroupedDigits) {
+    EXPECT_EQ(BigMoney::footer(1500), "Showing the latest 30 of 1,500.");
+    WhaleTracker::FeedWindow window;
+    window.trades.resize(1200);
+    const auto tiles = BigMoney::tiles(window, 2000, std::nullopt, 1001);
+    ASSERT_FALSE(tiles.empty());
+    EXPECT_EQ(tiles.front().value, "1,200");
+    EXPECT_EQ(tiles.back().value, "1,001");
+}
+
 TEST(BigMoney, ThirtyTradesShowNoFooterAndThirtyOneShowThirtyWithIt) {
     for (const int count : {30, 31}) {
         SCOPED_TRACE(count);

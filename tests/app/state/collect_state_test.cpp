@@ -1,5 +1,6 @@
 // Collecting winnings from the state: the relayer key, the winnings of the connected account, the
 // collect panel and the collector, on the fake world and its chain.
+#include <filesystem>
 #include <ostream>
 
 #include <QtCore/QCoreApplication>
@@ -292,6 +293,44 @@ TEST_F(CollectState, ACollectorStartingFromTheSavedJournalRefusesAMarketOnItsWay
     EXPECT_TRUE(saved.confirmed(kOtherCondition));
     EXPECT_EQ(saved.entries.at(older), journal.entries.at(older));
     EXPECT_EQ(saved.entries.at(kCondition), journal.entries.at(kCondition)) << "still on its way";
+}
+
+TEST_F(CollectState, ACollectionWhoseJournalCannotBeSavedIsNotSent) {
+    connectWithWinnings();
+    settleWinningsOnChain();
+    run(state->refreshWinnings());
+    ASSERT_TRUE(state->winning(kCondition));
+    const Redeemer collector = state->makeRedeemer();
+    const RedeemPlan plan = collector.prepare({*state->winning(kCondition)});
+    std::vector<std::string> told;
+    QObject::connect(state.get(), &AppState::notificationPosted,
+                     [&](const QString&, const QString& body) { told.push_back(body.toStdString()); });
+
+    // A folder where the journal's file should be: the journal can no longer be written.
+    const auto inTheWay = harness.folder.path() / "redeem-journal.json";
+    std::filesystem::create_directories(inTheWay / "in-the-way");
+    state->startCollection(plan, {});
+    run(state->settleCollections());
+    deliverQueued();
+    // An approval leaves no journal trace and may go; the collection itself may not.
+    EXPECT_EQ(world.chain().sent().size(), plan.approvals.size())
+        << "a restart would not know it went, and would send it again";
+    EXPECT_EQ(told, std::vector<std::string>{"Couldn't save your winnings journal, so this collection was not sent. "
+                                             "Check that Ondrika's data folder can be written, then try again."});
+    EXPECT_FALSE(state->redeemJournal().pending(kCondition, clock.now())) << "nothing is on its way";
+    EXPECT_NE(state->lastError(), std::optional<std::string>(
+                                      "Couldn't save your winnings journal, so the latest change will be lost when "
+                                      "Ondrika closes."))
+        << "no change was kept, so none is lost";
+
+    // Once the journal can be written again, the same plan goes, once.
+    std::filesystem::remove_all(inTheWay);
+    told.clear();
+    state->startCollection(plan, {});
+    run(state->settleCollections());
+    deliverQueued();
+    EXPECT_EQ(world.chain().sent().size(), 2 * plan.approvals.size() + 1);
+    EXPECT_TRUE(savedJournal().confirmed(kCondition));
 }
 
 }  // namespace

@@ -159,6 +159,8 @@ TEST(Explore, TheHiddenCountCoversTheWholePoolOnEveryTopicAndGoesOnceShown) {
     }
     EXPECT_EQ(s.presenter.hiddenText(),
               "3 almost-decided markets hidden (above 97% or below 3%). Show them");
+    EXPECT_EQ(ExploreCards::hiddenText(1), "1 almost-decided market hidden (above 97% or below 3%). Show them");
+    EXPECT_EQ(ExploreCards::hiddenText(1200), "1,200 almost-decided markets hidden (above 97% or below 3%). Show them");
     s.presenter.setTopic("Trending");
     const auto before = s.presenter.cards().size();
     s.presenter.setShowDecided(true);

@@ -112,6 +112,28 @@ TEST(Home, captionCountsMarketsGradedAndWaiting) {
     EXPECT_EQ(HomeRules::analysesCaption(reports, log), "2 markets · 1 graded · 2 waiting");
 }
 
+TEST(Home, theFiguresOfASettledUserAreGrouped) {
+    // As many rows as the busy sample folder holds: 4,000 graded, 1,000 waiting.
+    std::vector<LoggedPrediction> log(5000);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        log[i].marketID = "polymarket:m" + std::to_string(i);
+        log[i].marketPrice = 0.4;
+        if (i < 4000) log[i].leadWon = i % 3 != 0;
+    }
+    std::vector<AnalysisReport> reports(1200);
+    for (std::size_t i = 0; i < reports.size(); ++i)
+        reports[i].market = testing::listedMarket("m" + std::to_string(i), "Market " + std::to_string(i) + "?");
+    EXPECT_EQ(HomeRules::analysesCaption(reports, log), "1,200 markets · 4,000 graded · 1,000 waiting");
+    EXPECT_EQ(HomeRules::showAllTitle(1200, false), "Show all 1,200 markets");
+
+    testing::StateHarness harness;
+    AppState state(harness.options());
+    state.setReports(reports);
+    HomePresenter home;
+    home.setState(&state);
+    EXPECT_EQ(home.analysesValue(), QStringLiteral("1,200"));
+}
+
 TEST(Home, showAllAppearsFromTheNinthMarket) {
     EXPECT_EQ(HomeRules::showAllTitle(8, false), "");
     EXPECT_EQ(HomeRules::shownRecent(8, false), 8u);

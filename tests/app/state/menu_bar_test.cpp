@@ -121,6 +121,10 @@ TEST(MenuBar, PricesPercentsAndBarsReadAsTheyShould) {
     EXPECT_EQ(MenuBar::mistakeProfit(0.035), "+3.5\u00A2");
     EXPECT_EQ(MenuBar::picksCount(0), "\u2013");
     EXPECT_EQ(MenuBar::picksCount(3), "3");
+    EXPECT_EQ(MenuBar::picksCount(1200), "1,200");
+    EXPECT_EQ(MenuBar::openPositions(1200), "1,200 open");
+    EXPECT_EQ(MenuBar::practiceTitle(2), "2 open practice trades");
+    EXPECT_EQ(MenuBar::practiceTitle(1200), "1,200 open practice trades");
     EXPECT_EQ(MenuBar::signedUSD(0, "en_US"), "+$0.00");
     EXPECT_EQ(MenuBar::signedUSD(-3, "en_US"), "\u2212$3.00");
     EXPECT_STREQ(MenuBar::signTone(0), "positive");
@@ -214,7 +218,7 @@ TEST(MenuBar, TilesAndSectionsFollowTheState) {
     ledger.positions.push_back(PaperPosition{});
     state.setLedger(ledger);
     EXPECT_TRUE(menu.practiceShown());
-    EXPECT_EQ(menu.practiceTitle(), QStringLiteral("1 open practice trades"));
+    EXPECT_EQ(menu.practiceTitle(), QStringLiteral("1 open practice trade"));
 }
 
 TEST(MenuBar, PinningFromWatchingSwitchesPositionsToAutomatic) {

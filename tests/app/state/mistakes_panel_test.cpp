@@ -153,6 +153,12 @@ TEST(MistakesPanel, TheContentFollowsTheScanningFlagTheListAndTheLastScan) {
     EXPECT_EQ(s.presenter.text(),
               "Checked 12 events and 340 markets 5 minutes ago: no price mistakes right now. They're rare on busy "
               "markets and close fast, so this re-checks whenever you open Picks.");
+
+    // The scan counts the whole catalogue: thousands are grouped, one is one.
+    s.state->setOppScan(AppState::OppScan{1, 1250, s.harness.clock.now() - 300s});
+    EXPECT_EQ(s.presenter.text(),
+              "Checked 1 event and 1,250 markets 5 minutes ago: no price mistakes right now. They're rare on busy "
+              "markets and close fast, so this re-checks whenever you open Picks.");
 }
 
 TEST(MistakesPanel, TappingALegAsksAboutThatLegsMarket) {

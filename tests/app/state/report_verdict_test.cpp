@@ -102,6 +102,12 @@ TEST(Verdict, TheRecordLineInvitesGradingUntilACallIsGradedThenGivesTheRecord) {
     EXPECT_EQ(AnswerView::callRecordLine(graded),
               "Ondrika's pick is an AI call, not a guarantee. Not financial advice. Picks graded so far on this "
               "computer: 2 of 3 won (+12% per $1 staked).");
+    graded.calls = 4000;
+    graded.callWins = 1999;
+    graded.callROI = -0.29;
+    EXPECT_EQ(AnswerView::callRecordLine(graded),
+              "Ondrika's pick is an AI call, not a guarantee. Not financial advice. Picks graded so far on this "
+              "computer: 1,999 of 4,000 won (\u221229% per $1 staked).");
 }
 
 TEST(Verdict, TheBriefIsTheFirstTwoSentencesAndTheCardShowsItOnlyWithoutNewsClaims) {

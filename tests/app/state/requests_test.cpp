@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 namespace ondrika {
 namespace {
 
+using testing::FakeWorld;
 using testing::FlowWorld;
 using testing::gammaMarket;
 using testing::listedMarket;
@@ -134,24 +136,86 @@ TEST(Requests, LinksThatLeadNowhereSayWhyAndAForeignHostIsText) {
 }
 
 TEST(Requests, ALinkToASettledMarketSaysSoAndAnalysesNothing) {
-    FlowWorld flow;
-    Json settled = gammaMarket("77", "Will the Harbor Bridge reopen to traffic by May?", 1.0);
-    settled["closed"] = true;
-    settled["outcomePrices"] = "[\"1\", \"0\"]";
-    flow.world.polymarket().setMarkets({settled});
-    const std::size_t logged = flow.state->predictionLog().size();
-    const std::size_t reports = flow.state->reports().size();
+    struct Case {
+        const char* name;
+        std::function<void(FakeWorld&)> settle;
+        std::function<std::string(const Endpoints&)> link;
+    };
+    const Case cases[] = {
+        {"a Polymarket market",
+         [](FakeWorld& world) {
+             Json settled = gammaMarket("77", "Will the Harbor Bridge reopen to traffic by May?", 1.0);
+             settled["closed"] = true;
+             settled["outcomePrices"] = "[\"1\", \"0\"]";
+             world.polymarket().setMarkets({settled});
+         },
+         [](const Endpoints& at) { return at.polymarketWeb + "/market/market-77"; }},
+        {"a Kalshi market",
+         [](FakeWorld& world) {
+             // Its result is known and its book still stands while the settlement timer runs.
+             Json settled = testing::fakeKalshiMarket("KXHARBOR-26MAY", "KXHARBOR-26MAY", 4000, "0.9700", "0.9900");
+             settled["title"] = "Will the Harbor Bridge reopen to traffic by May?";
+             settled["status"] = "determined";
+             settled["result"] = "yes";
+             world.kalshi().addMarket(settled);
+         },
+         // The venue's own address: on loopback every fake shares one host, which names no venue.
+         [](const Endpoints&) { return std::string("https://kalshi.com/markets/kxharbor/harbor-bridge/kxharbor-26may"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld flow;
+        c.settle(flow.world);
+        const std::size_t logged = flow.state->predictionLog().size();
+        const std::size_t reports = flow.state->reports().size();
 
-    flow.state->ask(flow.state->endpoints().polymarketWeb + "/market/market-77");
-    ASSERT_TRUE(flow.settled());
-    const LiveAnalysis& live = *flow.state->live();
-    ASSERT_TRUE(live.error);
-    EXPECT_TRUE(live.error->starts_with("That market has closed")) << *live.error;
-    EXPECT_NE(live.error->find("Yes"), std::string::npos) << "with its result: " << *live.error;
-    EXPECT_FALSE(live.report);
-    EXPECT_FALSE(live.market);
-    EXPECT_EQ(flow.state->predictionLog().size(), logged) << "no waiting prediction";
-    EXPECT_EQ(flow.state->reports().size(), reports);
+        flow.state->ask(c.link(flow.state->endpoints()));
+        ASSERT_TRUE(flow.settled());
+        const LiveAnalysis& live = *flow.state->live();
+        ASSERT_TRUE(live.error);
+        EXPECT_TRUE(live.error->starts_with("That market has closed")) << *live.error;
+        EXPECT_NE(live.error->find("Yes"), std::string::npos) << "with its result: " << *live.error;
+        EXPECT_FALSE(live.report);
+        EXPECT_FALSE(live.market);
+        EXPECT_EQ(flow.state->predictionLog().size(), logged) << "no waiting prediction";
+        EXPECT_EQ(flow.state->reports().size(), reports);
+    }
+}
+
+TEST(Requests, AVenuesOwnLinkIsReadFromTheConfiguredAddress) {
+    // As in the demo: every venue's address is a loopback fake, and the link pasted is the
+    // venue's real one.
+    struct Case {
+        const char* name;
+        const char* link;
+        const char* market;
+        std::function<std::size_t(FakeWorld&)> asked;
+    };
+    const Case cases[] = {
+        {"polymarket.com", "https://polymarket.com/market/market-77", "77",
+         [](FakeWorld& world) { return world.polymarket().server().requests("/markets").size(); }},
+        {"kalshi.com", "https://kalshi.com/markets/kxharbor/harbor-bridge/kxharbor-26may", "KXHARBOR-26MAY",
+         [](FakeWorld& world) { return world.kalshi().requests(testing::FakeKalshi::Endpoint::market).size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld flow;
+        ASSERT_FALSE(flow.state->endpoints().polymarketWeb.starts_with("https://polymarket.com"));
+        ASSERT_FALSE(flow.state->endpoints().kalshiWeb.starts_with("https://kalshi.com"));
+        flow.world.polymarket().setMarkets(
+            {gammaMarket("77", "Will the Harbor Bridge reopen to traffic by May?", 0.42, std::pair(0.41, 0.43))});
+        Json open = testing::fakeKalshiMarket("KXHARBOR-26MAY", "KXHARBOR-26MAY", 4000, "0.4100", "0.4300");
+        open["title"] = "Will the Harbor Bridge reopen to traffic by May?";
+        flow.world.kalshi().addMarket(open);
+
+        flow.state->ask(std::string("Look at ") + c.link);
+        ASSERT_TRUE(flow.settled());
+        const LiveAnalysis& live = *flow.state->live();
+        EXPECT_EQ(live.error, std::nullopt);
+        ASSERT_TRUE(live.market) << "read as a link, not as words to match";
+        EXPECT_EQ(live.market->venueID, c.market);
+        EXPECT_GE(c.asked(flow.world), 1u);
+    }
 }
 
 TEST(Requests, AMissingLevelOffersTheNearestLevelsWrittenWithGrouping) {

@@ -206,7 +206,7 @@ TEST(ResearchRules, APageIsSavedByItsUserPerceivedCharacters) {
         {"200 characters are saved", "Enough", std::string(200, 'a'), "https://a.example/x", 200,
          "Saved 200 characters from a.example.", "a.example: Enough"},
         {"20,000 characters keep their first 12,000", "Long", std::string(20'000, 'b'), "http://127.0.0.1:9/long",
-         12'000, "Saved 12000 characters from 127.0.0.1.", "127.0.0.1: Long"},
+         12'000, "Saved 12,000 characters from 127.0.0.1.", "127.0.0.1: Long"},
         {"a page with no title", "", std::string(300, 'c'), "https://news.example/story", 300,
          "Saved 300 characters from news.example.", "news.example: "},
         {"characters, not bytes", "Family", family, "https://a.example/f", 200, "Saved 200 characters from a.example.",
@@ -225,6 +225,8 @@ TEST(ResearchRules, APageIsSavedByItsUserPerceivedCharacters) {
         EXPECT_EQ(save.source->text, c.text.substr(0, save.source->text.size()));
         EXPECT_EQ(save.source->url, c.address);
         EXPECT_EQ(save.source->publishedAt, now);
+        EXPECT_EQ(ResearchView::savedLine(*save.source),
+                  *c.kept == 12'000 ? "12,000 characters saved" : std::to_string(*c.kept) + " characters saved");
     }
 }
 

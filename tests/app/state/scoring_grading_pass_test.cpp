@@ -68,8 +68,9 @@ TEST(GradingSettlements, OnlyOpenPositionsWithATokenTheWinnersAnswer) {
 }
 
 TEST(GradingSettlements, OneSentenceForAnyCount) {
-    EXPECT_EQ(GradingPass::settledBody(3), "3 position(s) resolved. See Paper Trading.");
-    EXPECT_EQ(GradingPass::settledBody(1), "1 position(s) resolved. See Paper Trading.");
+    EXPECT_EQ(GradingPass::settledBody(3), "3 positions resolved. See Paper Trading.");
+    EXPECT_EQ(GradingPass::settledBody(1), "1 position resolved. See Paper Trading.");
+    EXPECT_EQ(GradingPass::settledBody(1200), "1,200 positions resolved. See Paper Trading.");
 }
 
 }  // namespace

@@ -230,9 +230,9 @@ TEST(Grading, SettledPositionsGiveOneNotificationHoweverManySettle) {
          {heldPosition("p1", "a"), heldPosition("p2", "b"), heldPosition("p3", "c"), heldPosition("p4", "d"),
           heldPosition("p5", std::nullopt)},
          {Status::won, Status::lost, Status::won, Status::open, Status::open},
-         "3 position(s) resolved. See Paper Trading."},
+         "3 positions resolved. See Paper Trading."},
         {"one settled", {heldPosition("p4", "d"), heldPosition("p2", "b")}, {Status::open, Status::lost},
-         "1 position(s) resolved. See Paper Trading."},
+         "1 position resolved. See Paper Trading."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

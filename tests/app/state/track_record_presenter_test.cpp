@@ -57,6 +57,19 @@ TEST_F(TrackRecordTest, TheShippedParametersShowTheirFourNotesAndNothingGraded) 
     EXPECT_EQ(page.picksLine(), "");
 }
 
+TEST_F(TrackRecordTest, TheTilesGroupTheirCounts) {
+    std::vector<LoggedPrediction> log;
+    for (int i = 0; i < 2500; ++i) {
+        const std::string id = std::to_string(i);
+        log.push_back(analysed(id, "polymarket:" + id, at("2026-11-01T00:00:00Z"), 0.5,
+                               i < 1200 ? std::optional<bool>(i % 2 == 0) : std::nullopt));
+    }
+    state->setPredictionLog(log);
+    const QVariantList tiles = page.tiles();
+    EXPECT_EQ(tiles.at(0).toMap().value("value").toString(), "1,200");
+    EXPECT_EQ(tiles.at(1).toMap().value("value").toString(), "1,300");
+}
+
 TEST_F(TrackRecordTest, TheButtonsWaitForGradingAndForACheckToEnd) {
     EXPECT_TRUE(page.canCheckResolved());
     // What the button allowed at each turn of the grading flag.
@@ -104,6 +117,8 @@ TEST_F(TrackRecordTest, TheSummaryFollowsTheGradedCountAndTheErrors) {
          "10 markets graded, 3 waiting. Ondrika matched the price: no signal was strong enough to move it."},
         {"ten, apart", 10, 0.2, 0.21,
          "10 markets graded, 3 waiting. Average error (lower is better): the price 0.200, Ondrika 0.210."},
+        {"thousands", 4000, 0.2, 0.21,
+         "4,000 markets graded, 3 waiting. Average error (lower is better): the price 0.200, Ondrika 0.210."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +149,9 @@ TEST_F(TrackRecordTest, TheSummaryFollowsTheGradedCountAndTheErrors) {
     EXPECT_EQ(TrackRecordText::picksLine(picks), "Picks: 2 settled, 0 won, \u2212100% average return per $1.");
     picks.pickROI = 0.123;
     EXPECT_EQ(TrackRecordText::picksLine(picks), "Picks: 2 settled, 0 won, +12% average return per $1.");
+    picks.picks = 1234;
+    picks.pickWins = 1001;
+    EXPECT_EQ(TrackRecordText::picksLine(picks), "Picks: 1,234 settled, 1,001 won, +12% average return per $1.");
 }
 
 TEST_F(TrackRecordTest, TheResultReadsTrustedOrNotWithAGuardedPercent) {
@@ -148,17 +166,17 @@ TEST_F(TrackRecordTest, TheResultReadsTrustedOrNotWithAGuardedPercent) {
     };
     const Case cases[] = {
         {"validated", true, false, 0.01, 0.2, "The engine beats the market's own prices.",
-         "On 1800 price points I'd never seen, my estimates were 5.0% more accurate than the market's."},
+         "On 1,800 price points I'd never seen, my estimates were 5.0% more accurate than the market's."},
         {"grouped only", false, true, -0.002, 0.2, "The engine beats the market's own prices.",
-         "On 1800 price points I'd never seen, my estimates were 1.0% more accurate than the market's."},
+         "On 1,800 price points I'd never seen, my estimates were 1.0% more accurate than the market's."},
         {"better, not reliably", false, false, 0.004, 0.2, "The market's prices held up. I trust them.",
-         "On 1800 price points I'd never seen, adjusting prices made them 2.0% better, but not reliably. So I don't "
+         "On 1,800 price points I'd never seen, adjusting prices made them 2.0% better, but not reliably. So I don't "
          "adjust them. When I say a price is fair, this is why."},
         {"no change", false, false, 0, 0.2, "The market's prices held up. I trust them.",
-         "On 1800 price points I'd never seen, adjusting prices made them 0.0% worse. So I don't adjust them. When I "
+         "On 1,800 price points I'd never seen, adjusting prices made them 0.0% worse. So I don't adjust them. When I "
          "say a price is fair, this is why."},
         {"a market error of 0", false, false, 0, 0, "The market's prices held up. I trust them.",
-         "On 1800 price points I'd never seen, adjusting prices made them 0.0% worse. So I don't adjust them. When I "
+         "On 1,800 price points I'd never seen, adjusting prices made them 0.0% worse. So I don't adjust them. When I "
          "say a price is fair, this is why."},
     };
     for (const auto& c : cases) {

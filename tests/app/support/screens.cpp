@@ -235,6 +235,19 @@ void conversationReportShown(AppState& state) {
     state.setRoute(Route::live());
 }
 
+// The thread over the busy folder's fullest report (the Ohio race), with every section it has.
+void conversationFullReport(AppState& state) {
+    const std::string text =
+        readFile(std::filesystem::path(ONDRIKA_FIXTURES_DIR) / "app" / "busy" / "reports" / "report-full.json");
+    LiveAnalysis live;
+    live.report = analysisReportFromJson(json::parse(text).root());
+    live.report->createdAt = FixtureState::now - std::chrono::hours(1);
+    live.prompt = live.report->market.question;
+    live.market = live.report->market;
+    state.setLive(live);
+    state.setRoute(Route::live());
+}
+
 void conversationFollowUps(AppState& state) {
     conversationReportShown(state);
     state.updateLive([](LiveAnalysis& live) {
@@ -490,13 +503,20 @@ void bigMoney(AppState& state, bool live) {
     state.setCopyRules(rules);
     if (!live) return;
     state.setTradingBalance(312.5);
+    // What the rules above let through today, newest first, worded as the copier words it: each
+    // copy is the per-trade amount, and the real ones that went stay under the daily limit.
     std::vector<CopyLogEntry> log;
     const char* markets[] = {"Will the Fed cut rates in January?", "Best Picture winner at the 2027 Oscars?"};
     for (int i = 0; i < 8; ++i) {
-        const bool ok = i != 2;
+        const bool real = i != 1 && i != 5;
+        const bool filled = i != 2 && i != 6;
+        const std::string result = !real   ? "practice \u00b7 matched"
+                                   : filled ? "matched"
+                                            : "not filled \u00b7 No one was selling at 40\u00a2 or better, so nothing "
+                                              "was bought and nothing was charged.";
         log.push_back(CopyLogEntry::make(FixtureState::now - std::chrono::minutes(7 + 50 * i), "quietfund", markets[i % 2],
-                                         i % 2 ? "The Long Coast" : "Yes", 0.38, 5, 0.40, i != 1,
-                                         ok ? "Filled at 39¢" : "Not enough liquidity near the price", ok));
+                                         i % 2 ? "The Long Coast" : "Yes", 0.38, rules.perTradeUSD, 0.40, real, result,
+                                         filled));
     }
     state.setCopyLog(log);
 }
@@ -601,6 +621,8 @@ const QList<RegisteredScreen>& registeredScreens() {
         {QStringLiteral("busy/thread-running"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"), conversationRunning},
         {QStringLiteral("busy/thread-report"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
          conversationReportShown},
+        {QStringLiteral("busy/thread-report-full"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
+         conversationFullReport},
         {QStringLiteral("busy/thread-followups"), rootView, {1280, 1400}, {}, 1, QStringLiteral("busy"),
          conversationFollowUps},
         {QStringLiteral("busy/thread-did-you-mean"), rootView, {1280, 860}, {}, 1, QStringLiteral("busy"),

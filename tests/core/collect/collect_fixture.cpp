@@ -19,7 +19,11 @@ CollectTest::CollectTest()
     : clock(at("2026-03-01T12:00:00Z")),
       relayer(credentials()),
       store(std::make_shared<RedeemJournalStore>(
-          RedeemJournal(), [this](const RedeemJournal& journal) { persisted.push_back(journal); }, clock)),
+          RedeemJournal(), [this](const RedeemJournal& journal) {
+              if (!journalSaves) return false;
+              persisted.push_back(journal);
+              return true;
+          }, clock)),
       progress([this](const RedeemStage& stage) { stages.push_back(stage); }) {}
 
 std::string CollectTest::funderFor(SignatureType type) {

@@ -52,6 +52,7 @@ protected:
     FakeChain chain;
     FakeRelayer relayer;
     std::vector<RedeemJournal> persisted;
+    bool journalSaves = true;  // false: every save of the journal fails
     std::shared_ptr<RedeemJournalStore> store;
     std::vector<RedeemStage> stages;
     Redeemer::Progress progress;

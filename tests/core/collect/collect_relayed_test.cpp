@@ -167,6 +167,35 @@ TEST_F(RelayedCollectTest, ASafeWhoseDryRunAnswersFalseSendsNothing) {
     EXPECT_TRUE(persisted.empty());
 }
 
+TEST_F(RelayedCollectTest, ABatchTheJournalCannotHoldFirstIsNeverSubmitted) {
+    const RedeemError refused = RedeemError::refused(
+        "Couldn't save your winnings journal, so this collection was not sent. Check that Ondrika's data folder can "
+        "be written, then try again.");
+    for (const auto type : {SignatureType::polyProxy, SignatureType::gnosisSafe, SignatureType::depositWallet}) {
+        SCOPED_TRACE(label(type));
+        // A deposit wallet's relayer answers for the signer.
+        if (type == SignatureType::depositWallet) relayer.setRelayAddress(std::nullopt);
+        journalSaves = true;
+        store = std::make_shared<RedeemJournalStore>(
+            RedeemJournal(),
+            [this](const RedeemJournal& j) {
+                if (!journalSaves) return false;
+                persisted.push_back(j);
+                return true;
+            },
+            clock);
+        const RedeemPlan prepared = plan(type);
+        const auto submittedBefore = relayer.submitted().size();
+        journalSaves = false;
+        EXPECT_EQ(failure(type, prepared), refused);
+        // A deposit wallet's approval goes first, as a batch of its own that leaves no journal trace.
+        EXPECT_EQ(relayer.submitted().size() - submittedBefore, type == SignatureType::depositWallet ? 1u : 0u);
+        EXPECT_TRUE(journal().entries.empty());
+        EXPECT_TRUE(store->claim({standardCondition})) << "the collection's claim was given back";
+        store->release({standardCondition});
+    }
+}
+
 TEST_F(RelayedCollectTest, ADepositWalletRelaysItsApprovalFirstAndJournalsOnlyTheCollection) {
     relayer.setRelayAddress(std::nullopt);  // the relayer answers for the signer
     const RedeemPlan prepared = plan(SignatureType::depositWallet);
@@ -280,7 +309,10 @@ TEST_F(RelayedCollectTest, DryRunRefusalFailureAndTimeOutLeaveTheJournalAsTheySh
             SCOPED_TRACE(std::string(label(type)) + ": " + c.name);
             // A fresh journal, relayer script and chain for each run.
             store = std::make_shared<RedeemJournalStore>(
-                RedeemJournal(), [this](const RedeemJournal& j) { persisted.push_back(j); }, clock);
+                RedeemJournal(), [this](const RedeemJournal& j) {
+                    persisted.push_back(j);
+                    return true;
+                }, clock);
             relayer.setStates({});
             chain.approve(PC::conditionalTokens, PC::ctfAdapter);  // one batch per collection
             const RedeemPlan prepared = plan(type);

@@ -253,6 +253,23 @@ TEST_F(WalletCollectTest, ANodeThatRefusesTheSendLeavesNoTrace) {
     EXPECT_EQ(stages, (std::vector<RedeemStage>{RedeemStage::checking(), RedeemStage::signing()}));
 }
 
+TEST_F(WalletCollectTest, ATransactionTheJournalCannotHoldFirstIsNeverSent) {
+    const RedeemPlan plan = twoMarkets();
+    ASSERT_EQ(plan.approvals.size(), 1u);
+    journalSaves = false;
+    EXPECT_EQ(failure(plan), RedeemError::refused("Couldn't save your winnings journal, so this collection was not "
+                                                  "sent. Check that Ondrika's data folder can be written, then try "
+                                                  "again."));
+    // The approval leaves no journal trace and goes; no redeem does.
+    EXPECT_EQ(chain.sent().size(), 1u);
+    EXPECT_TRUE(journal().entries.empty());
+
+    journalSaves = true;
+    collector().execute(plan, progress);
+    EXPECT_TRUE(journal().confirmed(standardCondition));
+    EXPECT_TRUE(journal().confirmed(walletOtherCondition));
+}
+
 TEST_F(WalletCollectTest, AMarketOfTwoCallsIsCollectedOnlyWhenTheLastConfirmsAndOfferedAgainWhenItFails) {
     chain.approve(PC::positionManager, PC::router);
     const RedeemPlan plan = collector().prepare({v2Market(v2Condition, "Both sides", 1'000'000, 1'000'000, 2)});

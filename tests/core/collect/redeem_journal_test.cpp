@@ -156,7 +156,10 @@ TEST(RedeemJournalStore, PersistsTheWholeJournalOnceAfterEveryChange) {
     std::vector<RedeemJournal> persisted;
     RedeemJournal start;
     start.record({idB}, "earlier", true, true, at("2026-02-01T00:00:00Z"));
-    RedeemJournalStore store(start, [&](const RedeemJournal& journal) { persisted.push_back(journal); }, clock);
+    RedeemJournalStore store(start, [&](const RedeemJournal& journal) {
+        persisted.push_back(journal);
+        return true;
+    }, clock);
 
     store.record({upperA}, "0xhash", false, false);
     ASSERT_EQ(persisted.size(), 1u);
@@ -212,7 +215,10 @@ TEST(RedeemJournalStore, AClaimIsRefusedForAMarketOnItsWayCollectedOrClaimed) {
 
 TEST(RedeemJournalStore, StartingOverKeepsTheClaimsAndPersists) {
     std::vector<RedeemJournal> persisted;
-    RedeemJournalStore store({}, [&](const RedeemJournal& journal) { persisted.push_back(journal); });
+    RedeemJournalStore store({}, [&](const RedeemJournal& journal) {
+        persisted.push_back(journal);
+        return true;
+    });
     ASSERT_TRUE(store.claim({idA}));
     RedeemJournal other;
     other.record({idB}, "0xdone", true, true, at("2026-03-01T12:00:00Z"));
@@ -222,12 +228,48 @@ TEST(RedeemJournalStore, StartingOverKeepsTheClaimsAndPersists) {
     EXPECT_FALSE(store.claim({idA})) << "still claimed by the collection under way";
 }
 
+TEST(RedeemJournalStore, ASendThatCannotBeSavedFirstLeavesTheJournalAsItWas) {
+    FakeClock clock(at("2026-03-01T12:00:00Z"));
+    bool saves = true;
+    std::vector<RedeemJournal> saved;
+    int unsaved = 0;
+    RedeemJournal start;
+    start.record({idB}, "0xdone", false, true, at("2026-02-01T00:00:00Z"));
+    RedeemJournalStore store(
+        start,
+        [&](const RedeemJournal& journal) {
+            if (saves) saved.push_back(journal);
+            return saves;
+        },
+        clock, [&] { ++unsaved; });
+
+    saves = false;
+    EXPECT_FALSE(store.recordSending({idA}, "0xhash", false));
+    EXPECT_EQ(store.journal(), start) << "as the saved journal still is";
+    EXPECT_FALSE(store.pending(idA));
+    EXPECT_EQ(unsaved, 0) << "no change stands";
+
+    // A change after a send stands, saved or not, and is told when it is not.
+    store.record({idA}, "0xhash", false, true);
+    EXPECT_TRUE(store.journal().confirmed(idA));
+    EXPECT_EQ(unsaved, 1);
+
+    saves = true;
+    const std::string next = "0x" + std::string(62, 'f') + "f4";
+    EXPECT_TRUE(store.recordSending({next}, "0xnext", true));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved.back().pending(next, clock.now()));
+    EXPECT_TRUE(saved.back().confirmed(idA)) << "the next save holds the change that could not be saved";
+    EXPECT_EQ(unsaved, 1);
+}
+
 TEST(RedeemJournalStore, ConcurrentRecordsLoseNoEntry) {
     std::size_t persists = 0;
     RedeemJournal last;
     RedeemJournalStore store({}, [&](const RedeemJournal& journal) {
         ++persists;  // called with the store held: no other lock needed
         last = journal;
+        return true;
     });
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

@@ -372,7 +372,10 @@ TEST_F(PrepareTest, SettlesAPendingEntryByAskingTheChainOrTheRelayer) {
         SCOPED_TRACE(c.name);
         relayer.setStates({});
         store = std::make_shared<RedeemJournalStore>(
-            RedeemJournal(), [this](const RedeemJournal& j) { persisted.push_back(j); }, clock);
+            RedeemJournal(), [this](const RedeemJournal& j) {
+                    persisted.push_back(j);
+                    return true;
+                }, clock);
         // A relayer entry carries an id the relayer really handed out.
         const std::string reference =
             c.viaRelayer && c.account != SignatureType::eoa ? relayer.client().submit(Json::object()) : hash;

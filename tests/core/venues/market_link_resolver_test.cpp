@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/util/text.h"
 #include "core/venues/market_link_resolver.h"
 #include "support/fake_kalshi.h"
 #include "support/fake_polymarket.h"
@@ -141,6 +142,30 @@ TEST_F(LinkResolution, KalshiLinks) {
 
     kalshi.fail(FakeKalshi::on(KalshiEndpoint::marketPages), 401);
     EXPECT_THROW(resolve("https://kalshi.com/markets/kxfed-26mar"), HTTPError);
+}
+
+TEST_F(LinkResolution, AKalshiMarketPastItsCloseIsNoMarketToAnalyse) {
+    // Every status from the close on, as the venue writes it (and its older words); a paused or
+    // trading market is still the market the link names.
+    struct Case {
+        const char* status;
+        bool named;
+    };
+    const Case cases[] = {{"active", true},     {"open", true},      {"inactive", true},    {"closed", false},
+                          {"determined", false}, {"disputed", false}, {"amended", false},    {"finalized", false},
+                          {"settled", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string ticker = "KXFED-26JAN-" + Text::uppercase(c.status);
+        Json market = fakeKalshiMarket(ticker, "KXFED-26JAN", 500);
+        market["status"] = c.status;
+        market["result"] = c.named ? "" : "yes";
+        kalshi.addMarket(market);
+        kalshi.resetRecords();
+        EXPECT_EQ(ids(resolve("https://kalshi.com/markets/kxfed/fed/" + Text::lowercase(ticker))),
+                  c.named ? std::vector<std::string>{ticker} : std::vector<std::string>{});
+        EXPECT_TRUE(kalshi.requests(KalshiEndpoint::marketPages).empty()) << "a market's ticker is no event's";
+    }
 }
 
 TEST_F(LinkResolution, PolymarketUSLinksNamingAMarket) {

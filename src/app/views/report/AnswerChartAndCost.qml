@@ -6,7 +6,9 @@ import Ondrika.State
 
 // Section 7 of the report: the lead outcome's price chart (once its history has come, with four
 // values or more) beside what a share really costs, with a limit-order idea when one would save
-// money. Without a chart the cost panel takes the whole width.
+// money. Without a chart the cost panel takes the whole width. Side by side, the two panels share
+// the row by fixed preferred widths: the cost panel's natural width follows the width it is given
+// (its price bar spans whatever it has), so a share by natural widths would never settle.
 Item {
     id: section
 
@@ -26,6 +28,7 @@ Item {
             visible: section.chart.shown === true
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
+            Layout.preferredWidth: 450
             title: section.chart.title || ""
             trailing: ChangeBadge { change: section.chart.change }
 
@@ -84,6 +87,7 @@ Item {
             objectName: "costPanel"
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
+            Layout.preferredWidth: section.cost.fullWidth === false ? 370 : -1
             Layout.maximumWidth: section.cost.fullWidth === false ? 420 : -1
             title: "What a share really costs"
 
