@@ -59,9 +59,12 @@ Item {
                 id: screen
                 objectName: "screen"
                 width: routed.width
-                height: routed.height
                 opacity: 0
-                y: 8
+                // Below the error banner while it shows, so the banner never lies over the title;
+                // 8 lower still until it has come in.
+                property real lift: 8
+                y: routed.bannerRoom + lift
+                height: routed.height - routed.bannerRoom
                 enabled: !root.shell.dimmed
                 // Each screen's file is read the first time its route is shown, not with the root.
                 readonly property url file: {
@@ -83,7 +86,7 @@ Item {
                 Component.onCompleted: {
                     build()
                     opacity = 1
-                    y = 0
+                    lift = 0
                 }
                 Connections {
                     target: screen.item
@@ -98,6 +101,9 @@ Item {
                 }
             }
         }
+
+        // The room the error banner takes above the screen: its margin, itself and a gap below.
+        readonly property real bannerRoom: errorBanner.shown ? banners.anchors.topMargin + errorBanner.height + 12 : 0
 
         Column {
             id: banners
