@@ -5,15 +5,11 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
-#include <cctype>
-#include <memory>
 #include <ostream>
 
 #include "app/shell/shell_module.h"
 #include "app/support/accessibility_check.h"
-#include "app/support/fixture_state.h"
-#include "app/support/loaded_screen.h"
-#include "app/support/screens.h"
+#include "app/support/loaded_registered_screen.h"
 
 namespace ondrika::testing {
 void PrintTo(const RegisteredScreen& screen, std::ostream* out);  // with the gallery's test
@@ -35,30 +31,13 @@ protected:
 // report Qt's button role, which Qt's button template puts over the role set in QML, and Qt 6.4
 // reports no control of Qt Quick disabled.
 TEST_P(AccessibleScreens, DISABLED_canBeReadByAScreenReader) {
-    const auto& screen = GetParam();
-    std::unique_ptr<testing::FixtureState> fixture;
-    QVariantMap properties = screen.properties;
-    if (!screen.fixture.isEmpty()) {
-        fixture = std::make_unique<testing::FixtureState>(screen.fixture);
-        if (screen.setUp) screen.setUp(*fixture);
-        if (screen.prepare) screen.prepare(fixture->state());
-        properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture->shell()));
-    }
-    testing::LoadedScreen loaded(screen.source, screen.size, properties);
-    if (screen.drive) screen.drive(loaded.root());
-    loaded.settle();
-    const QStringList faults = testing::accessibilityFaults(loaded.root());
+    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam());
+    const QStringList faults = testing::accessibilityFaults(loaded.screen->root());
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-std::string screenName(const ::testing::TestParamInfo<testing::RegisteredScreen>& info) {
-    std::string name = info.param.name.toStdString();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Registered, AccessibleScreens, ::testing::ValuesIn(testing::registeredScreens()), screenName);
+INSTANTIATE_TEST_SUITE_P(Registered, AccessibleScreens, ::testing::ValuesIn(testing::registeredScreens()),
+                         [](const auto& info) { return testing::testNameOf(info.param); });
 
 }  // namespace
 }  // namespace ondrika

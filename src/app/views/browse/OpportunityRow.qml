@@ -105,12 +105,12 @@ Rectangle {
                                 color: Colors.ink
                             }
                         }
-                        Text {
+                        ElidedText {
+                            objectName: "legName"
                             Layout.fillWidth: true
+                            Layout.preferredWidth: implicitWidth
                             Layout.maximumWidth: implicitWidth
                             text: leg.modelData.name
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
                             font: Typo.small
                             color: Colors.text
                         }
