@@ -107,9 +107,11 @@ Rectangle {
                         }
                         ElidedText {
                             objectName: "legName"
+                            // Whole points: a layout rounds a width down, which would cut a
+                            // name that fits.
                             Layout.fillWidth: true
-                            Layout.preferredWidth: implicitWidth
-                            Layout.maximumWidth: implicitWidth
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                             text: leg.modelData.name
                             font: Typo.small
                             color: Colors.text
