@@ -1,6 +1,7 @@
 // The Portfolio and Track record pages in the frame, as QML over a real state on the fixture data
 // folders and the fake world.
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,21 @@ TEST_F(PageScreens, TheTrackRecordShowsItsResultListAndProgress) {
     EXPECT_FALSE(screen->find(QStringLiteral("runCheck")).isEnabled());
     EXPECT_EQ(testing::itemsNamed(screen->root(), QStringLiteral("gradedRow")).size(), 20);
     EXPECT_EQ(testing::itemsNamed(screen->root(), QStringLiteral("signalRow")).size(), 4);
+}
+
+// A page taller than its window has a scroll bar along its right edge, as tall as the page.
+TEST_F(PageScreens, APageTallerThanItsWindowHasItsScrollBar) {
+    const auto screen = open(QStringLiteral("busy/trackrecord"));
+    screen->window().resize(1280, 800);
+    screen->root().setHeight(800);
+    screen->settle();
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* item : testing::itemsBelow(screen->root()))
+        if (item->inherits("QQuickScrollBar")) bar = item;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_LT(bar->property("size").toReal(), 1) << "the page overflows";
+    EXPECT_GT(bar->width(), 0);
+    EXPECT_DOUBLE_EQ(bar->height(), bar->parentItem()->height()) << "the page's whole height";
 }
 
 // The graded list reads as a table: each row has room above and below its text, the prices end on
