@@ -4,7 +4,8 @@ import Ondrika.Design
 // A numbered source reference, named "Source N: title" to screen readers. With a web address it
 // is a button: a click, Space or Return hands the address to the application's link opener
 // (Links), and Tab reaches it. Without one the chip only highlights under the pointer. The title
-// stays on one line and is cut with an ellipsis when the chip is given less room than it wants.
+// stays on one line and is cut with an ellipsis when the chip is given less room than it wants;
+// the whole title then shows on hover.
 Pressable {
     id: chip
 
@@ -67,15 +68,12 @@ Pressable {
                 color: Colors.muted
             }
         }
-        Text {
+        ElidedText {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(chip.titleWidth, chip.availableWidth - chip.badgeWidth - 4))
             text: chip.title
-            textFormat: Text.PlainText
             font: chip.titleFont
             color: Colors.muted
-            maximumLineCount: 1
-            elide: Text.ElideRight
         }
     }
 

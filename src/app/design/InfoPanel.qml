@@ -10,6 +10,8 @@ Rectangle {
     required property string title
     property int count: -1
     property Item trailing
+    // The gap between the panel's own items (Spacing's tokens); none unless the screen asks.
+    property alias spacing: body.spacing
     default property alias content: body.data
 
     implicitWidth: stack.implicitWidth + 44

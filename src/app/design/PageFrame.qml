@@ -70,8 +70,13 @@ Flickable {
         trailing.y = Qt.binding(() => trailingSlot.height - trailing.height)
     }
 
+    // The template gives the bar no size or place of its own: it runs down the page's right edge.
     T.ScrollBar.vertical: T.ScrollBar {
         id: scrollBar
+        parent: page
+        x: page.width - width
+        height: page.height
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
         policy: T.ScrollBar.AsNeeded
         minimumSize: 0.05
         padding: 2

@@ -53,34 +53,24 @@ Pressable {
             Layout.fillWidth: true
             spacing: 2
 
-            Text {
+            ElidedText {
                 objectName: "title"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 text: row.title
-                textFormat: Text.PlainText
                 font.family: Typo.family
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 color: row.titleColor
-                elide: Text.ElideRight
-                maximumLineCount: 1
 
                 Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
             }
-            Text {
+            ElidedText {
                 objectName: "subtitle"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: row.subtitle !== ""
                 Layout.fillWidth: true
                 text: row.subtitle
-                textFormat: Text.PlainText
                 font: Typo.caption
                 color: row.subtitleColor
-                elide: Text.ElideRight
-                maximumLineCount: 1
 
                 Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
             }

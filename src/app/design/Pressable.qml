@@ -65,30 +65,10 @@ T.AbstractButton {
     // The tooltip is made only while it may show: a screen holds many buttons and few have help.
     Loader {
         active: control.highlighted && control.help !== ""
-        sourceComponent: T.ToolTip {
+        sourceComponent: HelpTip {
             parent: control
             visible: true
-            delay: 700
-            text: control.help
-            x: (control.width - width) / 2
-            y: control.height + 6
-            // Kept 6 pixels inside the window, moved in from an edge and wrapped when wider.
-            margins: 6
-            implicitWidth: Math.min(implicitContentWidth + leftPadding + rightPadding, 320)
-            implicitHeight: implicitContentHeight + topPadding + bottomPadding
-            padding: 6
-            contentItem: Text {
-                text: control.help
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Typo.caption
-                color: Colors.text
-            }
-            background: Rectangle {
-                radius: 6
-                color: Colors.raised
-                border.color: Colors.stroke
-            }
+            tip: control.help
         }
     }
 }

@@ -63,15 +63,13 @@ Pressable {
             Layout.fillWidth: true
             spacing: 10
 
-            Text {
+            ElidedText {
                 Layout.fillWidth: true
                 text: tile.label
-                textFormat: Text.PlainText
                 font.family: Typo.family
                 font.pixelSize: 15
                 font.weight: Font.Medium
                 color: Colors.ink
-                elide: Text.ElideRight
             }
             Text {
                 objectName: "figure"
@@ -89,21 +87,17 @@ Pressable {
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
-            Text {
+            ElidedText {
                 objectName: "caption"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: tile.caption !== ""
                 Layout.fillWidth: true
                 text: tile.caption
-                textFormat: Text.PlainText
                 font.family: Typo.family
                 font.pixelSize: 13
                 color: Colors.ink
                 opacity: 0.75
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
-                elide: Text.ElideRight
             }
             Text {
                 visible: tile.link !== ""

@@ -20,7 +20,8 @@ T.Popup {
     width: 560
     // The bare popup takes no size from its content.
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    padding: 0
+    // Its view draws inside the frame's 1-point border.
+    padding: 1
     visible: shell.showOnboarding
     onAboutToShow: focusReturn.remember()
     onClosed: {

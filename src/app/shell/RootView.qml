@@ -94,6 +94,9 @@ Item {
             }
         }
 
+        // The room the error banner takes above the screen: its margin, itself and a gap below.
+        readonly property real bannerRoom: errorBanner.shown ? banners.anchors.topMargin + errorBanner.height + 12 : 0
+
         // Whether a screen was built already: only the first one goes without its entrance.
         property bool started: false
 
@@ -105,9 +108,12 @@ Item {
                 id: screen
                 objectName: "screen"
                 width: routed.width
-                height: routed.height
                 opacity: 0
-                y: 8
+                // Below the error banner while it shows, so the banner never lies over the title;
+                // 8 lower still until it has come in.
+                property real lift: 8
+                y: routed.bannerRoom + lift
+                height: routed.height - routed.bannerRoom
                 enabled: !root.shell.dimmed
                 // Each screen's file is read the first time its route is shown, not with the root.
                 readonly property url file: {
@@ -129,11 +135,14 @@ Item {
                 // The screen the window opens on stands at once, so that the page is whole in its
                 // first frames; each screen a later route builds fades in while rising into place.
                 property bool entering: false
+                // Once in place, the screen moves smoothly when the banner takes or gives back room.
+                property bool placed: false
                 Component.onCompleted: {
                     build()
                     entering = routed.started
                     opacity = 1
-                    y = 0
+                    lift = 0
+                    placed = true
                     routed.started = true
                 }
                 Connections {
@@ -146,7 +155,7 @@ Item {
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
                 }
                 Behavior on y {
-                    enabled: screen.entering
+                    enabled: screen.entering || screen.placed
                     SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
                 }
             }

@@ -17,6 +17,7 @@
 #include "app/state/big_money.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
+#include "app/support/modal_checks.h"
 
 namespace ondrika {
 namespace {
@@ -175,10 +176,19 @@ TEST_F(BigMoneyScreen, StartingLiveCopyingAsksAndARefusalLeavesItOff) {
 
     QQuickItem& start = screen->find(QStringLiteral("startCopying"));
     EXPECT_EQ(text(&start, "title"), "Start (real orders)");
+    screen->show();
+    const QImage before = screen->render();
     screen->click(start);
     screen->settle();
     QQuickItem& cancel = inWindow(QStringLiteral("realOrdersCancel"));
     EXPECT_TRUE(cancel.isVisible());
+    // The question stands in its own frame over a dimmed page.
+    const QObject* confirm = testing::popupNamed(screen->root(), QStringLiteral("realOrdersConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    const QRectF frame = testing::popupFrame(*confirm);
+    EXPECT_TRUE(testing::inside(cancel, frame) && testing::inside(inWindow(QStringLiteral("realOrdersYes")), frame))
+        << "the buttons lie inside the frame of " << frame.height() << " pixels";
+    EXPECT_TRUE(testing::dimmedAt(before, screen->render(), QPoint(4, 4))) << "the page behind is dimmed";
     EXPECT_TRUE(text(&inWindow(QStringLiteral("realOrdersMessage"))).startsWith("Ondrika will buy up to $10 per trade and $50 per day"));
     screen->click(cancel);
     screen->settle();

@@ -370,5 +370,19 @@ TEST_F(Browse, mistakesRowsShowEightAndALegAsksAboutItsMarket) {
     state().stopAnalysis();
 }
 
+// A leg's name is cut only when its row has no room for it: on a wide page every name is whole.
+TEST_F(Browse, mistakesALegNameThatFitsIsWhole) {
+    state().setOpportunities(testing::BrowseMarkets::mistakes(now()));
+    state().setOppScan(AppState::OppScan{60, 400, now()});
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 3000});
+    const auto names = named(*screen, "legName");
+    ASSERT_FALSE(names.isEmpty());
+    for (const QQuickItem* name : names) {
+        SCOPED_TRACE(name->property("text").toString().toStdString());
+        EXPECT_FALSE(name->property("truncated").toBool());
+    }
+}
+
 }  // namespace
 }  // namespace ondrika

@@ -106,6 +106,20 @@ TEST_F(ComposerView, matchesShowFromTheThirdCharacterAndAClickAnalysesOne) {
     EXPECT_EQ(fixture.state().live()->market->venueID, "fed");
 }
 
+// The hover fill of a match stays inside the field's rounded corners: the field's corner is not
+// squared off by the first row under the pointer.
+TEST_F(ComposerView, aHoveredMatchKeepsTheFieldsCornersRound) {
+    const auto screen = load(true);
+    type(*screen, QStringLiteral("Fed"));
+    ASSERT_GE(matchRows(*screen), 1);
+    const QQuickItem& row = *testing::itemsNamed(screen->root(), QStringLiteral("matchRow")).front();
+    screen->hover(row);
+    const QImage shown = screen->render();
+    const QColor fill = screen->singleton("Colors").property("surface").value<QColor>();
+    const QPointF corner = row.mapToScene(QPointF(1, 1)) * shown.devicePixelRatio();
+    EXPECT_NE(QColor(shown.pixel(corner.toPoint())).rgb(), fill.rgb()) << "the fill reaches the square corner";
+}
+
 TEST_F(ComposerView, followUpModeListsNothing) {
     const auto screen = load(false, true);
     type(*screen, QStringLiteral("Fed rates"));

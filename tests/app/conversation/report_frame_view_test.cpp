@@ -15,6 +15,7 @@
 #include "core/models/polymarket_us_links.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
+#include "app/support/modal_checks.h"
 
 namespace ondrika {
 namespace {
@@ -185,6 +186,20 @@ TEST_F(SiteAlertView, anUnreachableSiteOffersTheUSSearchAndReturnOpensIt) {
               PolymarketUS::searchURL("Will the bill pass?", fixture.state().endpoints()));
     EXPECT_FALSE(frameOf(*screen).offerUSSearch());
     EXPECT_EQ(alertItem(*screen, "siteAlertSearch"), nullptr);
+}
+
+TEST_F(SiteAlertView, theAlertStandsInItsFrameOverADimmedPage) {
+    auto screen = loadPolymarketReport();
+    const QImage before = screen->render();
+    openAlert(*screen);
+    const QObject* alert = testing::popupNamed(screen->root(), QStringLiteral("siteAlert"));
+    ASSERT_NE(alert, nullptr);
+    const QRectF frame = testing::popupFrame(*alert);
+    for (const char* name : {"siteAlertTitle", "siteAlertMessage", "siteAlertSearch", "siteAlertCancel"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(testing::inside(*alertItem(*screen, name), frame));
+    }
+    EXPECT_TRUE(testing::dimmedAt(before, screen->render(), QPoint(4, 4))) << "the report behind is dimmed";
 }
 
 TEST_F(SiteAlertView, escapeCancelsWithoutOpeningAnythingAndTheAlertComesBackOnTheNextPress) {

@@ -1,6 +1,10 @@
 // The Portfolio and Track record pages in the frame, as QML over a real state on the fixture data
 // folders and the fake world.
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <stdexcept>
+#include <string>
 
 #include "registered_screen_test.h"
 
@@ -43,6 +47,20 @@ TEST_F(PageScreens, ABusyPortfolioListsItsPositionsLazilyAndStartsOver) {
     EXPECT_TRUE(screen->find(QStringLiteral("portfolioEmpty")).isVisible());
 }
 
+TEST_F(PageScreens, APositionsListLongerThanItsBoxShowsItsScrollBar) {
+    const auto screen = open(QStringLiteral("busy/portfolio"));
+    QQuickItem& list = screen->find(QStringLiteral("practiceList"));
+    ASSERT_GT(list.property("contentHeight").toReal(), list.height()) << "the busy ledger overflows the box";
+    QQuickItem& bar = screen->find(QStringLiteral("practiceScrollBar"));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_LT(bar.property("size").toReal(), 1);
+    const auto* handle = bar.property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_GT(handle->opacity(), 0) << "shown before the list is scrolled or hovered";
+    EXPECT_GT(bar.width(), 0);
+    EXPECT_GT(handle->height(), 0);
+}
+
 TEST_F(PageScreens, TheWatchedWalletShowsItsRowsUnderTheWinnings) {
     const auto screen = open(QStringLiteral("connected/portfolio-wallet"));
     EXPECT_FALSE(testing::itemsNamed(screen->root(), QStringLiteral("walletRow")).isEmpty());
@@ -56,6 +74,50 @@ TEST_F(PageScreens, TheTrackRecordShowsItsResultListAndProgress) {
     EXPECT_FALSE(screen->find(QStringLiteral("runCheck")).isEnabled());
     EXPECT_EQ(testing::itemsNamed(screen->root(), QStringLiteral("gradedRow")).size(), 20);
     EXPECT_EQ(testing::itemsNamed(screen->root(), QStringLiteral("signalRow")).size(), 4);
+}
+
+// A page taller than its window has a scroll bar along its right edge, as tall as the page.
+TEST_F(PageScreens, APageTallerThanItsWindowHasItsScrollBar) {
+    const auto screen = open(QStringLiteral("busy/trackrecord"));
+    screen->window().resize(1280, 800);
+    screen->root().setHeight(800);
+    screen->settle();
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* item : testing::itemsBelow(screen->root()))
+        if (item->inherits("QQuickScrollBar")) bar = item;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_LT(bar->property("size").toReal(), 1) << "the page overflows";
+    EXPECT_GT(bar->width(), 0);
+    EXPECT_DOUBLE_EQ(bar->height(), bar->parentItem()->height()) << "the page's whole height";
+}
+
+// The graded list reads as a table: each row has room above and below its text, the prices end on
+// one line and the results start on one, and the summary stands apart from the first row.
+TEST_F(PageScreens, TheGradedRowsAreSpacedAndTheirColumnsAligned) {
+    const auto screen = open(QStringLiteral("busy/trackrecord"));
+    const auto rows = testing::itemsNamed(screen->root(), QStringLiteral("gradedRow"));
+    ASSERT_GE(rows.size(), 2);
+    const auto sceneRect = [](const QQuickItem& item) { return item.mapRectToScene(QRectF(0, 0, item.width(), item.height())); };
+    const auto only = [&](const QQuickItem& row, const char* name) -> QQuickItem& {
+        const auto found = testing::itemsNamed(row, QString::fromLatin1(name));
+        if (found.size() != 1) throw std::runtime_error(std::string("no single ") + name);
+        return *found.front();
+    };
+    const QRectF firstPrice = sceneRect(only(*rows.front(), "gradedPrice"));
+    const QRectF firstResult = sceneRect(only(*rows.front(), "gradedResult"));
+    const QRectF summary = sceneRect(screen->find(QStringLiteral("gradedSummary")));
+    EXPECT_GE(sceneRect(*rows.front()).top() - summary.bottom(), 8) << "the summary stands apart";
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRectF row = sceneRect(*rows[i]);
+        const QRectF question = sceneRect(only(*rows[i], "gradedQuestion"));
+        EXPECT_GE(row.height() - question.height(), 8) << "room around the text";
+        if (i > 0) {
+            EXPECT_GE(row.top(), sceneRect(*rows[i - 1]).bottom()) << "rows do not overlap";
+        }
+        EXPECT_NEAR(sceneRect(only(*rows[i], "gradedPrice")).right(), firstPrice.right(), 0.5);
+        EXPECT_NEAR(sceneRect(only(*rows[i], "gradedResult")).left(), firstResult.left(), 0.5);
+    }
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ TEST_F(ReportSections, AFullReportShowsItsReasonsFactsNumbersEvidenceRulesReadin
     EXPECT_EQ(title("workingToggle"), "Hide the working");
 }
 
+// The three figure tiles stand in one row of one height, however many lines each one's note takes.
+TEST_F(ReportSections, TheFigureTilesShareOneHeight) {
+    for (const qreal width : {960.0, 700.0, 560.0}) {
+        SCOPED_TRACE(width);
+        screen.reset();  // one screen at a time
+        LoadedScreen& shown = load(testing::fullReport());
+        shown.root().setWidth(width);
+        shown.settle();
+        const auto tiles = testing::itemsNamed(shown.root(), QStringLiteral("statTile"));
+        ASSERT_EQ(tiles.size(), 3);
+        for (const QQuickItem* tile : tiles) EXPECT_DOUBLE_EQ(tile->height(), tiles.front()->height());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter()->property("historyLoading").toBool(); }, 20000));
+    }
+}
+
 TEST_F(ReportSections, AReportWithoutAIShowsTheNoteTheClearRulesCardAndItsReportingSentence) {
     load(testing::noAIReport());
     EXPECT_TRUE(shown("noAINote"));

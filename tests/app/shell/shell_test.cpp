@@ -26,6 +26,7 @@
 #include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
+#include "app/support/modal_checks.h"
 #include "support/scoped_env.h"
 
 namespace ondrika {
@@ -374,6 +375,27 @@ TEST_F(Shell, aClosedPanelSlidesOutBeforeItGoes) {
     EXPECT_DOUBLE_EQ(panels.front()->x(), edge - 400);
 }
 
+// The error banner pushes the screen down rather than lying over its title, and gives the room
+// back once dismissed.
+TEST_F(Shell, theErrorBannerTakesItsOwnRoomAboveTheScreen) {
+    const auto screen = load();
+    QQuickItem& page = screen->find(QStringLiteral("screen"));
+    QQuickItem& banner = screen->find(QStringLiteral("errorBanner"));
+    const auto top = [](const QQuickItem& item) { return item.mapToScene(QPointF(0, 0)).y(); };
+    screen->settle();
+    const qreal unbannered = top(page);
+
+    state().setLastError("Couldn't load markets. Check your internet connection.");
+    screen->settle();
+    ASSERT_TRUE(banner.isVisible());
+    EXPECT_GE(top(page), top(banner) + banner.height()) << "the screen starts under the banner";
+    EXPECT_DOUBLE_EQ(top(page) + page.height(), screen->root().height()) << "and still reaches the bottom";
+
+    screen->click(screen->find(QStringLiteral("bannerAction")));
+    screen->settle();
+    EXPECT_DOUBLE_EQ(top(page), unbannered);
+}
+
 TEST_F(Shell, dismissClearsTheBanner) {
     const auto screen = load();
     QQuickItem& banner = screen->find(QStringLiteral("errorBanner"));
@@ -520,6 +542,25 @@ TEST_F(Shell, theOnboardingSheetHoldsTheKeyboard) {
         EXPECT_EQ(field.property("text").toString(), QString());
         screen->hide();
     }
+}
+
+// The welcome sheet draws round corners over the dimmed window: its view does not square them off.
+TEST_F(Shell, theOnboardingSheetIsRoundOverADimmedWindow) {
+    state().setShowOnboarding(false);
+    state().setRoute(Route::home());
+    const auto screen = load();
+    screen->show();
+    screen->settle();
+    const QImage before = screen->render();
+    state().setShowOnboarding(true);
+    screen->settle();
+    const QQuickItem& view = inWindow(*screen, QStringLiteral("onboardingView"));
+    const QImage shown = screen->render();
+    EXPECT_TRUE(testing::dimmedAt(before, shown, QPoint(4, 4))) << "the window behind is dimmed";
+    const QColor canvas = screen->singleton("Colors").property("canvas").value<QColor>();
+    const QPointF corner = view.mapToScene(QPointF(1, 1)) * shown.devicePixelRatio();
+    EXPECT_NE(QColor(shown.pixel(corner.toPoint())).rgb(), canvas.rgb()) << "the corner is square";
+    screen->hide();
 }
 
 // An open side panel is modal: Tab keeps the focus inside it, the page under the dim takes no

@@ -6,6 +6,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtTest/QSignalSpy>
 
 #include <functional>
 #include <memory>
@@ -112,6 +113,20 @@ TEST_F(TradingPanels, anAmountOfLettersSaysWhyBuyIsOffUnderTheField) {
     EXPECT_GT(hint.mapToScene(QPointF(0, 0)).y(), field.mapToScene(QPointF(0, field.height())).y()) << "under the field";
     type("25");
     EXPECT_FALSE(hint.isVisible());
+}
+
+TEST_F(TradingPanels, connectingTheAccountOpensTheTradingSettings) {
+    state().openBuy(newestMarket(), 0);
+    auto screen = load();
+    screen->find(QStringLiteral("buyPanelView")).property("panel").value<QObject*>()->setProperty("real", true);
+    screen->settle();
+    QQuickItem& connect = screen->find(QStringLiteral("connectAccount"));
+    ASSERT_TRUE(connect.isVisible()) << "real money, and the busy folder has no account";
+    QSignalSpy asked(&screen->root(), SIGNAL(settingsRequested(int)));
+    screen->click(connect);
+    screen->settle();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.front().front().toInt(), 2) << "the Trading tab";
 }
 
 TEST_F(TradingPanels, aReturnInTheSharesFieldSellsOnce) {

@@ -28,17 +28,13 @@ Item {
         active: footer.game
         sourceComponent: GameTag { markets: footer.markets }
     }
-    Text {
+    ElidedText {
         id: metaText
         objectName: "meta"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         x: Math.ceil(footer.tagWidth)
         y: Math.ceil((footer.height - height) / 2)
         width: Math.max(0, footer.width - x - (label.visible ? label.width + 8 : 0) - (badge.visible ? badge.width + 8 : 0))
         text: footer.meta
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
         font: Typo.caption
         color: Colors.faint
     }

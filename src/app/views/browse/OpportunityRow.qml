@@ -105,12 +105,14 @@ Rectangle {
                                 color: Colors.ink
                             }
                         }
-                        Text {
+                        ElidedText {
+                            objectName: "legName"
+                            // Whole points: a layout rounds a width down, which would cut a
+                            // name that fits.
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                             text: leg.modelData.name
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
                             font: Typo.small
                             color: Colors.text
                         }

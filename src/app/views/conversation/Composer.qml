@@ -81,6 +81,9 @@ Rectangle {
                     width: matchList.width
                     market: modelData
                     inset: 18
+                    // Inside the field's rounded corners, 6 in from its edge.
+                    fillInset: matchList.topPadding
+                    fillRadius: composer.radius - matchList.topPadding
                     onClicked: composerModel.choose(modelData)
                 }
             }

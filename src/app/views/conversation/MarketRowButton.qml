@@ -10,6 +10,9 @@ Pressable {
 
     required property var market
     property real inset: 18
+    // The hover fill's corners and its room from the sides, so it sits inside a rounded holder.
+    property real fillRadius: 0
+    property real fillInset: 0
 
     text: ConversationText.question(market)
     implicitHeight: marketRow.implicitHeight
@@ -18,6 +21,10 @@ Pressable {
     rightPadding: inset
     background: Rectangle {
         objectName: "hoverFill"
+        x: button.fillInset
+        width: button.width - 2 * button.fillInset
+        height: button.height
+        radius: button.fillRadius
         color: button.hovered || button.pressed ? Colors.surface : "transparent"
     }
     contentItem: MarketRow {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Ondrika.Design
 import Ondrika.Pieces
 import Ondrika.State
@@ -65,7 +66,8 @@ PageFrame {
         title: "Positions"
         count: portfolio.count
 
-        // Lazy: only the rows in view are built, however long the ledger grows.
+        // Lazy: only the rows in view are built, however long the ledger grows. Longer than its
+        // box, it shows its scroll bar from the start, so the rows below are not taken for absent.
         ListView {
             id: positions
             objectName: "practiceList"
@@ -74,6 +76,23 @@ PageFrame {
             interactive: contentHeight > height
             clip: true
             model: portfolio.positions
+
+            T.ScrollBar.vertical: T.ScrollBar {
+                id: practiceScroll
+                objectName: "practiceScrollBar"
+                parent: positions
+                x: positions.width - width
+                height: positions.height
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                policy: T.ScrollBar.AsNeeded
+                padding: 2
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    radius: 3
+                    color: Colors.inkMuted
+                    opacity: practiceScroll.size < 1 ? 1 : 0
+                }
+            }
             delegate: PaperRow {
                 id: practiceRow
                 required property string positionID

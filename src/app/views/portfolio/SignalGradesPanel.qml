@@ -12,6 +12,7 @@ InfoPanel {
     required property var rows
 
     title: "Signals on trial"
+    spacing: Spacing.block
 
     Text {
         Layout.fillWidth: true

@@ -56,6 +56,7 @@ PageFrame {
         visible: record.checking
         Layout.fillWidth: true
         title: "Running the check"
+        spacing: Spacing.row
         trailing: PulseDot { size: 8; visible: record.checking }
         LimeBar {
             Layout.fillWidth: true
@@ -114,6 +115,7 @@ PageFrame {
         InfoPanel {
             Layout.fillWidth: true
             title: "Are prices honest? When the market said…"
+            spacing: Spacing.row
             Repeater {
                 model: record.buckets
                 delegate: RowLayout {
@@ -178,10 +180,20 @@ PageFrame {
     }
 
     InfoPanel {
+        id: gradedPanel
         objectName: "gradedPanel"
         Layout.fillWidth: true
         title: "Your analyses, graded"
+        spacing: Spacing.block
+        // Every result chip is as wide as the widest result, so the prices before it end on one line.
+        readonly property real resultWidth: Math.ceil(Math.max(gradedPanel.resolvedYes.advanceWidth, gradedPanel.resolvedNo.advanceWidth)) + 16
+        readonly property font resultFont: Qt.font({ family: Typo.family, pixelSize: 11, weight: Font.DemiBold })
+        readonly property TextMetrics resolvedYes: TextMetrics { font: gradedPanel.resultFont; text: "Resolved Yes" }
+        readonly property TextMetrics resolvedNo: TextMetrics { font: gradedPanel.resultFont; text: "Resolved No" }
         Text {
+            objectName: "gradedSummary"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: record.summary
             textFormat: Text.PlainText
@@ -189,42 +201,54 @@ PageFrame {
             font: Typo.body
             color: Colors.text
         }
-        Repeater {
-            model: record.graded
-            delegate: RowLayout {
-                required property var modelData
-                objectName: "gradedRow"
-                Layout.fillWidth: true
-                spacing: 10
-                Text {
+        ColumnLayout {
+            objectName: "gradedRows"
+            Layout.fillWidth: true
+            spacing: 0
+            Repeater {
+                model: record.graded
+                delegate: Item {
+                    id: gradedRow
+                    required property var modelData
+                    objectName: "gradedRow"
                     Layout.fillWidth: true
-                    text: modelData.question
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: Typo.small
-                    color: Colors.text
-                }
-                Text {
-                    text: modelData.price
-                    textFormat: Text.PlainText
-                    font: Typo.caption
-                    color: Colors.muted
-                }
-                Rectangle {
-                    implicitWidth: resolved.implicitWidth + 16
-                    implicitHeight: resolved.implicitHeight + 6
-                    radius: height / 2
-                    color: Colors.paper
-                    Text {
-                        id: resolved
-                        anchors.centerIn: parent
-                        text: modelData.resolved
-                        textFormat: Text.PlainText
-                        font.family: Typo.family
-                        font.pixelSize: 11
-                        font.weight: Font.DemiBold
-                        color: Colors.ink
+                    // Room above and below the line, so the list reads as a table.
+                    implicitHeight: gradedLine.implicitHeight + 2 * Spacing.row
+                    RowLayout {
+                        id: gradedLine
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        ElidedText {
+                            objectName: "gradedQuestion"
+                            Layout.fillWidth: true
+                            text: gradedRow.modelData.question
+                            font: Typo.small
+                            color: Colors.text
+                        }
+                        Text {
+                            objectName: "gradedPrice"
+                            text: gradedRow.modelData.price
+                            textFormat: Text.PlainText
+                            font: Typo.caption
+                            color: Colors.muted
+                        }
+                        Rectangle {
+                            objectName: "gradedResult"
+                            implicitWidth: Math.max(resolved.implicitWidth + 16, gradedPanel.resultWidth)
+                            implicitHeight: resolved.implicitHeight + 6
+                            radius: height / 2
+                            color: Colors.paper
+                            Text {
+                                id: resolved
+                                anchors.centerIn: parent
+                                text: gradedRow.modelData.resolved
+                                textFormat: Text.PlainText
+                                font: gradedPanel.resultFont
+                                color: Colors.ink
+                            }
+                        }
                     }
                 }
             }
@@ -239,7 +263,6 @@ PageFrame {
         }
         PillButton {
             objectName: "checkResolved"
-            Layout.topMargin: 4
             title: "Check for resolved markets"
             icon.name: "arrow.clockwise"
             prominent: true

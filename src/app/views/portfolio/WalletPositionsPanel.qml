@@ -25,6 +25,7 @@ PaperPanel {
         Layout.fillWidth: true
         Layout.leftMargin: 10
         Layout.rightMargin: 10
+        Layout.bottomMargin: Spacing.row
         text: "Paste your Polymarket wallet address to see what you hold, how it's doing, and get an alert when a position moves 5 points. It's public data: nothing is signed or sent."
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -85,6 +86,7 @@ PaperPanel {
         Layout.fillWidth: true
         Layout.leftMargin: 10
         Layout.rightMargin: 10
+        Layout.bottomMargin: Spacing.row
         text: presenter.error
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

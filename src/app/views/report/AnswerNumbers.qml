@@ -27,7 +27,8 @@ Item {
                 objectName: "statTile"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                Layout.alignment: Qt.AlignVCenter
+                // One height for the row: the tallest tile's, whatever each note's length.
+                Layout.fillHeight: true
                 label: modelData.label
                 value: modelData.value
                 unit: modelData.unit

@@ -13,6 +13,8 @@ Rectangle {
     objectName: "onboardingView"
     implicitWidth: 560
     implicitHeight: column.implicitHeight + 72
+    // Inside the sheet's rounded frame, 1 in from its edge.
+    radius: 21
     color: Colors.canvas
 
     OnboardingPresenter {

@@ -20,6 +20,8 @@ T.Popup {
     closePolicy: T.Popup.CloseOnEscape
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 40 : 420)
+    // The templates give a popup no size of its own: it is as tall as what it holds.
+    implicitHeight: contentHeight + topPadding + bottomPadding
     padding: 22
     onClosed: if (!answered) cancelled()
     onOpened: answered = false

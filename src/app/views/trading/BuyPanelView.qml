@@ -10,7 +10,8 @@ TradeFrame {
     objectName: "buyPanelView"
 
     required property var shell
-    signal settingsRequested()
+    // `tab`: the settings tab to open on (2, Trading, to connect the account).
+    signal settingsRequested(int tab)
     readonly property BuyPanel panel: controller
 
     BuyPanel {
@@ -297,7 +298,7 @@ TradeFrame {
                     objectName: "connectAccount"
                     visible: !controller.connected
                     text: "Connect your account in Settings…"
-                    onClicked: view.settingsRequested()
+                    onClicked: view.settingsRequested(2)
                     contentItem: Text {
                         text: connect.text
                         textFormat: Text.PlainText

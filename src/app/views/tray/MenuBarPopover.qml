@@ -136,13 +136,11 @@ Rectangle {
         text: title
         contentItem: RowLayout {
             spacing: 10
-            Text {
+            ElidedText {
                 Layout.fillWidth: true
                 text: plainRow.title
-                textFormat: Text.PlainText
                 font: Typo.small
                 color: Colors.text
-                elide: Text.ElideRight
                 maximumLineCount: 1
             }
             Loader {
@@ -505,13 +503,11 @@ Rectangle {
                     contentItem: ColumnLayout {
                         spacing: 5
                         RowLayout {
-                            Text {
+                            ElidedText {
                                 Layout.fillWidth: true
                                 text: position.modelData.title
-                                textFormat: Text.PlainText
                                 font: Typo.small
                                 color: Colors.text
-                                elide: Text.ElideRight
                             }
                             Text {
                                 objectName: "positionPercent"
@@ -562,13 +558,11 @@ Rectangle {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 5
-                                Text {
+                                ElidedText {
                                     Layout.fillWidth: true
                                     text: watched.modelData.title
-                                    textFormat: Text.PlainText
                                     font: Typo.small
                                     color: Colors.text
-                                    elide: Text.ElideRight
                                 }
                                 Bar { value: watched.modelData.bar }
                             }
@@ -665,13 +659,11 @@ Rectangle {
                             letter: pick.modelData.letter
                             picture: pick.modelData.picture
                         }
-                        Text {
+                        ElidedText {
                             Layout.fillWidth: true
                             text: pick.modelData.title
-                            textFormat: Text.PlainText
                             font: Typo.small
                             color: Colors.text
-                            elide: Text.ElideRight
                         }
                         Chip {
                             Layout.leftMargin: 8

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/support/fixture_state.h"
+#include "app/support/loaded_screen.h"
+#include "app/support/screens.h"
+
+namespace ondrika::testing {
+
+// A registered screen loaded as `make screens` loads it: over a fresh copy of its fixture (if it
+// names one), set up and prepared, built, driven and settled. The fixture outlives the screen.
+struct LoadedRegisteredScreen {
+    std::unique_ptr<FixtureState> fixture;
+    std::unique_ptr<LoadedScreen> screen;
+};
+LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen);
+// The screen's name as a test's name: letters and digits, "_" for anything else.
+std::string testNameOf(const RegisteredScreen& screen);
+
+}  // namespace ondrika::testing
