@@ -59,13 +59,15 @@ void SaveQueue::run() {
         }
 
         lock.lock();
-        writing_ = false;
         if (!saved && std::find(failures_.begin(), failures_.end(), key) == failures_.end()) failures_.push_back(key);
         if (!saved && failed_) {
+            // Told once the failure can be taken, and while still writing, so that a flush returns
+            // only after it.
             lock.unlock();
             failed_();
             lock.lock();
         }
+        writing_ = false;
         changed_.notify_all();
     }
 }
