@@ -3,9 +3,12 @@
 // Start: building the state over a data folder that holds a full analysis history (200 reports)
 // and a full prediction log (5,000 rows); the goal is under 300 ms. Its baseline reads the same two
 // documents straight from the store, which is the part of the start the state cannot avoid.
-// Assignments: setting `reports` and `predictionLog` publishes and writes the whole document before
-// it returns; the baseline encodes and saves the same document through the store alone. A save
-// that takes longer than a frame (16 ms) blocks the window and is worth a decision.
+// Assignments: setting `reports` and `predictionLog` publishes the value and hands a copy to the
+// save queue, whose thread encodes and writes it. Timed is what the GUI thread spends in the
+// setter, each assignment a changed value (an unchanged one writes nothing); the goal is a frame
+// (16 ms), judged on the slowest assignment. The reference is what the setter used to spend there
+// (the same document encoded and saved through the store alone); the time until the last value
+// is on disk is printed beside it.
 // A request's matching: `find` over 900 loaded markets (its rankings, the nearest levels and the
 // deadline choice) runs on the GUI thread and must stay within a frame; its baseline is one plain
 // ranking of the same list, working out every question on the call.
@@ -13,9 +16,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +129,43 @@ std::vector<Market> loadedMarkets() {
 constexpr std::array typed = {"will bitcoin hit 120k by june 30", "will solana hit 155k by march 30",
                               "will ethereum hit 90k", "lakers celtics who wins"};
 
+struct AssignTimes {
+    double median = 0;
+    double slowest = 0;
+    double untilWritten = 0;  // from the first assignment until the save queue has written the last
+};
+
+// Times 40 assignments on this thread (with the copy of the value passed in, as its callers make
+// one from the member they change), then waits for the last one to be on disk.
+AssignTimes timeAssignments(AppState& appState, const std::function<void(bool)>& assign) {
+    using Clock = std::chrono::steady_clock;
+    appState.flushSaves();
+    std::vector<double> times;
+    const auto first = Clock::now();
+    for (int turn = 0; turn < 40; ++turn) {
+        const auto start = Clock::now();
+        assign(turn % 2 == 1);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    appState.flushSaves();
+    AssignTimes result;
+    result.untilWritten = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    result.slowest = *std::max_element(times.begin(), times.end());
+    result.median = bench::median(std::move(times));
+    return result;
+}
+
+void printAssignment(const char* what, const AssignTimes& assign, double saveAlone) {
+    std::printf("appstate: assigning %s on the GUI thread %.2f ms median, %.2f ms slowest; goal under %.0f ms, "
+                "a frame (%s)\n",
+                what, assign.median, assign.slowest, frameMilliseconds,
+                assign.slowest < frameMilliseconds ? "met" : "NOT met");
+    std::printf("appstate: reference, the same document encoded and saved on the GUI thread as the setter did "
+                "before: %.1f ms; the setter now takes %.3fx of it; 40 changed assignments were on disk "
+                "%.0f ms after the first\n",
+                saveAlone, assign.slowest / saveAlone, assign.untilWritten);
+}
+
 void printAgainstTheGoal() {
     AppState appState(folder().options());
     LocalStore store(folder().path);
@@ -140,22 +182,26 @@ void printAgainstTheGoal() {
     std::printf("appstate: baseline, the two documents read from the store alone: %.1f ms; the state adds %.2fx\n",
                 read, start / read);
 
-    const double assignReports = bench::medianMilliseconds([&] { appState.setReports(reports); });
     const double saveReports = bench::medianMilliseconds([&] {
         Json history = Json::array();
         for (const AnalysisReport& report : reports) history.push_back(toJson(report));
         store.save(StoreKey::reports, history);
     });
-    const double assignLog = bench::medianMilliseconds([&] { appState.setPredictionLog(log); });
     const double saveLog = bench::medianMilliseconds([&] { PredictionLog::save(store, log); });
-    std::printf("appstate: assigning reports (200) %.1f ms; baseline, encode and save alone %.1f ms (%.2fx); "
-                "a frame is %.0f ms (%s)\n",
-                assignReports, saveReports, assignReports / saveReports, frameMilliseconds,
-                assignReports <= frameMilliseconds ? "within" : "OVER: a decision");
-    std::printf("appstate: assigning predictionLog (5,000) %.1f ms; baseline, encode and save alone %.1f ms (%.2fx); "
-                "a frame is %.0f ms (%s)\n",
-                assignLog, saveLog, assignLog / saveLog, frameMilliseconds,
-                assignLog <= frameMilliseconds ? "within" : "OVER: a decision");
+    // Two values that differ in their newest entry, assigned in turn, as each analysis or grading
+    // pass assigns a changed one.
+    std::vector<AnalysisReport> otherReports = reports;
+    otherReports.front() = bench::sampleReport(1000);
+    std::vector<LoggedPrediction> otherLog = log;
+    otherLog.front() = bench::sampleRow(10000);
+    const AssignTimes assignReports = timeAssignments(appState, [&](bool other) {
+        appState.setReports(other ? otherReports : reports);
+    });
+    const AssignTimes assignLog = timeAssignments(appState, [&](bool other) {
+        appState.setPredictionLog(other ? otherLog : log);
+    });
+    printAssignment("reports (200)", assignReports, saveReports);
+    printAssignment("predictionLog (5,000)", assignLog, saveLog);
 
     const std::vector<Market> markets = loadedMarkets();
     appState.setMarkets(markets);

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     options.endpoints = endpoints;
     options.opener = &opener;
     AppState state(std::move(options));
+    Lifecycle::handOverSaves(&state.saves());
 
     // Servers an earlier run left behind go, without holding up the window.
     std::jthread reaper([&state] { state.runtime().reapOrphans(); });
@@ -109,7 +110,10 @@ int main(int argc, char** argv) {
     Shell shell(state, std::move(shellOptions));
 
     bool stopped = true;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&stopped] {
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&stopped, &state] {
+        // The saves still waiting are written before the program can end (below, without the
+        // state's own end).
+        state.saves().flush();
         if (LlamaRuntime* runtime = Lifecycle::handedOver()) stopped = Lifecycle::boundedStop(*runtime);
     });
 
@@ -136,5 +140,6 @@ int main(int argc, char** argv) {
         ::_exit(status);
     }
     Lifecycle::handOver(nullptr);
+    Lifecycle::handOverSaves(nullptr);
     return status;
 }

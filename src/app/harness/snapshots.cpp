@@ -89,6 +89,7 @@ void writeStandardError(const std::string& line) {
 }
 
 void endProcess(bool stopRuntime) {
+    Lifecycle::finishSaves();
     if (stopRuntime) {
         if (LlamaRuntime* runtime = Lifecycle::handedOver()) Lifecycle::boundedStop(*runtime);
     }

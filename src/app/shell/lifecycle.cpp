@@ -15,12 +15,14 @@
 #include <thread>
 
 #include "core/localai/llama_runtime.h"
+#include "core/storage/save_queue.h"
 
 namespace ondrika::Lifecycle {
 
 namespace {
 
 std::atomic<LlamaRuntime*> runtimeSlot{nullptr};
+std::atomic<SaveQueue*> savesSlot{nullptr};
 int wakeWrite = -1;  // the pipe the handler writes to
 
 void onTerminate(int) {
@@ -64,6 +66,12 @@ void handOver(LlamaRuntime* runtime) { runtimeSlot.store(runtime); }
 
 LlamaRuntime* handedOver() { return runtimeSlot.load(); }
 
+void handOverSaves(SaveQueue* saves) { savesSlot.store(saves); }
+
+void finishSaves() {
+    if (SaveQueue* saves = savesSlot.load()) saves->flush();
+}
+
 void watchTermination() {
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
@@ -73,6 +81,9 @@ void watchTermination() {
         char byte = 0;
         while (::read(wakeRead, &byte, 1) < 0 && errno == EINTR) {
         }
+        // What the user last assigned reaches its file, as it would have before a synchronous
+        // save returned.
+        finishSaves();
         if (LlamaRuntime* runtime = handedOver()) boundedStop(*runtime);
         ::_exit(0);
     }).detach();

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string_view>
 
+#include <QtCore/QMetaObject>
+
 #include "app/state/research.h"
 #include "app/state/timer_wait.h"
 #include "core/util/json.h"
@@ -31,6 +33,12 @@ std::string_view documentName(std::string_view key) {
         if (documentKey == key) return name;
     }
     return "a document";
+}
+
+// What lastError says when a document could not be written.
+std::string notSaved(std::string_view key) {
+    return "Couldn't save " + std::string(documentName(key)) +
+           ", so the latest change will be lost when Ondrika closes.";
 }
 
 // "a", "a and b", "a, b and c".
@@ -76,6 +84,9 @@ AppState::AppState(Options options, QObject* parent)
       endpoints_(std::move(options.endpoints)),
       http_(std::move(options.http)),
       store_(std::make_shared<LocalStore>(options.dataFolder)),
+      // The queue's thread only posts here; the failures are read back on this thread.
+      saves_(std::make_unique<SaveQueue>(
+          store_, [this] { QMetaObject::invokeMethod(this, [this] { reportFailedSaves(); }, Qt::QueuedConnection); })),
       polymarket_(http_, endpoints_, clock_),
       kalshi_(http_, endpoints_, clock_),
       polymarketUS_(http_, endpoints_),
@@ -93,13 +104,20 @@ AppState::AppState(Options options, QObject* parent)
 
 AppState::AppState(QObject* parent) : AppState(Options{}, parent) {}
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+    // Every assignment reaches its file before the state goes; a failure then has no one to tell.
+    saves_.reset();
+}
 
 void AppState::loadDocuments() {
     // Straight into the members: loading is not an assignment, so nothing is written back.
     std::vector<std::string_view> damaged;
-    auto take = [&damaged](const char* key, auto loaded, auto& member, auto fallback) {
-        if (loaded.damaged()) damaged.push_back(documentName(key));
+    auto take = [this, &damaged](const char* key, auto loaded, auto& member, auto fallback) {
+        if (loaded.damaged()) {
+            damaged.push_back(documentName(key));
+            // The file does not hold the value in memory: the first assignment writes it, even unchanged.
+            unsaved_.insert(key);
+        }
         // An amount out of range in a document edited by hand: its default, and a line in the log.
         for (const std::string& line : loaded.corrected) qWarning("%s", line.c_str());
         if (loaded.value) member = std::move(*loaded.value);
@@ -138,10 +156,26 @@ bool AppState::saveDocument(const char* key, const std::function<Json()>& encode
     } catch (const std::exception&) {
         // A write or encoding failure (the store's, or text the writer cannot encode). The value
         // stays in memory; the user learns that it will not outlive this run.
-        setLastError("Couldn't save " + std::string(documentName(key)) +
-                     ", so the latest change will be lost when Ondrika closes.");
+        setLastError(notSaved(key));
         return false;
     }
+}
+
+void AppState::saveInBackground(const char* key, bool changed, SaveQueue::Encode encode) {
+    if (unsaved_.erase(key) == 0 && !changed) return;
+    saves_->save(key, std::move(encode));
+}
+
+void AppState::reportFailedSaves() {
+    for (const std::string& key : saves_->takeFailures()) {
+        unsaved_.insert(key);
+        setLastError(notSaved(key));
+    }
+}
+
+void AppState::flushSaves() {
+    saves_->flush();
+    reportFailedSaves();
 }
 
 bool AppState::openPage(const QUrl& url) const { return opener_ && opener_->open(url); }
@@ -182,9 +216,10 @@ void AppState::setLastError(std::optional<std::string> error) {
 }
 
 void AppState::setReports(std::vector<AnalysisReport> reports) {
+    const bool changed = reports != reports_;
     reports_ = std::move(reports);
     Q_EMIT reportsChanged();
-    saveDocument(StoreKey::reports, [this] { return listJson(reports_); });
+    saveInBackground(StoreKey::reports, changed, [reports = reports_] { return listJson(reports); });
 }
 
 void AppState::setPicks(std::vector<AnalysisReport> picks) {
@@ -230,9 +265,10 @@ void AppState::setBacktestProgress(std::optional<std::pair<std::string, double>>
 }
 
 void AppState::setPredictionLog(std::vector<LoggedPrediction> log) {
+    const bool changed = log != predictionLog_;
     predictionLog_ = std::move(log);
     Q_EMIT predictionLogChanged();
-    saveDocument(PredictionLog::storeKey, [this] { return PredictionLog::toJson(predictionLog_); });
+    saveInBackground(PredictionLog::storeKey, changed, [log = predictionLog_] { return PredictionLog::toJson(log); });
 }
 
 void AppState::setResearch(std::map<std::string, std::vector<Source>> research) {

@@ -48,6 +48,7 @@
 #include "core/scoring/resolution.h"
 #include "core/storage/keychain.h"
 #include "core/storage/local_store.h"
+#include "core/storage/save_queue.h"
 #include "core/trading/copy_rules.h"
 #include "core/trading/geoblock.h"
 #include "core/trading/paper_ledger.h"
@@ -67,7 +68,9 @@ namespace ondrika {
 // store, the three venue clients and the built-in AI's runtime; it holds everything a screen
 // shows as published members (a getter, a setter and one change signal each); it loads every
 // stored document once when it is built and writes a saved member's document again from that
-// member's setter, before the setter returns. It lives on the GUI thread: every member that can
+// member's setter: before the setter returns, except the two large ones (the analysis history and
+// the prediction log), which are encoded and written on the save queue's thread in the order they
+// were assigned; those two are written only when their value changed. It lives on the GUI thread: every member that can
 // change is read and written there only, and operations are coroutines that do their core work on
 // worker threads (offThread) and resume here. The fixed members never change and may be read
 // from that work.
@@ -146,6 +149,12 @@ public:
     // ---- Fixed members (1-5)
     LocalStore& store() { return *store_; }
     const LocalStore& store() const { return *store_; }
+    // Where the background saves wait; its flush() may be called from any thread (the program's
+    // end on SIGTERM), and the state finishes them when it goes.
+    SaveQueue& saves() const { return *saves_; }
+    // Waits for every background save asked for so far, then tells a failed one in lastError as
+    // a synchronous save would have.
+    void flushSaves();
     const PolymarketClient& polymarket() const { return polymarket_; }
     const KalshiClient& kalshi() const { return kalshi_; }
     const PolymarketUSClient& polymarketUS() const { return polymarketUS_; }
@@ -161,7 +170,7 @@ public:
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setLastError(std::optional<std::string> error);
     const std::vector<AnalysisReport>& reports() const { return reports_; }
-    void setReports(std::vector<AnalysisReport> reports);  // saves "analysis-history"
+    void setReports(std::vector<AnalysisReport> reports);  // saves "analysis-history" in the background
     const std::vector<AnalysisReport>& picks() const { return picks_; }
     void setPicks(std::vector<AnalysisReport> picks);  // saves "daily-picks"
     const std::optional<std::pair<std::int64_t, std::int64_t>>& picksProgress() const { return picksProgress_; }
@@ -177,7 +186,7 @@ public:
     const std::optional<std::pair<std::string, double>>& backtestProgress() const { return backtestProgress_; }
     void setBacktestProgress(std::optional<std::pair<std::string, double>> progress);  // (stage, 0...1)
     const std::vector<LoggedPrediction>& predictionLog() const { return predictionLog_; }
-    void setPredictionLog(std::vector<LoggedPrediction> log);  // saves "prediction-log"
+    void setPredictionLog(std::vector<LoggedPrediction> log);  // saves "prediction-log" in the background
     const std::map<std::string, std::vector<Source>>& research() const { return research_; }
     void setResearch(std::map<std::string, std::vector<Source>> research);  // saves "research"
     const CopyRules& copyRules() const { return copyRules_; }
@@ -318,6 +327,11 @@ private:
     // Writes one saved member's document; a failure leaves the value in memory, says in lastError
     // what was not saved and gives false.
     bool saveDocument(const char* key, const std::function<Json()>& encode);
+    // Hands one saved member's document to the save queue when `changed`, or when its file does
+    // not hold the member (see unsaved_). `encode` owns its copy of the value.
+    void saveInBackground(const char* key, bool changed, SaveQueue::Encode encode);
+    // Tells each failed background save in lastError.
+    void reportFailedSaves();
     // setWallets and setCopyLog, telling whether the document was written.
     bool publishWallets(std::vector<TrackedWallet> wallets);
     bool publishCopyLog(std::vector<CopyLogEntry> log);
@@ -336,6 +350,10 @@ private:
 
     // Fixed members.
     std::shared_ptr<LocalStore> store_;  // shared with the journal store, which saves from any thread
+    std::unique_ptr<SaveQueue> saves_;
+    // Keys whose file does not hold the member (read as damaged, or its last background save
+    // failed), so the next assignment writes it even unchanged. GUI thread only.
+    std::set<std::string> unsaved_;
     PolymarketClient polymarket_;
     KalshiClient kalshi_;
     PolymarketUSClient polymarketUS_;

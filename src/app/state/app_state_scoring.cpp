@@ -50,9 +50,9 @@ QCoro::Task<> AppState::resolvePending() {
 void AppState::applyGrading(const Winners& winners) {
     // The log and the ledger as they are now, not as they were before the lookup: rows logged and
     // positions closed meanwhile stay as the user left them.
+    // A pass that grades nothing (as most at start do) leaves the log, and its file, as they are.
     std::vector<LoggedPrediction> log = predictionLog_;
-    PredictionLog::applyWinners(log, winners, clock_->now());
-    setPredictionLog(std::move(log));
+    if (PredictionLog::applyWinners(log, winners, clock_->now()) > 0) setPredictionLog(std::move(log));
 
     EngineParams params = engineParams_;
     const std::vector<SignalPromotion> promotions = promoteProvenSignals(params, TrackRecord::compute(predictionLog_));

@@ -1,20 +1,24 @@
-// The program's stop of the inference server: bounded, on a thread of its own, and thorough.
+// The program's end: the inference server's bounded stop, the saves still waiting, no core dumps.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/shell/lifecycle.h"
 #include "core/ai/local_model.h"
 #include "core/localai/llama_runtime.h"
+#include "core/storage/save_queue.h"
 #include "support/fixtures.h"
 #include "support/scoped_env.h"
 
@@ -85,6 +89,45 @@ TEST(Lifecycle, refuseCoreDumpsLeavesTheProcessNotDumpableWithNoCoreLimit) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the core file limit is not 0";
     EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the process is still dumpable";
+}
+
+TEST(Lifecycle, aTerminationWritesTheSavesStillWaitingBeforeTheProcessEnds) {
+    testing::TempDir data;
+    // In a child of its own: the termination ends the process.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false, released = false;
+        SaveQueue saves(std::make_shared<LocalStore>(data.path()), nullptr);
+        Lifecycle::handOverSaves(&saves);
+        Lifecycle::watchTermination();
+        saves.save("log", [&] {
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            return Json(1);
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return held; });
+        }
+        saves.save("log", [] { return Json(2); });  // waits behind the running save
+        ::kill(::getpid(), SIGTERM);
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        for (;;) ::pause();  // the termination thread ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testing::readFile(data / "log.json"), "2\n") << "the newest value was not written before the end";
 }
 
 }  // namespace

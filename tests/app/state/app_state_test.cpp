@@ -1,6 +1,7 @@
 #include "app/state/app_state.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -204,6 +205,7 @@ TEST(AppStateCore, ADamagedDocumentStartsAfreshKeepsItsFileAndIsToldOnce) {
         const auto errorChanged = countEmits(state, &AppState::lastErrorChanged);
         state.setLedger(PaperLedger{});
         state.setPredictionLog({});
+        state.flushSaves();
         EXPECT_EQ(*errorChanged, 0);
         int asides = 0;
         for (const std::string& name : namesIn(harness.folder.path())) asides += name.find(".damaged-") != std::string::npos;
@@ -326,24 +328,72 @@ TEST(AppStateCore, StoppingARunningAnalysisCancelsItAndSaysNothingWasSaved) {
     EXPECT_EQ(*liveChanged, 1);
 }
 
-// Builds the state on `folder`, makes the folder read-only and assigns the picks. Returns 0 when
-// the save failed with the sentence and the picks stayed in memory; as a forked scenario it
-// reports through its result, 77 when the folder cannot be made read-only here.
-int readOnlyScenario(const fs::path& folder, const std::function<bool()>& makeReadOnly) {
+LoggedPrediction sampleRow(const std::string& question) {
+    return LoggedPrediction::fromReport(sampleReport(question), 0.45);
+}
+
+// A document assigned while the data folder is read-only: `assign` sets a value and says whether
+// the state holds it afterwards.
+struct ReadOnlyCase {
+    const char* document;
+    const char* file;
+    std::function<bool(AppState&)> assign;
+};
+
+std::vector<ReadOnlyCase> readOnlyCases() {
+    return {
+        {"today's picks", "daily-picks.json",
+         [](AppState& state) {
+             const std::vector<AnalysisReport> picks = {sampleReport("Will it rain in Lisbon on Friday?")};
+             state.setPicks(picks);
+             return state.picks() == picks;
+         }},
+        {"your analysis history", "analysis-history.json",
+         [](AppState& state) {
+             const std::vector<AnalysisReport> reports = {sampleReport("Will it rain in Lisbon on Friday?")};
+             state.setReports(reports);
+             return state.reports() == reports;
+         }},
+        {"your prediction log", "prediction-log.json",
+         [](AppState& state) {
+             const std::vector<LoggedPrediction> log = {sampleRow("Will it rain in Lisbon on Friday?")};
+             state.setPredictionLog(log);
+             return state.predictionLog() == log;
+         }},
+    };
+}
+
+// Builds the state on `folder`, makes the folder read-only and assigns each case's document. For
+// each, the sentence must reach lastError once the saves are done (whether the document is written
+// before its setter returns or after), the value must stay in memory and no file may appear; once
+// the folder is writable again, the same value assigned again is written. Returns 0 when all
+// held, else 10 × the case's number + what failed; as a forked scenario it reports through its
+// result, 77 when the folder cannot be made read-only here.
+int readOnlyScenario(const fs::path& folder, const std::function<bool(bool)>& makeReadOnly) {
     StateHarness harness;
     AppState::Options options = harness.options();
     options.dataFolder = folder;
     AppState state(std::move(options));
     state.setWallets({});  // the folder exists and takes a document before it turns read-only
-    if (!makeReadOnly()) return 77;
-    const std::vector<AnalysisReport> picks = {sampleReport("Will it rain in Lisbon on Friday?")};
-    state.setPicks(picks);
-    if (state.lastError() !=
-        std::optional<std::string>("Couldn't save today's picks, so the latest change will be lost when Ondrika "
-                                   "closes."))
-        return 1;
-    if (state.picks() != picks) return 2;
-    if (fs::exists(folder / "daily-picks.json")) return 3;
+    if (!makeReadOnly(true)) return 77;
+    const std::vector<ReadOnlyCase> cases = readOnlyCases();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const ReadOnlyCase& c = cases[index];
+        const int failed = 10 * static_cast<int>(index + 1);
+        state.setLastError(std::nullopt);
+        if (!c.assign(state)) return failed + 2;
+        state.flushSaves();
+        if (state.lastError() != "Couldn't save " + std::string(c.document) +
+                                     ", so the latest change will be lost when Ondrika closes.")
+            return failed + 1;
+        if (fs::exists(folder / c.file)) return failed + 3;
+    }
+    if (!makeReadOnly(false)) return 77;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        cases[index].assign(state);
+        state.flushSaves();
+        if (!fs::exists(folder / cases[index].file)) return 10 * static_cast<int>(index + 1) + 4;
+    }
     return 0;
 }
 
@@ -354,19 +404,94 @@ TEST(AppStateCore, ASaveIntoAReadOnlyFolderSaysWhatWasNotSaved) {
     if (::geteuid() == 0) {
         // Permissions do not bind the superuser; a read-only mount does.
         result = testing::inPrivateTmpfs(folder, "", [&] {
-            return readOnlyScenario(folder, [&] {
-                return ::mount("none", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            return readOnlyScenario(folder, [&](bool readOnly) {
+                const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+                return ::mount("none", folder.c_str(), nullptr, flags, nullptr) == 0;
             });
         });
         if (!result || *result == 77) GTEST_SKIP() << "no private read-only mount is allowed here";
     } else {
-        result = readOnlyScenario(folder, [&] {
-            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        result = readOnlyScenario(folder, [&](bool readOnly) {
+            fs::permissions(folder, readOnly ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
             return true;
         });
         fs::permissions(folder, fs::perms::owner_all);
     }
-    EXPECT_EQ(*result, 0) << "1: wrong or no sentence, 2: value lost, 3: file written";
+    EXPECT_EQ(*result, 0) << "tens: the case (1 picks, 2 history, 3 log); units: 1 wrong or no sentence, "
+                             "2 value lost, 3 file written, 4 not written once the folder is writable again";
+}
+
+TEST(AppStateCore, AFailedBackgroundSaveReachesLastErrorThroughTheEventLoopToo) {
+    testing::TempDir dir;
+    const fs::path folder = dir / "data";
+    writeFile(folder, "a file where the data folder should be");
+    StateHarness harness;
+    AppState::Options options = harness.options();
+    options.dataFolder = folder;
+    AppState state(std::move(options));
+    const auto lastErrorChanged = countEmits(state, &AppState::lastErrorChanged);
+
+    state.setPredictionLog({sampleRow("Will it rain in Lisbon on Friday?")});
+    state.saves().flush();  // written (and failed) on the queue's thread, which then posts here
+    EXPECT_EQ(*lastErrorChanged, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*lastErrorChanged, 1);
+    EXPECT_EQ(state.lastError(),
+              std::optional<std::string>(
+                  "Couldn't save your prediction log, so the latest change will be lost when Ondrika closes."));
+}
+
+TEST(AppStateCore, TheStateGoingAwayRightAfterAnAssignmentLeavesTheNewestValueInEachFile) {
+    StateHarness harness;
+    const std::vector<AnalysisReport> reports = {sampleReport("Will it snow in Oslo on Monday?"),
+                                                 sampleReport("Will it rain in Lisbon on Friday?")};
+    std::vector<LoggedPrediction> log;
+    for (int row = 0; row < 300; ++row) log.push_back(sampleRow("Will row " + std::to_string(row) + " settle Yes?"));
+    {
+        AppState state(harness.options());
+        for (std::size_t count = 1; count <= log.size(); ++count) {
+            state.setPredictionLog(std::vector<LoggedPrediction>(log.begin(), log.begin() + count));
+        }
+        state.setReports({reports[0]});
+        state.setReports(reports);
+    }  // as the program's end does: the state goes with its saves perhaps still waiting
+    AppState again(harness.options());
+    EXPECT_EQ(again.reports(), reports);
+    EXPECT_EQ(again.predictionLog(), log);
+    EXPECT_FALSE(again.lastError());
+}
+
+// The file's identity and change time: a save replaces the file, so both change with any write.
+std::pair<std::uint64_t, std::int64_t> fileStamp(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {0, 0};
+    return {info.st_ino, info.st_ctim.tv_sec * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+TEST(AppStateCore, AssigningTheHistoryOrTheLogUnchangedWritesNothing) {
+    StateHarness harness;
+    {
+        AppState state(harness.options());
+        state.setReports({sampleReport("Will it rain in Lisbon on Friday?")});
+        state.setPredictionLog({sampleRow("Will it rain in Lisbon on Friday?")});
+    }
+    const fs::path history = harness.folder / "analysis-history.json";
+    const fs::path log = harness.folder / "prediction-log.json";
+    const auto historyBefore = fileStamp(history);
+    const auto logBefore = fileStamp(log);
+    ASSERT_NE(historyBefore.first, 0u);
+    ASSERT_NE(logBefore.first, 0u);
+
+    AppState state(harness.options());  // as every start, read back and assigned again as it is
+    const auto reportsChanged = countEmits(state, &AppState::reportsChanged);
+    state.setReports(std::vector<AnalysisReport>(state.reports()));
+    state.setPredictionLog(std::vector<LoggedPrediction>(state.predictionLog()));
+    state.flushSaves();
+
+    EXPECT_EQ(*reportsChanged, 1);  // still published
+    EXPECT_EQ(fileStamp(history), historyBefore);
+    EXPECT_EQ(fileStamp(log), logBefore);
+    EXPECT_FALSE(state.lastError());
 }
 
 // Records what it is handed instead of opening it.

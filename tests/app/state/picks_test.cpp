@@ -55,6 +55,7 @@ TEST(Picks, ProgressRunsFromTheStartThroughEachMarketAndEndsEmpty) {
     ASSERT_EQ(flow.state->picks().size(), 3u);
     EXPECT_EQ(flow.state->predictionLog().size(), 3u) << "every pick is logged";
     EXPECT_EQ(logChanges, 1) << "the log is published once for the pass";
+    flow.state->flushSaves();
     const auto saved = flow.state->store().load(PredictionLog::storeKey, PredictionLog::fromJson);
     ASSERT_TRUE(saved.value);
     EXPECT_EQ(saved.value->size(), 3u) << "and saved with every pick";

@@ -86,19 +86,24 @@ TEST(Grading, APredictionAndAPositionOnOneTokenMakeOneKeyAndAnEmptyKeyIsNeverSen
     EXPECT_EQ(state.ledger().positions[1].status, PaperPosition::Status::open);
 }
 
-TEST(Grading, TheLogIsRewrittenAfterALookupEvenWhenNothingSettled) {
+TEST(Grading, ALookupThatSettlesNothingLeavesTheLogAndItsFileAlone) {
     StateWorld w;
     w.world.polymarket().setMarkets({open("t1")});
     AppState& state = w.make();
     state.setPredictionLog({pending("t1")});
+    state.flushSaves();
     const auto document = w.data / "prediction-log.json";
     ASSERT_TRUE(std::filesystem::exists(document));
     std::filesystem::remove(document);
+    int logChanges = 0;
+    QObject::connect(&state, &AppState::predictionLogChanged, [&] { ++logChanges; });
 
     QCoro::waitFor(state.resolvePending());
+    state.flushSaves();
 
     EXPECT_EQ(askedTokens(w).size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(document)) << "written again although no row changed";
+    EXPECT_FALSE(std::filesystem::exists(document)) << "no row changed, so nothing is written";
+    EXPECT_EQ(logChanges, 0);
     EXPECT_FALSE(state.predictionLog()[0].leadWon.has_value());
     EXPECT_TRUE(w.posted.empty());
 }
@@ -108,8 +113,10 @@ TEST(Grading, NothingToAskAndAFailedLookupChangeNothing) {
         StateWorld w;
         AppState& state = w.make();
         state.setPredictionLog({pending("")});
+        state.flushSaves();
         std::filesystem::remove(w.data / "prediction-log.json");
         QCoro::waitFor(state.resolvePending());
+        state.flushSaves();
         EXPECT_EQ(w.world.polymarket().server().requestCount(), 0u);
         EXPECT_FALSE(std::filesystem::exists(w.data / "prediction-log.json"));
     }
@@ -118,8 +125,10 @@ TEST(Grading, NothingToAskAndAFailedLookupChangeNothing) {
         w.world.polymarket().server().setReply("/markets", testing::FakeReply::text("down", 503));
         AppState& state = w.make();
         state.setPredictionLog({pending("t1")});
+        state.flushSaves();
         std::filesystem::remove(w.data / "prediction-log.json");
         QCoro::waitFor(state.resolvePending());
+        state.flushSaves();
         EXPECT_GT(w.world.polymarket().server().requestCount(), 0u);
         EXPECT_FALSE(std::filesystem::exists(w.data / "prediction-log.json"));
         EXPECT_FALSE(state.grading());
