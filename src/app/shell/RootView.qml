@@ -8,11 +8,15 @@ import Ondrika.Shell
 // route, the error banner, and, while a trading panel is open, the dim with the panel at the
 // trailing edge. The onboarding sheet follows the state. Every decision is the shell's. A side
 // panel is modal: the screen under the dim takes no pointer, hover or keyboard, and the panel holds
-// the focus (Escape closes it unless the panel keeps Escape for itself).
+// the focus (Escape closes it unless the panel keeps Escape for itself). Screen readers reach
+// nothing behind a side panel or the first-run sheet while it is up.
 Item {
     id: root
 
     required property Shell shell
+
+    // Whether a side panel or sheet holds the window: what lies behind it is out of screen readers' reach.
+    readonly property bool behindModal: shell.dimmed || shell.showOnboarding
 
     // Whether the top bar's AI status popover is open.
     property alias aiPopoverOpen: bar.showAI
@@ -33,110 +37,125 @@ Item {
         color: Colors.canvas
     }
 
-    TopBar {
-        id: bar
-        objectName: "topBar"
+    ReaderScope {
+        id: barScope
         anchors.left: parent.left
         anchors.right: parent.right
-        shell: root.shell
-        onSettingsRequested: root.settingsRequested(0)
+        height: bar.height
+        hidden: root.behindModal
+
+        TopBar {
+            id: bar
+            objectName: "topBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            shell: root.shell
+            onSettingsRequested: root.settingsRequested(0)
+        }
     }
 
     Item {
         id: routed
         objectName: "routedArea"
-        anchors.top: bar.bottom
+        anchors.top: barScope.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
 
-        // One screen per route value: a new route builds a fresh one.
-        Repeater {
-            model: [root.shell.screenKey]
+        // The page and its banners, out of screen readers' reach while a panel is up.
+        ReaderScope {
+            objectName: "pageScope"
+            anchors.fill: parent
+            hidden: root.behindModal
 
-            delegate: Loader {
-                id: screen
-                objectName: "screen"
-                width: routed.width
-                height: routed.height
-                opacity: 0
-                y: 8
-                enabled: !root.shell.dimmed
-                // Each screen's file is read the first time its route is shown, not with the root.
-                readonly property url file: {
-                    switch (root.shell.screen) {
-                    case "home": return root.views + "conversation/HomeView.qml"
-                    case "thread": return root.views + "conversation/ThreadView.qml"
-                    case "picks": return root.views + "browse/PicksView.qml"
-                    case "whales": return root.views + "bigmoney/BigMoneyScreen.qml"
-                    case "portfolio": return root.views + "portfolio/PortfolioScreen.qml"
-                    case "engine": return root.views + "portfolio/TrackRecordScreen.qml"
-                    default: return root.views + "browse/ExploreView.qml"
+            // One screen per route value: a new route builds a fresh one.
+            Repeater {
+                model: [root.shell.screenKey]
+
+                delegate: Loader {
+                    id: screen
+                    objectName: "screen"
+                    width: routed.width
+                    height: routed.height
+                    opacity: 0
+                    y: 8
+                    enabled: !root.shell.dimmed
+                    // Each screen's file is read the first time its route is shown, not with the root.
+                    readonly property url file: {
+                        switch (root.shell.screen) {
+                        case "home": return root.views + "conversation/HomeView.qml"
+                        case "thread": return root.views + "conversation/ThreadView.qml"
+                        case "picks": return root.views + "browse/PicksView.qml"
+                        case "whales": return root.views + "bigmoney/BigMoneyScreen.qml"
+                        case "portfolio": return root.views + "portfolio/PortfolioScreen.qml"
+                        case "engine": return root.views + "portfolio/TrackRecordScreen.qml"
+                        default: return root.views + "browse/ExploreView.qml"
+                        }
                     }
-                }
-                function build() {
-                    if (source.toString() !== file.toString())
-                        setSource(file, { shell: root.shell })
-                }
-                onFileChanged: build()
-                Component.onCompleted: {
-                    build()
-                    opacity = 1
-                    y = 0
-                }
-                Connections {
-                    target: screen.item
-                    ignoreUnknownSignals: true
-                    function onSettingsRequested(tab) { root.settingsRequested(tab || 0) }
-                }
-                Behavior on opacity {
-                    SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
-                }
-                Behavior on y {
-                    SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
-                }
-            }
-        }
-
-        Column {
-            id: banners
-            objectName: "banners"
-            anchors.top: parent.top
-            anchors.topMargin: 12
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width - 48, implicitWidth)
-            spacing: 8
-
-            // Slides in from the top edge while fading in, and leaves the same way; it keeps the
-            // last text while it leaves.
-            Banner {
-                id: errorBanner
-                objectName: "errorBanner"
-                readonly property bool shown: root.shell.hasError
-                visible: opacity > 0
-                opacity: shown ? 1 : 0
-                width: Math.min(implicitWidth, routed.width - 48)
-                action: "Dismiss"
-                tint: Colors.caution
-                onRun: root.shell.dismissError()
-                transform: Translate {
-                    y: errorBanner.shown ? 0 : -(errorBanner.height + 12)
+                    function build() {
+                        if (source.toString() !== file.toString())
+                            setSource(file, { shell: root.shell })
+                    }
+                    onFileChanged: build()
+                    Component.onCompleted: {
+                        build()
+                        opacity = 1
+                        y = 0
+                    }
+                    Connections {
+                        target: screen.item
+                        ignoreUnknownSignals: true
+                        function onSettingsRequested(tab) { root.settingsRequested(tab || 0) }
+                    }
+                    Behavior on opacity {
+                        SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
+                    }
                     Behavior on y {
                         SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
                     }
                 }
-                Behavior on opacity {
-                    NumberAnimation { duration: 200 }
-                }
-                Connections {
-                    target: root.shell
-                    function onErrorChanged() {
-                        if (root.shell.hasError)
-                            errorBanner.text = root.shell.error
+            }
+
+            Column {
+                id: banners
+                objectName: "banners"
+                anchors.top: parent.top
+                anchors.topMargin: 12
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width - 48, implicitWidth)
+                spacing: 8
+
+                // Slides in from the top edge while fading in, and leaves the same way; it keeps the
+                // last text while it leaves.
+                Banner {
+                    id: errorBanner
+                    objectName: "errorBanner"
+                    readonly property bool shown: root.shell.hasError
+                    visible: opacity > 0
+                    opacity: shown ? 1 : 0
+                    width: Math.min(implicitWidth, routed.width - 48)
+                    action: "Dismiss"
+                    tint: Colors.caution
+                    onRun: root.shell.dismissError()
+                    transform: Translate {
+                        y: errorBanner.shown ? 0 : -(errorBanner.height + 12)
+                        Behavior on y {
+                            SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+                        }
                     }
+                    Behavior on opacity {
+                        NumberAnimation { duration: 200 }
+                    }
+                    Connections {
+                        target: root.shell
+                        function onErrorChanged() {
+                            if (root.shell.hasError)
+                                errorBanner.text = root.shell.error
+                        }
+                    }
+                    Component.onCompleted: text = root.shell.error
                 }
-                Component.onCompleted: text = root.shell.error
             }
         }
 
