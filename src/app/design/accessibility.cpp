@@ -13,11 +13,18 @@
 namespace ondrika::Accessibility {
 namespace {
 
-// The object behind QML's `Accessible` attached properties: Qt makes it a child of its item.
-QObject* accessibleProperties(const QQuickItem& item) {
-    for (QObject* child : item.children())
-        if (child->inherits("QQuickAccessibleAttached")) return child;
-    return nullptr;
+// One of the item's `Accessible` attached properties. Qt makes the object that holds them a child of
+// its item; a control of Qt Quick Controls can have two (the one QML sets and the one Qt's controls
+// library made for itself), so a value set on either counts.
+QVariant accessibleProperty(const QQuickItem& item, const char* name) {
+    QVariant found;
+    for (QObject* child : item.children()) {
+        if (!child->inherits("QQuickAccessibleAttached")) continue;
+        found = child->property(name);
+        const bool set = found.typeId() == QMetaType::QString ? !found.toString().isEmpty() : found.toBool();
+        if (set) break;  // a name, a role other than none, a flag that is on
+    }
+    return found;
 }
 
 // An item of a window as Qt's own interfaces place it in the tree.
@@ -75,10 +82,7 @@ protected:
         return state;
     }
 
-    QVariant property(const char* name) const {
-        QObject* const properties = accessibleProperties(*item());
-        return properties ? properties->property(name) : QVariant();
-    }
+    QVariant property(const char* name) const { return accessibleProperty(*item(), name); }
 };
 
 // An item whose drawing is read as its name or text, with no children: as Qt does for the button
@@ -138,15 +142,19 @@ public:
 
     void doAction(const QString& action) override {
         if (!item()->isEnabled() || !actionNames().contains(action)) return;
-        // The kit's buttons take the action as their own, running what a click runs; Qt's are clicked.
-        const QMetaObject* const meta = item()->metaObject();
-        for (const QByteArray& name : {"accessible" + action.toLatin1() + "Action()", QByteArrayLiteral("click()")}) {
-            const int method = meta->indexOfMethod(name.constData());
-            if (method >= 0) {
-                meta->method(method).invoke(item());
-                return;
-            }
+        // The kit's buttons take the action as their own, running what a click runs.
+        QQuickItem* const button = item();
+        const QMetaObject* const meta = button->metaObject();
+        const int own = meta->indexOfMethod("accessible" + action.toLatin1() + "Action()");
+        if (own >= 0) {
+            meta->method(own).invoke(button);
+            return;
         }
+        // Qt's own buttons are clicked as a pointer would: a checkable one checks (a tab of a set
+        // stays checked), then clicked() goes out.
+        if (button->property("checkable").toBool() && !(button->property("checked").toBool() && button->property("autoExclusive").toBool()))
+            QMetaObject::invokeMethod(button, "toggle");
+        QMetaObject::invokeMethod(button, "clicked");
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -175,7 +183,11 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) return shown();
-        return AccessibleLeaf::text(kind);
+        const QString said = AccessibleLeaf::text(kind);
+        // Qt keeps a password field's Accessible.name from screen readers; such a field names
+        // itself in `accessibleName` too.
+        if (kind == QAccessible::Name && said.isEmpty()) return item()->property("accessibleName").toString();
+        return said;
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -256,12 +268,14 @@ private:
     }
 };
 
+// Asked first for every object (factories installed later are asked first). An item's interface
+// is made once, and may be asked for while its Accessible properties are still being made: the
+// interfaces read those properties each time.
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
-    // Qt's own factory leaves out an item until it has its Accessible properties; so does this one.
     auto* const item = static_cast<QQuickItem*>(object);
-    if (className == QLatin1String("QQuickAbstractButton")) return accessibleProperties(*item) ? new AccessibleButton(item) : nullptr;
-    if (className == QLatin1String("QQuickTextInput")) return accessibleProperties(*item) ? new AccessibleTextInput(item) : nullptr;
-    if (className == QLatin1String(ReaderScope::staticMetaObject.className())) return accessibleProperties(*item) ? new AccessibleScope(item) : nullptr;
+    if (className == QLatin1String("QQuickAbstractButton")) return new AccessibleButton(item);
+    if (className == QLatin1String("QQuickTextInput")) return new AccessibleTextInput(item);
+    if (className == QLatin1String(ReaderScope::staticMetaObject.className())) return new AccessibleScope(item);
     return nullptr;
 }
 

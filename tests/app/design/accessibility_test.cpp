@@ -171,21 +171,22 @@ TEST(AccessibleSecretField, isNamedButNeverReadOut) {
     for (const bool listeningFirst : {true, false}) {
         SCOPED_TRACE(listeningFirst ? "screen reader first" : "field first");
         QAccessible::setActive(listeningFirst);
-        testing::LoadedScreen screen(QByteArray(R"(
-            TextInput { width: 200; height: 30; echoMode: TextInput.Password; text: "0xsecret"
-                        Accessible.role: Accessible.EditableText; Accessible.name: "Private key" }
-        )"), {300, 100});
+        testing::LoadedScreen screen(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/settings/SettingsTextField.qml")), {300, 100},
+                                     {{QStringLiteral("objectName"), QStringLiteral("key")},
+                                      {QStringLiteral("label"), QStringLiteral("Private key")},
+                                      {QStringLiteral("secret"), true},
+                                      {QStringLiteral("text"), QStringLiteral("0xsecret")}});
         screen.settle();
         QAccessible::setActive(true);
         screen.settle();
-        QAccessibleInterface* const node = testing::screenReaderNode(screen.root());
+        QAccessibleInterface* const node = testing::screenReaderNode(screen.find(QStringLiteral("keyInput")));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Private key"));
         EXPECT_TRUE(node->state().passwordEdit);
         EXPECT_FALSE(node->text(QAccessible::Value).contains(QStringLiteral("secret")));
-        if (QAccessibleTextInterface* const text = node->textInterface()) {
-            EXPECT_FALSE(text->text(0, text->characterCount()).contains(QStringLiteral("secret")));
-        }
+        QAccessibleTextInterface* const text = node->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(text->text(0, text->characterCount()).contains(QStringLiteral("secret")));
         QAccessible::setActive(false);
     }
 }
