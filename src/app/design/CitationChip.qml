@@ -31,7 +31,7 @@ Pressable {
 
     implicitWidth: leftPadding + badgeWidth + 4 + titleWidth + rightPadding
     implicitHeight: Math.max(badgeHeight, Math.ceil(titleMetrics.height)) + topPadding + bottomPadding
-    Accessible.role: linked ? Accessible.Button : Accessible.StaticText
+    accessibleRole: linked ? Accessible.Button : Accessible.StaticText
 
     onClicked: {
         if (linked)

@@ -32,7 +32,7 @@ Pressable {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Layout.fillWidth: true
-    Accessible.role: actionable ? Accessible.Button : Accessible.StaticText
+    accessibleRole: actionable ? Accessible.Button : Accessible.StaticText
 
     onClicked: {
         if (actionable)

@@ -51,20 +51,17 @@ Rectangle {
             id: choices
             model: control.options
 
-            Pressable {
+            Option {
                 id: segment
                 required property var modelData
                 required property int index
-                readonly property bool selected: index === control.selectedIndex
+                selected: index === control.selectedIndex
                 objectName: "option" + index
                 text: modelData.label
                 height: 32
                 leftPadding: 14
                 rightPadding: 14
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                Accessible.role: Accessible.RadioButton
-                Accessible.checkable: true
-                Accessible.checked: selected
                 onClicked: control.selection = modelData.value
 
                 contentItem: Text {

@@ -8,7 +8,10 @@ import Ondrika.Design
 // while enabled, names itself to screen readers (`text`, or `Accessible.name` when set) and shows
 // `help` as a tooltip while the pointer rests on it. `isDefault` makes Return anywhere in its
 // window activate it: a screen's default action. `pressScale` is the press feedback; 1 for none.
-// A screen reader's "Press" activates it as a click would.
+// A screen reader's "Press" activates it as a click would; `accessibleRole` is what it tells screen
+// readers it is (Qt 6.4 puts its template's role over an `Accessible.role` set on a button). A
+// choice among options is an Option, a box that is ticked or not a Check: those tell screen readers
+// what they are and their state.
 T.AbstractButton {
     id: control
 
@@ -17,15 +20,15 @@ T.AbstractButton {
     property real pressScale: 1
     property real ringRadius: height / 2   // the ring follows the control's own corners
     readonly property bool highlighted: hovered && enabled
+    property int accessibleRole: Accessible.Button
 
     focusPolicy: Qt.TabFocus
     hoverEnabled: enabled
-    Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: help
 
-    // Called by Qt's accessibility for the action the role lists; a handler on Accessible's
-    // pressAction would list "Press" a second time beside the one Qt lists for a button.
+    // Called by the accessibility layer for the action the role lists; a handler on Accessible's
+    // pressAction would list "Press" a second time.
     function accessiblePressAction() {
         activate()
     }
@@ -40,35 +43,7 @@ T.AbstractButton {
     Keys.onReturnPressed: activate()
     Keys.onEnterPressed: activate()
 
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: control.isDefault && control.enabled && control.visible
-        onActivated: control.activate()
-    }
-
-    PressStyle {
-        target: control
-        scale: control.pressScale
-    }
-
-    Rectangle {
-        objectName: "focusRing"
-        anchors.fill: parent
-        anchors.margins: -3
-        radius: control.ringRadius + 3
-        color: "transparent"
-        border.width: 2
-        border.color: Colors.accent
-        visible: control.visualFocus
-    }
-
-    // The tooltip is made only while it may show: a screen holds many buttons and few have help.
-    Loader {
-        active: control.highlighted && control.help !== ""
-        sourceComponent: HelpTip {
-            parent: control
-            visible: true
-            tip: control.help
-        }
+    PressChrome {
+        control: control
     }
 }

@@ -5,15 +5,12 @@ import Ondrika.Design
 // and a plain track when off. The caller owns `checked`; a click asks for the other value through
 // switched(), and the switch shows whatever the owner then decides. Laid out wider than it needs,
 // the label takes the room and the track stays at the right end.
-Pressable {
+Check {
     id: control
 
     property color labelColor: Colors.muted
     signal switched(bool on)
 
-    Accessible.role: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: checked
     pressScale: 0.96
     leftPadding: 0
     rightPadding: 0

@@ -2,6 +2,7 @@
 
 #include <QtQml/QQmlEngine>
 
+#include "app/design/accessibility.h"
 #include "app/design/type_faces.h"
 
 #include <mutex>
@@ -14,6 +15,7 @@ namespace ondrika {
 void addDesignModule(QQmlEngine& engine) {
     static std::once_flag registered;
     std::call_once(registered, qml_register_types_Ondrika_Design);
+    Accessibility::install();
     TypeFaces::load();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }

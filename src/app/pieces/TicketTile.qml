@@ -42,7 +42,7 @@ Pressable {
     Layout.fillWidth: true
     Layout.preferredHeight: 168
     Layout.maximumHeight: 168
-    Accessible.role: actionable ? Accessible.Button : Accessible.StaticText
+    accessibleRole: actionable ? Accessible.Button : Accessible.StaticText
 
     onClicked: {
         if (actionable)

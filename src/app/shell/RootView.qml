@@ -8,11 +8,15 @@ import Ondrika.Shell
 // route, the error banner, and, while a trading panel is open, the dim with the panel at the
 // trailing edge. The onboarding sheet follows the state. Every decision is the shell's. A side
 // panel is modal: the screen under the dim takes no pointer, hover or keyboard, and the panel holds
-// the focus (Escape closes it unless the panel keeps Escape for itself).
+// the focus (Escape closes it unless the panel keeps Escape for itself). Screen readers reach
+// nothing behind a side panel or the first-run sheet while it is up.
 Item {
     id: root
 
     required property Shell shell
+
+    // Whether a side panel or sheet holds the window: what lies behind it is out of screen readers' reach.
+    readonly property bool behindModal: shell.dimmed || shell.showOnboarding
 
     // Whether the top bar's AI status popover is open.
     property alias aiPopoverOpen: bar.showAI
@@ -33,66 +37,31 @@ Item {
         color: Colors.canvas
     }
 
-    TopBar {
-        id: bar
-        objectName: "topBar"
+    ReaderScope {
+        id: barScope
         anchors.left: parent.left
         anchors.right: parent.right
-        shell: root.shell
-        onSettingsRequested: root.settingsRequested(0)
+        height: bar.height
+        hidden: root.behindModal
+
+        TopBar {
+            id: bar
+            objectName: "topBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            shell: root.shell
+            onSettingsRequested: root.settingsRequested(0)
+        }
     }
 
     Item {
         id: routed
         objectName: "routedArea"
-        anchors.top: bar.bottom
+        anchors.top: barScope.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
-
-        // Before the screen, so that Tab reaches the banner first, as it reads; drawn over it.
-        Column {
-            id: banners
-            objectName: "banners"
-            z: 1
-            anchors.top: parent.top
-            anchors.topMargin: 12
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width - 48, implicitWidth)
-            spacing: 8
-
-            // Slides in from the top edge while fading in, and leaves the same way; it keeps the
-            // last text while it leaves.
-            Banner {
-                id: errorBanner
-                objectName: "errorBanner"
-                readonly property bool shown: root.shell.hasError
-                visible: opacity > 0
-                opacity: shown ? 1 : 0
-                width: Math.min(implicitWidth, routed.width - 48)
-                action: "Dismiss"
-                tint: Colors.caution
-                onRun: root.shell.dismissError()
-                transform: Translate {
-                    y: errorBanner.shown ? 0 : -(errorBanner.height + 12)
-                    Behavior on y {
-                        SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
-                    }
-                }
-                Behavior on opacity {
-                    NumberAnimation { duration: 200 }
-                }
-                Connections {
-                    target: root.shell
-                    function onErrorChanged() {
-                        if (root.shell.hasError)
-                            errorBanner.text = root.shell.error
-                    }
-                }
-                Component.onCompleted: text = root.shell.error
-            }
-        }
 
         // The room the error banner takes above the screen: its margin, itself and a gap below.
         readonly property real bannerRoom: errorBanner.shown ? banners.anchors.topMargin + errorBanner.height + 12 : 0
@@ -100,63 +69,113 @@ Item {
         // Whether a screen was built already: only the first one goes without its entrance.
         property bool started: false
 
-        // One screen per route value: a new route builds a fresh one.
-        Repeater {
-            model: [root.shell.screenKey]
+        // The page and its banners, out of screen readers' reach while a panel is up.
+        ReaderScope {
+            objectName: "pageScope"
+            anchors.fill: parent
+            hidden: root.behindModal
 
-            delegate: Loader {
-                id: screen
-                objectName: "screen"
-                width: routed.width
-                opacity: 0
-                // Below the error banner while it shows, so the banner never lies over the title;
-                // 8 lower still until it has come in.
-                property real lift: 8
-                y: routed.bannerRoom + lift
-                height: routed.height - routed.bannerRoom
-                enabled: !root.shell.dimmed
-                // Each screen's file is read the first time its route is shown, not with the root.
-                readonly property url file: {
-                    switch (root.shell.screen) {
-                    case "home": return root.views + "conversation/HomeView.qml"
-                    case "thread": return root.views + "conversation/ThreadView.qml"
-                    case "picks": return root.views + "browse/PicksView.qml"
-                    case "whales": return root.views + "bigmoney/BigMoneyScreen.qml"
-                    case "portfolio": return root.views + "portfolio/PortfolioScreen.qml"
-                    case "engine": return root.views + "portfolio/TrackRecordScreen.qml"
-                    default: return root.views + "browse/ExploreView.qml"
+            // Before the screen, so that Tab reaches the banner first, as it reads; drawn over it.
+            Column {
+                id: banners
+                objectName: "banners"
+                z: 1
+                anchors.top: parent.top
+                anchors.topMargin: 12
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width - 48, implicitWidth)
+                spacing: 8
+
+                // Slides in from the top edge while fading in, and leaves the same way; it keeps the
+                // last text while it leaves.
+                Banner {
+                    id: errorBanner
+                    objectName: "errorBanner"
+                    readonly property bool shown: root.shell.hasError
+                    visible: opacity > 0
+                    opacity: shown ? 1 : 0
+                    width: Math.min(implicitWidth, routed.width - 48)
+                    action: "Dismiss"
+                    tint: Colors.caution
+                    onRun: root.shell.dismissError()
+                    transform: Translate {
+                        y: errorBanner.shown ? 0 : -(errorBanner.height + 12)
+                        Behavior on y {
+                            SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+                        }
                     }
+                    Behavior on opacity {
+                        NumberAnimation { duration: 200 }
+                    }
+                    Connections {
+                        target: root.shell
+                        function onErrorChanged() {
+                            if (root.shell.hasError)
+                                errorBanner.text = root.shell.error
+                        }
+                    }
+                    Component.onCompleted: text = root.shell.error
                 }
-                function build() {
-                    if (source.toString() !== file.toString())
-                        setSource(file, { shell: root.shell })
-                }
-                onFileChanged: build()
-                // The screen the window opens on stands at once, so that the page is whole in its
-                // first frames; each screen a later route builds fades in while rising into place.
-                property bool entering: false
-                // Once in place, the screen moves smoothly when the banner takes or gives back room.
-                property bool placed: false
-                Component.onCompleted: {
-                    build()
-                    entering = routed.started
-                    opacity = 1
-                    lift = 0
-                    placed = true
-                    routed.started = true
-                }
-                Connections {
-                    target: screen.item
-                    ignoreUnknownSignals: true
-                    function onSettingsRequested(tab) { root.settingsRequested(tab || 0) }
-                }
-                Behavior on opacity {
-                    enabled: screen.entering
-                    SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
-                }
-                Behavior on y {
-                    enabled: screen.entering || screen.placed
-                    SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+            }
+
+            // One screen per route value: a new route builds a fresh one.
+            Repeater {
+                model: [root.shell.screenKey]
+
+                delegate: Loader {
+                    id: screen
+                    objectName: "screen"
+                    width: routed.width
+                    opacity: 0
+                    // Below the error banner while it shows, so the banner never lies over the title;
+                    // 8 lower still until it has come in.
+                    property real lift: 8
+                    y: routed.bannerRoom + lift
+                    height: routed.height - routed.bannerRoom
+                    enabled: !root.shell.dimmed
+                    // Each screen's file is read the first time its route is shown, not with the root.
+                    readonly property url file: {
+                        switch (root.shell.screen) {
+                        case "home": return root.views + "conversation/HomeView.qml"
+                        case "thread": return root.views + "conversation/ThreadView.qml"
+                        case "picks": return root.views + "browse/PicksView.qml"
+                        case "whales": return root.views + "bigmoney/BigMoneyScreen.qml"
+                        case "portfolio": return root.views + "portfolio/PortfolioScreen.qml"
+                        case "engine": return root.views + "portfolio/TrackRecordScreen.qml"
+                        default: return root.views + "browse/ExploreView.qml"
+                        }
+                    }
+                    function build() {
+                        if (source.toString() !== file.toString())
+                            setSource(file, { shell: root.shell })
+                    }
+                    onFileChanged: build()
+                    // The screen the window opens on stands at once, so that the page is whole in its
+                    // first frames; each screen a later route builds fades in while rising into place.
+                    property bool entering: false
+                    // Once in place, the screen moves smoothly when the banner takes or gives back room.
+                    property bool placed: false
+                    Component.onCompleted: {
+                        build()
+                        entering = routed.started
+                        opacity = 1
+                        lift = 0
+                        placed = true
+                        routed.started = true
+                    }
+                    Connections {
+                        target: screen.item
+                        ignoreUnknownSignals: true
+                        function onSettingsRequested(tab) { root.settingsRequested(tab || 0) }
+                    }
+                    Behavior on opacity {
+                        enabled: screen.entering
+                        SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: 0.005 }
+                    }
+                    Behavior on y {
+                        enabled: screen.entering || screen.placed
+                        SpringAnimation { spring: Motion.snappy.spring; damping: Motion.snappy.damping; epsilon: Motion.snappy.epsilon }
+                    }
                 }
             }
         }

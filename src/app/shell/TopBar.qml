@@ -93,19 +93,16 @@ Rectangle {
                     id: tabRepeater
                     model: bar.shell.tabs
 
-                    delegate: Pressable {
+                    delegate: Option {
                         id: tab
                         required property string modelData
                         readonly property bool current: modelData === bar.shell.currentTab
-                        readonly property bool selected: current
+                        selected: current
 
                         objectName: "tab:" + modelData
                         focusPolicy: bar.tabFocus
                         text: modelData
                         pressScale: 0.95
-                        Accessible.role: Accessible.PageTab
-                        Accessible.checkable: true
-                        Accessible.checked: current
                         implicitWidth: label.implicitWidth + 28
                         implicitHeight: label.implicitHeight + 14
                         onClicked: bar.shell.go(modelData)

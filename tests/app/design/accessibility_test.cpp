@@ -3,15 +3,22 @@
 // by the keyboard alone: Tab goes through its controls in reading order, Shift+Tab back.
 #include <gtest/gtest.h>
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
+#include <cctype>
+#include <memory>
 #include <ostream>
 
 #include "app/shell/shell_module.h"
 #include "app/support/accessibility_check.h"
+#include "app/support/fixture_state.h"
 #include "app/support/loaded_registered_screen.h"
+#include "app/support/loaded_screen.h"
+#include "app/support/screens.h"
 #include "app/support/tab_order_check.h"
+#include "app/state/app_state.h"
 
 namespace ondrika::testing {
 void PrintTo(const RegisteredScreen& screen, std::ostream* out);  // with the gallery's test
@@ -20,19 +27,24 @@ void PrintTo(const RegisteredScreen& screen, std::ostream* out);  // with the ga
 namespace ondrika {
 namespace {
 
+// Qt Quick says more (and names less: a password field's name) while a screen reader listens:
+// these tests read the screens as one does.
+class ScreenReaderListening {
+public:
+    ScreenReaderListening() { QAccessible::setActive(true); }
+    ~ScreenReaderListening() { QAccessible::setActive(false); }
+};
+
 class AccessibleScreens : public ::testing::TestWithParam<testing::RegisteredScreen> {
 protected:
     static void SetUpTestSuite() {
         QQmlEngine engine;
         addShellModule(engine);
     }
+    ScreenReaderListening listening;
 };
 
-// Off until the last faults it lists are mended (run it with --gtest_also_run_disabled_tests):
-// the kit's option controls (switch segments, tabs, chips, Buy Yes/Buy No, Practice/Real money)
-// report Qt's button role, which Qt's button template puts over the role set in QML, and Qt 6.4
-// reports no control of Qt Quick disabled.
-TEST_P(AccessibleScreens, DISABLED_canBeReadByAScreenReader) {
+TEST_P(AccessibleScreens, canBeReadByAScreenReader) {
     const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam());
     const QStringList faults = testing::accessibilityFaults(loaded.screen->root());
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
@@ -45,6 +57,165 @@ TEST_P(AccessibleScreens, tabGoesThroughEveryControlInReadingOrder) {
     const QStringList faults = testing::tabOrderFaults(*loaded.screen);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
     loaded.screen->hide();
+}
+
+// The kit's buttons as a screen reader meets them: what each is, its state, and its action.
+class AccessibleKitControls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QQmlEngine engine;
+        addShellModule(engine);
+    }
+    ScreenReaderListening listening;
+};
+
+TEST_F(AccessibleKitControls, reportTheirRoleAndTheStateTheyShow) {
+    testing::LoadedScreen screen(QByteArray(R"(
+        Column {
+            property bool on: true
+            Pressable { objectName: "plain"; text: "Plain"; width: 80; height: 30 }
+            Pressable { objectName: "greyed"; text: "Greyed"; width: 80; height: 30; enabled: false }
+            Option { objectName: "chosen"; text: "Chosen"; width: 80; height: 30; selected: true }
+            Option { objectName: "other"; text: "Other"; width: 80; height: 30; enabled: false }
+            Toggle { objectName: "toggle"; text: "Alerts"; width: 80; height: 30; checked: parent.on }
+            PillButton { objectName: "pill"; title: "Pill"; enabled: false }
+        }
+    )"), {300, 300});
+    screen.settle();
+    struct Case {
+        const char* name;
+        QAccessible::Role role;
+        bool disabled, checkable, checked;
+    };
+    const Case cases[] = {
+        {"plain", QAccessible::Button, false, false, false},   {"greyed", QAccessible::Button, true, false, false},
+        {"chosen", QAccessible::RadioButton, false, true, true}, {"other", QAccessible::RadioButton, true, true, false},
+        {"toggle", QAccessible::CheckBox, false, true, true},  {"pill", QAccessible::Button, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* const node = testing::screenReaderNode(screen.find(QString::fromLatin1(c.name)));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), c.role);
+        const QAccessible::State state = node->state();
+        EXPECT_EQ(bool(state.disabled), c.disabled);
+        EXPECT_EQ(bool(state.checkable), c.checkable);
+        EXPECT_EQ(bool(state.checked), c.checked);
+    }
+}
+
+// The owner keeps the choice: a click on an option or a switch asks, and what shows (on screen and
+// to a screen reader) is what the owner then says, also when it says no.
+TEST_F(AccessibleKitControls, showTheOwnersChoiceAfterAClickOrAScreenReadersToggle) {
+    testing::LoadedScreen screen(QByteArray(R"(
+        Column {
+            property int asked: 0
+            property bool agree: false
+            property bool on: false
+            Option { objectName: "option"; text: "Option"; width: 80; height: 30; selected: parent.on
+                     onClicked: { parent.asked++; if (parent.agree) parent.on = true } }
+            Toggle { objectName: "toggle"; text: "Toggle"; width: 80; height: 30; checked: parent.on
+                     onSwitched: on => { parent.asked++; if (parent.agree) parent.on = on } }
+        }
+    )"), {300, 300});
+    screen.settle();
+    QQuickItem& root = screen.root();
+    for (const char* name : {"option", "toggle"}) {
+        SCOPED_TRACE(name);
+        QQuickItem& control = screen.find(QString::fromLatin1(name));
+        QAccessibleInterface* const node = testing::screenReaderNode(control);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->actionInterface(), nullptr);
+        root.setProperty("on", false);
+        root.setProperty("asked", 0);
+
+        root.setProperty("agree", false);
+        screen.click(control);
+        screen.settle();
+        EXPECT_FALSE(control.property("checked").toBool()) << "refused by a click";
+        node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        screen.settle();
+        EXPECT_FALSE(control.property("checked").toBool()) << "refused by a screen reader";
+        EXPECT_FALSE(node->state().checked);
+        EXPECT_EQ(root.property("asked").toInt(), 2);
+
+        root.setProperty("agree", true);
+        node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        screen.settle();
+        EXPECT_TRUE(control.property("checked").toBool()) << "granted";
+        EXPECT_TRUE(node->state().checked);
+        EXPECT_EQ(root.property("asked").toInt(), 3) << "one toggle asks once";
+    }
+}
+
+TEST_F(AccessibleKitControls, aGreyedOutButtonIgnoresAScreenReadersPress) {
+    testing::LoadedScreen screen(QByteArray(R"(
+        Pressable { property int presses: 0; text: "Buy"; width: 80; height: 30; enabled: false; onClicked: presses++ }
+    )"), {200, 100});
+    screen.settle();
+    QAccessibleInterface* const node = testing::screenReaderNode(screen.root());
+    ASSERT_NE(node, nullptr);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(screen.root().property("presses").toInt(), 0);
+    screen.root().setEnabled(true);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(screen.root().property("presses").toInt(), 1);
+}
+
+// A password field keeps its name for screen readers (what it holds they are never read), also when
+// the screen reader starts after the field was made.
+TEST(AccessibleSecretField, isNamedButNeverReadOut) {
+    {
+        QQmlEngine engine;
+        addShellModule(engine);
+    }
+    for (const bool listeningFirst : {true, false}) {
+        SCOPED_TRACE(listeningFirst ? "screen reader first" : "field first");
+        QAccessible::setActive(listeningFirst);
+        testing::LoadedScreen screen(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/settings/SettingsTextField.qml")), {300, 100},
+                                     {{QStringLiteral("objectName"), QStringLiteral("key")},
+                                      {QStringLiteral("label"), QStringLiteral("Private key")},
+                                      {QStringLiteral("secret"), true},
+                                      {QStringLiteral("text"), QStringLiteral("0xsecret")}});
+        screen.settle();
+        QAccessible::setActive(true);
+        screen.settle();
+        QAccessibleInterface* const node = testing::screenReaderNode(screen.find(QStringLiteral("keyInput")));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Private key"));
+        EXPECT_TRUE(node->state().passwordEdit);
+        EXPECT_FALSE(node->text(QAccessible::Value).contains(QStringLiteral("secret")));
+        QAccessibleTextInterface* const text = node->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(text->text(0, text->characterCount()).contains(QStringLiteral("secret")));
+        QAccessible::setActive(false);
+    }
+}
+
+// A side panel holds the window: the page, its banners and the top bar behind the dim are out of
+// a screen reader's reach while it is up, and back when it closes.
+TEST(AccessibleModalPanel, hidesThePageBehindItFromScreenReaders) {
+    {
+        QQmlEngine engine;
+        addShellModule(engine);
+    }
+    const ScreenReaderListening listening;
+    testing::FixtureState fixture(QStringLiteral("busy"));
+    testing::LoadedScreen screen(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml")), {1280, 860},
+                                 {{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
+    screen.settle();
+    QQuickItem& tab = screen.find(QStringLiteral("tab:Explore"));
+    ASSERT_NE(testing::screenReaderNode(tab), nullptr) << "the top bar is read without a panel";
+
+    fixture.state().openBuy(fixture.state().reports().front().market, 0);
+    screen.settle();
+    EXPECT_EQ(testing::screenReaderNode(tab), nullptr) << "the top bar behind the panel";
+    EXPECT_NE(testing::screenReaderNode(screen.find(QStringLiteral("buyButton"))), nullptr) << "the panel's own button";
+    EXPECT_TRUE(testing::accessibilityFaults(screen.root()).isEmpty()) << testing::accessibilityFaults(screen.root()).join(QLatin1Char('\n')).toStdString();
+
+    fixture.shell().closePanels();
+    screen.settle();
+    EXPECT_NE(testing::screenReaderNode(tab), nullptr) << "the top bar once the panel is closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, AccessibleScreens, ::testing::ValuesIn(testing::registeredScreens()),

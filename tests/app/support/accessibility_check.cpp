@@ -77,6 +77,12 @@ void checkControl(QQuickItem& item, QAccessibleInterface* node, QStringList& fau
     const QAccessible::Role role = node->role();
     const QAccessible::State state = node->state();
     if (node->text(QAccessible::Name).trimmed().isEmpty()) faults << who + QStringLiteral(": no name");
+    // A button that does nothing (a figure with a tooltip, a row without an action) is read as text;
+    // the keyboard must then pass it by.
+    if (role == QAccessible::StaticText) {
+        if (item.activeFocusOnTab()) faults << who + QStringLiteral(": read as text, but takes the focus");
+        return;
+    }
     if (!controlRole(role)) faults << who + QStringLiteral(": role %1 is not a control's").arg(int(role));
     if (bool(state.disabled) == item.isEnabled())
         faults << who + (item.isEnabled() ? QStringLiteral(": reported disabled") : QStringLiteral(": disabled but reported enabled"));
@@ -112,8 +118,20 @@ bool readByAncestor(const QQuickItem& item, const QString& text, const QHash<QOb
     return false;
 }
 
+// Whatever a screen reader can reach inside a part the window keeps from it (behind a modal panel).
+void findReachable(const QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+    for (QQuickItem* child : item.childItems()) {
+        if (reached.contains(child)) faults << describe(*child) + QStringLiteral(": reachable behind a modal panel");
+        findReachable(*child, reached, faults);
+    }
+}
+
 void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
     if (!shown(item)) return;
+    if (item.inherits("ondrika::ReaderScope") && item.property("hidden").toBool()) {
+        findReachable(item, reached, faults);
+        return;
+    }
     if (isControl(item)) {
         checkControl(item, reached.value(&item), faults);
         return;  // what a control draws is read as its name
@@ -132,11 +150,20 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
     for (QQuickItem* child : item.childItems()) walk(*child, reached, faults);
 }
 
+QHash<QObject*, QAccessibleInterface*> reachedIn(QQuickWindow* window) {
+    QHash<QObject*, QAccessibleInterface*> reached;
+    if (window) reach(QAccessible::queryAccessibleInterface(window), reached);
+    return reached;
+}
+
 }  // namespace
 
+QAccessibleInterface* screenReaderNode(const QQuickItem& item) {
+    return reachedIn(item.window()).value(const_cast<QQuickItem*>(&item));
+}
+
 QStringList accessibilityFaults(const QQuickItem& root) {
-    QHash<QObject*, QAccessibleInterface*> reached;
-    if (QQuickWindow* window = root.window()) reach(QAccessible::queryAccessibleInterface(window), reached);
+    const QHash<QObject*, QAccessibleInterface*> reached = reachedIn(root.window());
     QStringList faults;
     walk(const_cast<QQuickItem&>(root), reached, faults);
     faults.removeDuplicates();

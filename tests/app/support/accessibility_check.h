@@ -2,6 +2,7 @@
 
 #include <QtCore/QStringList>
 
+class QAccessibleInterface;
 class QQuickItem;
 
 namespace ondrika::testing {
@@ -14,9 +15,15 @@ namespace ondrika::testing {
 //   segments, chips and tabs do) or that says it can be checked is a radio button, a tab or a
 //   check box, and its checked state is the one it shows;
 // - a disabled control reports itself disabled, and a button offers "Press" once;
+// - a button read as static text (a figure with a tooltip, a row without an action) is named and
+//   takes no keyboard focus;
 // - every shown line of text outside a control that the screen names (its headings, figures,
 //   verdicts and error sentences carry an objectName) is in the tree with its words as its name,
-//   or is part of the name of what holds it.
+//   or is part of the name of what holds it;
+// - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached.
 QStringList accessibilityFaults(const QQuickItem& root);
+
+// What a screen reader finds of `item` walking its window's accessible tree; null when it cannot reach it.
+QAccessibleInterface* screenReaderNode(const QQuickItem& item);
 
 }  // namespace ondrika::testing

@@ -55,7 +55,7 @@ RowLayout {
         text: row.leader.profit
         help: "Profit this week"
         focusPolicy: Qt.NoFocus
-        Accessible.role: Accessible.StaticText
+        accessibleRole: Accessible.StaticText
         implicitWidth: implicitContentWidth
         implicitHeight: implicitContentHeight
         contentItem: Text {
@@ -69,6 +69,8 @@ RowLayout {
     }
     Text {
         objectName: "leaderFollowing"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: row.leader.following
         text: "Following"
         textFormat: Text.PlainText

@@ -229,17 +229,14 @@ Item {
                     Repeater {
                         model: explore.topics
 
-                        Pressable {
+                        Option {
                             id: chip
                             implicitWidth: implicitContentWidth + leftPadding + rightPadding
                             implicitHeight: implicitContentHeight + topPadding + bottomPadding
                             required property var modelData
-                            readonly property bool selected: modelData.value === explore.chosenChip
+                            selected: modelData.value === explore.chosenChip
                             objectName: "chip"
                             text: modelData.label
-                            Accessible.role: Accessible.RadioButton
-                            Accessible.checkable: true
-                            Accessible.checked: selected
                             leftPadding: 13
                             rightPadding: 13
                             topPadding: 7

@@ -266,7 +266,7 @@ Rectangle {
                         implicitWidth: implicitContentWidth + leftPadding + rightPadding
                         implicitHeight: implicitContentHeight + topPadding + bottomPadding
                         onClicked: open = !open
-                        Accessible.role: Accessible.ButtonDropDown
+                        accessibleRole: Accessible.ButtonDropDown
                         contentItem: Row {
                             spacing: 6
                             Icon {

@@ -58,6 +58,8 @@ Item {
             // A failed AI reading, said first: what follows rests on the market alone.
             Text {
                 objectName: "aiFailure"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: section.card.aiFailure || ""

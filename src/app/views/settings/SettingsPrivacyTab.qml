@@ -41,7 +41,7 @@ ColumnLayout {
             text: "Everything Ondrika connects to"
             Layout.fillWidth: true
             onClicked: tab.showConnections = !tab.showConnections
-            Accessible.role: Accessible.ButtonDropDown
+            accessibleRole: Accessible.ButtonDropDown
             contentItem: RowLayout {
                 spacing: 6
                 Icon {

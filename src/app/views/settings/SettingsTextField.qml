@@ -39,6 +39,8 @@ ColumnLayout {
         placeholderTextColor: Colors.faint
         selectByMouse: true
         Accessible.name: field.label
+        // Read by screen readers where Qt hides the name of a password field.
+        property string accessibleName: field.label
         background: Rectangle {
             implicitHeight: 34
             radius: 8

@@ -172,7 +172,7 @@ ColumnLayout {
             text: tab.settings.checklistTitle
             Layout.fillWidth: true
             onClicked: tab.showChecklist = !tab.showChecklist
-            Accessible.role: Accessible.ButtonDropDown
+            accessibleRole: Accessible.ButtonDropDown
             contentItem: RowLayout {
                 spacing: 6
                 Icon {

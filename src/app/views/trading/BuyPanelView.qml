@@ -54,7 +54,7 @@ TradeFrame {
             spacing: 8
             Repeater {
                 model: controller.sides
-                Pressable {
+                Option {
                     id: sideButton
                     required property var modelData
                     required property int index
@@ -65,10 +65,7 @@ TradeFrame {
                     enabled: !controller.placing
                     pressScale: 0.97
                     ringRadius: 12
-                    readonly property bool selected: modelData.selected
-                    Accessible.role: Accessible.RadioButton
-                    Accessible.checkable: true
-                    Accessible.checked: selected
+                    selected: modelData.selected
                     onClicked: controller.chooseSide(index)
                     background: Rectangle {
                         radius: 12

@@ -2,7 +2,7 @@ import QtQuick
 import Ondrika.Design
 
 // A checkbox of a trading panel: a small square that fills with the accent and a wrapping label.
-Pressable {
+Check {
     id: box
 
     property bool ticked: false
@@ -11,9 +11,7 @@ Pressable {
 
     implicitHeight: Math.max(18, label.implicitHeight)
     ringRadius: 4
-    Accessible.role: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: ticked
+    checked: ticked
     onClicked: box.tick(!box.ticked)
 
     contentItem: Item {

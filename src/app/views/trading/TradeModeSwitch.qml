@@ -14,18 +14,15 @@ Row {
         model: [{ title: "Practice", icon: "graduationcap", real: false },
                 { title: "Real money", icon: "dollarsign.circle", real: true }]
 
-        Pressable {
+        Option {
             id: half
             required property var modelData
-            readonly property bool selected: modelData.real === modes.real
+            selected: modelData.real === modes.real
             objectName: modelData.real ? "realMode" : "practiceMode"
             width: (modes.width - modes.spacing) / 2
             height: 34
             text: modelData.title
             pressScale: 0.97
-            Accessible.role: Accessible.RadioButton
-            Accessible.checkable: true
-            Accessible.checked: selected
             onClicked: modes.chose(modelData.real)
 
             background: Rectangle {
