@@ -254,7 +254,16 @@ std::shared_ptr<RequestHold> FakeWorld::hold(Service service, RequestHold::Match
     }
     auto held = std::make_shared<RequestHold>(std::move(matcher));
     server->addHold(held);
+    {
+        std::lock_guard lock(mutex_);
+        holds_.push_back(held);
+    }
     return held;
+}
+
+void FakeWorld::releaseHolds() {
+    std::lock_guard lock(mutex_);
+    for (const auto& held : holds_) held->release();
 }
 
 Json FakeWorld::load(const std::string& name) const {

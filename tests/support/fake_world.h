@@ -66,6 +66,9 @@ public:
     // Requests of `service` that `matcher` accepts (every one without it) wait unanswered until the
     // returned hold is released, or the world goes away.
     std::shared_ptr<RequestHold> hold(Service service, RequestHold::Matcher matcher = {});
+    // Lets through every request any of this world's holds keeps, now and later: a fixture ends
+    // the work its test left running before the state the work resumes into goes away.
+    void releaseHolds();
     // Ollama's path answers (the default) or, switched off, gets the 404 of a server that is not
     // Ollama. "/api/tags" lists ollamaModels; "/api/chat" answers like the OpenAI-style chat.
     void setOllamaAnswers(OllamaPath path, bool answers);
@@ -137,6 +140,7 @@ private:
     std::vector<std::pair<std::string, AIMode>> aiModes_;
     bool ollamaTags_ = true;
     bool ollamaChat_ = true;
+    std::vector<std::shared_ptr<RequestHold>> holds_;  // every hold this world made
 
     FakePolymarket polymarket_;
     FakeClob clob_;

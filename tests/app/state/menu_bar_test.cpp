@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -324,6 +325,31 @@ TEST(Popover, BeforeAnyLoadTheMarketsComeFirstThenTheTick) {
     ASSERT_TRUE(state.menuBarUpdatedAt());
     const auto requests = w.world.polymarket().server().requests();
     EXPECT_TRUE(requests.back().queryValue("slug")) << "the price was asked after every list";
+}
+
+// A test that stops at a failed assertion leaves its refresh held in the world: the world's end
+// lets it run to its end before the state goes, so nothing resumes into a freed state.
+TEST(Popover, ARefreshLeftHeldWhenATestStopsEndsBeforeTheStateGoes) {
+    auto loadEnded = std::make_shared<bool>(false);
+    auto endedWhenTheStateWent = std::make_shared<std::optional<bool>>();
+    {
+        StateWorld w;
+        AppState& state = w.make();
+        state.setReports({polymarketReport(w.clock.now())});
+        QObject::connect(&state, &AppState::marketsLoadingChanged, [&state, loadEnded] {
+            if (!state.marketsLoading()) *loadEnded = true;
+        });
+        QObject::connect(&state, &QObject::destroyed, [loadEnded, endedWhenTheStateWent] { *endedWhenTheStateWent = *loadEnded; });
+        const auto held = w.world.hold(testing::FakeWorld::Service::polymarket,
+                                       [](const testing::RecordedRequest& request) { return !request.queryValue("slug"); });
+        MenuBarPresenter menu;
+        menu.setState(&state);
+        menu.opened();  // its refresh runs on by itself
+        ASSERT_TRUE(testing::settles([&] { return asked(w).lists > 0; }));
+    }
+    ASSERT_TRUE(endedWhenTheStateWent->has_value());
+    EXPECT_TRUE(**endedWhenTheStateWent) << "the markets' load ended before the state went";
+    testing::letWorkFinish();  // anything still running would resume here
 }
 
 TEST(Popover, TheLastUpdateFallsBackToTheWatchAndIsAbsentWithoutEither) {

@@ -21,6 +21,16 @@ namespace ondrika::testing {
 class StateWorld {
 public:
     StateWorld() { harness.clock.set(today); }
+    // Every task the test started ends before the state and the world go, also when the test
+    // stopped at a failed assertion with a request held: a task resumed later would run in a
+    // freed state, and a request still retrying would pause on the freed world's sleeper.
+    ~StateWorld() {
+        world.releaseHolds();
+        letWorkFinish();
+        state.reset();
+    }
+    StateWorld(const StateWorld&) = delete;
+    StateWorld& operator=(const StateWorld&) = delete;
 
     AppState& make() {
         state = std::make_unique<AppState>(harness.options(world.endpoints(), world.http()));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <thread>
 #include <type_traits>
@@ -15,6 +16,7 @@
 #include "support/fake_news.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
+#include "support/request_hold.h"
 #include "support/thrown.h"
 #include "support/time_at.h"
 
@@ -417,14 +419,15 @@ TEST_F(ArticleReaderTest, AReplyThatIsNotJSONStartsTheRestAndGivesNothing) {
 }
 
 TEST_F(ArticleReaderTest, AFailedRequestStartsTheRestAndIsPassedOn) {
-    FakeReply stalled = FakeReply::json("{}");
-    stalled.delay = 10s;
-    search.setReply(kSearchPath, stalled);
+    const auto held = std::make_shared<testing::RequestHold>();  // no search is answered: the time limit
+    search.addHold(held);
     ArticleReader::Limits limits;
-    limits.searchTimeout = 0.2s;
+    limits.searchTimeout = 1s;
     const auto error = testing::thrown<TransportError>([&] { reader(true, limits).gdelt("Fed"); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, TransportError::Kind::timedOut);
+    // On a busy machine the server may read the request only after the client has given up on it.
+    ASSERT_TRUE(held->waitForKept(1));
     clock.advance(60s);
     EXPECT_TRUE(reader().gdelt("Fed").empty());
     EXPECT_EQ(search.requestCount(), 1u);  // no retry, and none while resting
@@ -545,8 +548,8 @@ TEST_F(ArticleReaderTest, SlowPagesLeaveOnlyTheirOwnHeadlinesWithoutAnExcerpt) {
     stalled.delay = 10s;  // nothing arrives: the idle limit
     pages.setReply("/stalled", stalled);
     FakeReply trickling = FakeReply::text("<p>The Fed cut rates again, though far too slowly to be read in time.</p>");
-    trickling.contentType = "application/octet-stream";  // sent as it is, a byte every 20 ms
-    trickling.pacing = 20ms;
+    trickling.contentType = "application/octet-stream";  // sent as it is, a byte every 100 ms
+    trickling.pacing = 100ms;
     pages.setReply("/trickling", trickling);  // bytes keep coming: the whole-transfer limit
     pages.setReply("/fast", FakeReply::html("<p>The Fed cut rates by a quarter point, its first move in a year.</p>"));
     search.setReply(kSearchPath,
@@ -556,9 +559,11 @@ TEST_F(ArticleReaderTest, SlowPagesLeaveOnlyTheirOwnHeadlinesWithoutAnExcerpt) {
     const std::vector<NewsItem> headlines = {headline("Fed stalled page quietly tonight", "Wire", std::nullopt),
                                              headline("Fed trickling answer arrives late", "Post", std::nullopt),
                                              headline("Fed fast answers promptly today", "Wire", std::nullopt)};
+    // Limits the slow pages overrun many times over, while the fast page has room to arrive on a
+    // machine kept busy by other programs.
     ArticleReader::Limits limits;
-    limits.pageTimeout = 0.2s;
-    limits.transferTimeout = 0.5s;
+    limits.pageTimeout = 1s;
+    limits.transferTimeout = 2s;
     const auto excerpts = reader(true, limits).excerpts(headlines, kQuestion, 4);
     EXPECT_EQ(excerpts, (std::map<std::string, std::string>{
                             {headlines[2].link, "The Fed cut rates by a quarter point, its first move in a year."}}));
