@@ -16,13 +16,22 @@ namespace {
 // One of the item's `Accessible` attached properties. Qt makes the object that holds them a child of
 // its item; a control of Qt Quick Controls can have two (the one QML sets and the one Qt's controls
 // library made for itself), so a value set on either counts.
+// Where both hold a text, the one that differs from the control's own `text` is the one QML set
+// over Qt's default (a card that reads its price after its title).
 QVariant accessibleProperty(const QQuickItem& item, const char* name) {
     QVariant found;
     for (QObject* child : item.children()) {
         if (!child->inherits("QQuickAccessibleAttached")) continue;
-        found = child->property(name);
-        const bool set = found.typeId() == QMetaType::QString ? !found.toString().isEmpty() : found.toBool();
-        if (set) break;  // a name, a role other than none, a flag that is on
+        const QVariant value = child->property(name);
+        const bool isText = value.typeId() == QMetaType::QString;
+        const bool set = isText ? !value.toString().isEmpty() : value.toBool();
+        if (!set) {
+            if (!found.isValid()) found = value;
+            continue;
+        }
+        found = value;
+        // a name, a role other than none, a flag that is on
+        if (!isText || value.toString() != item.property("text").toString()) break;
     }
     return found;
 }

@@ -165,7 +165,7 @@ TEST_F(ResearchBrowser, savesFromTwoHundredCharactersAndKeepsTwelveThousand) {
     const Case cases[] = {
         {"/research/chars/199", "This page has almost no readable text. Try the article itself.", 0},
         {"/research/chars/200", "Saved 200 characters from 127.0.0.1.", 1},
-        {"/research/chars/20000", "Saved 12000 characters from 127.0.0.1.", 2},
+        {"/research/chars/20000", "Saved 12,000 characters from 127.0.0.1.", 2},
     };
     const Market market = harbor();
     open(market);

@@ -79,9 +79,9 @@ read_window() {
 
 failed=0
 # Home: the top bar's tab of the screen shown is the checked one; Send waits for a question; the
-# practice balance tile and a trending market's price.
+# practice balance tile and a trending card read whole, its price after its question.
 RUN_ENV="ONDRIKA_DEMO_SECTION=home" read_window home "$work/endpoints.json" \
-    --checked "Analyse" --disabled "Send" --text '$1,000' --text "62%" || failed=1
+    --checked "Analyse" --disabled "Send" --text '$1,000' --text "Ohio Senate race?, 42%" || failed=1
 # The sample folder's newest analysis: its price and its verdict.
 RUN_ENV="ONDRIKA_DEMO_LAST=1" read_window report "$work/endpoints.json" \
     --text "at 95¢ a share" --text "Bet No" --text "The price looks fair." || failed=1

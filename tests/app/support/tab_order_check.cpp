@@ -51,7 +51,20 @@ const QQuickItem& focusRound(const QQuickWindow& window) {
 struct Placed {
     QQuickItem* item;
     QRectF box;  // in the window
+    bool inView;  // inside the window and every ancestor that clips or scrolls it
 };
+
+// Whether the whole of `box` shows: a control scrolled out of its list's view, or lying under a
+// field pinned over the list's end, has no place on screen to be read in order against.
+bool inView(const QQuickItem& item, const QRectF& box) {
+    const QQuickWindow* const window = item.window();
+    if (window && !QRectF(0, 0, window->width(), window->height()).contains(box)) return false;
+    for (const QQuickItem* up = item.parentItem(); up; up = up->parentItem()) {
+        if (!up->clip() && !up->inherits("QQuickFlickable")) continue;
+        if (!up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(box)) return false;
+    }
+    return true;
+}
 
 bool sameRow(const QRectF& a, const QRectF& b) {
     const auto within = [](qreal y, const QRectF& box) { return y >= box.top() && y <= box.bottom(); };
@@ -71,7 +84,9 @@ bool readsBefore(const QRectF& a, const QRectF& b) {
 QList<Placed> controlsBelow(const QQuickItem& round) {
     QList<Placed> placed;
     for (QQuickItem* item : itemsBelow(round)) {
-        if (takesTab(*item)) placed.append({item, item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))});
+        if (!takesTab(*item)) continue;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        placed.append({item, box, inView(*item, box)});
     }
     return placed;
 }
@@ -140,9 +155,11 @@ QStringList tabOrderFaults(const LoadedScreen& screen) {
     if (forth.back().control != first)
         faults << QStringLiteral("Tab from the last control goes to %1, not round to %2")
                       .arg(describeFocused(forth.back()), describeFocusable(first->item));
-    // In reading order: nothing read before a control comes after it.
+    // In reading order: nothing read before a control comes after it, among the controls in view.
     for (qsizetype j = 1; j + 1 < forth.size(); ++j) {
+        if (!forth[j].control->inView) continue;
         for (qsizetype i = 0; i < j; ++i) {
+            if (!forth[i].control->inView) continue;
             if (readsBefore(forth[j].control->box, forth[i].control->box)) {
                 faults << QStringLiteral("Tab reaches %1 after %2, which is read after it")
                               .arg(describeFocused(forth[j]), describeFocused(forth[i]));

@@ -11,6 +11,8 @@ Pressable {
     required property var market
 
     text: ConversationText.question(market)
+    // Read whole: the question, then the price and the line under it.
+    Accessible.name: [text, ConversationText.firstPercent(market), ConversationText.trendingLine(market)].filter(part => part !== "").join(", ")
     help: "Analyse this market"
     pressScale: 0.98
     ringRadius: 16

@@ -229,6 +229,8 @@ PageFrame {
                         }
                         Text {
                             objectName: "gradedPrice"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: gradedRow.modelData.price
                             textFormat: Text.PlainText
                             font: Typo.caption
