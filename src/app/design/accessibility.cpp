@@ -281,7 +281,8 @@ private:
 // is made once, and may be asked for while its Accessible properties are still being made: the
 // interfaces read those properties each time.
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
-    auto* const item = static_cast<QQuickItem*>(object);
+    auto* const item = qobject_cast<QQuickItem*>(object);
+    if (!item) return nullptr;  // asked for every object: windows and plain objects too
     if (className == QLatin1String("QQuickAbstractButton")) return new AccessibleButton(item);
     if (className == QLatin1String("QQuickTextInput")) return new AccessibleTextInput(item);
     if (className == QLatin1String(ReaderScope::staticMetaObject.className())) return new AccessibleScope(item);
