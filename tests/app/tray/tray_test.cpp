@@ -150,6 +150,21 @@ TEST_F(TrayPopup, anAskOfOnlySpacesStartsNothingButWantsTheWindowAndClears) {
     EXPECT_EQ(fixture.state().route(), Route::engine());
 }
 
+// The ask field is a place to click: it has the height of its line, and a click gives it the keyboard.
+TEST_F(TrayPopup, theAskFieldHasItsLinesHeightAndAClickFocusesIt) {
+    FixtureState fixture(QStringLiteral("busy"));
+    fresh(fixture.state());
+    const auto screen = load(fixture);
+    screen->show();
+    screen->settle();
+    QQuickItem& field = screen->find(QStringLiteral("askField"));
+    EXPECT_GE(field.height(), 14.0);
+    screen->click(field);
+    screen->settle();
+    EXPECT_TRUE(field.hasActiveFocus());
+    screen->hide();
+}
+
 TEST_F(TrayPopup, iconOnlyIsStoredAsOff) {
     FixtureState fixture(QStringLiteral("busy"));
     const auto screen = load(fixture);

@@ -339,6 +339,8 @@ Rectangle {
                     id: askField
                     objectName: "askField"
                     Layout.fillWidth: true
+                    // Qt's bare field has no size of its own: the height of its line.
+                    implicitHeight: contentHeight + topPadding + bottomPadding
                     font: Typo.small
                     color: Colors.text
                     placeholderText: "Paste a link or ask about any market\u2026"
