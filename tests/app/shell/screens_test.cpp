@@ -8,11 +8,11 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 
 #include "app/shell/shell_module.h"
 #include "app/support/fixture_state.h"
+#include "app/support/loaded_registered_screen.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/screens.h"
 #include "core/trading/copy_trader.h"
@@ -37,17 +37,11 @@ protected:
 
 TEST_P(Screens, loadWithoutAWarningAndAreNotBlank) {
     const auto& screen = GetParam();
-    testing::FixtureState fixture(screen.fixture);
-    if (screen.setUp) screen.setUp(fixture);
-    if (screen.prepare) screen.prepare(fixture.state());
-    QVariantMap properties = screen.properties;
-    properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));
-    testing::LoadedScreen loaded(screen.source, screen.size, properties);
-    if (screen.drive) screen.drive(loaded.root());
-    const QImage image = loaded.render();
+    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(screen);
+    const QImage image = loaded.screen->render();
     EXPECT_EQ(image.size(), screen.size);
     EXPECT_FALSE(testing::isBlank(image));
-    EXPECT_EQ(testing::unformattedAmountsShown(*loaded.window().contentItem()), QStringList());
+    EXPECT_EQ(testing::unformattedAmountsShown(*loaded.screen->window().contentItem()), QStringList());
 }
 
 // The texts a registered screen shows once built, popups included.
@@ -56,16 +50,9 @@ QStringList textsOf(const QString& name) {
     addShellModule(modules);
     for (const auto& screen : testing::registeredScreens()) {
         if (screen.name != name) continue;
-        testing::FixtureState fixture(screen.fixture);
-        if (screen.setUp) screen.setUp(fixture);
-        if (screen.prepare) screen.prepare(fixture.state());
-        QVariantMap properties = screen.properties;
-        properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));
-        testing::LoadedScreen loaded(screen.source, screen.size, properties);
-        if (screen.drive) screen.drive(loaded.root());
-        loaded.settle();
+        const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(screen);
         QStringList texts;
-        for (QQuickItem* item : testing::itemsBelow(*loaded.window().contentItem())) {
+        for (QQuickItem* item : testing::itemsBelow(*loaded.screen->window().contentItem())) {
             const QVariant text = item->property("text");
             if (item->isVisible() && text.metaType() == QMetaType::fromType<QString>() && !text.toString().isEmpty())
                 texts.append(text.toString());
@@ -175,14 +162,8 @@ QList<testing::RegisteredScreen> overAState() {
     return screens;
 }
 
-std::string testName(const ::testing::TestParamInfo<testing::RegisteredScreen>& info) {
-    std::string name = info.param.name.toStdString();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Registered, Screens, ::testing::ValuesIn(overAState()), testName);
+INSTANTIATE_TEST_SUITE_P(Registered, Screens, ::testing::ValuesIn(overAState()),
+                         [](const auto& info) { return testing::testNameOf(info.param); });
 
 }  // namespace
 }  // namespace ondrika
