@@ -6,6 +6,7 @@
 
 #include "core/models/polymarket_us_links.h"
 #include "core/util/encoding.h"
+#include "core/util/json_table.h"
 #include "core/util/text.h"
 
 namespace ondrika {
@@ -47,13 +48,6 @@ std::size_t hashOptional(const std::optional<T>& value) {
     else if constexpr (std::is_same_v<T, TimePoint>) return std::hash<long long>()(value->time_since_epoch().count()) + 1;
     else if constexpr (std::is_enum_v<T>) return std::hash<int>()(static_cast<int>(*value)) + 1;
     else return std::hash<T>()(*value) + 1;
-}
-
-Venue venueFromJson(JsonView object, std::string_view key) {
-    const std::string text = json::requireString(object, key);
-    const auto venue = VenueInfo::fromRaw(text);
-    if (!venue) throw DecodeError(std::string(key), "Unknown venue " + text);
-    return *venue;
 }
 
 }  // namespace
@@ -138,88 +132,40 @@ std::optional<std::string> Market::webURL(const Endpoints& endpoints) const {
     return std::nullopt;
 }
 
-Json toJson(const Outcome& outcome) {
-    Json object = Json::object();
-    object["name"] = outcome.name;
-    json::put(object, "price", outcome.price);
-    json::putOptional(object, "tokenID", outcome.tokenID);
-    return object;
-}
+namespace {
 
-Outcome outcomeFromJson(JsonView object) {
-    Outcome outcome;
-    outcome.name = json::requireString(object, "name");
-    outcome.price = json::requireNumber(object, "price");
-    outcome.tokenID = json::optionalString(object, "tokenID");
-    return outcome;
-}
+const auto kOutcomeFields = json::fields(json::field("name", &Outcome::name), json::field("price", &Outcome::price),
+                                         json::field("tokenID", &Outcome::tokenID));
 
-Json toJson(const Market& market) {
-    Json object = Json::object();
-    object["venue"] = VenueInfo::rawValue(market.venue);
-    object["venueID"] = market.venueID;
-    json::putOptional(object, "conditionID", market.conditionID);
-    json::putOptional(object, "slug", market.slug);
-    object["question"] = market.question;
-    object["details"] = market.details;
-    json::putOptional(object, "category", market.category);
-    Json outcomes = Json::array();
-    for (const auto& outcome : market.outcomes) outcomes.push_back(toJson(outcome));
-    object["outcomes"] = std::move(outcomes);
-    json::put(object, "volumeTotal", market.volumeTotal);
-    json::put(object, "volume24h", market.volume24h);
-    json::put(object, "liquidity", market.liquidity);
-    json::put(object, "bestBid", market.bestBid);
-    json::put(object, "bestAsk", market.bestAsk);
-    json::put(object, "priceChange24h", market.priceChange24h);
-    json::putDate(object, "endDate", market.endDate);
-    json::putOptional(object, "imageURL", market.imageURL);
-    json::put(object, "takerFeeRate", market.takerFeeRate);
-    if (market.feesUnstated) object["feesUnstated"] = true;
-    json::putOptional(object, "eventTitle", market.eventTitle);
-    json::putOptional(object, "groupLabel", market.groupLabel);
-    json::putOptional(object, "eventSlug", market.eventSlug);
-    json::putOptional(object, "exclusive", market.exclusive);
-    json::putOptional(object, "exhaustive", market.exhaustive);
-    json::putOptional(object, "league", market.league);
-    json::putDate(object, "gameStartTime", market.gameStartTime);
-    if (market.gameStatus) object["gameStatus"] = GameStatusInfo::rawValue(*market.gameStatus);
-    return object;
-}
+}  // namespace
 
-Market marketFromJson(JsonView object) {
-    Market market;
-    market.venue = venueFromJson(object, "venue");
-    market.venueID = json::requireString(object, "venueID");
-    market.conditionID = json::optionalString(object, "conditionID");
-    market.slug = json::optionalString(object, "slug");
-    market.question = json::requireString(object, "question");
-    market.details = json::requireString(object, "details");
-    market.category = json::optionalString(object, "category");
-    market.outcomes = json::requireList(object, "outcomes", outcomeFromJson);
-    market.volumeTotal = json::requireNumber(object, "volumeTotal");
-    market.volume24h = json::requireNumber(object, "volume24h");
-    market.liquidity = json::requireNumber(object, "liquidity");
-    market.bestBid = json::optionalNumber(object, "bestBid");
-    market.bestAsk = json::optionalNumber(object, "bestAsk");
-    market.priceChange24h = json::optionalNumber(object, "priceChange24h");
-    market.endDate = json::optionalDate(object, "endDate");
-    market.imageURL = json::optionalString(object, "imageURL");
-    market.takerFeeRate = json::optionalNumber(object, "takerFeeRate");
-    market.feesUnstated = json::optionalBool(object, "feesUnstated").value_or(false);
-    market.eventTitle = json::optionalString(object, "eventTitle");
-    market.groupLabel = json::optionalString(object, "groupLabel");
-    market.eventSlug = json::optionalString(object, "eventSlug");
-    market.exclusive = json::optionalBool(object, "exclusive");
-    market.exhaustive = json::optionalBool(object, "exhaustive");
-    market.league = json::optionalString(object, "league");
-    market.gameStartTime = json::optionalDate(object, "gameStartTime");
-    if (const auto status = json::optionalString(object, "gameStatus")) {
-        market.gameStatus = GameStatusInfo::fromRaw(*status);
-        if (!market.gameStatus) throw DecodeError("gameStatus", "Unknown game status " + *status);
-    }
-    return market;
-}
+Json toJson(const Outcome& outcome) { return json::write(outcome, kOutcomeFields); }
+Outcome outcomeFromJson(JsonView object) { return json::read<Outcome>(object, kOutcomeFields); }
+
+namespace {
+
+const auto kMarketFields = json::fields(
+    json::field("venue", &Market::venue, json::word(VenueInfo::rawValue, VenueInfo::fromRaw, "Unknown venue ")),
+    json::field("venueID", &Market::venueID), json::field("conditionID", &Market::conditionID),
+    json::field("slug", &Market::slug), json::field("question", &Market::question),
+    json::field("details", &Market::details), json::field("category", &Market::category),
+    json::field("outcomes", &Market::outcomes, json::nestedRecord<Outcome>(toJson, outcomeFromJson)),
+    json::field("volumeTotal", &Market::volumeTotal), json::field("volume24h", &Market::volume24h),
+    json::field("liquidity", &Market::liquidity), json::field("bestBid", &Market::bestBid),
+    json::field("bestAsk", &Market::bestAsk), json::field("priceChange24h", &Market::priceChange24h),
+    json::field("endDate", &Market::endDate), json::field("imageURL", &Market::imageURL),
+    json::field("takerFeeRate", &Market::takerFeeRate), json::field("feesUnstated", &Market::feesUnstated, json::Flag{}),
+    json::field("eventTitle", &Market::eventTitle), json::field("groupLabel", &Market::groupLabel),
+    json::field("eventSlug", &Market::eventSlug), json::field("exclusive", &Market::exclusive),
+    json::field("exhaustive", &Market::exhaustive), json::field("league", &Market::league),
+    json::field("gameStartTime", &Market::gameStartTime),
+    json::field("gameStatus", &Market::gameStatus,
+                json::word(GameStatusInfo::rawValue, GameStatusInfo::fromRaw, "Unknown game status ")));
+
+}  // namespace
+
+Json toJson(const Market& market) { return json::write(market, kMarketFields); }
+Market marketFromJson(JsonView object) { return json::read<Market>(object, kMarketFields); }
 
 std::size_t hashValue(const Outcome& outcome) {
     std::size_t seed = std::hash<std::string>()(outcome.name);

@@ -2,19 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "core/util/json_table.h"
 #include "core/util/text.h"
 
 namespace ondrika {
 namespace {
-
-template <class Enum>
-Enum enumFromJson(JsonView object, std::string_view key, std::optional<Enum> (*fromRaw)(std::string_view),
-                  const char* what) {
-    const std::string text = json::requireString(object, key);
-    const auto value = fromRaw(text);
-    if (!value) throw DecodeError(std::string(key), std::string("Unknown ") + what + " " + text);
-    return *value;
-}
 
 // The shortest decimal that reads back to the same double, always with a fraction: 900 -> "900.0".
 std::string secondsText(double seconds) {
@@ -51,116 +43,55 @@ std::string walletLabel(const std::string& address) {
     return Text::graphemePrefix(address, 6) + "\u2026" + address.substr(Text::graphemePrefix(address, count - 4).size());
 }
 
-Json toJson(const PublicTrade& trade) {
-    Json object = Json::object();
-    object["venue"] = VenueInfo::rawValue(trade.venue);
-    object["wallet"] = trade.wallet;
-    json::putOptional(object, "traderName", trade.traderName);
-    object["side"] = TradeSideInfo::rawValue(trade.side);
-    object["tokenID"] = trade.tokenID;
-    object["conditionID"] = trade.conditionID;
-    object["outcome"] = trade.outcome;
-    object["marketTitle"] = trade.marketTitle;
-    json::putOptional(object, "marketSlug", trade.marketSlug);
-    json::put(object, "size", trade.size);
-    json::put(object, "price", trade.price);
-    json::putDate(object, "timestamp", trade.timestamp);
-    json::putOptional(object, "transactionHash", trade.transactionHash);
-    return object;
-}
+namespace {
 
-PublicTrade publicTradeFromJson(JsonView object) {
-    PublicTrade trade;
-    trade.venue = enumFromJson<Venue>(object, "venue", VenueInfo::fromRaw, "venue");
-    trade.wallet = json::requireString(object, "wallet");
-    trade.traderName = json::optionalString(object, "traderName");
-    trade.side = enumFromJson<TradeSide>(object, "side", TradeSideInfo::fromRaw, "side");
-    trade.tokenID = json::requireString(object, "tokenID");
-    trade.conditionID = json::requireString(object, "conditionID");
-    trade.outcome = json::requireString(object, "outcome");
-    trade.marketTitle = json::requireString(object, "marketTitle");
-    trade.marketSlug = json::optionalString(object, "marketSlug");
-    trade.size = json::requireNumber(object, "size");
-    trade.price = json::requireNumber(object, "price");
-    trade.timestamp = json::requireDate(object, "timestamp");
-    trade.transactionHash = json::optionalString(object, "transactionHash");
-    return trade;
-}
+const auto kVenueWord = json::word(VenueInfo::rawValue, VenueInfo::fromRaw, "Unknown venue ");
+const auto kSideWord = json::word(TradeSideInfo::rawValue, TradeSideInfo::fromRaw, "Unknown side ");
 
-Json toJson(const WalletPosition& position) {
-    Json object = Json::object();
-    object["wallet"] = position.wallet;
-    object["tokenID"] = position.tokenID;
-    object["conditionID"] = position.conditionID;
-    object["marketTitle"] = position.marketTitle;
-    json::putOptional(object, "marketSlug", position.marketSlug);
-    object["outcome"] = position.outcome;
-    json::put(object, "size", position.size);
-    json::put(object, "avgPrice", position.avgPrice);
-    json::put(object, "currentPrice", position.currentPrice);
-    json::put(object, "currentValue", position.currentValue);
-    json::put(object, "totalPnL", position.totalPnL);
-    json::put(object, "percentPnL", position.percentPnL);
-    return object;
-}
+const auto kPublicTradeFields = json::fields(
+    json::field("venue", &PublicTrade::venue, kVenueWord), json::field("wallet", &PublicTrade::wallet),
+    json::field("traderName", &PublicTrade::traderName), json::field("side", &PublicTrade::side, kSideWord),
+    json::field("tokenID", &PublicTrade::tokenID), json::field("conditionID", &PublicTrade::conditionID),
+    json::field("outcome", &PublicTrade::outcome), json::field("marketTitle", &PublicTrade::marketTitle),
+    json::field("marketSlug", &PublicTrade::marketSlug), json::field("size", &PublicTrade::size),
+    json::field("price", &PublicTrade::price), json::field("timestamp", &PublicTrade::timestamp),
+    json::field("transactionHash", &PublicTrade::transactionHash));
 
+const auto kWalletPositionFields = json::fields(
+    json::field("wallet", &WalletPosition::wallet), json::field("tokenID", &WalletPosition::tokenID),
+    json::field("conditionID", &WalletPosition::conditionID), json::field("marketTitle", &WalletPosition::marketTitle),
+    json::field("marketSlug", &WalletPosition::marketSlug), json::field("outcome", &WalletPosition::outcome),
+    json::field("size", &WalletPosition::size), json::field("avgPrice", &WalletPosition::avgPrice),
+    json::field("currentPrice", &WalletPosition::currentPrice), json::field("currentValue", &WalletPosition::currentValue),
+    json::field("totalPnL", &WalletPosition::totalPnL), json::field("percentPnL", &WalletPosition::percentPnL));
+
+const auto kLeaderboardEntryFields = json::fields(
+    json::field("rank", &LeaderboardEntry::rank), json::field("wallet", &LeaderboardEntry::wallet),
+    json::field("name", &LeaderboardEntry::name), json::field("pnl", &LeaderboardEntry::pnl),
+    json::field("volume", &LeaderboardEntry::volume));
+
+const auto kTrackedWalletFields = json::fields(
+    json::field("address", &TrackedWallet::address), json::field("label", &TrackedWallet::label),
+    json::field("addedAt", &TrackedWallet::addedAt), json::field("paperCopyEnabled", &TrackedWallet::paperCopyEnabled),
+    json::field("paperCopyStake", &TrackedWallet::paperCopyStake),
+    json::field("lastSeenTimestamp", &TrackedWallet::lastSeenTimestamp));
+
+}  // namespace
+
+Json toJson(const PublicTrade& trade) { return json::write(trade, kPublicTradeFields); }
+PublicTrade publicTradeFromJson(JsonView object) { return json::read<PublicTrade>(object, kPublicTradeFields); }
+
+Json toJson(const WalletPosition& position) { return json::write(position, kWalletPositionFields); }
 WalletPosition walletPositionFromJson(JsonView object) {
-    WalletPosition position;
-    position.wallet = json::requireString(object, "wallet");
-    position.tokenID = json::requireString(object, "tokenID");
-    position.conditionID = json::requireString(object, "conditionID");
-    position.marketTitle = json::requireString(object, "marketTitle");
-    position.marketSlug = json::optionalString(object, "marketSlug");
-    position.outcome = json::requireString(object, "outcome");
-    position.size = json::requireNumber(object, "size");
-    position.avgPrice = json::requireNumber(object, "avgPrice");
-    position.currentPrice = json::requireNumber(object, "currentPrice");
-    position.currentValue = json::requireNumber(object, "currentValue");
-    position.totalPnL = json::requireNumber(object, "totalPnL");
-    position.percentPnL = json::requireNumber(object, "percentPnL");
-    return position;
+    return json::read<WalletPosition>(object, kWalletPositionFields);
 }
 
-Json toJson(const LeaderboardEntry& entry) {
-    Json object = Json::object();
-    object["rank"] = entry.rank;
-    object["wallet"] = entry.wallet;
-    object["name"] = entry.name;
-    json::put(object, "pnl", entry.pnl);
-    json::put(object, "volume", entry.volume);
-    return object;
-}
-
+Json toJson(const LeaderboardEntry& entry) { return json::write(entry, kLeaderboardEntryFields); }
 LeaderboardEntry leaderboardEntryFromJson(JsonView object) {
-    LeaderboardEntry entry;
-    entry.rank = json::requireInteger(object, "rank");
-    entry.wallet = json::requireString(object, "wallet");
-    entry.name = json::requireString(object, "name");
-    entry.pnl = json::requireNumber(object, "pnl");
-    entry.volume = json::requireNumber(object, "volume");
-    return entry;
+    return json::read<LeaderboardEntry>(object, kLeaderboardEntryFields);
 }
 
-Json toJson(const TrackedWallet& wallet) {
-    Json object = Json::object();
-    object["address"] = wallet.address;
-    object["label"] = wallet.label;
-    json::putDate(object, "addedAt", wallet.addedAt);
-    object["paperCopyEnabled"] = wallet.paperCopyEnabled;
-    json::put(object, "paperCopyStake", wallet.paperCopyStake);
-    json::put(object, "lastSeenTimestamp", wallet.lastSeenTimestamp);
-    return object;
-}
-
-TrackedWallet trackedWalletFromJson(JsonView object) {
-    TrackedWallet wallet;
-    wallet.address = json::requireString(object, "address");
-    wallet.label = json::requireString(object, "label");
-    wallet.addedAt = json::requireDate(object, "addedAt");
-    wallet.paperCopyEnabled = json::requireBool(object, "paperCopyEnabled");
-    wallet.paperCopyStake = json::requireNumber(object, "paperCopyStake");
-    wallet.lastSeenTimestamp = json::requireNumber(object, "lastSeenTimestamp");
-    return wallet;
-}
+Json toJson(const TrackedWallet& wallet) { return json::write(wallet, kTrackedWalletFields); }
+TrackedWallet trackedWalletFromJson(JsonView object) { return json::read<TrackedWallet>(object, kTrackedWalletFields); }
 
 }  // namespace ondrika
