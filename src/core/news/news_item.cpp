@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "core/util/json_table.h"
+
 namespace ondrika {
 namespace {
 
@@ -29,23 +31,16 @@ std::string lastTitleSegment(std::string_view title) {
     return std::string(cut == std::string_view::npos ? title : title.substr(cut + kSeparator.size()));
 }
 
-Json toJson(const NewsItem& item) {
-    Json json = Json::object();
-    json["title"] = item.title;
-    json["link"] = item.link;
-    json::putOptional(json, "source", item.source);
-    json::putDate(json, "published", item.published);
-    return json;
-}
+namespace {
 
-NewsItem newsItemFromJson(JsonView json) {
-    return NewsItem{
-        .title = json::requireString(json, "title"),
-        .link = json::requireString(json, "link"),
-        .source = json::optionalString(json, "source"),
-        .published = json::optionalDate(json, "published"),
-    };
-}
+const auto kNewsItemFields =
+    json::fields(json::field("title", &NewsItem::title), json::field("link", &NewsItem::link),
+                 json::field("source", &NewsItem::source), json::field("published", &NewsItem::published));
+
+}  // namespace
+
+Json toJson(const NewsItem& item) { return json::write(item, kNewsItemFields); }
+NewsItem newsItemFromJson(JsonView json) { return json::read<NewsItem>(json, kNewsItemFields); }
 
 std::size_t hashValue(const NewsItem& item) {
     std::size_t seed = 0;
