@@ -14,6 +14,7 @@
 
 #include "core/util/dates.h"
 #include "core/util/json_fields.h"
+#include "core/util/json_table.h"
 #include "core/util/text.h"
 #include "core/util/web_address.h"
 
@@ -537,52 +538,47 @@ std::optional<Market> GammaMarketDTO::toMarket(TimePoint now) const {
     return market;
 }
 
-DataTradeDTO dataTradeFromJson(JsonView json) {
+namespace {
+
+// The data API's rows: plain JSON fields, numbers as JSON numbers.
+const auto kDataTradeFields = json::fields(
+    json::field("proxy_wallet", &DataTradeDTO::proxy_wallet), json::field("side", &DataTradeDTO::side),
+    json::field("token_id", &DataTradeDTO::token_id), json::field("condition_id", &DataTradeDTO::condition_id),
+    json::field("size", &DataTradeDTO::size), json::field("price", &DataTradeDTO::price),
+    json::field("timestamp", &DataTradeDTO::timestamp), json::field("title", &DataTradeDTO::title),
+    json::field("slug", &DataTradeDTO::slug), json::field("outcome", &DataTradeDTO::outcome),
+    json::field("name", &DataTradeDTO::name), json::field("pseudonym", &DataTradeDTO::pseudonym),
+    json::field("transaction_hash", &DataTradeDTO::transaction_hash));
+
+const auto kDataPositionFields = json::fields(
+    json::field("proxy_wallet", &DataPositionDTO::proxy_wallet), json::field("token_id", &DataPositionDTO::token_id),
+    json::field("condition_id", &DataPositionDTO::condition_id),
+    json::field("current_size", &DataPositionDTO::current_size), json::field("avg_price", &DataPositionDTO::avg_price),
+    json::field("current_price", &DataPositionDTO::current_price),
+    json::field("current_value", &DataPositionDTO::current_value), json::field("total_pnl", &DataPositionDTO::total_pnl),
+    json::field("percent_pnl", &DataPositionDTO::percent_pnl), json::field("title", &DataPositionDTO::title),
+    json::field("slug", &DataPositionDTO::slug), json::field("outcome", &DataPositionDTO::outcome));
+
+const auto kLeaderboardRowFields = json::fields(
+    json::field("rank", &LeaderboardDTO::rank), json::field("user_id", &LeaderboardDTO::user_id),
+    json::field("pnl", &LeaderboardDTO::pnl), json::field("volume", &LeaderboardDTO::volume),
+    json::field("user_name", &LeaderboardDTO::user_name));
+
+// A row of the data API, its members read in the table's order.
+template <class Row, class Table>
+Row dataRowFromJson(JsonView json, const Table& table) {
     requireObject(json);
-    DataTradeDTO dto;
-    dto.proxy_wallet = json::requireString(json, "proxy_wallet");
-    dto.side = json::requireString(json, "side");
-    dto.token_id = json::requireString(json, "token_id");
-    dto.condition_id = json::requireString(json, "condition_id");
-    dto.size = json::requireNumber(json, "size");
-    dto.price = json::requireNumber(json, "price");
-    dto.timestamp = json::requireNumber(json, "timestamp");
-    dto.title = json::optionalString(json, "title");
-    dto.slug = json::optionalString(json, "slug");
-    dto.outcome = json::optionalString(json, "outcome");
-    dto.name = json::optionalString(json, "name");
-    dto.pseudonym = json::optionalString(json, "pseudonym");
-    dto.transaction_hash = json::optionalString(json, "transaction_hash");
-    return dto;
+    return json::read<Row>(json, table);
 }
 
+}  // namespace
+
+DataTradeDTO dataTradeFromJson(JsonView json) { return dataRowFromJson<DataTradeDTO>(json, kDataTradeFields); }
 DataPositionDTO dataPositionFromJson(JsonView json) {
-    requireObject(json);
-    DataPositionDTO dto;
-    dto.proxy_wallet = json::requireString(json, "proxy_wallet");
-    dto.token_id = json::requireString(json, "token_id");
-    dto.condition_id = json::requireString(json, "condition_id");
-    dto.current_size = json::optionalNumber(json, "current_size");
-    dto.avg_price = json::optionalNumber(json, "avg_price");
-    dto.current_price = json::optionalNumber(json, "current_price");
-    dto.current_value = json::optionalNumber(json, "current_value");
-    dto.total_pnl = json::optionalNumber(json, "total_pnl");
-    dto.percent_pnl = json::optionalNumber(json, "percent_pnl");
-    dto.title = json::optionalString(json, "title");
-    dto.slug = json::optionalString(json, "slug");
-    dto.outcome = json::optionalString(json, "outcome");
-    return dto;
+    return dataRowFromJson<DataPositionDTO>(json, kDataPositionFields);
 }
-
 LeaderboardDTO leaderboardRowFromJson(JsonView json) {
-    requireObject(json);
-    LeaderboardDTO dto;
-    dto.rank = json::requireInteger(json, "rank");
-    dto.user_id = json::requireString(json, "user_id");
-    dto.pnl = json::requireNumber(json, "pnl");
-    dto.volume = json::optionalNumber(json, "volume");
-    dto.user_name = json::optionalString(json, "user_name");
-    return dto;
+    return dataRowFromJson<LeaderboardDTO>(json, kLeaderboardRowFields);
 }
 
 std::optional<PublicTrade> DataTradeDTO::toTrade() const {

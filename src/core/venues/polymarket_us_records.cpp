@@ -3,6 +3,7 @@
 #include "core/models/polymarket_us_links.h"
 #include "core/util/dates.h"
 #include "core/util/json_records.h"
+#include "core/util/json_table.h"
 #include "core/util/text.h"
 #include "core/util/web_address.h"
 
@@ -59,6 +60,43 @@ JsonView requireObjectAt(JsonView json, std::string_view key) {
     return value;
 }
 
+// A member the gateway may leave out or send in another shape: whatever does not read is absent.
+struct Lenient {
+    void read(JsonView object, std::string_view key, std::optional<std::string>& out) const {
+        out = json::lenientString(object, key);
+    }
+    void read(JsonView object, std::string_view key, std::optional<bool>& out) const {
+        out = json::lenientBool(object, key);
+    }
+    void read(JsonView object, std::string_view key, std::optional<double>& out) const {
+        out = json::lenientNumber(object, key);
+    }
+};
+
+// A price wrapped in a quote object; absent when missing or no quote.
+struct Quote {
+    void read(JsonView object, std::string_view key, std::optional<double>& out) const { out = quoteValue(object, key); }
+};
+
+// "marketSides" and the event's league and markets are read by hand beside these.
+const auto kUSMarketFields = json::fields(
+    json::field("slug", &USMarketDTO::slug), json::field("question", &USMarketDTO::question, Lenient{}),
+    json::field("title", &USMarketDTO::title, Lenient{}), json::field("description", &USMarketDTO::description, Lenient{}),
+    json::field("category", &USMarketDTO::category, Lenient{}), json::field("endDate", &USMarketDTO::endDate, Lenient{}),
+    json::field("image", &USMarketDTO::image, Lenient{}), json::field("active", &USMarketDTO::active, Lenient{}),
+    json::field("closed", &USMarketDTO::closed, Lenient{}), json::field("hidden", &USMarketDTO::hidden, Lenient{}),
+    json::field("bestBidQuote", &USMarketDTO::bestBid, Quote{}),
+    json::field("bestAskQuote", &USMarketDTO::bestAsk, Quote{}));
+
+const auto kUSEventFields =
+    json::fields(json::field("slug", &USEventDTO::slug, Lenient{}), json::field("title", &USEventDTO::title, Lenient{}),
+                 json::field("category", &USEventDTO::category, Lenient{}));
+
+const auto kUSBBOFields = json::fields(
+    json::field("bestBid", &USBBO::bestBid, Quote{}), json::field("bestAsk", &USBBO::bestAsk, Quote{}),
+    json::field("currentPx", &USBBO::current, Quote{}), json::field("sharesTraded", &USBBO::sharesTraded, Lenient{}),
+    json::field("bidShares", &USBBO::bidShares, Lenient{}), json::field("askShares", &USBBO::askShares, Lenient{}));
+
 }  // namespace
 
 USQuote usQuoteFromJson(JsonView json) {
@@ -73,19 +111,7 @@ USMarketDTO::Side usMarketSideFromJson(JsonView json) {
 
 USMarketDTO usMarketFromJson(JsonView json) {
     requireObject(json);
-    USMarketDTO market;
-    market.slug = json::requireString(json, "slug");
-    market.question = json::lenientString(json, "question");
-    market.title = json::lenientString(json, "title");
-    market.description = json::lenientString(json, "description");
-    market.category = json::lenientString(json, "category");
-    market.endDate = json::lenientString(json, "endDate");
-    market.image = json::lenientString(json, "image");
-    market.active = json::lenientBool(json, "active");
-    market.closed = json::lenientBool(json, "closed");
-    market.hidden = json::lenientBool(json, "hidden");
-    market.bestBid = quoteValue(json, "bestBidQuote");
-    market.bestAsk = quoteValue(json, "bestAskQuote");
+    USMarketDTO market = json::read<USMarketDTO>(json, kUSMarketFields);
     if (const auto sides = json::find(json, "marketSides")) {
         // Only the first long side counts, even when it has no price.
         for (const auto& side : json::lossyList(*sides, usMarketSideFromJson)) {
@@ -105,10 +131,7 @@ USEventDTO::Tag usEventTagFromJson(JsonView json) {
 
 USEventDTO usEventFromJson(JsonView json) {
     requireObject(json);
-    USEventDTO event;
-    event.slug = json::lenientString(json, "slug");
-    event.title = json::lenientString(json, "title");
-    event.category = json::lenientString(json, "category");
+    USEventDTO event = json::read<USEventDTO>(json, kUSEventFields);
     event.league = leagueOf(json);
     if (const auto markets = json::find(json, "markets")) event.markets = json::lossyList(*markets, usMarketFromJson);
     return event;
@@ -116,14 +139,7 @@ USEventDTO usEventFromJson(JsonView json) {
 
 USBBO usBBOFromJson(JsonView json) {
     requireObject(json);
-    USBBO bbo;
-    bbo.bestBid = quoteValue(json, "bestBid");
-    bbo.bestAsk = quoteValue(json, "bestAsk");
-    bbo.current = quoteValue(json, "currentPx");
-    bbo.sharesTraded = json::lenientNumber(json, "sharesTraded");
-    bbo.bidShares = json::lenientNumber(json, "bidShares");
-    bbo.askShares = json::lenientNumber(json, "askShares");
-    return bbo;
+    return json::read<USBBO>(json, kUSBBOFields);
 }
 
 std::vector<USEventDTO> usEventsPageFromJson(JsonView json) {
