@@ -175,6 +175,10 @@ TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
     ASSERT_GT(chips.size(), 1);
     const QPointer<QQuickItem> trending = chips.front();
     EXPECT_TRUE(trending->property("selected").toBool());
+    // So do the headline tiles, hidden while a search is typed.
+    const auto tiles = named(screen, "heroTile");
+    ASSERT_EQ(tiles.size(), 3);
+    const QPointer<QQuickItem> busiest = tiles.front();
 
     auto& field = screen.find(QStringLiteral("searchField"));
     field.forceActiveFocus();
@@ -197,6 +201,9 @@ TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
     ASSERT_EQ(presenter<ExplorePresenter>(screen).search(), "");
     ASSERT_FALSE(trending.isNull());
     EXPECT_TRUE(trending->property("selected").toBool());
+    ASSERT_FALSE(busiest.isNull()) << "the tiles come back as they were, not built anew";
+    EXPECT_TRUE(busiest->isVisible());
+    EXPECT_DOUBLE_EQ(busiest->opacity(), 1.0);
     ASSERT_GT(cardsShown().size(), 1);
     for (const QQuickItem* card : cardsShown()) EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
     for (const double drawn : rings()) EXPECT_DOUBLE_EQ(drawn, 1.0);
