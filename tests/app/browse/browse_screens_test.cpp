@@ -228,16 +228,18 @@ TEST_F(Browse, exploreCardsATypedKeyBringsAreBuiltBetweenFramesAndShownOnlyWhole
         cards.removeIf([](const QQuickItem* card) { return !card->window(); });
         return cards;
     };
-    // A card is shown only whole: its own title, and its ring or every one of its bars.
+    // A card is shown only whole: its own title, and its ring or every one of its bars. A cell
+    // still being made may hold a loader with no card yet, which draws nothing.
     int shownWhole = 0, waiting = 0;
     const auto look = [&] {
         for (QQuickItem* card : inWindow()) {
             QQuickItem* const cell = card->parentItem();
-            if (!card->isVisible()) {
+            if (!card->isVisible() || card->childItems().isEmpty()) {
                 ++waiting;
                 continue;
             }
             ++shownWhole;
+            EXPECT_EQ(card->property("status").toInt(), 1) << "shown while its card is still being built";
             SCOPED_TRACE(cell->property("title").toString().toStdString());
             const auto drawn = testing::itemsBelow(*card);
             const auto named = [&](const char* name) {
