@@ -538,9 +538,10 @@ int main(int argc, char** argv) {
     std::printf("screens_browse:   the largest GUI-thread share of a scroll frame (its CPU and a step of cards built ahead that ran into it): %.2f ms; the largest such step %.2f ms\n",
                 scroll.slowestOwn, IncubationSteps::largest());
 
-    // What one card costs, built on its own.
+    // What one card costs, built on its own: whole, at once, as a card that draws in is.
     grid->setProperty("contentY", 0);
     (void)window.grabWindow();
+    engine.setIncubationController(nullptr);
     for (const char* kind : {"ring", "bars"}) {
         const CardCost cost = cardCost(window, *grid, explore->cards(), QString::fromUtf8(kind));
         std::printf("screens_browse: one %s card: %d objects, %d text items; built and drawn %.2f ms, thread CPU %.2f ms (median)\n",

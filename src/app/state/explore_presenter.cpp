@@ -262,8 +262,11 @@ void ExplorePresenter::rebuildCards() {
     const bool loading = state_ && state_->marketsLoading() && state_->markets().empty();
     mode_ = loading ? QStringLiteral("loading") : cards_.isEmpty() ? QStringLiteral("empty") : QStringLiteral("cards");
 
-    tiles_.clear();
-    if (mode_ == QStringLiteral("cards") && search_.isEmpty() && chosenTopic() == ExploreTopic::trending) {
+    // While a search is typed the tiles stay as they were, hidden, so that taking the search back
+    // shows the same tiles rather than new ones.
+    showTiles_ = mode_ == QStringLiteral("cards") && search_.isEmpty() && chosenTopic() == ExploreTopic::trending;
+    if (search_.isEmpty()) tiles_.clear();
+    if (showTiles_) {
         for (const auto& tile : ExploreCards::heroTiles(pool_, now, locale))
             tiles_.append(QVariantMap{{"label", text(tile.label)},
                                       {"value", text(tile.value)},

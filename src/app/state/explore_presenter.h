@@ -84,7 +84,7 @@ public:
     const QVariantList& cards() const { return cards_; }
     KeyedListModel* cardModel() { return &cardModel_; }
     const QVariantList& tiles() const { return tiles_; }
-    bool showTiles() const { return !tiles_.isEmpty(); }
+    bool showTiles() const { return showTiles_ && !tiles_.isEmpty(); }
     QString mode() const { return mode_; }
     int hiddenCount() const { return hiddenCount_; }
     QString hiddenText() const;
@@ -151,6 +151,7 @@ private:
     TimePoint keptAt_;
     std::string keptLocale_;
     QVariantList tiles_;
+    bool showTiles_ = false;
     QString mode_ = QStringLiteral("empty");
     int hiddenCount_ = 0;
     bool revealCards_ = true;

@@ -6,6 +6,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlIncubationController>
 #include <QtQuick/QQuickItem>
 
 #include <algorithm>
@@ -174,6 +175,10 @@ TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
     ASSERT_GT(chips.size(), 1);
     const QPointer<QQuickItem> trending = chips.front();
     EXPECT_TRUE(trending->property("selected").toBool());
+    // So do the headline tiles, hidden while a search is typed.
+    const auto tiles = named(screen, "heroTile");
+    ASSERT_EQ(tiles.size(), 3);
+    const QPointer<QQuickItem> busiest = tiles.front();
 
     auto& field = screen.find(QStringLiteral("searchField"));
     field.forceActiveFocus();
@@ -196,9 +201,84 @@ TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
     ASSERT_EQ(presenter<ExplorePresenter>(screen).search(), "");
     ASSERT_FALSE(trending.isNull());
     EXPECT_TRUE(trending->property("selected").toBool());
+    ASSERT_FALSE(busiest.isNull()) << "the tiles come back as they were, not built anew";
+    EXPECT_TRUE(busiest->isVisible());
+    EXPECT_DOUBLE_EQ(busiest->opacity(), 1.0);
     ASSERT_GT(cardsShown().size(), 1);
     for (const QQuickItem* card : cardsShown()) EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
     for (const double drawn : rings()) EXPECT_DOUBLE_EQ(drawn, 1.0);
+}
+
+// An incubation controller the test drives: what the window builds between frames advances only
+// a step at a time, when the test says.
+class SteppedIncubation : public QQmlIncubationController {
+public:
+    void stepOnce() { incubateFor(1); }
+};
+
+TEST_F(Browse, exploreCardsATypedKeyBringsAreBuiltBetweenFramesAndShownOnlyWhole) {
+    state().setMarkets(catalogueOf900());
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    SteppedIncubation incubation;
+    screen->engine().setIncubationController(&incubation);
+    auto& explore = presenter<ExplorePresenter>(*screen);
+    const auto inWindow = [&] {
+        auto cards = named(*screen, "exploreCard");
+        cards.removeIf([](const QQuickItem* card) { return !card->window(); });
+        return cards;
+    };
+    // A card is shown only whole: its own title, and its ring or every one of its bars. A cell
+    // still being made may hold a loader with no card yet, which draws nothing.
+    int shownWhole = 0, waiting = 0;
+    const auto look = [&] {
+        for (QQuickItem* card : inWindow()) {
+            QQuickItem* const cell = card->parentItem();
+            if (!card->isVisible() || card->childItems().isEmpty()) {
+                ++waiting;
+                continue;
+            }
+            ++shownWhole;
+            EXPECT_EQ(card->property("status").toInt(), 1) << "shown while its card is still being built";
+            SCOPED_TRACE(cell->property("title").toString().toStdString());
+            const auto drawn = testing::itemsBelow(*card);
+            const auto named = [&](const char* name) {
+                auto found = drawn;
+                found.removeIf([&](const QQuickItem* item) { return item->objectName() != QLatin1String(name); });
+                return found;
+            };
+            ASSERT_EQ(named("cardTitle").size(), 1);
+            EXPECT_EQ(named("cardTitle").front()->property("text"), cell->property("title"));
+            if (cell->property("kind").toString() == "bars") {
+                EXPECT_EQ(named("rung").size(), cell->property("rungs").toList().size());
+            } else {
+                ASSERT_EQ(named("leadFigure").size(), 1);
+                EXPECT_EQ(named("leadFigure").front()->property("text"), cell->property("leadFigure"));
+                ASSERT_EQ(named("ringCanvas").size(), 1);
+                EXPECT_EQ(named("ringCanvas").front()->property("segments").toList().size(),
+                          cell->property("segments").toList().size());
+            }
+        }
+    };
+
+    explore.setSearch("race");
+    screen->step(16ms);
+    ASSERT_GT(explore.cards().size(), 6);
+    look();
+    EXPECT_GT(waiting, 0) << "the key's new cards are left for the time between frames";
+    int steps = 0;
+    for (; incubation.incubatingObjectCount() > 0 && steps < 100000; ++steps) {
+        incubation.stepOnce();
+        look();
+    }
+    EXPECT_GT(steps, 1) << "built a little at a time";
+    EXPECT_EQ(incubation.incubatingObjectCount(), 0);
+    waiting = 0;
+    shownWhole = 0;
+    look();
+    EXPECT_EQ(waiting, 0) << "every card in view shows once built";
+    EXPECT_GT(shownWhole, 1);
+    screen->engine().setIncubationController(nullptr);
 }
 
 TEST_F(Browse, exploreTheVenueSwitchAndTheSearchChangeTheGrid) {

@@ -6,7 +6,8 @@ import Ondrika.Pieces
 // The card of an event: up to five of its markets as bars that grow in one after another, the
 // first with its price above it, and a footer with the venue, the number of outcomes, the timing
 // and the leading market's change. A tap on a bar analyses that bar's market. The bars' growing
-// is built only on a card that draws in; elsewhere they stand at full height from the start.
+// is built only on a card that draws in; elsewhere they stand at full height from the start. One
+// chart draws every bar; the buttons over them hold only their two lines of text.
 ExploreCardFrame {
     id: bars
 
@@ -15,7 +16,7 @@ ExploreCardFrame {
     property bool drawIn: true
     signal analyse(var market)
 
-    // Whether the bars grow in: each bar's and the badge's share of the way up runs 0 to 1.
+    // Whether the bars grow in.
     readonly property bool growing: drawIn && !Motion.reduceMotion
 
     market: card.market
@@ -26,34 +27,39 @@ ExploreCardFrame {
 
     BrowseTones { id: tones }
 
-    // One bar's growth (delayed 0.15 s and 0.06 s more a bar) and the badge's fade-in.
+    // The bars grow in one after another, 0.15 s after the card is made.
     Component {
         id: grow
         SequentialAnimation {
-            id: growth
-            required property QtObject subject
-            required property string field
-            required property int delay
-            required property bool eased
             running: true
-            PauseAnimation { duration: growth.delay }
+            PauseAnimation { duration: 150 }
             NumberAnimation {
-                target: growth.subject
-                property: growth.field
+                target: chart
+                property: "drawn"
                 to: 1
-                duration: Motion.draw.duration
-                easing.type: growth.eased ? Easing.Bezier : Easing.Linear
-                easing.bezierCurve: Motion.draw.bezierCurve
+                duration: chart.duration
             }
         }
     }
     Component.onCompleted: {
         if (growing)
-            grow.createObject(badge, { subject: badge, field: "shown", delay: 150, eased: false })
+            grow.createObject(bars)
     }
 
-    // The bars side by side, 4 apart, each an equal share of the width, 18 below the title; each
-    // bar's place rounded up to a whole point.
+    // The bars, each in an equal share of the width 4 apart, 18 below the title; over each share
+    // a button with the bar's label and percent under the bar, whose press the bar follows.
+    BarChart {
+        id: chart
+        y: 18
+        width: parent.width
+        height: 150
+        barWidth: 26
+        spacing: 4
+        trackColor: Colors.raised
+        drawn: bars.growing ? 0 : 1
+        bars: bars.card.rungs.map(rung => ({ height: rung.height, start: rung.startHeight, color: tones.color(rung.tone) }))
+    }
+
     Item {
         id: rungs
         readonly property real share: (width - 4 * (rungRepeater.count - 1)) / Math.max(1, rungRepeater.count)
@@ -64,101 +70,69 @@ ExploreCardFrame {
             id: rungRepeater
             model: bars.card.rungs
 
+            // The bar area 150 high, the label in a box 28 high, the percent; 8 apart.
             Pressable {
                 id: rung
                 objectName: "rung"
                 required property var modelData
                 required property int index
-                // The share of the way from the bar's first height to its full one.
-                property real grown: bars.growing ? 0 : 1
-                readonly property real barHeight: modelData.startHeight + (modelData.height - modelData.startHeight) * grown
 
                 x: Math.ceil(index * (rungs.share + 4))
                 width: rungs.share
-                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                implicitHeight: percent.y + percent.implicitHeight
                 text: modelData.label
                 help: modelData.help
                 pressScale: 0.94
                 ringRadius: 8
                 onClicked: bars.analyse(modelData.market)
+                onScaleChanged: chart.scaleBar(index, scale, Qt.point(x + width / 2, height / 2))
 
-                Component.onCompleted: {
-                    if (bars.growing)
-                        grow.createObject(rung, { subject: rung, field: "grown", delay: 150 + 60 * index, eased: true })
+                Text {
+                    y: 150 + 8
+                    width: parent.width
+                    height: 28
+                    verticalAlignment: Text.AlignTop
+                    horizontalAlignment: Text.AlignHCenter
+                    text: rung.modelData.label
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.family: Typo.family
+                    font.pixelSize: 11
+                    color: Colors.muted
                 }
-
-                // A bar area 150 high, the bars standing on its bottom; the label in a box 28
-                // high; the percent; 8 apart.
-                contentItem: Column {
-                    spacing: 8
-
-                    Item {
-                        width: parent.width
-                        height: 150
-
-                        Rectangle {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            anchors.bottom: parent.bottom
-                            width: 26
-                            height: 150
-                            radius: 13
-                            color: Colors.raised
-                        }
-                        Rectangle {
-                            objectName: "bar"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            anchors.bottom: parent.bottom
-                            width: 26
-                            height: rung.barHeight
-                            radius: 13
-                            color: tones.color(rung.modelData.tone)
-                        }
-                    }
-                    Text {
-                        width: parent.width
-                        height: 28
-                        verticalAlignment: Text.AlignTop
-                        horizontalAlignment: Text.AlignHCenter
-                        text: rung.modelData.label
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        font.family: Typo.family
-                        font.pixelSize: 11
-                        color: Colors.muted
-                    }
-                    Text {
-                        x: Math.round((parent.width - width) / 2)
-                        text: rung.modelData.percent
-                        textFormat: Text.PlainText
-                        font.family: Typo.figures
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: Colors.text
-                    }
+                Text {
+                    id: percent
+                    x: Math.round((parent.width - width) / 2)
+                    y: 150 + 8 + 28 + 8
+                    text: rung.modelData.percent
+                    textFormat: Text.PlainText
+                    font.family: Typo.figures
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Colors.text
                 }
             }
         }
     }
 
-    // The first bar's price, 10 above the top of its bar; one badge a card, carried by the first
-    // bar so that it shrinks with it when pressed.
+    // The first bar's price, 10 above the top of its bar, fading in as the bar grows; one badge a
+    // card, carried by the first bar's button so that it shrinks with it when pressed.
     Rectangle {
         id: badge
         objectName: "badge"
         readonly property Item first: rungRepeater.count > 0 ? rungRepeater.itemAt(0) as Item : null
-        property real shown: bars.growing ? 0 : 1
 
         parent: first
         visible: first !== null
         x: first ? (first.width - width) / 2 : 0
-        y: first ? first.topPadding + 150 - first.barHeight - 10 - height : 0
+        y: chart.leadTop - 10 - height
         width: badgeText.implicitWidth + 14
         height: badgeText.implicitHeight + 8
         radius: 6
         color: Colors.paper
-        opacity: shown
+        opacity: chart.leadShown
 
         Text {
             id: badgeText

@@ -121,7 +121,10 @@ Pressable {
         // rounded up to whole points, as the grid's other pieces are.
         Item {
             id: outcomes
-            readonly property real lineHeight: lines.count > 0 ? lines.itemAt(0).height : 0
+            // The first line as the repeater adds it: a card built between frames has its
+            // lines added one by one.
+            property Item firstLine: null
+            readonly property real lineHeight: firstLine ? firstLine.height : 0
             readonly property real linesHeight: lines.count * (lineHeight + 10)
 
             x: 128 + 22
@@ -132,6 +135,14 @@ Pressable {
             Repeater {
                 id: lines
                 model: ring.card.outcomes
+                onItemAdded: (index, item) => {
+                    if (index === 0)
+                        outcomes.firstLine = item
+                }
+                onItemRemoved: (index, item) => {
+                    if (item === outcomes.firstLine)
+                        outcomes.firstLine = null
+                }
 
                 // A swatch, the name taking the room left and the percent at the right, 8 apart
                 // (12 before the percent), each centred on the line.

@@ -88,11 +88,16 @@ Item {
             width: view.cellWidth
             height: 372 + 16
 
+            // A card brought by a key typed in the search or scrolled into view is built in the
+            // time between frames, so that a key's frame or a scroll's holds only the cells; the
+            // cell shows nothing until its card is whole. The cards that draw in are built at once.
             Loader {
                 id: card
                 objectName: "exploreCard"
                 width: view.cellWidth - 16
                 height: 372
+                asynchronous: !cell.drawIn
+                visible: status === Loader.Ready
                 sourceComponent: cell.kind === "bars" ? barsCard : ringCard
             }
             Loader {

@@ -5,7 +5,6 @@
 #include "app/state/explore_presenter.h"
 #include "app/state/mistakes_presenter.h"
 #include "app/state/picks_presenter.h"
-#include "app/views/browse/ring_chart.h"
 
 namespace ondrika {
 
@@ -13,7 +12,6 @@ void registerBrowseTypes() {
     qmlRegisterType<ExplorePresenter>("Ondrika.State", 1, 0, "ExplorePresenter");
     qmlRegisterType<PicksPresenter>("Ondrika.State", 1, 0, "PicksPresenter");
     qmlRegisterType<MistakesPresenter>("Ondrika.State", 1, 0, "MistakesPresenter");
-    qmlRegisterType<RingChart>("Ondrika.Views", 1, 0, "RingChart");
 }
 
 }  // namespace ondrika

@@ -3,7 +3,7 @@
 namespace ondrika {
 
 // Makes the browse screens' presenters known to QML under the import Ondrika.State (Explore,
-// Picks and the price-mistakes panel), and the market card's ring under Ondrika.Views.
+// Picks and the price-mistakes panel).
 void registerBrowseTypes();
 
 }  // namespace ondrika
