@@ -107,6 +107,19 @@ void checkControl(QQuickItem& item, QAccessibleInterface* node, QStringList& fau
     }
 }
 
+bool textRole(QAccessible::Role role) {
+    return role == QAccessible::StaticText || role == QAccessible::Heading || role == QAccessible::Paragraph;
+}
+
+// Whether a text's name says nothing on its own: empty, only punctuation or symbols, or a bare
+// number with neither unit nor words ("0", "-1", "."), as a figure drawn in pieces reads.
+bool meaningless(const QString& name) {
+    for (const QChar c : name) {
+        if (c.isLetter() || c.category() == QChar::Symbol_Currency || c == QLatin1Char('%')) return false;
+    }
+    return true;  // nothing but digits, signs, separators and punctuation, or nothing at all
+}
+
 // Whether `text` is read as part of an ancestor's name that the tree reaches.
 bool readByAncestor(const QQuickItem& item, const QString& text, const QHash<QObject*, QAccessibleInterface*>& reached) {
     for (QQuickItem* up = item.parentItem(); up; up = up->parentItem()) {
@@ -135,6 +148,13 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
     if (isControl(item)) {
         checkControl(item, reached.value(&item), faults);
         return;  // what a control draws is read as its name
+    }
+    // Every text a screen reader meets says something: a piece of a figure or a line with no
+    // words is read as noise.
+    if (QAccessibleInterface* const node = reached.value(&item); node && textRole(node->role())) {
+        const QString name = node->text(QAccessible::Name);
+        if (meaningless(name))
+            faults << describe(item) + QStringLiteral(": read as \"%1\", which says nothing").arg(name.simplified());
     }
     // The lines a screen names for its tests are its figures, headings, verdicts and sentences.
     if (item.inherits("QQuickText") && !item.objectName().isEmpty()) {

@@ -20,6 +20,8 @@ namespace ondrika::testing {
 // - every shown line of text outside a control that the screen names (its headings, figures,
 //   verdicts and error sentences carry an objectName) is in the tree with its words as its name,
 //   or is part of the name of what holds it;
+// - every text in the tree says something: no empty name, and none that is only punctuation or a
+//   bare number with neither unit nor words (a piece of a figure drawn in parts, a tick);
 // - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached.
 QStringList accessibilityFaults(const QQuickItem& root);
 
