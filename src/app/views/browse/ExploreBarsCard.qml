@@ -80,6 +80,7 @@ ExploreCardFrame {
                 help: modelData.help
                 pressScale: 0.94
                 ringRadius: 8
+                focusPolicy: Qt.NoFocus   // the grid's one stop takes the keyboard for the cards
                 onClicked: bars.analyse(modelData.market)
 
                 Component.onCompleted: {
