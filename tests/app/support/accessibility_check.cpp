@@ -170,6 +170,30 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
     for (QQuickItem* child : item.childItems()) walk(*child, reached, faults);
 }
 
+// Options that stand side by side under one node of the tree are one set to a screen reader
+// ("2 of 4 selected" is what it says): exactly one of each set reports itself checked.
+void checkOptionSets(const QQuickItem& root, const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+    QHash<QObject*, QList<QAccessibleInterface*>> sets;
+    for (auto node = reached.begin(); node != reached.end(); ++node) {
+        const QAccessible::Role role = node.value()->role();
+        if (role != QAccessible::RadioButton && role != QAccessible::PageTab) continue;
+        auto* const item = qobject_cast<QQuickItem*>(node.key());
+        if (!item || !shown(*item) || !root.isAncestorOf(item)) continue;
+        if (QAccessibleInterface* const parent = node.value()->parent()) sets[parent->object()] << node.value();
+    }
+    for (const QList<QAccessibleInterface*>& options : std::as_const(sets)) {
+        if (options.size() < 2) continue;
+        QStringList names;
+        int checked = 0;
+        for (QAccessibleInterface* option : options) {
+            names << option->text(QAccessible::Name);
+            if (option->state().checked) ++checked;
+        }
+        if (checked != 1)
+            faults << QStringLiteral("%1 of the options %2 standing as one set report checked, not one").arg(checked).arg(names.join(QStringLiteral(", ")));
+    }
+}
+
 QHash<QObject*, QAccessibleInterface*> reachedIn(QQuickWindow* window) {
     QHash<QObject*, QAccessibleInterface*> reached;
     if (window) reach(QAccessible::queryAccessibleInterface(window), reached);
@@ -186,6 +210,7 @@ QStringList accessibilityFaults(const QQuickItem& root) {
     const QHash<QObject*, QAccessibleInterface*> reached = reachedIn(root.window());
     QStringList faults;
     walk(const_cast<QQuickItem&>(root), reached, faults);
+    checkOptionSets(root, reached, faults);
     faults.removeDuplicates();
     return faults;
 }

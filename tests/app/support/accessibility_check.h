@@ -14,6 +14,8 @@ namespace ondrika::testing {
 // - a button that is one of a set of options (it holds a "selected" property, as the kit's
 //   segments, chips and tabs do) or that says it can be checked is a radio button, a tab or a
 //   check box, and its checked state is the one it shows;
+// - options that stand side by side under one node of the tree form one set, of which exactly
+//   one reports itself checked;
 // - a disabled control reports itself disabled, and a button offers "Press" once;
 // - a button read as static text (a figure with a tooltip, a row without an action) is named and
 //   takes no keyboard focus;

@@ -212,6 +212,7 @@ Item {
                 }
                 PillSwitch {
                     objectName: "venueSwitch"
+                    Accessible.name: "Venue"
                     options: explore.venues
                     selection: view.venue
                     onSelectionChanged: view.venue = selection
@@ -230,6 +231,9 @@ Item {
                 Row {
                     id: chips
                     spacing: 8
+                    // The topics are one set of options to a screen reader, apart from the venues.
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "Topics"
 
                     Repeater {
                         model: explore.topics
