@@ -324,6 +324,12 @@ TEST_F(Browse, exploreTheGridIsOneTabStopWalkedWithTheArrowKeys) {
     const QRectF view = grid.mapRectToScene(QRectF(0, 0, grid.width(), grid.height()));
     EXPECT_TRUE(view.contains(place)) << "the current card is scrolled into view";
     EXPECT_TRUE(current.hasActiveFocus());
+    // The keyboard's ring stands round the current card.
+    const auto rings = testing::itemsNamed(current, QStringLiteral("focusRing"));
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_TRUE(rings.front()->isVisible());
+    const QRectF ring = rings.front()->mapRectToScene(QRectF(0, 0, rings.front()->width(), rings.front()->height()));
+    EXPECT_TRUE(ring.contains(cell->mapRectToScene(QRectF(0, 0, cell->width() - 16, 372))));
 
     screen->key(Qt::Key_Return);
     EXPECT_EQ(state().route(), Route::live());
