@@ -33,27 +33,34 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
 
-            Text {
-                id: titleText
-                text: panel.title
-                textFormat: Text.PlainText
-                font.family: Typo.family
-                font.pixelSize: 17
-                font.weight: Font.Medium
-                color: Colors.text
-            }
-            Text {
-                objectName: "count"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                visible: panel.count >= 0
+            // The title and its count are read as one heading: alone, the count is a bare number.
+            Row {
                 Layout.alignment: Qt.AlignTop
-                text: String(panel.count)
-                textFormat: Text.PlainText
-                font.family: Typo.figures
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                color: Colors.muted
+                spacing: 6
+                Accessible.role: Accessible.Heading
+                Accessible.name: panel.count >= 0 ? panel.title + ", " + panel.count : panel.title
+
+                Text {
+                    id: titleText
+                    Accessible.ignored: true
+                    text: panel.title
+                    textFormat: Text.PlainText
+                    font.family: Typo.family
+                    font.pixelSize: 17
+                    font.weight: Font.Medium
+                    color: Colors.text
+                }
+                Text {
+                    objectName: "count"
+                    Accessible.ignored: true
+                    visible: panel.count >= 0
+                    text: String(panel.count)
+                    textFormat: Text.PlainText
+                    font.family: Typo.figures
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: Colors.muted
+                }
             }
             Item { Layout.fillWidth: true }
             Item {

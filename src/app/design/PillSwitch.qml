@@ -5,7 +5,7 @@ import Ondrika.Design
 // A capsule switch with one segment per option ({ label, value }, values distinct). The caller
 // owns `selection`; a click sets it to the option's value (the same value again on the selected
 // option) and the paper pill slides over to it on a quick spring. A selection that matches no
-// option shows no pill.
+// option shows no pill. Screen readers read its options as one set, named by the caller.
 Rectangle {
     id: control
 
@@ -22,6 +22,9 @@ Rectangle {
 
     implicitWidth: segments.implicitWidth + 8
     implicitHeight: 40
+    // Its options are one set to a screen reader, apart from any other options beside it; the
+    // caller names the set (`Accessible.name`).
+    Accessible.role: Accessible.Grouping
     radius: height / 2
     color: Colors.surface
 

@@ -71,8 +71,9 @@ Item {
     Text {
         id: label
         objectName: "figure"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        // The figure passes through every value as it rolls: screen readers read the whole one,
+        // the final value, from the item above.
+        Accessible.ignored: true
         text: rolling.formatted(rolling.shown)
         textFormat: Text.PlainText
         font: rolling.font

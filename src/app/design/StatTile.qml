@@ -69,7 +69,8 @@ Rectangle {
                 id: figure
                 objectName: "figure"
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                // Read whole, after the tile's name: "Fair value 38¢", not "38".
+                Accessible.name: [tile.label, tile.value + tile.unit].filter(part => part !== "").join(" ")
                 width: Math.min(implicitWidth, lines.width - (unitText.visible ? unitText.implicitWidth + 4 : 0))
                 text: tile.value
                 textFormat: Text.PlainText

@@ -269,7 +269,9 @@ private:
     }
     static void collect(const QQuickItem& under, QList<QQuickItem*>& found) {
         for (QQuickItem* child : under.childItems()) {
-            if (QAccessible::queryAccessibleInterface(child))
+            // An item a screen stands back from (a symbol, a figure read by what holds it) is passed
+            // over; what it holds is not.
+            if (!accessibleProperty(*child, "ignored").toBool() && QAccessible::queryAccessibleInterface(child))
                 found << child;
             else
                 collect(*child, found);

@@ -15,8 +15,9 @@ Item {
 
     required property Shell shell
 
-    // Whether a side panel or sheet holds the window: what lies behind it is out of screen readers' reach.
-    readonly property bool behindModal: shell.dimmed || shell.showOnboarding
+    // Whether a side panel, sheet or alert holds the window: what lies behind it is out of screen
+    // readers' reach.
+    readonly property bool behindModal: shell.dimmed || shell.showOnboarding || shell.sheetShown
 
     // Whether the top bar's AI status popover is open.
     property alias aiPopoverOpen: bar.showAI
@@ -231,7 +232,7 @@ Item {
         // is built; a closing panel leaves it with the window until it is given back.
         readonly property Item pageFocus: Window.activeFocusItem
         onPageFocusChanged: {
-            if (pageFocus !== null && pageFocus.activeFocusOnTab && !root.shell.dimmed)
+            if (pageFocus !== null && pageFocus.activeFocusOnTab && !root.behindModal)
                 panelFocus.held = pageFocus
         }
         // Out of the delegates' own handlers: a delegate is not destroyed while it runs one.

@@ -143,6 +143,22 @@ bool Shell::showOnboarding() const { return state_.showOnboarding(); }
 
 void Shell::setShowOnboarding(bool show) { state_.setShowOnboarding(show); }
 
+void Shell::sheetOpened(QObject* sheet) {
+    if (!sheet || sheets_.contains(sheet)) return;
+    const bool was = sheetShown();
+    sheets_.append(sheet);
+    connect(sheet, &QObject::destroyed, this, [this, sheet] { sheetClosed(sheet); });
+    if (!was) Q_EMIT sheetShownChanged();
+}
+
+void Shell::sheetClosed(QObject* sheet) {
+    const bool was = sheetShown();
+    // A destroyed sheet's pointer is already null.
+    sheets_.removeIf([sheet](const QPointer<QObject>& held) { return held.isNull() || held.data() == sheet; });
+    if (sheet) disconnect(sheet, &QObject::destroyed, this, nullptr);
+    if (was && !sheetShown()) Q_EMIT sheetShownChanged();
+}
+
 void Shell::go(const QString& title) {
     if (const auto tab = TopBar::tab(title.toStdString())) state_.setRoute(TopBar::route(*tab));
 }

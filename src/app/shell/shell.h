@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -46,6 +48,8 @@ class Shell final : public QObject {
     Q_PROPERTY(QString panelKey READ panelKey NOTIFY panelKeyChanged)
     Q_PROPERTY(bool dimmed READ dimmed NOTIFY panelChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    // Whether a sheet or alert of a screen stands over the window (the report's site alert).
+    Q_PROPERTY(bool sheetShown READ sheetShown NOTIFY sheetShownChanged)
 
 public:
     struct Options {
@@ -100,6 +104,12 @@ public:
     bool dimmed() const;
     bool showOnboarding() const;
     void setShowOnboarding(bool show);
+    bool sheetShown() const { return !sheets_.isEmpty(); }
+
+    // A screen's modal sheet or alert opened or closed over the window; a sheet that goes away
+    // while open counts as closed.
+    Q_INVOKABLE void sheetOpened(QObject* sheet);
+    Q_INVOKABLE void sheetClosed(QObject* sheet);
 
     // Sets the route of the tab with this exact title; any other title changes nothing.
     Q_INVOKABLE void go(const QString& title);
@@ -126,6 +136,7 @@ Q_SIGNALS:
     void errorChanged();
     void panelChanged();
     void showOnboardingChanged();
+    void sheetShownChanged();
     void focusComposer();
 
 private:
@@ -139,6 +150,7 @@ private:
     bool started_ = false;
     QString screenKey_;
     QString panelKey_;
+    QList<QPointer<QObject>> sheets_;
 };
 
 }  // namespace ondrika

@@ -5,9 +5,11 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlIncubationController>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "app/state/explore_presenter.h"
 #include "app/state/mistakes_presenter.h"
 #include "app/state/picks_presenter.h"
+#include "app/support/accessibility_check.h"
 #include "app/support/browse_markets.h"
 #include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
@@ -311,6 +314,111 @@ TEST_F(Browse, exploreTheVenueSwitchAndTheSearchChangeTheGrid) {
     EXPECT_EQ(explore.search(), "");
     EXPECT_EQ(field.property("text").toString(), "");
     EXPECT_TRUE(screen->find(QStringLiteral("heroTiles")).isVisible());
+}
+
+// Explore's grid is one stop for the keyboard: Tab comes to its current card once and then goes on
+// past the grid, the arrow keys move between cards (the grid scrolls, building them as it goes),
+// Return analyses the current card. A screen reader hears the grid as "Markets, N results" and
+// each card by its title and its leading price.
+TEST_F(Browse, exploreTheGridIsOneTabStopWalkedWithTheArrowKeys) {
+    struct Listening {
+        Listening() { QAccessible::setActive(true); }
+        ~Listening() { QAccessible::setActive(false); }
+    } listening;
+    const auto markets = catalogueOf900();
+    state().setMarkets(markets);
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    screen->show();
+    screen->settle();
+    auto& explore = presenter<ExplorePresenter>(*screen);
+    const QVariantList cards = explore.cards();
+    ASSERT_GT(cards.size(), 40);
+    // What a card says: its title, then the name and price it shows first.
+    const auto spoken = [&](int index) {
+        const QVariantMap card = cards.at(index).toMap();
+        QString lead;
+        if (card.value("kind").toString() == "bars") {
+            const QVariantMap rung = card.value("rungs").toList().value(0).toMap();
+            lead = rung.value("label").toString() + " " + rung.value("percent").toString();
+        } else {
+            lead = card.value("leadName").toString() + " " + card.value("leadFigure").toString();
+        }
+        return card.value("title").toString() + ", " + lead.trimmed();
+    };
+
+    QQuickItem& field = screen->find(QStringLiteral("searchField"));
+    field.forceActiveFocus(Qt::TabFocusReason);
+    QList<QQuickItem*> stops;
+    for (int press = 0; press < 200; ++press) {
+        screen->key(Qt::Key_Tab);
+        QQuickItem* focused = screen->window().activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (focused == &field) break;
+        stops << focused;
+    }
+    ASSERT_EQ(screen->window().activeFocusItem(), &field) << "Tab comes round the window";
+    int inGrid = 0;
+    for (QQuickItem* stop : stops) {
+        if (screen->find(QStringLiteral("exploreGrid")).isAncestorOf(stop) && !screen->find(QStringLiteral("heroTiles")).isAncestorOf(stop) &&
+            !stop->objectName().startsWith("option") && stop->objectName() != "chip")
+            ++inGrid;
+    }
+    EXPECT_EQ(inGrid, 0) << "no card of the grid takes Tab itself";
+    QQuickItem& current = screen->find(QStringLiteral("exploreCurrentCard"));
+    EXPECT_EQ(stops.count(&current), 1);
+
+    QAccessibleInterface* const list = testing::screenReaderNode(screen->find(QStringLiteral("exploreCards")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Markets, %1 results").arg(cards.size()));
+
+    current.forceActiveFocus(Qt::TabFocusReason);
+    const auto said = [&] {
+        QAccessibleInterface* const node = testing::screenReaderNode(current);
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(said(), spoken(0));
+    struct Move {
+        int key;
+        int index;
+    };
+    const Move moves[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 4}, {Qt::Key_Left, 3}, {Qt::Key_Up, 0},
+                          {Qt::Key_Up, 0},    {Qt::Key_Left, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2}};
+    for (const Move& move : moves) {
+        screen->key(move.key);
+        screen->settle();
+        EXPECT_EQ(said(), spoken(move.index)) << "after the key " << move.key;
+    }
+
+    // Far down the grid: it scrolls, and the card is built and in view.
+    auto& grid = screen->find(QStringLiteral("exploreGrid"));
+    for (int press = 0; press < 12; ++press) screen->key(Qt::Key_Down);
+    screen->settle();
+    const int far = 2 + 12 * 3;
+    EXPECT_EQ(said(), spoken(far));
+    QQuickItem* cell = nullptr;
+    QMetaObject::invokeMethod(&grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, far));
+    ASSERT_NE(cell, nullptr);
+    const QRectF place = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+    const QRectF view = grid.mapRectToScene(QRectF(0, 0, grid.width(), grid.height()));
+    EXPECT_TRUE(view.contains(place)) << "the current card is scrolled into view";
+    EXPECT_TRUE(current.hasActiveFocus());
+    // The keyboard's ring stands round the current card.
+    const auto rings = testing::itemsNamed(current, QStringLiteral("focusRing"));
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_TRUE(rings.front()->isVisible());
+    const QRectF ring = rings.front()->mapRectToScene(QRectF(0, 0, rings.front()->width(), rings.front()->height()));
+    EXPECT_TRUE(ring.contains(cell->mapRectToScene(QRectF(0, 0, cell->width() - 16, 372))));
+
+    screen->key(Qt::Key_Return);
+    EXPECT_EQ(state().route(), Route::live());
+    ASSERT_TRUE(state().live() && state().live()->market);
+    const QVariantMap opened = cards.at(far).toMap();
+    const Market expected = opened.value("market").value<Market>();
+    EXPECT_EQ(state().live()->market->venueID, expected.venueID);
+    state().stopAnalysis();
+    screen->hide();
 }
 
 TEST_F(Browse, exploreARingCardWithoutOutcomesShowsADash) {

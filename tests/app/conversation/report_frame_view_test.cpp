@@ -9,13 +9,13 @@
 #include <QtTest/QTest>
 
 #include "app/shell/shell_module.h"
-#include "app/state/opener.h"
 #include "app/state/report_frame.h"
 #include "app/state/report_presenter.h"
 #include "core/models/polymarket_us_links.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/modal_checks.h"
+#include "app/support/site_alert_fixture.h"
 
 namespace ondrika {
 namespace {
@@ -101,18 +101,6 @@ TEST_F(ReportFrameView, theSectionsShareOnePresenterThatWorksTheReportOutOnce) {
     EXPECT_EQ(ReportPresenter::derivations(), before + 1);
 }
 
-// Keeps the addresses the state hands on, as the browser would get them.
-class PagesKept final : public Opener {
-public:
-    QStringList pages;
-
-protected:
-    bool deliver(const QUrl& url) override {
-        pages << QString::fromUtf8(url.toEncoded());
-        return true;
-    }
-};
-
 // The market page's alert: the Polymarket website does not answer (the fake site's home page is a
 // 404), so "Open on Polymarket" brings up the alert offering the US exchange's search.
 class SiteAlertView : public ::testing::Test {
@@ -123,14 +111,7 @@ protected:
     }
 
     std::unique_ptr<LoadedScreen> loadPolymarketReport() {
-        AnalysisReport report;
-        report.id = "site-alert-report";
-        report.createdAt = FixtureState::now - std::chrono::hours(1);
-        report.market.venue = Venue::polymarket;
-        report.market.venueID = "bill-1";
-        report.market.slug = "will-the-bill-pass";
-        report.market.question = "Will the bill pass?";
-        report.market.outcomes = {{"Yes", 0.40, {}}, {"No", 0.60, {}}};
+        const AnalysisReport report = testing::billReport("site-alert-report");
         auto screen = std::make_unique<LoadedScreen>(
             answerView, QSize(900, 700),
             QVariantMap{{QStringLiteral("report"), QVariant::fromValue(report)},
@@ -162,7 +143,7 @@ protected:
         return *qvariant_cast<ReportFrame*>(screen.root().property("frame"));
     }
 
-    PagesKept opener;
+    testing::KeptPages opener;
     FixtureState fixture{QStringLiteral("busy"), &opener};
 };
 

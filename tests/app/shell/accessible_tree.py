@@ -12,11 +12,14 @@ It waits (up to --timeout) for a window titled TITLE whose tree holds every --te
 - every control named by --disabled is there and reports itself not enabled;
 - in every set of options (radio buttons or tabs under one parent) exactly one reports itself
   checked (selected, for tabs), and every one named by --checked is that one;
+- every text shown (labels, headings, paragraphs) says something: its name is neither empty nor only
+  digits, signs and punctuation (a piece of a figure, a bare count);
 - every --text is readable: the name or the text of some object holds it.
 """
 import argparse
 import sys
 import time
+import unicodedata
 
 import pyatspi
 
@@ -27,6 +30,12 @@ CONTROLS = {
     pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_MENU_ITEM,
 }
 OPTIONS = {pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PAGE_TAB}
+TEXTS = {pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING, pyatspi.ROLE_PARAGRAPH}
+
+
+def says_nothing(name):
+    """No letter, no currency sign, no percent: empty, or digits, signs and punctuation only."""
+    return not any(c.isalpha() or c == "%" or unicodedata.category(c) == "Sc" for c in name)
 
 
 class Node:
@@ -95,6 +104,8 @@ def faults_of(tree, arguments):
             faults.append(f"no name: {node.describe()}")
         if node.role == pyatspi.ROLE_UNKNOWN:
             faults.append(f"role unknown: {node.describe()}")
+        if node.role in TEXTS and node.showing and says_nothing(node.name + node.text):
+            faults.append(f"text that says nothing: {node.describe()}")
     for name in arguments.disabled:
         found = [node for node in nodes if node.role in CONTROLS and node.name == name]
         if not found:

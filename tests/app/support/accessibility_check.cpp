@@ -107,6 +107,19 @@ void checkControl(QQuickItem& item, QAccessibleInterface* node, QStringList& fau
     }
 }
 
+bool textRole(QAccessible::Role role) {
+    return role == QAccessible::StaticText || role == QAccessible::Heading || role == QAccessible::Paragraph;
+}
+
+// Whether a text's name says nothing on its own: empty, only punctuation or symbols, or a bare
+// number with neither unit nor words ("0", "-1", "."), as a figure drawn in pieces reads.
+bool meaningless(const QString& name) {
+    for (const QChar c : name) {
+        if (c.isLetter() || c.category() == QChar::Symbol_Currency || c == QLatin1Char('%')) return false;
+    }
+    return true;  // nothing but digits, signs, separators and punctuation, or nothing at all
+}
+
 // Whether `text` is read as part of an ancestor's name that the tree reaches.
 bool readByAncestor(const QQuickItem& item, const QString& text, const QHash<QObject*, QAccessibleInterface*>& reached) {
     for (QQuickItem* up = item.parentItem(); up; up = up->parentItem()) {
@@ -136,6 +149,13 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
         checkControl(item, reached.value(&item), faults);
         return;  // what a control draws is read as its name
     }
+    // Every text a screen reader meets says something: a piece of a figure or a line with no
+    // words is read as noise.
+    if (QAccessibleInterface* const node = reached.value(&item); node && textRole(node->role())) {
+        const QString name = node->text(QAccessible::Name);
+        if (meaningless(name))
+            faults << describe(item) + QStringLiteral(": read as \"%1\", which says nothing").arg(name.simplified());
+    }
     // The lines a screen names for its tests are its figures, headings, verdicts and sentences.
     if (item.inherits("QQuickText") && !item.objectName().isEmpty()) {
         const QString text = item.property("text").toString().simplified();
@@ -148,6 +168,30 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
         }
     }
     for (QQuickItem* child : item.childItems()) walk(*child, reached, faults);
+}
+
+// Options that stand side by side under one node of the tree are one set to a screen reader
+// ("2 of 4 selected" is what it says): exactly one of each set reports itself checked.
+void checkOptionSets(const QQuickItem& root, const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+    QHash<QObject*, QList<QAccessibleInterface*>> sets;
+    for (auto node = reached.begin(); node != reached.end(); ++node) {
+        const QAccessible::Role role = node.value()->role();
+        if (role != QAccessible::RadioButton && role != QAccessible::PageTab) continue;
+        auto* const item = qobject_cast<QQuickItem*>(node.key());
+        if (!item || !shown(*item) || !root.isAncestorOf(item)) continue;
+        if (QAccessibleInterface* const parent = node.value()->parent()) sets[parent->object()] << node.value();
+    }
+    for (const QList<QAccessibleInterface*>& options : std::as_const(sets)) {
+        if (options.size() < 2) continue;
+        QStringList names;
+        int checked = 0;
+        for (QAccessibleInterface* option : options) {
+            names << option->text(QAccessible::Name);
+            if (option->state().checked) ++checked;
+        }
+        if (checked != 1)
+            faults << QStringLiteral("%1 of the options %2 standing as one set report checked, not one").arg(checked).arg(names.join(QStringLiteral(", ")));
+    }
 }
 
 QHash<QObject*, QAccessibleInterface*> reachedIn(QQuickWindow* window) {
@@ -166,6 +210,7 @@ QStringList accessibilityFaults(const QQuickItem& root) {
     const QHash<QObject*, QAccessibleInterface*> reached = reachedIn(root.window());
     QStringList faults;
     walk(const_cast<QQuickItem&>(root), reached, faults);
+    checkOptionSets(root, reached, faults);
     faults.removeDuplicates();
     return faults;
 }

@@ -14,12 +14,16 @@ namespace ondrika::testing {
 // - a button that is one of a set of options (it holds a "selected" property, as the kit's
 //   segments, chips and tabs do) or that says it can be checked is a radio button, a tab or a
 //   check box, and its checked state is the one it shows;
+// - options that stand side by side under one node of the tree form one set, of which exactly
+//   one reports itself checked;
 // - a disabled control reports itself disabled, and a button offers "Press" once;
 // - a button read as static text (a figure with a tooltip, a row without an action) is named and
 //   takes no keyboard focus;
 // - every shown line of text outside a control that the screen names (its headings, figures,
 //   verdicts and error sentences carry an objectName) is in the tree with its words as its name,
 //   or is part of the name of what holds it;
+// - every text in the tree says something: no empty name, and none that is only punctuation or a
+//   bare number with neither unit nor words (a piece of a figure drawn in parts, a tick);
 // - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached.
 QStringList accessibilityFaults(const QQuickItem& root);
 

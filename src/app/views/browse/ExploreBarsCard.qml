@@ -84,6 +84,7 @@ ExploreCardFrame {
                 help: modelData.help
                 pressScale: 0.94
                 ringRadius: 8
+                focusPolicy: Qt.NoFocus   // the grid's one stop takes the keyboard for the cards
                 onClicked: bars.analyse(modelData.market)
                 onScaleChanged: chart.scaleBar(index, scale, Qt.point(x + width / 2, height / 2))
 

@@ -7,7 +7,10 @@ import Ondrika.State
 
 // The browse catalogue: every loaded market by topic and venue, or by typed search, as a lazy
 // grid of cards under a header, the topic chips and, on Trending, the three headline tiles. The
-// whole screen scrolls as the grid. A tap on a card, a bar or a tile starts its analysis.
+// whole screen scrolls as the grid. A tap on a card, a bar or a tile starts its analysis. The
+// keyboard meets the cards as one control: Tab stops once, on the current card, the arrow keys
+// move between cards (the grid scrolls to them, building them as it goes), Return analyses the
+// current card's market and Tab goes on past the grid.
 Item {
     id: view
 
@@ -110,6 +113,8 @@ Item {
             Component {
                 id: ringCard
                 ExploreRingCard {
+                    // The grid's one stop takes the keyboard for every card.
+                    focusPolicy: Qt.NoFocus
                     card: cell
                     drawIn: cell.drawIn
                     percentText: number => explore.percentText(number)
@@ -212,6 +217,7 @@ Item {
                 }
                 PillSwitch {
                     objectName: "venueSwitch"
+                    Accessible.name: "Venue"
                     options: explore.venues
                     selection: view.venue
                     onSelectionChanged: view.venue = selection
@@ -230,6 +236,9 @@ Item {
                 Row {
                     id: chips
                     spacing: 8
+                    // The topics are one set of options to a screen reader, apart from the venues.
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "Topics"
 
                     Repeater {
                         model: explore.topics
@@ -311,6 +320,78 @@ Item {
                 }
             }
             Item { Layout.preferredHeight: 0 }   // 22 between the last section and the grid
+        }
+    }
+
+    // The cards for the keyboard and screen readers, after the grid's header in the Tab order and
+    // before the link under the cards: the current card's index, the one stop that stands over it
+    // and the ring it shows while it holds the focus. It stays on the same index while the list
+    // changes, within the cards there are.
+    property int currentCard: 0
+    readonly property int columns: Math.max(1, Math.round(grid.width / grid.cellWidth))
+
+    Item {
+        id: cards
+        objectName: "exploreCards"
+        x: grid.x
+        width: grid.width
+        height: view.height
+        Accessible.role: Accessible.List
+        Accessible.name: "Markets, " + grid.count + (grid.count === 1 ? " result" : " results")
+
+        Item {
+            id: current
+            objectName: "exploreCurrentCard"
+            readonly property int index: Math.min(view.currentCard, grid.count - 1)
+            // The card's cell while the grid has built it (placed again as the grid scrolls).
+            readonly property Item cell: {
+                grid.contentY
+                grid.count
+                return index >= 0 ? grid.itemAtIndex(index) : null
+            }
+            readonly property point at: {
+                grid.contentY
+                return cell ? cell.mapToItem(cards, 0, 0) : Qt.point(0, 0)
+            }
+            x: at.x
+            y: at.y
+            width: cell ? view.cellWidth - 16 : 0
+            height: cell ? 372 : 0
+            activeFocusOnTab: grid.count > 0
+            Accessible.role: Accessible.ListItem
+            Accessible.name: cell ? [cell.title, cell.kind === "bars" && cell.rungs.length > 0
+                                     ? cell.rungs[0].label + " " + cell.rungs[0].percent
+                                     : (cell.leadName + " " + cell.leadFigure).trim()].filter(part => part !== "").join(", ")
+                                  : ""
+            Accessible.focusable: true
+
+            function move(by) {
+                const to = Math.max(0, Math.min(grid.count - 1, index + by))
+                if (to === index)
+                    return
+                view.currentCard = to
+                grid.positionViewAtIndex(to, GridView.Contain)
+            }
+            // The current card is brought into view when the keyboard comes to it.
+            onActiveFocusChanged: if (activeFocus && index >= 0) grid.positionViewAtIndex(index, GridView.Contain)
+            Keys.onLeftPressed: move(-1)
+            Keys.onRightPressed: move(1)
+            Keys.onUpPressed: move(-view.columns)
+            Keys.onDownPressed: move(view.columns)
+            Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+            Keys.onReturnPressed: if (cell) explore.analyse(cell.market)
+            Keys.onEnterPressed: if (cell) explore.analyse(cell.market)
+
+            Rectangle {
+                objectName: "focusRing"
+                anchors.fill: parent
+                anchors.margins: -3
+                radius: 28 + 3
+                color: "transparent"
+                border.width: 2
+                border.color: Colors.accent
+                visible: current.activeFocus
+            }
         }
     }
 

@@ -64,6 +64,8 @@ Item {
     }
 
     // The alert when the market's page cannot be opened, made only while the frame asks for it.
+    // It holds the window while it stands (the shell keeps the page and the top bar from screen
+    // readers) and gives the keyboard back to what held it, "Open on Polymarket", once it closes.
     Loader {
         id: siteAlert
         objectName: "siteAlertLoader"
@@ -71,8 +73,18 @@ Item {
         sourceComponent: SiteAlert {
             frame: presenter
             reportPresenter: sections
+            shell: view.shell
         }
-        onLoaded: item.open()
+        // Closing the alert, either way, lowers the frame's flag and lets the alert go.
+        onActiveChanged: if (!active) alertFocus.giveBack()
+        onLoaded: {
+            alertFocus.remember()
+            item.open()
+        }
+    }
+    FocusReturn {
+        id: alertFocus
+        within: view
     }
 
     Column {

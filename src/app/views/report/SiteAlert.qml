@@ -14,6 +14,8 @@ T.Popup {
     required property ReportFrame frame
     // The presenter that set the flag, told when the alert closes.
     property var reportPresenter: null
+    // The main window's shell, told while the alert stands; null outside the window.
+    property var shell: null
 
     objectName: "siteAlert"
     parent: T.Overlay.overlay
@@ -25,7 +27,10 @@ T.Popup {
     // The templates give a popup no size of its own: it is as tall as what it holds.
     implicitHeight: contentHeight + topPadding + bottomPadding
     padding: 22
+    onAboutToShow: if (shell) shell.sheetOpened(alert)
     onClosed: {
+        if (shell)
+            shell.sheetClosed(alert)
         frame.offerUSSearch = false
         if (reportPresenter)
             reportPresenter.dismissUSSearch()

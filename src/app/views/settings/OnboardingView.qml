@@ -46,6 +46,7 @@ Rectangle {
                 font.weight: Font.Light
                 color: Colors.text
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 Layout.fillWidth: true

@@ -52,6 +52,8 @@ TradeFrame {
             width: parent.width
             visible: controller.sides.length > 0
             spacing: 8
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Side"
             Repeater {
                 model: controller.sides
                 Option {
@@ -117,6 +119,7 @@ TradeFrame {
                 PillSwitch {
                     id: modes
                     objectName: "amountMode"
+                    Accessible.name: "Amount"
                     anchors.right: parent.right
                     options: [{ label: "Dollars", value: false }, { label: "Shares", value: true }]
                     selection: controller.shareMode
@@ -192,6 +195,7 @@ TradeFrame {
             }
             PillSwitch {
                 objectName: "slippage"
+                Accessible.name: "Pay at most"
                 options: controller.slippageLabels.map((label, index) => ({ label: label, value: index }))
                 selection: controller.slippageIndex
                 onSelectionChanged: controller.slippageIndex = selection

@@ -126,6 +126,7 @@ TradeFrame {
             }
             PillSwitch {
                 objectName: "slippage"
+                Accessible.name: "Sell at least"
                 options: controller.slippageLabels.map((label, index) => ({ label: label, value: index }))
                 selection: controller.slippageIndex
                 onSelectionChanged: controller.slippageIndex = selection

@@ -9,6 +9,9 @@ Row {
     signal chose(bool real)
 
     spacing: 6
+    // One set of options to a screen reader, apart from the panel's other choices.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Trading mode"
 
     Repeater {
         model: [{ title: "Practice", icon: "graduationcap", real: false },

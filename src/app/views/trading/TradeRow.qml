@@ -39,7 +39,8 @@ Item {
         Text {
             objectName: "rowValue"
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            // A figure read alone says nothing: it is read after its label ("Shares ≈ 18.34").
+            Accessible.name: row.label + " " + text
             anchors.right: parent.right
             text: row.value
             textFormat: Text.PlainText
