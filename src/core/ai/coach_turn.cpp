@@ -1,56 +1,45 @@
 #include "core/ai/coach.h"
 
 #include "core/util/encoding.h"
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 
 CoachTurn CoachTurn::asking(std::string question) { return CoachTurn{makeUUID(), std::move(question), {}, {}}; }
 
-Json toJson(const CoachAnswer::Point& point) {
-    return Json{{"text", point.text}, {"sourceID", point.sourceID}, {"quote", point.quote}};
-}
+namespace {
 
-Json toJson(const CoachAnswer& answer) {
-    Json points = Json::array();
-    for (const auto& point : answer.points) points.push_back(toJson(point));
-    return Json{{"answer", answer.answer},
-                {"points", std::move(points)},
-                {"outOfScope", answer.outOfScope},
-                {"droppedPoints", answer.droppedPoints}};
-}
+const auto kCoachPointFields =
+    json::fields(json::field("text", &CoachAnswer::Point::text), json::field("sourceID", &CoachAnswer::Point::sourceID),
+                 json::field("quote", &CoachAnswer::Point::quote));
 
-Json toJson(const CoachTurn& turn) {
-    Json json{{"id", turn.id}, {"question", turn.question}};
-    if (turn.answer) json["answer"] = toJson(*turn.answer);
-    json::putOptional(json, "error", turn.error);
-    return json;
-}
+}  // namespace
 
-CoachAnswer::Point coachPointFromJson(JsonView json) {
-    if (!json.isObject()) throw DecodeError("", "Expected object");
-    return {json::requireString(json, "text"), json::requireInteger(json, "sourceID"), json::requireString(json, "quote")};
-}
+Json toJson(const CoachAnswer::Point& point) { return json::write(point, kCoachPointFields); }
+CoachAnswer::Point coachPointFromJson(JsonView json) { return json::read<CoachAnswer::Point>(json, kCoachPointFields); }
 
-CoachAnswer coachAnswerFromJson(JsonView json) {
-    if (!json.isObject()) throw DecodeError("", "Expected object");
-    CoachAnswer answer;
-    answer.answer = json::requireString(json, "answer");
-    answer.points = json::requireList(json, "points", coachPointFromJson);
-    answer.outOfScope = json::requireBool(json, "outOfScope");
-    answer.droppedPoints = json::requireInteger(json, "droppedPoints");
-    return answer;
-}
+namespace {
 
-CoachTurn coachTurnFromJson(JsonView json) {
-    if (!json.isObject()) throw DecodeError("", "Expected object");
-    CoachTurn turn;
-    turn.id = json::requireString(json, "id");
-    if (!isUUID(turn.id)) throw DecodeError("id", "Expected a UUID");
-    turn.question = json::requireString(json, "question");
-    turn.answer = json::optionalNested(json, "answer", coachAnswerFromJson);
-    turn.error = json::optionalString(json, "error");
-    return turn;
-}
+const auto kCoachAnswerFields = json::fields(
+    json::field("answer", &CoachAnswer::answer),
+    json::field("points", &CoachAnswer::points, json::nestedRecord<CoachAnswer::Point>(toJson, coachPointFromJson)),
+    json::field("outOfScope", &CoachAnswer::outOfScope), json::field("droppedPoints", &CoachAnswer::droppedPoints));
+
+}  // namespace
+
+Json toJson(const CoachAnswer& answer) { return json::write(answer, kCoachAnswerFields); }
+CoachAnswer coachAnswerFromJson(JsonView json) { return json::read<CoachAnswer>(json, kCoachAnswerFields); }
+
+namespace {
+
+const auto kCoachTurnFields = json::fields(
+    json::field("id", &CoachTurn::id, json::UUIDText{"Expected a UUID"}), json::field("question", &CoachTurn::question),
+    json::field("answer", &CoachTurn::answer, json::nestedRecord<CoachAnswer>(toJson, coachAnswerFromJson)),
+    json::field("error", &CoachTurn::error));
+
+}  // namespace
+
+Json toJson(const CoachTurn& turn) { return json::write(turn, kCoachTurnFields); }
+CoachTurn coachTurnFromJson(JsonView json) { return json::read<CoachTurn>(json, kCoachTurnFields); }
 
 }  // namespace ondrika

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/util/encoding.h"
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 #include "core/util/web_address.h"
 
 namespace ondrika {
@@ -32,33 +32,19 @@ std::string LocalModel::friendlyName() const {
     return "Ondrika AI · Max";
 }
 
-Json toJson(const LocalModel& model) {
-    return Json{
-        {"id", model.id},
-        {"displayName", model.displayName},
-        {"url", model.url},
-        {"sizeBytes", model.sizeBytes},
-        {"sha256", model.sha256},
-        {"tier", AITierInfo::rawValue(model.tier)},
-        {"minRAMGB", model.minRAMGB},
-        {"contextTokens", model.contextTokens},
-        {"license", model.license},
-    };
-}
+namespace {
 
-LocalModel localModelFromJson(JsonView json) {
-    if (!json.isObject()) throw DecodeError("", "Expected object");
-    LocalModel model;
-    model.id = json::requireString(json, "id");
-    model.displayName = json::requireString(json, "displayName");
-    model.url = json::requireString(json, "url");
-    model.sizeBytes = json::requireInteger(json, "sizeBytes");
-    model.sha256 = json::requireString(json, "sha256");
-    model.tier = json::requireWord(json, "tier", AITierInfo::allCases, AITierInfo::rawValue);
-    model.minRAMGB = json::requireInteger(json, "minRAMGB");
-    model.contextTokens = json::requireInteger(json, "contextTokens");
-    model.license = json::requireString(json, "license");
-    return model;
-}
+const auto kLocalModelFields = json::fields(
+    json::field("id", &LocalModel::id), json::field("displayName", &LocalModel::displayName),
+    json::field("url", &LocalModel::url), json::field("sizeBytes", &LocalModel::sizeBytes),
+    json::field("sha256", &LocalModel::sha256),
+    json::field("tier", &LocalModel::tier, json::word(AITierInfo::rawValue, AITierInfo::fromRaw, "Unknown value ")),
+    json::field("minRAMGB", &LocalModel::minRAMGB), json::field("contextTokens", &LocalModel::contextTokens),
+    json::field("license", &LocalModel::license));
+
+}  // namespace
+
+Json toJson(const LocalModel& model) { return json::write(model, kLocalModelFields); }
+LocalModel localModelFromJson(JsonView json) { return json::read<LocalModel>(json, kLocalModelFields); }
 
 }  // namespace ondrika

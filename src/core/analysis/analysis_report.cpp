@@ -3,7 +3,7 @@
 #include <fmt/printf.h>
 
 #include "core/util/encoding.h"
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 AnalysisReport makeReport(TimePoint createdAt, Market market, EdgeEngine::Signals signals, FairEstimate fair,
@@ -29,48 +29,31 @@ std::string headline(const AnalysisReport& report, std::string_view verdictTitle
     return title;
 }
 
-Json toJson(const AnalysisReport& report) {
-    Json json = Json::object();
-    json["id"] = report.id;
-    json::putDate(json, "createdAt", report.createdAt);
-    json["market"] = toJson(report.market);
-    json["signals"] = EdgeEngine::toJson(report.signals);
-    json["fair"] = toJson(report.fair);
-    if (report.judgement) json["judgement"] = toJson(*report.judgement);
-    if (report.decisions) json["decisions"] = toJson(*report.decisions);
-    json::putOptional(json, "aiEngine", report.aiEngine);
-    json::putOptional(json, "aiError", report.aiError);
-    Json sources = Json::array();
-    for (const Source& source : report.sources) sources.push_back(toJson(source));
-    json["sources"] = std::move(sources);
-    if (report.pick) json["pick"] = EdgeEngine::toJson(*report.pick);
-    json::put(json, "suggestedStake", report.suggestedStake);
-    json["engineVersion"] = report.engineVersion;
-    if (report.freshNews) json["freshNews"] = toJson(*report.freshNews);
-    json::putOptional(json, "articlesRead", report.articlesRead);
-    if (report.facts) json["facts"] = toJson(*report.facts);
-    return json;
-}
+namespace {
 
+const auto kAnalysisReportFields = json::fields(
+    json::field("id", &AnalysisReport::id, json::UUIDText{}), json::field("createdAt", &AnalysisReport::createdAt),
+    json::field("market", &AnalysisReport::market, json::nestedRecord<Market>(toJson, marketFromJson)),
+    json::field("signals", &AnalysisReport::signals,
+                json::nestedRecord<EdgeEngine::Signals>(EdgeEngine::toJson, EdgeEngine::signalsFromJson)),
+    json::field("fair", &AnalysisReport::fair, json::nestedRecord<FairEstimate>(toJson, fairEstimateFromJson)),
+    json::field("judgement", &AnalysisReport::judgement, json::nestedRecord<AIJudgement>(toJson, judgementFromJson)),
+    json::field("decisions", &AnalysisReport::decisions, json::nestedRecord<AIDecisions>(toJson, decisionsFromJson)),
+    json::field("aiEngine", &AnalysisReport::aiEngine), json::field("aiError", &AnalysisReport::aiError),
+    json::field("sources", &AnalysisReport::sources, json::nestedRecord<Source>(toJson, sourceFromJson)),
+    json::field("pick", &AnalysisReport::pick,
+                json::nestedRecord<EdgeEngine::Pick>(EdgeEngine::toJson, EdgeEngine::pickFromJson)),
+    json::field("suggestedStake", &AnalysisReport::suggestedStake),
+    json::field("engineVersion", &AnalysisReport::engineVersion),
+    json::field("freshNews", &AnalysisReport::freshNews, json::nestedRecord<FreshNews>(toJson, freshNewsFromJson)),
+    json::field("articlesRead", &AnalysisReport::articlesRead),
+    json::field("facts", &AnalysisReport::facts, json::nestedRecord<MarketFacts>(toJson, marketFactsFromJson)));
+
+}  // namespace
+
+Json toJson(const AnalysisReport& report) { return json::write(report, kAnalysisReportFields); }
 AnalysisReport analysisReportFromJson(JsonView json) {
-    return AnalysisReport{
-        .id = json::requireUUID(json, "id"),
-        .createdAt = json::requireDate(json, "createdAt"),
-        .market = json::nested(json, "market", marketFromJson),
-        .signals = json::nested(json, "signals", EdgeEngine::signalsFromJson),
-        .fair = json::nested(json, "fair", fairEstimateFromJson),
-        .judgement = json::optionalNested(json, "judgement", judgementFromJson),
-        .decisions = json::optionalNested(json, "decisions", decisionsFromJson),
-        .aiEngine = json::optionalString(json, "aiEngine"),
-        .aiError = json::optionalString(json, "aiError"),
-        .sources = json::requireList(json, "sources", sourceFromJson),
-        .pick = json::optionalNested(json, "pick", EdgeEngine::pickFromJson),
-        .suggestedStake = json::optionalNumber(json, "suggestedStake"),
-        .engineVersion = json::requireString(json, "engineVersion"),
-        .freshNews = json::optionalNested(json, "freshNews", freshNewsFromJson),
-        .articlesRead = json::optionalInteger(json, "articlesRead"),
-        .facts = json::optionalNested(json, "facts", marketFactsFromJson),
-    };
+    return json::read<AnalysisReport>(json, kAnalysisReportFields);
 }
 
 }  // namespace ondrika

@@ -1,27 +1,19 @@
 #include "core/analysis/fresh_news.h"
 
+#include "core/util/json_table.h"
+
 namespace ondrika {
 
-Json toJson(const FreshNews& news) {
-    Json json = Json::object();
-    json["headline"] = news.headline;
-    json["source"] = news.source;
-    json::putDate(json, "publishedAt", news.publishedAt);
-    json::put(json, "priceThen", news.priceThen);
-    json::put(json, "priceNow", news.priceNow);
-    json::putOptional(json, "pointsUp", news.pointsUp);
-    return json;
-}
+namespace {
 
-FreshNews freshNewsFromJson(JsonView json) {
-    return FreshNews{
-        .headline = json::requireString(json, "headline"),
-        .source = json::requireString(json, "source"),
-        .publishedAt = json::requireDate(json, "publishedAt"),
-        .priceThen = json::requireNumber(json, "priceThen"),
-        .priceNow = json::requireNumber(json, "priceNow"),
-        .pointsUp = json::optionalBool(json, "pointsUp"),
-    };
-}
+const auto kFreshNewsFields = json::fields(
+    json::field("headline", &FreshNews::headline), json::field("source", &FreshNews::source),
+    json::field("publishedAt", &FreshNews::publishedAt), json::field("priceThen", &FreshNews::priceThen),
+    json::field("priceNow", &FreshNews::priceNow), json::field("pointsUp", &FreshNews::pointsUp));
+
+}  // namespace
+
+Json toJson(const FreshNews& news) { return json::write(news, kFreshNewsFields); }
+FreshNews freshNewsFromJson(JsonView json) { return json::read<FreshNews>(json, kFreshNewsFields); }
 
 }  // namespace ondrika

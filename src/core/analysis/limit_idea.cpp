@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/analysis/verdict.h"
+#include "core/util/json_table.h"
 #include "core/util/tolerance.h"
 
 namespace ondrika {
@@ -26,18 +27,15 @@ std::optional<LimitIdea> LimitIdea::make(const Market& market, std::int64_t side
     return LimitIdea{side, price, cost, saving};
 }
 
-Json toJson(const LimitIdea& idea) {
-    Json object = Json::object();
-    object["side"] = idea.side;
-    json::put(object, "price", idea.price);
-    json::put(object, "cost", idea.cost);
-    json::put(object, "saving", idea.saving);
-    return object;
-}
+namespace {
 
-LimitIdea limitIdeaFromJson(JsonView json) {
-    return {json::requireInteger(json, "side"), json::requireNumber(json, "price"), json::requireNumber(json, "cost"),
-            json::requireNumber(json, "saving")};
-}
+const auto kLimitIdeaFields =
+    json::fields(json::field("side", &LimitIdea::side), json::field("price", &LimitIdea::price),
+                 json::field("cost", &LimitIdea::cost), json::field("saving", &LimitIdea::saving));
+
+}  // namespace
+
+Json toJson(const LimitIdea& idea) { return json::write(idea, kLimitIdeaFields); }
+LimitIdea limitIdeaFromJson(JsonView json) { return json::read<LimitIdea>(json, kLimitIdeaFields); }
 
 }  // namespace ondrika

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/util/json_table.h"
+
 namespace ondrika::Backtest {
 namespace {
 
@@ -210,93 +212,51 @@ Result evaluate(std::vector<Sample> samples, std::int64_t markets, double minImp
 namespace {
 
 // A Brier score of no samples (not a number) is left out; it reads back as NaN.
-void putIfFinite(Json& object, std::string_view key, double value) {
-    if (std::isfinite(value)) json::put(object, key, value);
-}
+struct BrierScore {
+    void write(Json& object, std::string_view key, double value) const {
+        if (std::isfinite(value)) json::put(object, key, value);
+    }
+    void read(JsonView object, std::string_view key, double& out) const {
+        out = json::optionalNumber(object, key).value_or(std::numeric_limits<double>::quiet_NaN());
+    }
+};
 
-double numberOrNaN(JsonView object, std::string_view key) {
-    return json::optionalNumber(object, key).value_or(std::numeric_limits<double>::quiet_NaN());
-}
+const auto kSampleFields =
+    json::fields(json::field("price", &Sample::price), json::field("yes", &Sample::yes),
+                 json::field("horizonDays", &Sample::horizonDays), json::field("resolvedAt", &Sample::resolvedAt));
+
+const auto kBucketFields = json::fields(json::field("low", &Bucket::low), json::field("high", &Bucket::high),
+                                        json::field("count", &Bucket::count),
+                                        json::field("avgPrice", &Bucket::avgPrice),
+                                        json::field("yesRate", &Bucket::yesRate));
 
 }  // namespace
 
-Json toJson(const Sample& sample) {
-    Json object = Json::object();
-    json::put(object, "price", sample.price);
-    object["yes"] = sample.yes;
-    object["horizonDays"] = sample.horizonDays;
-    json::putDate(object, "resolvedAt", sample.resolvedAt);
-    return object;
-}
+Json toJson(const Sample& sample) { return json::write(sample, kSampleFields); }
+Json toJson(const Bucket& bucket) { return json::write(bucket, kBucketFields); }
+Sample sampleFromJson(JsonView json) { return json::read<Sample>(json, kSampleFields); }
+Bucket bucketFromJson(JsonView json) { return json::read<Bucket>(json, kBucketFields); }
 
-Json toJson(const Bucket& bucket) {
-    Json object = Json::object();
-    json::put(object, "low", bucket.low);
-    json::put(object, "high", bucket.high);
-    object["count"] = bucket.count;
-    json::put(object, "avgPrice", bucket.avgPrice);
-    json::put(object, "yesRate", bucket.yesRate);
-    return object;
-}
+namespace {
 
-Json toJson(const Result& result) {
-    Json object = Json::object();
-    object["markets"] = result.markets;
-    object["samples"] = result.samples;
-    object["testSamples"] = result.testSamples;
-    putIfFinite(object, "marketBrier", result.marketBrier);
-    putIfFinite(object, "engineBrier", result.engineBrier);
-    putIfFinite(object, "improvement", result.improvement);
-    json::put(object, "ciLow", result.ciLow);
-    json::put(object, "ciHigh", result.ciHigh);
-    json::put(object, "fittedK", result.fittedK);
-    json::put(object, "fittedBias", result.fittedBias);
-    Json buckets = Json::array();
-    for (const Bucket& bucket : result.buckets) buckets.push_back(toJson(bucket));
-    object["buckets"] = std::move(buckets);
-    object["validated"] = result.validated;
-    json::putDate(object, "ranAt", result.ranAt);
-    Json groups = Json::array();
-    for (const auto& group : result.groups) groups.push_back(toJson(group));
-    object["groups"] = std::move(groups);
-    putIfFinite(object, "groupedBrier", result.groupedBrier);
-    json::put(object, "groupedCILow", result.groupedCILow);
-    json::put(object, "groupedCIHigh", result.groupedCIHigh);
-    object["groupedValidated"] = result.groupedValidated;
-    return object;
-}
+const auto kResultFields = json::fields(
+    json::field("markets", &Result::markets), json::field("samples", &Result::samples),
+    json::field("testSamples", &Result::testSamples), json::field("marketBrier", &Result::marketBrier, BrierScore{}),
+    json::field("engineBrier", &Result::engineBrier, BrierScore{}),
+    json::field("improvement", &Result::improvement, BrierScore{}), json::field("ciLow", &Result::ciLow),
+    json::field("ciHigh", &Result::ciHigh), json::field("fittedK", &Result::fittedK),
+    json::field("fittedBias", &Result::fittedBias),
+    json::field("buckets", &Result::buckets, json::nestedRecord<Bucket>(toJson, bucketFromJson)),
+    json::field("validated", &Result::validated), json::field("ranAt", &Result::ranAt),
+    json::field("groups", &Result::groups,
+                json::nestedRecord<EngineParams::CalibrationGroup>(ondrika::toJson, calibrationGroupFromJson)),
+    json::field("groupedBrier", &Result::groupedBrier, BrierScore{}),
+    json::field("groupedCILow", &Result::groupedCILow), json::field("groupedCIHigh", &Result::groupedCIHigh),
+    json::field("groupedValidated", &Result::groupedValidated));
 
-Sample sampleFromJson(JsonView json) {
-    return {json::requireNumber(json, "price"), json::requireBool(json, "yes"),
-            json::requireInteger(json, "horizonDays"), json::requireDate(json, "resolvedAt")};
-}
+}  // namespace
 
-Bucket bucketFromJson(JsonView json) {
-    return {json::requireNumber(json, "low"), json::requireNumber(json, "high"), json::requireInteger(json, "count"),
-            json::requireNumber(json, "avgPrice"), json::requireNumber(json, "yesRate")};
-}
-
-Result resultFromJson(JsonView json) {
-    Result result;
-    result.markets = json::requireInteger(json, "markets");
-    result.samples = json::requireInteger(json, "samples");
-    result.testSamples = json::requireInteger(json, "testSamples");
-    result.marketBrier = numberOrNaN(json, "marketBrier");
-    result.engineBrier = numberOrNaN(json, "engineBrier");
-    result.improvement = numberOrNaN(json, "improvement");
-    result.ciLow = json::requireNumber(json, "ciLow");
-    result.ciHigh = json::requireNumber(json, "ciHigh");
-    result.fittedK = json::requireNumber(json, "fittedK");
-    result.fittedBias = json::requireNumber(json, "fittedBias");
-    result.buckets = json::requireList(json, "buckets", bucketFromJson);
-    result.validated = json::requireBool(json, "validated");
-    result.ranAt = json::requireDate(json, "ranAt");
-    result.groups = json::requireList(json, "groups", calibrationGroupFromJson);
-    result.groupedBrier = numberOrNaN(json, "groupedBrier");
-    result.groupedCILow = json::requireNumber(json, "groupedCILow");
-    result.groupedCIHigh = json::requireNumber(json, "groupedCIHigh");
-    result.groupedValidated = json::requireBool(json, "groupedValidated");
-    return result;
-}
+Json toJson(const Result& result) { return json::write(result, kResultFields); }
+Result resultFromJson(JsonView json) { return json::read<Result>(json, kResultFields); }
 
 }  // namespace ondrika::Backtest

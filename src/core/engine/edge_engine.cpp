@@ -1,54 +1,28 @@
 #include "core/engine/edge_engine.h"
 
+#include "core/util/json_table.h"
+
 namespace ondrika::EdgeEngine {
 
-Json toJson(const Signals& signals) {
-    Json json = Json::object();
-    json::put(json, "liquidityScore", signals.liquidityScore);
-    json::put(json, "spread", signals.spread);
-    json::put(json, "turnover", signals.turnover);
-    json::put(json, "momentum", signals.momentum);
-    json::put(json, "daysToResolution", signals.daysToResolution);
-    json::put(json, "whaleNetFlow", signals.whaleNetFlow);
-    return json;
-}
+namespace {
 
-Json toJson(const Pick& pick) {
-    Json json = Json::object();
-    json["outcomeIndex"] = pick.outcomeIndex;
-    json["outcomeName"] = pick.outcomeName;
-    json::put(json, "price", pick.price);
-    json::put(json, "fair", pick.fair);
-    json::put(json, "edge", pick.edge);
-    json::put(json, "evPerDollar", pick.evPerDollar);
-    json::put(json, "kelly", pick.kelly);
-    json::put(json, "score", pick.score);
-    return json;
-}
+const auto kSignalsFields = json::fields(
+    json::field("liquidityScore", &Signals::liquidityScore), json::field("spread", &Signals::spread),
+    json::field("turnover", &Signals::turnover), json::field("momentum", &Signals::momentum),
+    json::field("daysToResolution", &Signals::daysToResolution), json::field("whaleNetFlow", &Signals::whaleNetFlow));
 
-Signals signalsFromJson(JsonView json) {
-    return Signals{
-        .liquidityScore = json::requireNumber(json, "liquidityScore"),
-        .spread = json::optionalNumber(json, "spread"),
-        .turnover = json::requireNumber(json, "turnover"),
-        .momentum = json::requireNumber(json, "momentum"),
-        .daysToResolution = json::optionalNumber(json, "daysToResolution"),
-        .whaleNetFlow = json::requireNumber(json, "whaleNetFlow"),
-    };
-}
+const auto kPickFields = json::fields(
+    json::field("outcomeIndex", &Pick::outcomeIndex), json::field("outcomeName", &Pick::outcomeName),
+    json::field("price", &Pick::price), json::field("fair", &Pick::fair), json::field("edge", &Pick::edge),
+    json::field("evPerDollar", &Pick::evPerDollar), json::field("kelly", &Pick::kelly),
+    json::field("score", &Pick::score));
 
-Pick pickFromJson(JsonView json) {
-    return Pick{
-        .outcomeIndex = json::requireInteger(json, "outcomeIndex"),
-        .outcomeName = json::requireString(json, "outcomeName"),
-        .price = json::requireNumber(json, "price"),
-        .fair = json::requireNumber(json, "fair"),
-        .edge = json::requireNumber(json, "edge"),
-        .evPerDollar = json::requireNumber(json, "evPerDollar"),
-        .kelly = json::requireNumber(json, "kelly"),
-        .score = json::requireNumber(json, "score"),
-    };
-}
+}  // namespace
+
+Json toJson(const Signals& signals) { return json::write(signals, kSignalsFields); }
+Json toJson(const Pick& pick) { return json::write(pick, kPickFields); }
+Signals signalsFromJson(JsonView json) { return json::read<Signals>(json, kSignalsFields); }
+Pick pickFromJson(JsonView json) { return json::read<Pick>(json, kPickFields); }
 
 const Outcome* pickedOutcome(const Market& market, const Pick& pick) {
     if (pick.outcomeIndex < 0 || static_cast<std::uint64_t>(pick.outcomeIndex) >= market.outcomes.size()) {

@@ -1,26 +1,10 @@
 #include "core/engine/engine_params.h"
 
+#include "core/engine/number_list.h"
 #include "core/storage/local_store.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
-namespace {
-
-// Reads one key with `read`; a key that is missing, null or unreadable keeps `fallback`.
-template <class T, class Read>
-T orShipped(JsonView object, const char* key, const T& fallback, Read read) {
-    try {
-        return read(json::require(object, key));
-    } catch (const DecodeError&) {
-        return fallback;
-    }
-}
-
-double numberValue(JsonView value) {
-    if (!value.isNumber()) throw DecodeError("", "Expected number");
-    return value.number();
-}
-
-}  // namespace
 
 const EngineParams& EngineParams::shipped() {
     static const EngineParams params;
@@ -35,71 +19,78 @@ std::pair<double, double> EngineParams::calibrationFor(std::optional<double> day
     return {calibrationGroups.back().k, calibrationGroups.back().bias};
 }
 
-Json toJson(const EngineParams::Signal& signal) {
-    return Json{{"validated", signal.validated}, {"note", signal.note}};
-}
+namespace {
 
-Json toJson(const EngineParams::CalibrationGroup& group) {
-    Json object = Json::object();
-    json::put(object, "maxDays", group.maxDays);
-    json::put(object, "k", group.k);
-    json::put(object, "bias", group.bias);
-    return object;
-}
+const auto kEngineSignalFields = json::fields(json::field("validated", &EngineParams::Signal::validated),
+                                              json::field("note", &EngineParams::Signal::note));
 
-Json toJson(const EngineParams& params) {
-    Json object = Json::object();
-    json::put(object, "calibrationK", params.calibrationK);
-    json::put(object, "calibrationBias", params.calibrationBias);
-    object["calibration"] = toJson(params.calibration);
-    Json groups = Json::array();
-    for (const auto& group : params.calibrationGroups) groups.push_back(toJson(group));
-    object["calibrationGroups"] = std::move(groups);
-    json::put(object, "whaleMaxNudge", params.whaleMaxNudge);
-    json::put(object, "whaleScale", params.whaleScale);
-    object["whaleFlow"] = toJson(params.whaleFlow);
-    Json steps = Json::array();
-    for (const double step : params.aiLeanSteps) steps.push_back(json::number(step, "aiLeanSteps"));
-    object["aiLeanSteps"] = std::move(steps);
-    object["aiLean"] = toJson(params.aiLean);
-    object["rulesVeto"] = toJson(params.rulesVeto);
-    json::put(object, "minEdge", params.minEdge);
-    json::put(object, "defaultEntryCost", params.defaultEntryCost);
-    object["version"] = params.version;
-    return object;
-}
+const auto kCalibrationGroupFields = json::fields(json::field("maxDays", &EngineParams::CalibrationGroup::maxDays),
+                                                  json::field("k", &EngineParams::CalibrationGroup::k),
+                                                  json::field("bias", &EngineParams::CalibrationGroup::bias));
+
+}  // namespace
+
+Json toJson(const EngineParams::Signal& signal) { return json::write(signal, kEngineSignalFields); }
+Json toJson(const EngineParams::CalibrationGroup& group) { return json::write(group, kCalibrationGroupFields); }
 
 EngineParams::Signal engineSignalFromJson(JsonView json) {
-    return {json::requireBool(json, "validated"), json::requireString(json, "note")};
+    return json::read<EngineParams::Signal>(json, kEngineSignalFields);
 }
 
 EngineParams::CalibrationGroup calibrationGroupFromJson(JsonView json) {
-    return {json::requireNumber(json, "maxDays"), json::requireNumber(json, "k"), json::requireNumber(json, "bias")};
+    return json::read<EngineParams::CalibrationGroup>(json, kCalibrationGroupFields);
 }
+
+namespace {
+
+// A setting read in the form `form`; a key that is missing, null or unreadable keeps the value the
+// record was made with, which for EngineParams is the shipped one.
+template <class Form = json::Plain>
+struct OrShipped {
+    Form form;
+
+    template <class T>
+    void write(Json& object, std::string_view key, const T& value) const {
+        form.write(object, key, value);
+    }
+    template <class T>
+    void read(JsonView object, std::string_view key, T& out) const {
+        try {
+            T value{};
+            form.read(object, key, value);
+            out = std::move(value);
+        } catch (const DecodeError&) {
+        }
+    }
+};
+
+const auto kSignalOrShipped = OrShipped<json::Nested<EngineParams::Signal>>{
+    json::nestedRecord<EngineParams::Signal>(toJson, engineSignalFromJson)};
+
+const auto kEngineParamsFields = json::fields(
+    json::field("calibrationK", &EngineParams::calibrationK, OrShipped{}),
+    json::field("calibrationBias", &EngineParams::calibrationBias, OrShipped{}),
+    json::field("calibration", &EngineParams::calibration, kSignalOrShipped),
+    json::field("calibrationGroups", &EngineParams::calibrationGroups,
+                OrShipped<json::Nested<EngineParams::CalibrationGroup>>{
+                    json::nestedRecord<EngineParams::CalibrationGroup>(toJson, calibrationGroupFromJson)}),
+    json::field("whaleMaxNudge", &EngineParams::whaleMaxNudge, OrShipped{}),
+    json::field("whaleScale", &EngineParams::whaleScale, OrShipped{}),
+    json::field("whaleFlow", &EngineParams::whaleFlow, kSignalOrShipped),
+    json::field("aiLeanSteps", &EngineParams::aiLeanSteps, OrShipped<json::NumberList>{}),
+    json::field("aiLean", &EngineParams::aiLean, kSignalOrShipped),
+    json::field("rulesVeto", &EngineParams::rulesVeto, kSignalOrShipped),
+    json::field("minEdge", &EngineParams::minEdge, OrShipped{}),
+    json::field("defaultEntryCost", &EngineParams::defaultEntryCost, OrShipped{}),
+    json::field("version", &EngineParams::version, OrShipped{}));
+
+}  // namespace
+
+Json toJson(const EngineParams& params) { return json::write(params, kEngineParamsFields); }
 
 EngineParams engineParamsFromJson(JsonView json) {
     if (!json.isObject()) throw DecodeError("", "Expected object");
-    const EngineParams& base = EngineParams::shipped();
-    EngineParams params;
-    params.calibrationK = orShipped(json, "calibrationK", base.calibrationK, numberValue);
-    params.calibrationBias = orShipped(json, "calibrationBias", base.calibrationBias, numberValue);
-    params.calibration = orShipped(json, "calibration", base.calibration, engineSignalFromJson);
-    params.calibrationGroups = orShipped(json, "calibrationGroups", base.calibrationGroups,
-                                         [](JsonView value) { return json::list(value, calibrationGroupFromJson); });
-    params.whaleMaxNudge = orShipped(json, "whaleMaxNudge", base.whaleMaxNudge, numberValue);
-    params.whaleScale = orShipped(json, "whaleScale", base.whaleScale, numberValue);
-    params.whaleFlow = orShipped(json, "whaleFlow", base.whaleFlow, engineSignalFromJson);
-    params.aiLeanSteps = orShipped(json, "aiLeanSteps", base.aiLeanSteps,
-                                   [](JsonView value) { return json::list(value, numberValue); });
-    params.aiLean = orShipped(json, "aiLean", base.aiLean, engineSignalFromJson);
-    params.rulesVeto = orShipped(json, "rulesVeto", base.rulesVeto, engineSignalFromJson);
-    params.minEdge = orShipped(json, "minEdge", base.minEdge, numberValue);
-    params.defaultEntryCost = orShipped(json, "defaultEntryCost", base.defaultEntryCost, numberValue);
-    params.version = orShipped(json, "version", base.version, [](JsonView value) {
-        if (!value.isString()) throw DecodeError("", "Expected string");
-        return std::string(value.string());
-    });
-    return params;
+    return json::read<EngineParams>(json, kEngineParamsFields);
 }
 
 EngineParams loadEngineParams(const LocalStore& store) {

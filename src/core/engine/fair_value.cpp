@@ -1,51 +1,31 @@
 #include "core/engine/fair_value.h"
 
+#include "core/engine/number_list.h"
+#include "core/util/json_table.h"
+
 namespace ondrika {
 
-Json toJson(const FairStep& step) {
-    Json json = Json::object();
-    json["label"] = step.label;
-    json::put(json, "lead", step.lead);
-    json["applied"] = step.applied;
-    json::putOptional(json, "note", step.note);
-    return json;
-}
+namespace {
 
-Json toJson(const FairEstimate& estimate) {
-    Json json = Json::object();
-    Json probabilities = Json::array();
-    for (const double probability : estimate.probabilities) {
-        probabilities.push_back(json::number(probability, "probabilities"));
-    }
-    json["probabilities"] = std::move(probabilities);
-    Json steps = Json::array();
-    for (const FairStep& step : estimate.steps) steps.push_back(toJson(step));
-    json["steps"] = std::move(steps);
-    json::put(json, "stakeScale", estimate.stakeScale);
-    json::putOptional(json, "vetoReason", estimate.vetoReason);
-    return json;
-}
+const auto kFairStepFields =
+    json::fields(json::field("label", &FairStep::label), json::field("lead", &FairStep::lead),
+                 json::field("applied", &FairStep::applied), json::field("note", &FairStep::note));
 
-FairStep fairStepFromJson(JsonView json) {
-    return FairStep{
-        .label = json::requireString(json, "label"),
-        .lead = json::requireNumber(json, "lead"),
-        .applied = json::requireBool(json, "applied"),
-        .note = json::optionalString(json, "note"),
-    };
-}
+}  // namespace
 
-FairEstimate fairEstimateFromJson(JsonView json) {
-    return FairEstimate{
-        .probabilities = json::requireList(json, "probabilities",
-                                           [](JsonView value) {
-                                               if (!value.isNumber()) throw DecodeError("", "Expected number");
-                                               return value.number();
-                                           }),
-        .steps = json::requireList(json, "steps", fairStepFromJson),
-        .stakeScale = json::requireNumber(json, "stakeScale"),
-        .vetoReason = json::optionalString(json, "vetoReason"),
-    };
-}
+Json toJson(const FairStep& step) { return json::write(step, kFairStepFields); }
+FairStep fairStepFromJson(JsonView json) { return json::read<FairStep>(json, kFairStepFields); }
+
+namespace {
+
+const auto kFairEstimateFields = json::fields(
+    json::field("probabilities", &FairEstimate::probabilities, json::NumberList{}),
+    json::field("steps", &FairEstimate::steps, json::nestedRecord<FairStep>(toJson, fairStepFromJson)),
+    json::field("stakeScale", &FairEstimate::stakeScale), json::field("vetoReason", &FairEstimate::vetoReason));
+
+}  // namespace
+
+Json toJson(const FairEstimate& estimate) { return json::write(estimate, kFairEstimateFields); }
+FairEstimate fairEstimateFromJson(JsonView json) { return json::read<FairEstimate>(json, kFairEstimateFields); }
 
 }  // namespace ondrika

@@ -2,50 +2,9 @@
 
 #include <algorithm>
 
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
-namespace {
-
-// The three fields of a triple record, in option order, with their keys.
-template <class Triple>
-struct Fields;
-template <>
-struct Fields<AIDecisions::News> {
-    static constexpr const char* keys[] = {"more", "same", "less"};
-    static constexpr double AIDecisions::News::*members[] = {&AIDecisions::News::more, &AIDecisions::News::same,
-                                                             &AIDecisions::News::less};
-};
-template <>
-struct Fields<AIDecisions::Rules> {
-    static constexpr const char* keys[] = {"none", "minor", "serious"};
-    static constexpr double AIDecisions::Rules::*members[] = {&AIDecisions::Rules::none, &AIDecisions::Rules::minor,
-                                                              &AIDecisions::Rules::serious};
-};
-template <>
-struct Fields<AIDecisions::Relevance> {
-    static constexpr const char* keys[] = {"direct", "partial", "off"};
-    static constexpr double AIDecisions::Relevance::*members[] = {
-        &AIDecisions::Relevance::direct, &AIDecisions::Relevance::partial, &AIDecisions::Relevance::off};
-};
-
-template <class Triple>
-Json tripleJson(const Triple& triple) {
-    Json json = Json::object();
-    for (std::size_t i = 0; i < 3; ++i) json::put(json, Fields<Triple>::keys[i], triple.*Fields<Triple>::members[i]);
-    return json;
-}
-
-template <class Triple>
-Triple tripleFromJson(JsonView json) {
-    Triple triple;
-    for (std::size_t i = 0; i < 3; ++i) {
-        triple.*Fields<Triple>::members[i] = json::requireNumber(json, Fields<Triple>::keys[i]);
-    }
-    return triple;
-}
-
-}  // namespace
 
 Tri::Tri(double a, double b, double c) {
     const double sum = std::max(a + b + c, 1e-9);
@@ -54,40 +13,49 @@ Tri::Tri(double a, double b, double c) {
     this->c = c / sum;
 }
 
-Json toJson(const Tri& tri) {
-    Json json = Json::object();
-    json::put(json, "a", tri.a);
-    json::put(json, "b", tri.b);
-    json::put(json, "c", tri.c);
-    return json;
+namespace {
+
+const auto kTriFields = json::fields(json::field("a", &Tri::a), json::field("b", &Tri::b), json::field("c", &Tri::c));
+
+// The three numbers of a typed question's answer, in option order.
+const auto kNewsFields = json::fields(json::field("more", &AIDecisions::News::more),
+                                      json::field("same", &AIDecisions::News::same),
+                                      json::field("less", &AIDecisions::News::less));
+const auto kRulesFields = json::fields(json::field("none", &AIDecisions::Rules::none),
+                                       json::field("minor", &AIDecisions::Rules::minor),
+                                       json::field("serious", &AIDecisions::Rules::serious));
+const auto kRelevanceFields = json::fields(json::field("direct", &AIDecisions::Relevance::direct),
+                                           json::field("partial", &AIDecisions::Relevance::partial),
+                                           json::field("off", &AIDecisions::Relevance::off));
+
+template <class Triple, const auto& table>
+Json tripleJson(const Triple& triple) {
+    return json::write(triple, table);
 }
 
-Tri triFromJson(JsonView json) {
-    Tri tri;
-    tri.a = json::requireNumber(json, "a");
-    tri.b = json::requireNumber(json, "b");
-    tri.c = json::requireNumber(json, "c");
-    return tri;
+template <class Triple, const auto& table>
+Triple tripleFromJson(JsonView json) {
+    return json::read<Triple>(json, table);
 }
 
-Json toJson(const AIDecisions& decisions) {
-    Json json = Json::object();
-    if (decisions.news) json["news"] = tripleJson(*decisions.news);
-    if (decisions.rules) json["rules"] = tripleJson(*decisions.rules);
-    if (decisions.relevance) json["relevance"] = tripleJson(*decisions.relevance);
-    json["engine"] = decisions.engine;
-    json["tier"] = AITierInfo::rawValue(decisions.tier);
-    return json;
+template <class Triple, const auto& table>
+json::Nested<Triple> triple() {
+    return json::nestedRecord<Triple>(tripleJson<Triple, table>, tripleFromJson<Triple, table>);
 }
 
-AIDecisions decisionsFromJson(JsonView json) {
-    return AIDecisions{
-        .news = json::optionalNested(json, "news", tripleFromJson<AIDecisions::News>),
-        .rules = json::optionalNested(json, "rules", tripleFromJson<AIDecisions::Rules>),
-        .relevance = json::optionalNested(json, "relevance", tripleFromJson<AIDecisions::Relevance>),
-        .engine = json::requireString(json, "engine"),
-        .tier = json::requireWord(json, "tier", AITierInfo::allCases, AITierInfo::rawValue),
-    };
-}
+const auto kDecisionsFields = json::fields(
+    json::field("news", &AIDecisions::news, triple<AIDecisions::News, kNewsFields>()),
+    json::field("rules", &AIDecisions::rules, triple<AIDecisions::Rules, kRulesFields>()),
+    json::field("relevance", &AIDecisions::relevance, triple<AIDecisions::Relevance, kRelevanceFields>()),
+    json::field("engine", &AIDecisions::engine),
+    json::field("tier", &AIDecisions::tier, json::word(AITierInfo::rawValue, AITierInfo::fromRaw, "Unknown value ")));
+
+}  // namespace
+
+Json toJson(const Tri& tri) { return json::write(tri, kTriFields); }
+Tri triFromJson(JsonView json) { return json::read<Tri>(json, kTriFields); }
+
+Json toJson(const AIDecisions& decisions) { return json::write(decisions, kDecisionsFields); }
+AIDecisions decisionsFromJson(JsonView json) { return json::read<AIDecisions>(json, kDecisionsFields); }
 
 }  // namespace ondrika

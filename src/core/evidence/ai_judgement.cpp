@@ -1,22 +1,8 @@
 #include "core/evidence/ai_judgement.h"
 
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
-namespace {
-
-template <class Enum>
-auto words() {
-    return [](Enum value) { return rawValue(value); };
-}
-
-Json claimList(const std::vector<AIJudgement::Claim>& claims) {
-    Json list = Json::array();
-    for (const auto& claim : claims) list.push_back(toJson(claim));
-    return list;
-}
-
-}  // namespace
 
 const char* rawValue(AIJudgement::Strength strength) {
     switch (strength) {
@@ -77,56 +63,38 @@ std::optional<bool> AIJudgement::pointsUp(const Claim& claim, std::size_t outcom
     return std::nullopt;
 }
 
-Json toJson(const AIJudgement::Claim& claim) {
-    Json json = Json::object();
-    json["text"] = claim.text;
-    json["stance"] = rawValue(claim.stance);
-    json["sourceID"] = claim.sourceID;
-    json["quote"] = claim.quote;
-    return json;
-}
+namespace {
 
-Json toJson(const AIJudgement& judgement) {
-    Json json = Json::object();
-    json["summary"] = judgement.summary;
-    json["leanOutcome"] = judgement.leanOutcome;
-    json["leanStrength"] = rawValue(judgement.leanStrength);
-    json["newsMaterial"] = judgement.newsMaterial;
-    json["claims"] = claimList(judgement.claims);
-    json["rulesRisk"] = rawValue(judgement.rulesRisk);
-    json["rulesNotes"] = claimList(judgement.rulesNotes);
-    json["evidenceQuality"] = rawValue(judgement.evidenceQuality);
-    json["droppedClaims"] = judgement.droppedClaims;
-    json::putOptional(json, "contextOnly", judgement.contextOnly);
-    json::putOptional(json, "stanceOutcome", judgement.stanceOutcome);
-    return json;
-}
+const auto kJudgementLevelWord = json::caseWord<AIJudgement::allLevels>();
 
-AIJudgement::Claim claimFromJson(JsonView json) {
-    return AIJudgement::Claim{
-        .text = json::requireString(json, "text"),
-        .stance = json::requireWord(json, "stance", AIJudgement::allStances, words<AIJudgement::Stance>()),
-        .sourceID = json::requireInteger(json, "sourceID"),
-        .quote = json::requireString(json, "quote"),
-    };
-}
+const auto kClaimFields = json::fields(
+    json::field("text", &AIJudgement::Claim::text),
+    json::field("stance", &AIJudgement::Claim::stance, json::caseWord<AIJudgement::allStances>()),
+    json::field("sourceID", &AIJudgement::Claim::sourceID), json::field("quote", &AIJudgement::Claim::quote));
 
-AIJudgement judgementFromJson(JsonView json) {
-    return AIJudgement{
-        .summary = json::requireString(json, "summary"),
-        .leanOutcome = json::requireInteger(json, "leanOutcome"),
-        .leanStrength =
-            json::requireWord(json, "leanStrength", AIJudgement::allStrengths, words<AIJudgement::Strength>()),
-        .newsMaterial = json::requireBool(json, "newsMaterial"),
-        .claims = json::requireList(json, "claims", claimFromJson),
-        .rulesRisk = json::requireWord(json, "rulesRisk", AIJudgement::allLevels, words<AIJudgement::Level>()),
-        .rulesNotes = json::requireList(json, "rulesNotes", claimFromJson),
-        .evidenceQuality =
-            json::requireWord(json, "evidenceQuality", AIJudgement::allLevels, words<AIJudgement::Level>()),
-        .droppedClaims = json::requireInteger(json, "droppedClaims"),
-        .contextOnly = json::optionalInteger(json, "contextOnly"),
-        .stanceOutcome = json::optionalInteger(json, "stanceOutcome"),
-    };
-}
+}  // namespace
+
+Json toJson(const AIJudgement::Claim& claim) { return json::write(claim, kClaimFields); }
+AIJudgement::Claim claimFromJson(JsonView json) { return json::read<AIJudgement::Claim>(json, kClaimFields); }
+
+namespace {
+
+const auto kClaimList = json::nestedRecord<AIJudgement::Claim>(toJson, claimFromJson);
+
+const auto kJudgementFields = json::fields(
+    json::field("summary", &AIJudgement::summary), json::field("leanOutcome", &AIJudgement::leanOutcome),
+    json::field("leanStrength", &AIJudgement::leanStrength,
+                json::caseWord<AIJudgement::allStrengths>()),
+    json::field("newsMaterial", &AIJudgement::newsMaterial), json::field("claims", &AIJudgement::claims, kClaimList),
+    json::field("rulesRisk", &AIJudgement::rulesRisk, kJudgementLevelWord),
+    json::field("rulesNotes", &AIJudgement::rulesNotes, kClaimList),
+    json::field("evidenceQuality", &AIJudgement::evidenceQuality, kJudgementLevelWord),
+    json::field("droppedClaims", &AIJudgement::droppedClaims), json::field("contextOnly", &AIJudgement::contextOnly),
+    json::field("stanceOutcome", &AIJudgement::stanceOutcome));
+
+}  // namespace
+
+Json toJson(const AIJudgement& judgement) { return json::write(judgement, kJudgementFields); }
+AIJudgement judgementFromJson(JsonView json) { return json::read<AIJudgement>(json, kJudgementFields); }
 
 }  // namespace ondrika

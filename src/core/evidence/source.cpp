@@ -1,6 +1,6 @@
 #include "core/evidence/source.h"
 
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 
@@ -13,26 +13,16 @@ const char* rawValue(Source::Kind kind) {
     return "rules";
 }
 
-Json toJson(const Source& source) {
-    Json json = Json::object();
-    json["id"] = source.id;
-    json["kind"] = rawValue(source.kind);
-    json["title"] = source.title;
-    json["text"] = source.text;
-    json::putOptional(json, "url", source.url);
-    json::putDate(json, "publishedAt", source.publishedAt);
-    return json;
-}
+namespace {
 
-Source sourceFromJson(JsonView json) {
-    return Source{
-        .id = json::requireInteger(json, "id"),
-        .kind = json::requireWord(json, "kind", Source::allKinds, [](Source::Kind k) { return rawValue(k); }),
-        .title = json::requireString(json, "title"),
-        .text = json::requireString(json, "text"),
-        .url = json::optionalString(json, "url"),
-        .publishedAt = json::optionalDate(json, "publishedAt"),
-    };
-}
+const auto kSourceFields = json::fields(
+    json::field("id", &Source::id), json::field("kind", &Source::kind, json::caseWord<Source::allKinds>()),
+    json::field("title", &Source::title), json::field("text", &Source::text), json::field("url", &Source::url),
+    json::field("publishedAt", &Source::publishedAt));
+
+}  // namespace
+
+Json toJson(const Source& source) { return json::write(source, kSourceFields); }
+Source sourceFromJson(JsonView json) { return json::read<Source>(json, kSourceFields); }
 
 }  // namespace ondrika

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 #include "core/util/tolerance.h"
 
 namespace ondrika {
@@ -27,10 +27,6 @@ std::optional<long long> wholeNumber(std::string_view text) {
 
 bool startsWithBo(std::string_view piece) {
     return piece.size() >= 2 && (piece[0] == 'b' || piece[0] == 'B') && (piece[1] == 'o' || piece[1] == 'O');
-}
-
-auto gameWords() {
-    return [](MarketFacts::GameState state) { return rawValue(state); };
 }
 
 }  // namespace
@@ -87,76 +83,43 @@ std::optional<std::string> MarketFacts::scoreText() const {
     return score;
 }
 
-Json toJson(const SpotPrice& spot) {
-    Json json = Json::object();
-    json["asset"] = spot.asset;
-    json["name"] = spot.name;
-    json::put(json, "price", spot.price);
-    json["source"] = spot.source;
-    json::putDate(json, "at", spot.at);
-    json::put(json, "strike", spot.strike);
-    json::put(json, "volatility", spot.volatility);
-    json::putOptional(json, "volatilityDays", spot.volatilityDays);
-    json::put(json, "roughYes", spot.roughYes);
-    json::putOptional(json, "roughKind", spot.roughKind);
-    json::putOptional(json, "wanted", spot.wanted);
-    return json;
-}
+namespace {
 
-Json toJson(const MarketFacts& facts) {
-    Json json = Json::object();
-    json::putDate(json, "openedAt", facts.openedAt);
-    json::putDate(json, "startsAt", facts.startsAt);
-    if (facts.game) json["game"] = rawValue(*facts.game);
-    json::putOptional(json, "score", facts.score);
-    json::put(json, "move24h", facts.move24h);
-    json::put(json, "move7d", facts.move7d);
-    if (facts.spot) json["spot"] = toJson(*facts.spot);
-    json::put(json, "high24h", facts.high24h);
-    json::put(json, "low24h", facts.low24h);
-    json::putDate(json, "dayStart", facts.dayStart);
-    json::put(json, "burstFrom", facts.burstFrom);
-    json::put(json, "burstTo", facts.burstTo);
-    json::putDate(json, "burstStart", facts.burstStart);
-    json::putDate(json, "burstEnd", facts.burstEnd);
-    return json;
-}
+const auto kSpotPriceFields = json::fields(
+    json::field("asset", &SpotPrice::asset), json::field("name", &SpotPrice::name),
+    json::field("price", &SpotPrice::price), json::field("source", &SpotPrice::source),
+    json::field("at", &SpotPrice::at), json::field("strike", &SpotPrice::strike),
+    json::field("volatility", &SpotPrice::volatility), json::field("volatilityDays", &SpotPrice::volatilityDays),
+    json::field("roughYes", &SpotPrice::roughYes), json::field("roughKind", &SpotPrice::roughKind),
+    json::field("wanted", &SpotPrice::wanted));
 
-SpotPrice spotPriceFromJson(JsonView json) {
-    return SpotPrice{
-        .asset = json::requireString(json, "asset"),
-        .name = json::requireString(json, "name"),
-        .price = json::requireNumber(json, "price"),
-        .source = json::requireString(json, "source"),
-        .at = json::requireDate(json, "at"),
-        .strike = json::optionalNumber(json, "strike"),
-        .volatility = json::optionalNumber(json, "volatility"),
-        .volatilityDays = json::optionalInteger(json, "volatilityDays"),
-        .roughYes = json::optionalNumber(json, "roughYes"),
-        .roughKind = json::optionalString(json, "roughKind"),
-        .wanted = json::optionalString(json, "wanted"),
-    };
-}
+}  // namespace
+
+Json toJson(const SpotPrice& spot) { return json::write(spot, kSpotPriceFields); }
+SpotPrice spotPriceFromJson(JsonView json) { return json::read<SpotPrice>(json, kSpotPriceFields); }
+
+namespace {
+
+const auto kMarketFactsFields = json::fields(
+    json::field("openedAt", &MarketFacts::openedAt), json::field("startsAt", &MarketFacts::startsAt),
+    json::field("game", &MarketFacts::game,
+                json::caseWord<MarketFacts::allGameStates>()),
+    json::field("score", &MarketFacts::score), json::field("move24h", &MarketFacts::move24h),
+    json::field("move7d", &MarketFacts::move7d),
+    json::field("spot", &MarketFacts::spot, json::nestedRecord<SpotPrice>(toJson, spotPriceFromJson)),
+    json::field("high24h", &MarketFacts::high24h), json::field("low24h", &MarketFacts::low24h),
+    json::field("dayStart", &MarketFacts::dayStart), json::field("burstFrom", &MarketFacts::burstFrom),
+    json::field("burstTo", &MarketFacts::burstTo), json::field("burstStart", &MarketFacts::burstStart),
+    json::field("burstEnd", &MarketFacts::burstEnd));
+
+}  // namespace
+
+Json toJson(const MarketFacts& facts) { return json::write(facts, kMarketFactsFields); }
 
 MarketFacts marketFactsFromJson(JsonView json) {
     // Every key is optional, so without this a stored number or text would read as empty facts.
     if (!json.isObject()) throw DecodeError("", "Expected object");
-    return MarketFacts{
-        .openedAt = json::optionalDate(json, "openedAt"),
-        .startsAt = json::optionalDate(json, "startsAt"),
-        .game = json::optionalWord(json, "game", MarketFacts::allGameStates, gameWords()),
-        .score = json::optionalString(json, "score"),
-        .move24h = json::optionalNumber(json, "move24h"),
-        .move7d = json::optionalNumber(json, "move7d"),
-        .spot = json::optionalNested(json, "spot", spotPriceFromJson),
-        .high24h = json::optionalNumber(json, "high24h"),
-        .low24h = json::optionalNumber(json, "low24h"),
-        .dayStart = json::optionalDate(json, "dayStart"),
-        .burstFrom = json::optionalNumber(json, "burstFrom"),
-        .burstTo = json::optionalNumber(json, "burstTo"),
-        .burstStart = json::optionalDate(json, "burstStart"),
-        .burstEnd = json::optionalDate(json, "burstEnd"),
-    };
+    return json::read<MarketFacts>(json, kMarketFactsFields);
 }
 
 }  // namespace ondrika

@@ -184,4 +184,35 @@ Record read(JsonView object, const Table& table) {
     return record;
 }
 
+namespace detail {
+
+template <class Enum>
+const char* rawWord(Enum value) {
+    return rawValue(value);
+}
+
+}  // namespace detail
+
+// An enumeration kept as its raw word (`rawValue`, declared beside the enumeration) and read
+// against the list of its `cases`: an unknown word fails with "Unknown value <word>".
+template <auto& cases>
+auto caseWord() {
+    using Enum = std::remove_cvref_t<decltype(cases[0])>;
+    return word<Enum>(
+        detail::rawWord<Enum>,
+        [](std::string_view text) { return caseOf(text, cases, detail::rawWord<Enum>); }, "Unknown value ");
+}
+
+// A UUID in text (8-4-4-4-12 hex digits, either case), kept as written; other text fails with
+// `fault`.
+struct UUIDText {
+    const char* fault = "Expected UUID";
+
+    void write(Json& object, std::string_view key, const std::string& value) const { object[std::string(key)] = value; }
+    void read(JsonView object, std::string_view key, std::string& out) const {
+        out = requireString(object, key);
+        if (!isUUID(out)) throw DecodeError(std::string(key), fault);
+    }
+};
+
 }  // namespace ondrika::json

@@ -190,6 +190,33 @@ TEST(AnalysisReportJson, ReportsKeptInTheStoreReadBackExactly) {
     EXPECT_FALSE(damaged.value);
 }
 
+TEST(AnalysisReportJson, TheSampleFolderReportsAreWrittenBackByteForByte) {
+    // Documents the application wrote: read and saved again, each must come out as it was.
+    struct Case {
+        const char* file;
+        bool list;
+    };
+    const Case cases[] = {
+        {"app/busy/analysis-history.json", true},
+        {"app/busy/reports/report-full.json", false},
+        {"app/busy/reports/report-no-ai.json", false},
+    };
+    testing::TempDir folder;
+    LocalStore store(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const JsonDocument stored = testing::fixtureDocument(c.file);
+        Json again = Json::array();
+        if (c.list) {
+            for (const auto& report : reportListFromJson(stored)) again.push_back(toJson(report));
+        } else {
+            again = toJson(analysisReportFromJson(stored));
+        }
+        store.save("again", again);
+        EXPECT_EQ(testing::readFile(store.fileFor("again")), testing::fixtureText(c.file));
+    }
+}
+
 TEST(AnalysisReportHeadline, NamesThePickOrTheVerdictWithoutFullStops) {
     struct Case {
         const char* name;

@@ -157,5 +157,75 @@ TEST(JsonTable, ANumberThatIsNotFiniteIsNotWritten) {
     EXPECT_THROW((void)json::write(sample, kSampleFields), EncodeError);
 }
 
+enum class Size { small, large };
+
+const char* rawValue(Size size) { return size == Size::small ? "small" : "large"; }
+
+constexpr Size kAllSizes[] = {Size::small, Size::large};
+
+// A record of the forms that check their text: a word among listed cases and a UUID.
+struct Ticket {
+    std::string id;
+    Size size = Size::small;
+    std::optional<Size> upgrade;
+    friend bool operator==(const Ticket&, const Ticket&) = default;
+};
+
+const auto kSizeWord = json::caseWord<kAllSizes>();
+
+const auto kTicketFields =
+    json::fields(json::field("id", &Ticket::id, json::UUIDText{}), json::field("size", &Ticket::size, kSizeWord),
+                 json::field("upgrade", &Ticket::upgrade, kSizeWord));
+
+const auto kTicketWithOwnSentenceFields = json::fields(json::field("id", &Ticket::id, json::UUIDText{"Not a ticket"}));
+
+TEST(JsonTable, ListedWordsAndUUIDsAreWrittenAsTheyAreAndReadBackChecked) {
+    const Ticket ticket{"0C9A5E1B-2f3d-4a7b-8c6e-1d2f3a4b5c6d", Size::large, Size::small};
+    const Json written = json::write(ticket, kTicketFields);
+    EXPECT_EQ(written, Json::parse(R"({"id": "0C9A5E1B-2f3d-4a7b-8c6e-1d2f3a4b5c6d", "size": "large",
+                                       "upgrade": "small"})"));
+    EXPECT_EQ(json::read<Ticket>(JsonDocument(written), kTicketFields), ticket);
+
+    Json plain = written;
+    plain.erase("upgrade");
+    EXPECT_EQ(json::read<Ticket>(JsonDocument(plain), kTicketFields).upgrade, std::nullopt);
+    plain["upgrade"] = nullptr;
+    EXPECT_EQ(json::read<Ticket>(JsonDocument(plain), kTicketFields).upgrade, std::nullopt);
+
+    struct Case {
+        const char* key;
+        Json value;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"id", "0c9a5e1b-2f3d-4a7b-8c6e-1d2f3a4b5c6", "Expected UUID"},
+        {"id", 7, "Expected string"},
+        {"size", "Large", "Unknown value Large"},
+        {"size", 1, "Expected string"},
+        {"upgrade", "huge", "Unknown value huge"},
+        {"upgrade", false, "Expected string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        Json document = written;
+        document[c.key] = c.value;
+        try {
+            (void)json::read<Ticket>(JsonDocument(document), kTicketFields);
+            ADD_FAILURE() << "read";
+        } catch (const DecodeError& error) {
+            EXPECT_EQ(error.path(), c.key);
+            EXPECT_EQ(error.detail(), c.detail);
+        }
+    }
+
+    try {
+        (void)json::read<Ticket>(JsonDocument(Json{{"id", "ticket-1"}}), kTicketWithOwnSentenceFields);
+        ADD_FAILURE() << "read";
+    } catch (const DecodeError& error) {
+        EXPECT_EQ(error.path(), "id");
+        EXPECT_EQ(error.detail(), "Not a ticket");
+    }
+}
+
 }  // namespace
 }  // namespace ondrika
