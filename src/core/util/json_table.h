@@ -184,4 +184,11 @@ Record read(JsonView object, const Table& table) {
     return record;
 }
 
+// A UUID in text (8-4-4-4-12 hex digits, either case), kept as written; anything else fails with
+// "Expected UUID".
+struct UUID {
+    void write(Json& object, std::string_view key, const std::string& value) const { object[std::string(key)] = value; }
+    void read(JsonView object, std::string_view key, std::string& out) const { out = requireUUID(object, key); }
+};
+
 }  // namespace ondrika::json
