@@ -1,5 +1,6 @@
 #include "core/collect/redeem_journal.h"
 
+#include "core/util/json_table.h"
 #include "core/util/text.h"
 
 namespace ondrika {
@@ -7,23 +8,14 @@ namespace {
 
 std::string key(std::string_view conditionID) { return Text::lowercase(conditionID); }
 
-Json toJson(const RedeemJournal::Entry& entry) {
-    Json json = Json::object();
-    json["reference"] = entry.reference;
-    json["viaRelayer"] = entry.viaRelayer;
-    json["confirmed"] = entry.confirmed;
-    json::putDate(json, "at", entry.at);
-    return json;
-}
+const auto kRedeemEntryFields =
+    json::fields(json::field("reference", &RedeemJournal::Entry::reference),
+                 json::field("viaRelayer", &RedeemJournal::Entry::viaRelayer),
+                 json::field("confirmed", &RedeemJournal::Entry::confirmed),
+                 json::field("at", &RedeemJournal::Entry::at));
 
-RedeemJournal::Entry entryFromJson(JsonView json) {
-    RedeemJournal::Entry entry;
-    entry.reference = json::requireString(json, "reference");
-    entry.viaRelayer = json::requireBool(json, "viaRelayer");
-    entry.confirmed = json::requireBool(json, "confirmed");
-    entry.at = json::requireDate(json, "at");
-    return entry;
-}
+Json toJson(const RedeemJournal::Entry& entry) { return json::write(entry, kRedeemEntryFields); }
+RedeemJournal::Entry entryFromJson(JsonView json) { return json::read<RedeemJournal::Entry>(json, kRedeemEntryFields); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "core/collect/redeemable_position.h"
 
+#include "core/util/json_table.h"
+
 namespace ondrika {
 
 double WinningMarket::value() const {
@@ -8,36 +10,23 @@ double WinningMarket::value() const {
     return total;
 }
 
-Json toJson(const RedeemablePosition& position) {
-    Json json = Json::object();
-    json["wallet"] = position.wallet;
-    json["conditionID"] = position.conditionID;
-    json["tokenID"] = position.tokenID;
-    json["oppositeTokenID"] = position.oppositeTokenID;
-    json["outcomeIndex"] = position.outcomeIndex;
-    json["outcome"] = position.outcome;
-    json["title"] = position.title;
-    json["slug"] = position.slug;
-    json::put(json, "size", position.size);
-    json::put(json, "price", position.price);
-    json["negRisk"] = position.negRisk;
-    return json;
-}
+namespace {
 
+const auto kRedeemablePositionFields = json::fields(
+    json::field("wallet", &RedeemablePosition::wallet), json::field("conditionID", &RedeemablePosition::conditionID),
+    json::field("tokenID", &RedeemablePosition::tokenID),
+    json::field("oppositeTokenID", &RedeemablePosition::oppositeTokenID),
+    json::field("outcomeIndex", &RedeemablePosition::outcomeIndex),
+    json::field("outcome", &RedeemablePosition::outcome),
+    json::field("title", &RedeemablePosition::title), json::field("slug", &RedeemablePosition::slug),
+    json::field("size", &RedeemablePosition::size), json::field("price", &RedeemablePosition::price),
+    json::field("negRisk", &RedeemablePosition::negRisk));
+
+}  // namespace
+
+Json toJson(const RedeemablePosition& position) { return json::write(position, kRedeemablePositionFields); }
 RedeemablePosition redeemablePositionFromJson(JsonView json) {
-    RedeemablePosition position;
-    position.wallet = json::requireString(json, "wallet");
-    position.conditionID = json::requireString(json, "conditionID");
-    position.tokenID = json::requireString(json, "tokenID");
-    position.oppositeTokenID = json::requireString(json, "oppositeTokenID");
-    position.outcomeIndex = json::requireInteger(json, "outcomeIndex");
-    position.outcome = json::requireString(json, "outcome");
-    position.title = json::requireString(json, "title");
-    position.slug = json::requireString(json, "slug");
-    position.size = json::requireNumber(json, "size");
-    position.price = json::requireNumber(json, "price");
-    position.negRisk = json::requireBool(json, "negRisk");
-    return position;
+    return json::read<RedeemablePosition>(json, kRedeemablePositionFields);
 }
 
 }  // namespace ondrika

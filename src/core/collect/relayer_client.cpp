@@ -6,6 +6,7 @@
 #include "core/trading/eth_encoding.h"
 #include "core/trading/redeem_error.h"
 #include "core/util/encoding.h"
+#include "core/util/json_table.h"
 #include "core/util/text.h"
 #include "core/util/wipe.h"
 
@@ -44,15 +45,16 @@ JsonDocument replyObject(const std::string& body) {
 RelayerCredentials::RelayerCredentials(std::string_view key, std::string_view signer)
     : apiKey(Text::trim(key)), address(Text::trim(signer)) {}
 
-Json toJson(const RelayerCredentials& credentials) {
-    return Json{{"apiKey", credentials.apiKey}, {"address", credentials.address}};
-}
+namespace {
 
+const auto kRelayerCredentialsFields = json::fields(json::field("apiKey", &RelayerCredentials::apiKey),
+                                                    json::field("address", &RelayerCredentials::address));
+
+}  // namespace
+
+Json toJson(const RelayerCredentials& credentials) { return json::write(credentials, kRelayerCredentialsFields); }
 RelayerCredentials relayerCredentialsFromJson(JsonView json) {
-    RelayerCredentials credentials;
-    credentials.apiKey = json::requireString(json, "apiKey");
-    credentials.address = json::requireString(json, "address");
-    return credentials;
+    return json::read<RelayerCredentials>(json, kRelayerCredentialsFields);
 }
 
 namespace RelayerSecrets {

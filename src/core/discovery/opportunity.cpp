@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 
@@ -51,49 +51,33 @@ std::optional<Opportunity::Kind> fromRaw(std::string_view text) {
 
 }  // namespace OpportunityKindInfo
 
-Json toJson(const Opportunity::Leg& leg) {
-    Json object = Json::object();
-    object["market"] = toJson(leg.market);
-    object["side"] = leg.side;
-    json::put(object, "cost", leg.cost);
-    return object;
-}
+namespace {
 
-Json toJson(const Opportunity& opportunity) {
-    Json object = Json::object();
-    object["kind"] = OpportunityKindInfo::rawValue(opportunity.kind);
-    object["title"] = opportunity.title;
-    object["detail"] = opportunity.detail;
-    Json legs = Json::array();
-    for (const auto& leg : opportunity.legs) legs.push_back(toJson(leg));
-    object["legs"] = std::move(legs);
-    json::put(object, "cost", opportunity.cost);
-    json::put(object, "minPayout", opportunity.minPayout);
-    object["caution"] = opportunity.caution;
-    return object;
-}
+const auto kOpportunityLegFields = json::fields(
+    json::field("market", &Opportunity::Leg::market, json::nestedRecord<Market>(toJson, marketFromJson)),
+    json::field("side", &Opportunity::Leg::side), json::field("cost", &Opportunity::Leg::cost));
 
+}  // namespace
+
+Json toJson(const Opportunity::Leg& leg) { return json::write(leg, kOpportunityLegFields); }
 Opportunity::Leg opportunityLegFromJson(JsonView json) {
-    if (!json.isObject()) throw DecodeError("", "Expected object");
-    Opportunity::Leg leg;
-    leg.market = json::nested(json, "market", marketFromJson);
-    leg.side = json::requireInteger(json, "side");
-    leg.cost = json::requireNumber(json, "cost");
-    return leg;
+    return json::read<Opportunity::Leg>(json, kOpportunityLegFields);
 }
 
-Opportunity opportunityFromJson(JsonView json) {
-    if (!json.isObject()) throw DecodeError("", "Expected object");
-    Opportunity opportunity;
-    opportunity.kind = json::requireWord(json, "kind", Opportunity::allKinds, OpportunityKindInfo::rawValue);
-    opportunity.title = json::requireString(json, "title");
-    opportunity.detail = json::requireString(json, "detail");
-    opportunity.legs = json::requireList(json, "legs", opportunityLegFromJson);
-    opportunity.cost = json::requireNumber(json, "cost");
-    opportunity.minPayout = json::requireNumber(json, "minPayout");
-    opportunity.caution = json::requireString(json, "caution");
-    return opportunity;
-}
+namespace {
+
+const auto kOpportunityFields = json::fields(
+    json::field("kind", &Opportunity::kind,
+                json::word(OpportunityKindInfo::rawValue, OpportunityKindInfo::fromRaw, "Unknown value ")),
+    json::field("title", &Opportunity::title), json::field("detail", &Opportunity::detail),
+    json::field("legs", &Opportunity::legs, json::nestedRecord<Opportunity::Leg>(toJson, opportunityLegFromJson)),
+    json::field("cost", &Opportunity::cost), json::field("minPayout", &Opportunity::minPayout),
+    json::field("caution", &Opportunity::caution));
+
+}  // namespace
+
+Json toJson(const Opportunity& opportunity) { return json::write(opportunity, kOpportunityFields); }
+Opportunity opportunityFromJson(JsonView json) { return json::read<Opportunity>(json, kOpportunityFields); }
 
 std::size_t hashValue(const Opportunity::Leg& leg) {
     std::size_t seed = hashValue(leg.market);

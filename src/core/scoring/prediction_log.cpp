@@ -5,66 +5,37 @@
 
 #include "core/storage/local_store.h"
 #include "core/util/date_text.h"
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 
-Json toJson(const LoggedPrediction& row) {
-    Json json = Json::object();
-    json["id"] = row.id;
-    json::putDate(json, "createdAt", row.createdAt);
-    json["marketID"] = row.marketID;
-    json["question"] = row.question;
-    json["leadTokenID"] = row.leadTokenID;
-    json::put(json, "marketPrice", row.marketPrice);
-    json::put(json, "engineFair", row.engineFair);
-    json::put(json, "engineFairNoAI", row.engineFairNoAI);
-    json::putOptional(json, "aiEngine", row.aiEngine);
-    if (row.decisions) json["decisions"] = toJson(*row.decisions);
-    json::putOptional(json, "leanOutcome", row.leanOutcome);
-    json::putOptional(json, "leanStrength", row.leanStrength);
-    json::putOptional(json, "pickOutcomeIndex", row.pickOutcomeIndex);
-    json::put(json, "pickPrice", row.pickPrice);
-    json::put(json, "newsFace", row.newsFace);
-    json::put(json, "whaleFace", row.whaleFace);
-    json::putOptional(json, "verdict", row.verdict);
-    json::putOptional(json, "callSide", row.callSide);
-    json::put(json, "callCost", row.callCost);
-    json::putOptional(json, "leadWon", row.leadWon);
-    json::putDate(json, "resolvedCheckedAt", row.resolvedCheckedAt);
-    json::put(json, "newsFrom", row.newsFrom);
-    json::put(json, "whaleFrom", row.whaleFrom);
-    if (row.voided) json["voided"] = true;
-    return json;
-}
+namespace {
 
+const auto kLoggedPredictionFields = json::fields(
+    json::field("id", &LoggedPrediction::id, json::UUIDText{}), json::field("createdAt", &LoggedPrediction::createdAt),
+    json::field("marketID", &LoggedPrediction::marketID), json::field("question", &LoggedPrediction::question),
+    json::field("leadTokenID", &LoggedPrediction::leadTokenID),
+    json::field("marketPrice", &LoggedPrediction::marketPrice), json::field("engineFair", &LoggedPrediction::engineFair),
+    json::field("engineFairNoAI", &LoggedPrediction::engineFairNoAI),
+    json::field("aiEngine", &LoggedPrediction::aiEngine),
+    json::field("decisions", &LoggedPrediction::decisions,
+                json::nestedRecord<AIDecisions>(toJson, decisionsFromJson)),
+    json::field("leanOutcome", &LoggedPrediction::leanOutcome),
+    json::field("leanStrength", &LoggedPrediction::leanStrength),
+    json::field("pickOutcomeIndex", &LoggedPrediction::pickOutcomeIndex),
+    json::field("pickPrice", &LoggedPrediction::pickPrice), json::field("newsFace", &LoggedPrediction::newsFace),
+    json::field("whaleFace", &LoggedPrediction::whaleFace), json::field("verdict", &LoggedPrediction::verdict),
+    json::field("callSide", &LoggedPrediction::callSide), json::field("callCost", &LoggedPrediction::callCost),
+    json::field("leadWon", &LoggedPrediction::leadWon),
+    json::field("resolvedCheckedAt", &LoggedPrediction::resolvedCheckedAt),
+    json::field("newsFrom", &LoggedPrediction::newsFrom), json::field("whaleFrom", &LoggedPrediction::whaleFrom),
+    json::field("voided", &LoggedPrediction::voided, json::Flag{}));
+
+}  // namespace
+
+Json toJson(const LoggedPrediction& row) { return json::write(row, kLoggedPredictionFields); }
 LoggedPrediction loggedPredictionFromJson(JsonView json) {
-    return LoggedPrediction{
-        .id = json::requireUUID(json, "id"),
-        .createdAt = json::requireDate(json, "createdAt"),
-        .marketID = json::requireString(json, "marketID"),
-        .question = json::requireString(json, "question"),
-        .leadTokenID = json::requireString(json, "leadTokenID"),
-        .marketPrice = json::requireNumber(json, "marketPrice"),
-        .engineFair = json::requireNumber(json, "engineFair"),
-        .engineFairNoAI = json::requireNumber(json, "engineFairNoAI"),
-        .aiEngine = json::optionalString(json, "aiEngine"),
-        .decisions = json::optionalNested(json, "decisions", decisionsFromJson),
-        .leanOutcome = json::optionalInteger(json, "leanOutcome"),
-        .leanStrength = json::optionalString(json, "leanStrength"),
-        .pickOutcomeIndex = json::optionalInteger(json, "pickOutcomeIndex"),
-        .pickPrice = json::optionalNumber(json, "pickPrice"),
-        .newsFace = json::optionalNumber(json, "newsFace"),
-        .whaleFace = json::optionalNumber(json, "whaleFace"),
-        .verdict = json::optionalString(json, "verdict"),
-        .callSide = json::optionalInteger(json, "callSide"),
-        .callCost = json::optionalNumber(json, "callCost"),
-        .leadWon = json::optionalBool(json, "leadWon"),
-        .resolvedCheckedAt = json::optionalDate(json, "resolvedCheckedAt"),
-        .newsFrom = json::optionalNumber(json, "newsFrom"),
-        .whaleFrom = json::optionalNumber(json, "whaleFrom"),
-        .voided = json::optionalBool(json, "voided").value_or(false),
-    };
+    return json::read<LoggedPrediction>(json, kLoggedPredictionFields);
 }
 
 namespace PredictionLog {

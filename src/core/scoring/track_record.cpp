@@ -10,6 +10,7 @@
 #include <fmt/printf.h>
 
 #include "core/engine/fair_value.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 namespace {
@@ -89,13 +90,15 @@ double brierOf(const std::vector<const LoggedPrediction*>& rows, double LoggedPr
     return Backtest::brier(probabilities, outcomes);
 }
 
-// Not-a-number Brier scores (no graded markets) are left out and read back as NaN.
-void putIfFinite(Json& json, std::string_view key, double value) {
-    if (std::isfinite(value)) json::put(json, key, value);
-}
-double numberOrNaN(JsonView json, std::string_view key) {
-    return json::optionalNumber(json, key).value_or(std::numeric_limits<double>::quiet_NaN());
-}
+// A Brier score that is not a number (no graded markets) is left out, and read back as NaN.
+struct BrierScore {
+    void write(Json& json, std::string_view key, double value) const {
+        if (std::isfinite(value)) json::put(json, key, value);
+    }
+    void read(JsonView json, std::string_view key, double& out) const {
+        out = json::optionalNumber(json, key).value_or(std::numeric_limits<double>::quiet_NaN());
+    }
+};
 
 }  // namespace
 
@@ -169,59 +172,38 @@ TrackRecord TrackRecord::compute(const std::vector<LoggedPrediction>& log) {
     return record;
 }
 
-Json toJson(const SignalGrade& grade) {
-    Json json = Json::object();
-    json["n"] = grade.n;
-    putIfFinite(json, "marketBrier", grade.marketBrier);
-    putIfFinite(json, "signalBrier", grade.signalBrier);
-    putIfFinite(json, "lowerBound", grade.lowerBound);
-    return json;
-}
+namespace {
 
-SignalGrade signalGradeFromJson(JsonView json) {
-    return {json::requireInteger(json, "n"), numberOrNaN(json, "marketBrier"), numberOrNaN(json, "signalBrier"),
-            numberOrNaN(json, "lowerBound")};
-}
+const auto kSignalGradeFields = json::fields(
+    json::field("n", &SignalGrade::n), json::field("marketBrier", &SignalGrade::marketBrier, BrierScore{}),
+    json::field("signalBrier", &SignalGrade::signalBrier, BrierScore{}),
+    json::field("lowerBound", &SignalGrade::lowerBound, BrierScore{}));
 
-Json toJson(const TrackRecord& record) {
-    Json json = Json::object();
-    json["resolved"] = record.resolved;
-    json["pending"] = record.pending;
-    putIfFinite(json, "marketBrier", record.marketBrier);
-    putIfFinite(json, "engineBrier", record.engineBrier);
-    putIfFinite(json, "engineNoAIBrier", record.engineNoAIBrier);
-    json["picks"] = record.picks;
-    json["pickWins"] = record.pickWins;
-    json::put(json, "pickROI", record.pickROI);
-    Json buckets = Json::array();
-    for (const auto& bucket : record.newsBuckets) buckets.push_back(Backtest::toJson(bucket));
-    json["newsBuckets"] = std::move(buckets);
-    json["news"] = toJson(record.news);
-    json["whales"] = toJson(record.whales);
-    json["calls"] = record.calls;
-    json["callWins"] = record.callWins;
-    json::put(json, "callROI", record.callROI);
-    return json;
-}
+}  // namespace
 
-TrackRecord trackRecordFromJson(JsonView json) {
-    TrackRecord record;
-    record.resolved = json::requireInteger(json, "resolved");
-    record.pending = json::requireInteger(json, "pending");
-    record.marketBrier = numberOrNaN(json, "marketBrier");
-    record.engineBrier = numberOrNaN(json, "engineBrier");
-    record.engineNoAIBrier = numberOrNaN(json, "engineNoAIBrier");
-    record.picks = json::requireInteger(json, "picks");
-    record.pickWins = json::requireInteger(json, "pickWins");
-    record.pickROI = json::requireNumber(json, "pickROI");
-    record.newsBuckets = json::requireList(json, "newsBuckets", Backtest::bucketFromJson);
-    record.news = json::nested(json, "news", signalGradeFromJson);
-    record.whales = json::nested(json, "whales", signalGradeFromJson);
-    record.calls = json::requireInteger(json, "calls");
-    record.callWins = json::requireInteger(json, "callWins");
-    record.callROI = json::requireNumber(json, "callROI");
-    return record;
-}
+Json toJson(const SignalGrade& grade) { return json::write(grade, kSignalGradeFields); }
+SignalGrade signalGradeFromJson(JsonView json) { return json::read<SignalGrade>(json, kSignalGradeFields); }
+
+namespace {
+
+const auto kTrackRecordFields = json::fields(
+    json::field("resolved", &TrackRecord::resolved), json::field("pending", &TrackRecord::pending),
+    json::field("marketBrier", &TrackRecord::marketBrier, BrierScore{}),
+    json::field("engineBrier", &TrackRecord::engineBrier, BrierScore{}),
+    json::field("engineNoAIBrier", &TrackRecord::engineNoAIBrier, BrierScore{}),
+    json::field("picks", &TrackRecord::picks), json::field("pickWins", &TrackRecord::pickWins),
+    json::field("pickROI", &TrackRecord::pickROI),
+    json::field("newsBuckets", &TrackRecord::newsBuckets,
+                json::nestedRecord<Backtest::Bucket>(Backtest::toJson, Backtest::bucketFromJson)),
+    json::field("news", &TrackRecord::news, json::nestedRecord<SignalGrade>(toJson, signalGradeFromJson)),
+    json::field("whales", &TrackRecord::whales, json::nestedRecord<SignalGrade>(toJson, signalGradeFromJson)),
+    json::field("calls", &TrackRecord::calls), json::field("callWins", &TrackRecord::callWins),
+    json::field("callROI", &TrackRecord::callROI));
+
+}  // namespace
+
+Json toJson(const TrackRecord& record) { return json::write(record, kTrackRecordFields); }
+TrackRecord trackRecordFromJson(JsonView json) { return json::read<TrackRecord>(json, kTrackRecordFields); }
 
 std::vector<SignalPromotion> promoteProvenSignals(EngineParams& params, const TrackRecord& record) {
     struct Candidate {

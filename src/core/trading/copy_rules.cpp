@@ -7,7 +7,7 @@
 #include "core/storage/local_store.h"
 #include "core/util/date_text.h"
 #include "core/util/encoding.h"
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 
@@ -48,83 +48,60 @@ CopyLogEntry CopyLogEntry::make(TimePoint date, std::string walletLabel, std::st
     };
 }
 
-Json toJson(const CopyRules& rules) {
-    Json json = Json::object();
-    json["enabled"] = rules.enabled;
-    json["liveOrders"] = rules.liveOrders;
-    json["wallets"] = Json(rules.wallets);
-    json::put(json, "perTradeUSD", rules.perTradeUSD);
-    json::put(json, "dailyCapUSD", rules.dailyCapUSD);
-    json::put(json, "maxSlippage", rules.maxSlippage);
-    json::put(json, "minPrice", rules.minPrice);
-    json::put(json, "maxPrice", rules.maxPrice);
-    json::put(json, "minWhaleNotional", rules.minWhaleNotional);
-    json::put(json, "maxTradeAgeSeconds", rules.maxTradeAgeSeconds);
-    return json;
-}
+namespace {
 
-Json toJson(const CopyLogEntry& entry) {
-    Json json = Json::object();
-    json["id"] = entry.id;
-    json::putDate(json, "date", entry.date);
-    json["walletLabel"] = entry.walletLabel;
-    json["market"] = entry.market;
-    json["outcome"] = entry.outcome;
-    json::put(json, "whalePrice", entry.whalePrice);
-    json::put(json, "usd", entry.usd);
-    json::put(json, "maxPrice", entry.maxPrice);
-    json["live"] = entry.live;
-    json["result"] = entry.result;
-    json["ok"] = entry.ok;
-    if (entry.unanswered != CopyLogEntry::Unanswered::no) {
-        json["unanswered"] = entry.unanswered == CopyLogEntry::Unanswered::sending ? "sending" : "lost";
+// The copied addresses: a list of texts on disk, a set in memory.
+struct AddressSet {
+    void write(Json& object, std::string_view key, const std::set<std::string>& addresses) const {
+        object[std::string(key)] = Json(addresses);
     }
-    if (entry.holdUntil) json::putDate(json, "holdUntil", *entry.holdUntil);
-    return json;
-}
-
-CopyRules copyRulesFromJson(JsonView json) {
-    const auto address = [](JsonView value) {
-        if (!value.isString()) throw DecodeError("", "Expected string");
-        return std::string(value.string());
-    };
-    const std::vector<std::string> wallets = json::requireList(json, "wallets", address);
-    return CopyRules{
-        .enabled = json::requireBool(json, "enabled"),
-        .liveOrders = json::requireBool(json, "liveOrders"),
-        .wallets = std::set<std::string>(wallets.begin(), wallets.end()),
-        .perTradeUSD = json::requireNumber(json, "perTradeUSD"),
-        .dailyCapUSD = json::requireNumber(json, "dailyCapUSD"),
-        .maxSlippage = json::requireNumber(json, "maxSlippage"),
-        .minPrice = json::requireNumber(json, "minPrice"),
-        .maxPrice = json::requireNumber(json, "maxPrice"),
-        .minWhaleNotional = json::requireNumber(json, "minWhaleNotional"),
-        .maxTradeAgeSeconds = json::requireNumber(json, "maxTradeAgeSeconds"),
-    };
-}
-
-CopyLogEntry copyLogEntryFromJson(JsonView json) {
-    // An order whose answer is not known stays counted, whatever word a later version wrote.
-    CopyLogEntry::Unanswered unanswered = CopyLogEntry::Unanswered::no;
-    if (const auto word = json::optionalString(json, "unanswered")) {
-        unanswered = *word == "sending" ? CopyLogEntry::Unanswered::sending : CopyLogEntry::Unanswered::lost;
+    void read(JsonView object, std::string_view key, std::set<std::string>& out) const {
+        const std::vector<std::string> addresses = json::requireList(object, key, [](JsonView value) {
+            if (!value.isString()) throw DecodeError("", "Expected string");
+            return std::string(value.string());
+        });
+        out = std::set<std::string>(addresses.begin(), addresses.end());
     }
-    return CopyLogEntry{
-        .id = json::requireUUID(json, "id"),
-        .date = json::requireDate(json, "date"),
-        .walletLabel = json::requireString(json, "walletLabel"),
-        .market = json::requireString(json, "market"),
-        .outcome = json::requireString(json, "outcome"),
-        .whalePrice = json::requireNumber(json, "whalePrice"),
-        .usd = json::requireNumber(json, "usd"),
-        .maxPrice = json::requireNumber(json, "maxPrice"),
-        .live = json::requireBool(json, "live"),
-        .result = json::requireString(json, "result"),
-        .ok = json::requireBool(json, "ok"),
-        .unanswered = unanswered,
-        .holdUntil = json::optionalDate(json, "holdUntil"),
-    };
-}
+};
+
+// An order without a known answer, left out while there is none. It stays counted whatever word
+// a later version wrote: any word but "sending" reads as lost.
+struct UnansweredWord {
+    void write(Json& object, std::string_view key, CopyLogEntry::Unanswered value) const {
+        if (value != CopyLogEntry::Unanswered::no) {
+            object[std::string(key)] = value == CopyLogEntry::Unanswered::sending ? "sending" : "lost";
+        }
+    }
+    void read(JsonView object, std::string_view key, CopyLogEntry::Unanswered& out) const {
+        const auto word = json::optionalString(object, key);
+        if (!word) out = CopyLogEntry::Unanswered::no;
+        else out = *word == "sending" ? CopyLogEntry::Unanswered::sending : CopyLogEntry::Unanswered::lost;
+    }
+};
+
+const auto kCopyRulesFields = json::fields(
+    json::field("wallets", &CopyRules::wallets, AddressSet{}), json::field("enabled", &CopyRules::enabled),
+    json::field("liveOrders", &CopyRules::liveOrders), json::field("perTradeUSD", &CopyRules::perTradeUSD),
+    json::field("dailyCapUSD", &CopyRules::dailyCapUSD), json::field("maxSlippage", &CopyRules::maxSlippage),
+    json::field("minPrice", &CopyRules::minPrice), json::field("maxPrice", &CopyRules::maxPrice),
+    json::field("minWhaleNotional", &CopyRules::minWhaleNotional),
+    json::field("maxTradeAgeSeconds", &CopyRules::maxTradeAgeSeconds));
+
+const auto kCopyLogEntryFields = json::fields(
+    json::field("unanswered", &CopyLogEntry::unanswered, UnansweredWord{}),
+    json::field("id", &CopyLogEntry::id, json::UUIDText{}), json::field("date", &CopyLogEntry::date),
+    json::field("walletLabel", &CopyLogEntry::walletLabel), json::field("market", &CopyLogEntry::market),
+    json::field("outcome", &CopyLogEntry::outcome), json::field("whalePrice", &CopyLogEntry::whalePrice),
+    json::field("usd", &CopyLogEntry::usd), json::field("maxPrice", &CopyLogEntry::maxPrice),
+    json::field("live", &CopyLogEntry::live), json::field("result", &CopyLogEntry::result),
+    json::field("ok", &CopyLogEntry::ok), json::field("holdUntil", &CopyLogEntry::holdUntil));
+
+}  // namespace
+
+Json toJson(const CopyRules& rules) { return json::write(rules, kCopyRulesFields); }
+Json toJson(const CopyLogEntry& entry) { return json::write(entry, kCopyLogEntryFields); }
+CopyRules copyRulesFromJson(JsonView json) { return json::read<CopyRules>(json, kCopyRulesFields); }
+CopyLogEntry copyLogEntryFromJson(JsonView json) { return json::read<CopyLogEntry>(json, kCopyLogEntryFields); }
 
 namespace CopyLog {
 

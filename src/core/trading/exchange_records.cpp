@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/util/json_table.h"
+
 namespace ondrika {
 
 std::string decimalFromMillionths(std::string_view millionths) {
@@ -17,21 +19,16 @@ std::string decimalFromMillionths(std::string_view millionths) {
     return fraction.empty() ? whole : whole + "." + fraction;
 }
 
-Json toJson(const OrderResult& result) {
-    Json json = Json::object();
-    json["success"] = result.success;
-    json["orderID"] = result.orderID;
-    json["status"] = result.status;
-    json["errorMsg"] = result.errorMsg;
-    json["makingAmount"] = result.makingAmount;
-    json["takingAmount"] = result.takingAmount;
-    return json;
-}
+namespace {
 
-OrderResult orderResultFromJson(JsonView json) {
-    return {json::requireBool(json, "success"),       json::requireString(json, "orderID"),
-            json::requireString(json, "status"),      json::requireString(json, "errorMsg"),
-            json::requireString(json, "makingAmount"), json::requireString(json, "takingAmount")};
-}
+const auto kOrderResultFields = json::fields(
+    json::field("success", &OrderResult::success), json::field("orderID", &OrderResult::orderID),
+    json::field("status", &OrderResult::status), json::field("errorMsg", &OrderResult::errorMsg),
+    json::field("makingAmount", &OrderResult::makingAmount), json::field("takingAmount", &OrderResult::takingAmount));
+
+}  // namespace
+
+Json toJson(const OrderResult& result) { return json::write(result, kOrderResultFields); }
+OrderResult orderResultFromJson(JsonView json) { return json::read<OrderResult>(json, kOrderResultFields); }
 
 }  // namespace ondrika

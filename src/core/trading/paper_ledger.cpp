@@ -8,7 +8,7 @@
 #include "core/storage/amount_range.h"
 #include "core/storage/local_store.h"
 #include "core/util/encoding.h"
-#include "core/util/json_records.h"
+#include "core/util/json_table.h"
 
 namespace ondrika {
 
@@ -225,60 +225,42 @@ Loaded<PaperLedger> PaperLedger::load(const LocalStore& store) {
 
 void PaperLedger::save(LocalStore& store) const { store.save(storeKey, toJson(*this)); }
 
-Json toJson(const PaperPosition& position) {
-    Json json = Json::object();
-    json["id"] = position.id;
-    json["marketID"] = position.marketID;
-    json["marketTitle"] = position.marketTitle;
-    json["outcomeName"] = position.outcomeName;
-    json::putOptional(json, "tokenID", position.tokenID);
-    json::put(json, "shares", position.shares);
-    json::put(json, "entryPrice", position.entryPrice);
-    json::putDate(json, "openedAt", position.openedAt);
-    json["source"] = rawValue(position.source);
-    json::putOptional(json, "note", position.note);
-    json["status"] = rawValue(position.status);
-    json::put(json, "exitPrice", position.exitPrice);
-    json::putDate(json, "closedAt", position.closedAt);
-    return json;
+namespace {
+
+std::optional<PaperPosition::Source> sourceFromWord(std::string_view word) {
+    return json::caseOf(word, PaperPosition::allSources, [](PaperPosition::Source source) { return rawValue(source); });
 }
 
-Json toJson(const PaperLedger& ledger) {
-    Json json = Json::object();
-    json::put(json, "startingBalance", ledger.startingBalance);
-    json::put(json, "cash", ledger.cash);
-    Json positions = Json::array();
-    for (const PaperPosition& position : ledger.positions) positions.push_back(toJson(position));
-    json["positions"] = std::move(positions);
-    return json;
+std::optional<PaperPosition::Status> statusFromWord(std::string_view word) {
+    return json::caseOf(word, PaperPosition::allStatuses, [](PaperPosition::Status status) { return rawValue(status); });
 }
 
-PaperPosition paperPositionFromJson(JsonView json) {
-    auto sourceWord = [](PaperPosition::Source source) { return rawValue(source); };
-    auto statusWord = [](PaperPosition::Status status) { return rawValue(status); };
-    return PaperPosition{
-        .id = json::requireUUID(json, "id"),
-        .marketID = json::requireString(json, "marketID"),
-        .marketTitle = json::requireString(json, "marketTitle"),
-        .outcomeName = json::requireString(json, "outcomeName"),
-        .tokenID = json::optionalString(json, "tokenID"),
-        .shares = json::requireNumber(json, "shares"),
-        .entryPrice = json::requireNumber(json, "entryPrice"),
-        .openedAt = json::requireDate(json, "openedAt"),
-        .source = json::requireWord(json, "source", PaperPosition::allSources, sourceWord),
-        .note = json::optionalString(json, "note"),
-        .status = json::requireWord(json, "status", PaperPosition::allStatuses, statusWord),
-        .exitPrice = json::optionalNumber(json, "exitPrice"),
-        .closedAt = json::optionalDate(json, "closedAt"),
-    };
-}
+const auto kPaperPositionFields = json::fields(
+    json::field("id", &PaperPosition::id, json::UUIDText{}), json::field("marketID", &PaperPosition::marketID),
+    json::field("marketTitle", &PaperPosition::marketTitle), json::field("outcomeName", &PaperPosition::outcomeName),
+    json::field("tokenID", &PaperPosition::tokenID), json::field("shares", &PaperPosition::shares),
+    json::field("entryPrice", &PaperPosition::entryPrice), json::field("openedAt", &PaperPosition::openedAt),
+    json::field("source", &PaperPosition::source,
+                json::word<PaperPosition::Source>(rawValue, sourceFromWord, "Unknown value ")),
+    json::field("note", &PaperPosition::note),
+    json::field("status", &PaperPosition::status,
+                json::word<PaperPosition::Status>(rawValue, statusFromWord, "Unknown value ")),
+    json::field("exitPrice", &PaperPosition::exitPrice), json::field("closedAt", &PaperPosition::closedAt));
 
-PaperLedger paperLedgerFromJson(JsonView json) {
-    return PaperLedger{
-        .startingBalance = json::requireNumber(json, "startingBalance"),
-        .cash = json::requireNumber(json, "cash"),
-        .positions = json::requireList(json, "positions", paperPositionFromJson),
-    };
-}
+}  // namespace
+
+Json toJson(const PaperPosition& position) { return json::write(position, kPaperPositionFields); }
+PaperPosition paperPositionFromJson(JsonView json) { return json::read<PaperPosition>(json, kPaperPositionFields); }
+
+namespace {
+
+const auto kPaperLedgerFields = json::fields(
+    json::field("startingBalance", &PaperLedger::startingBalance), json::field("cash", &PaperLedger::cash),
+    json::field("positions", &PaperLedger::positions, json::nestedRecord<PaperPosition>(toJson, paperPositionFromJson)));
+
+}  // namespace
+
+Json toJson(const PaperLedger& ledger) { return json::write(ledger, kPaperLedgerFields); }
+PaperLedger paperLedgerFromJson(JsonView json) { return json::read<PaperLedger>(json, kPaperLedgerFields); }
 
 }  // namespace ondrika

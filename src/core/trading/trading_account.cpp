@@ -1,21 +1,23 @@
 #include "core/trading/trading_account.h"
 
+#include "core/util/json_table.h"
+
 namespace ondrika {
 
 TradingAccount::TradingAccount(EthWallet wallet, const std::optional<std::string>& funder, SignatureType signatureType)
     : wallet(std::move(wallet)), funder(funder.value_or(this->wallet.address())), signatureType(signatureType) {}
 
-Json toJson(const ClobCredentials& credentials) {
-    Json json = Json::object();
-    json["apiKey"] = credentials.apiKey;
-    json["secret"] = credentials.secret;
-    json["passphrase"] = credentials.passphrase;
-    return json;
-}
+namespace {
 
+const auto kClobCredentialsFields =
+    json::fields(json::field("apiKey", &ClobCredentials::apiKey), json::field("secret", &ClobCredentials::secret),
+                 json::field("passphrase", &ClobCredentials::passphrase));
+
+}  // namespace
+
+Json toJson(const ClobCredentials& credentials) { return json::write(credentials, kClobCredentialsFields); }
 ClobCredentials clobCredentialsFromJson(JsonView json) {
-    return {json::requireString(json, "apiKey"), json::requireString(json, "secret"),
-            json::requireString(json, "passphrase")};
+    return json::read<ClobCredentials>(json, kClobCredentialsFields);
 }
 
 }  // namespace ondrika
