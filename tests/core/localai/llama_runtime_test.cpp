@@ -204,6 +204,9 @@ TEST_F(LlamaRuntimeTest, APortTakenBeforeTheServerBindsItIsGivenUpForAnother) {
             EXPECT_EQ(healthStatus(base), 200);
             EXPECT_EQ(picks, c.busyPicks + 1);
             EXPECT_EQ(pidFileText(), std::to_string(*runtime.serverPid()));
+            // The launch that could not bind left no server behind: one started, the one running.
+            EXPECT_EQ(standInEvents(models / light.fileName()),
+                      std::vector<std::string>{"started " + std::to_string(*runtime.serverPid())});
         } else {
             const std::string message = startFailure(runtime, light, LlamaRuntimeError::Kind::failedToStart);
             EXPECT_TRUE(message.starts_with("The built-in AI couldn't start. ")) << message;
