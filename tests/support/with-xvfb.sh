@@ -3,7 +3,10 @@
 # server afterwards. The server picks a free display number itself and says which (-displayfd):
 # `xvfb-run -a` picks the number first and starts the server after, so two sessions started at
 # once may take the same number, and one command then talks to the other's server until that one
-# ends. Only local clients can connect. The command's exit status is passed on.
+# ends. Only local clients can connect. The server never resets: an X server by default starts
+# afresh each time its last client leaves, and a client that connects while it does so is turned
+# away ("unable to open display"), as when a session's programs start one after another. The
+# command's exit status is passed on.
 #   with-xvfb.sh WIDTHxHEIGHTxDEPTH COMMAND [ARGS...]
 set -eu
 
@@ -33,7 +36,7 @@ trap 'exit 143' TERM
 # Starts a server; true once it has said its display number and a client has connected to it.
 start_server() {
     : >"$root/display"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$root/display" 2>"$root/server.err" &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$root/display" 2>"$root/server.err" &
     server=$!
     number=
     for _ in $(seq 1 200); do
@@ -67,10 +70,12 @@ for _ in 1 2 3; do
     refused="$refused $server"
     server=
 done
+# Once reaped, their ids are free for other processes to take: they are not signalled again.
 for pid in $refused; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 done
+refused=
 if [ -z "$started" ]; then
     echo "with-xvfb.sh: no virtual X server took clients: $(cat "$root/server.err")" >&2
     exit 1

@@ -236,10 +236,10 @@ std::string LlamaRuntime::ensureRunning(const LocalModel& model, const CancelTok
                 continue;  // healthy now, or its caller gave up waiting
             }
             // Started for this model, but the caller that waited for it gave up: wait here.
-            return awaitHealth(lock, process_, cancel);
+            return awaitHealth(lock, model, cancel);
         }
         startLocked(model);
-        return awaitHealth(lock, process_, cancel);
+        return awaitHealth(lock, model, cancel);
     }
 }
 
@@ -251,7 +251,7 @@ void LlamaRuntime::startLocked(const LocalModel& model) {
     if (!engine) throw LlamaRuntimeError::engineMissing();
     const fs::path modelFile = modelURL(model);
     if (!isInstalled(model)) throw LlamaRuntimeError::modelMissing();
-    port_ = freePort();
+    port_ = options_.pickPort ? options_.pickPort() : freePort();
     reapStrays(engine, std::nullopt);
     std::shared_ptr<ChildProcess> child;
     try {
@@ -266,37 +266,54 @@ void LlamaRuntime::startLocked(const LocalModel& model) {
     healthy_ = false;
 }
 
-// `child` is held by value: a stop meanwhile replaces the runtime's own pointer.
-std::string LlamaRuntime::awaitHealth(std::unique_lock<std::mutex>& lock, std::shared_ptr<ChildProcess> child,
+// Waits for the server just started for `model` to answer. One that ends before it answers is
+// started again on another port, up to startAttempts launches in all: its port is only known to
+// have been free when it was picked, and another program may have taken it before the server
+// could bind it. The failure the caller sees carries the last launch's last words.
+std::string LlamaRuntime::awaitHealth(std::unique_lock<std::mutex>& lock, const LocalModel& model,
                                       const CancelToken& cancel) {
     const auto attempt = std::make_shared<Attempt>();
-    attempt->child = child;
     attempt_ = attempt;
-    const std::string base = baseURL(port_);
-    const TimePoint deadline = clock().now() + std::chrono::duration_cast<TimePoint::duration>(startLimit);
+    for (int launch = 1;; ++launch) {
+        // Held here: a stop meanwhile replaces the runtime's own pointer.
+        const std::shared_ptr<ChildProcess> child = process_;
+        attempt->child = child;
+        const std::string base = baseURL(port_);
+        const TimePoint deadline = clock().now() + std::chrono::duration_cast<TimePoint::duration>(startLimit);
 
-    lock.unlock();
-    bool answered = false;
-    try {
-        answered = healthy(child, base, deadline, cancel);
-    } catch (...) {
-        // The caller gave up: the server keeps starting, and the next caller waits for it.
+        lock.unlock();
+        bool answered = false;
+        try {
+            answered = healthy(child, base, deadline, cancel);
+        } catch (...) {
+            // The caller gave up: the server keeps starting, and the next caller waits for it.
+            lock.lock();
+            finish(attempt, nullptr);
+            throw;
+        }
         lock.lock();
-        finish(attempt, nullptr);
-        throw;
-    }
-    lock.lock();
 
-    if (answered && process_ == child) {
-        healthy_ = true;
-        finish(attempt, nullptr);
-        return base;
+        if (answered && process_ == child) {
+            healthy_ = true;
+            finish(attempt, nullptr);
+            return base;
+        }
+        if (process_ == child && !child->running() && launch < startAttempts) {
+            try {
+                startLocked(model);
+            } catch (...) {
+                finish(attempt, std::current_exception());
+                throw;
+            }
+            continue;
+        }
+        // The server ended every time, never answered in time, or was stopped meanwhile.
+        const auto error =
+            std::make_exception_ptr(LlamaRuntimeError::failedToStart(lastCharacters(logTail(), kMessageTail)));
+        if (process_ == child) stopLocked();
+        finish(attempt, error);
+        std::rethrow_exception(error);
     }
-    // The server ended, never answered in time, or was stopped meanwhile.
-    const auto error = std::make_exception_ptr(LlamaRuntimeError::failedToStart(lastCharacters(logTail(), kMessageTail)));
-    if (process_ == child) stopLocked();
-    finish(attempt, error);
-    std::rethrow_exception(error);
 }
 
 bool LlamaRuntime::healthy(const std::shared_ptr<ChildProcess>& child, const std::string& base, TimePoint deadline,

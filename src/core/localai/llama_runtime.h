@@ -67,6 +67,9 @@ public:
     static constexpr Seconds healthPause{0.5};    // between health requests
     static constexpr Seconds healthTimeout{2};    // idle timeout of one health request
     static constexpr int fallbackPort = 18731;
+    // How many times one start launches the server, each time on a new port, while it ends before
+    // answering its health path (another program may take the port before the server binds it).
+    static constexpr int startAttempts = 3;
 
     struct Options {
         const Clock* clock = nullptr;      // nullptr: the system clock
@@ -78,6 +81,8 @@ public:
         std::function<std::optional<std::filesystem::path>()> findEngine;
         // Where other processes are looked at and signalled; nullptr: the system's.
         const ProcessTable* processes = nullptr;
+        // The port each launch offers the server; freePort() when not given.
+        std::function<int()> pickPort;
     };
 
     // Nothing is started; nothing is read or written until asked.
@@ -146,8 +151,7 @@ private:
     const ProcessTable& processTable() const;
     std::optional<std::filesystem::path> findEngine() const;
     void startLocked(const LocalModel& model);
-    std::string awaitHealth(std::unique_lock<std::mutex>& lock, std::shared_ptr<ChildProcess> child,
-                            const CancelToken& cancel);
+    std::string awaitHealth(std::unique_lock<std::mutex>& lock, const LocalModel& model, const CancelToken& cancel);
     bool healthy(const std::shared_ptr<ChildProcess>& child, const std::string& base, TimePoint deadline,
                  const CancelToken& cancel) const;
     void finish(const std::shared_ptr<Attempt>& attempt, std::exception_ptr error);

@@ -87,6 +87,16 @@ protected:
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/Main.qml")));
         return engine.rootObjects().size() == 1 ? qobject_cast<QQuickWindow*>(engine.rootObjects().front()) : nullptr;
     }
+    // Asks for the buy panel over the shown screen; the one side panel that opens.
+    QQuickItem& openBuyPanel(LoadedScreen& screen) {
+        BuyRequest buy;
+        buy.id = "buy-1";
+        state().setBuying(buy);
+        screen.settle();
+        const auto panels = testing::itemsNamed(screen.root(), QStringLiteral("sidePanel"));
+        if (panels.size() != 1) throw std::runtime_error(std::to_string(panels.size()) + " side panels open, not 1");
+        return *panels.front();
+    }
     // An item anywhere in the window, popups included (they live in the window's overlay).
     static QQuickItem& inWindow(const LoadedScreen& screen, const QString& name) {
         const auto items = testing::itemsNamed(*screen.window().contentItem(), name);
@@ -570,13 +580,7 @@ TEST_F(Shell, aSidePanelHoldsTheKeyboardAndThePageBehindTakesNoHover) {
     const auto screen = load();
     screen->show();
     screen->settle();
-    BuyRequest buy;
-    buy.id = "buy-1";
-    state().setBuying(buy);
-    screen->settle();
-    const auto panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
-    ASSERT_EQ(panels.size(), 1);
-    QQuickItem* panel = panels.front();
+    QQuickItem* panel = &openBuyPanel(*screen);
     // Round the panel's controls and past them, each way.
     for (int press = 0; press < 80; ++press) {
         screen->key(press < 40 ? Qt::Key_Tab : Qt::Key_Backtab);
@@ -628,16 +632,11 @@ TEST_F(Shell, aClosedSidePanelGivesTheFocusBackToItsOpener) {
         ASSERT_NE(opener, nullptr);
         opener->forceActiveFocus(Qt::TabFocusReason);
         ASSERT_TRUE(opener->hasActiveFocus());
-        BuyRequest buy;
-        buy.id = "buy-1";
-        state().setBuying(buy);
-        screen->settle();
-        const auto panels = testing::itemsNamed(screen->root(), QStringLiteral("sidePanel"));
-        ASSERT_EQ(panels.size(), 1);
+        QQuickItem& panel = openBuyPanel(*screen);
         ASSERT_FALSE(opener->hasActiveFocus());
         switch (closing) {
         case Closing::escape: screen->key(Qt::Key_Escape); break;
-        case Closing::closeButton: screen->click(*testing::itemsNamed(*panels.front(), QStringLiteral("closeButton")).front()); break;
+        case Closing::closeButton: screen->click(*testing::itemsNamed(panel, QStringLiteral("closeButton")).front()); break;
         case Closing::dimClick: screen->click(screen->find(QStringLiteral("dim"))); break;
         case Closing::action: state().setBuying(std::nullopt); break;
         }

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "core/networking/http_client.h"
+#include "support/fake_http_server.h"
 #include "runtime_fixture.h"
 #include "support/thrown.h"
 
 namespace ondrika {
 namespace {
 
+using testing::FakeHTTPServer;
 using testing::processGone;
 using testing::standInEvents;
 using namespace std::chrono_literals;
@@ -173,6 +175,49 @@ TEST_F(LlamaRuntimeTest, AServerThatNeverTurnsHealthyIsStoppedAfterFourMinutes) 
     EXPECT_EQ(events[1], "term");
     EXPECT_TRUE(processGone(std::stoi(events[0].substr(8))));
     EXPECT_EQ(runtime->serverPid(), std::nullopt);
+}
+
+TEST_F(LlamaRuntimeTest, APortTakenBeforeTheServerBindsItIsGivenUpForAnother) {
+    // Another program takes the port between its pick and the server's bind: here a loopback
+    // server of the test's own, which holds it for the whole test and answers every path with 404.
+    FakeHTTPServer holder;
+    struct Case {
+        const char* name;
+        int busyPicks;  // the first picks that hand out the held port
+    };
+    const Case cases[] = {
+        {"once: the next start takes another port", 1},
+        {"every time: the start fails with the server's last words", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int picks = 0;
+        LlamaRuntime::Options picking = options();
+        picking.pickPort = [&] { return picks++ < c.busyPicks ? holder.port() : LlamaRuntime::freePort(); };
+        LlamaRuntime runtime(models, picking);
+        const LocalModel light = model(std::string("light-") + std::to_string(c.busyPicks));
+
+        if (c.busyPicks < LlamaRuntime::startAttempts) {
+            const std::string base = runtime.ensureRunning(light);
+            EXPECT_NE(runtime.port(), holder.port());
+            EXPECT_EQ(base, "http://127.0.0.1:" + std::to_string(runtime.port()));
+            EXPECT_EQ(healthStatus(base), 200);
+            EXPECT_EQ(picks, c.busyPicks + 1);
+            EXPECT_EQ(pidFileText(), std::to_string(*runtime.serverPid()));
+            // The launch that could not bind left no server behind: one started, the one running.
+            EXPECT_EQ(standInEvents(models / light.fileName()),
+                      std::vector<std::string>{"started " + std::to_string(*runtime.serverPid())});
+        } else {
+            const std::string message = startFailure(runtime, light, LlamaRuntimeError::Kind::failedToStart);
+            EXPECT_TRUE(message.starts_with("The built-in AI couldn't start. ")) << message;
+            EXPECT_TRUE(message.ends_with("error: couldn't bind HTTP server socket, hostname: 127.0.0.1, port: " +
+                                          std::to_string(holder.port()) + "\n"))
+                << message;
+            EXPECT_EQ(picks, LlamaRuntime::startAttempts);  // a few tries, then it gives up
+            EXPECT_EQ(runtime.serverPid(), std::nullopt);
+            EXPECT_FALSE(pidFileExists());
+        }
+    }
 }
 
 TEST_F(LlamaRuntimeTest, AProgramTheSystemWillNotRunFailsWithTheSystemsReason) {

@@ -8,10 +8,7 @@
 // app.ondrika.test.Recorder (same path), each one a JSON object:
 //   {"signature", "appName", "replacesId", "icon", "summary", "body", "actions", "hints", "timeout"}.
 // A caller that asks after posting sees its posts: the bus keeps one sender's messages in order.
-#include <sys/prctl.h>
-
-#include <csignal>
-#include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include <QtCore/QCoreApplication>
@@ -25,6 +22,8 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusVirtualObject>
+
+#include "fake_bus_service.h"
 
 namespace {
 
@@ -83,30 +82,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Leaves with the test that started it, whatever way that one ends.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    QCoreApplication application(argc, argv);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        std::fprintf(stderr, "fake-notifications: no session bus\n");
-        return 1;
-    }
-    NotificationService service;
-    if (!bus.registerVirtualObject(kPath, &service) || !bus.registerService(kService)) {
-        std::fprintf(stderr, "fake-notifications: cannot own %s\n", qPrintable(kService));
-        return 1;
-    }
-    // Qt holds back the delivery of method calls on the session bus of the main thread until the
-    // event loop runs, and hands the calls it held back to the objects only after it has resumed
-    // delivery, so a call arriving in between would overtake them (a Calls answered before the
-    // Notify that came first). Saying "ready" from the event loop, after the resumption queued
-    // when the connection was made, means no call of the test is ever held back.
-    QMetaObject::invokeMethod(
-        &application,
-        [] {
-            std::printf("ready\n");
-            std::fflush(stdout);
-        },
-        Qt::QueuedConnection);
-    return application.exec();
+    return ondrika::testing::serveOnSessionBus(argc, argv, "fake-notifications", kService, kPath,
+                                               [](QDBusConnection&, const QStringList&) {
+                                                   return std::make_unique<NotificationService>();
+                                               });
 }

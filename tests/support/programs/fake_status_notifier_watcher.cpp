@@ -11,10 +11,8 @@
 //   Labels() -> as: every label read, oldest first
 //   ToolTips() -> as: every tooltip read, "title|text", oldest first
 //   Click(s method, i x, i y): sends the newest item Activate, SecondaryActivate or ContextMenu.
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
@@ -24,6 +22,8 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
+
+#include "fake_bus_service.h"
 
 namespace {
 
@@ -156,30 +156,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Leaves with the test that started it, whatever way that one ends.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    QCoreApplication application(argc, argv);
-    const bool host = !application.arguments().contains(QStringLiteral("--no-host"));
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        std::fprintf(stderr, "fake-status-notifier-watcher: no session bus\n");
-        return 1;
-    }
-    Watcher watcher(bus, host);
-    if (!bus.registerVirtualObject(kPath, &watcher) || !bus.registerService(kService)) {
-        std::fprintf(stderr, "fake-status-notifier-watcher: cannot own %s\n", qPrintable(kService));
-        return 1;
-    }
-    // From the event loop, once Qt delivers the bus's calls to the object in order (see
-    // fake_notifications.cpp).
-    QMetaObject::invokeMethod(
-        &application,
-        [] {
-            std::printf("ready\n");
-            std::fflush(stdout);
-        },
-        Qt::QueuedConnection);
-    return application.exec();
+    return ondrika::testing::serveOnSessionBus(argc, argv, "fake-status-notifier-watcher", kService, kPath,
+                                               [](QDBusConnection& bus, const QStringList& arguments) {
+                                                   const bool host = !arguments.contains(QStringLiteral("--no-host"));
+                                                   return std::make_unique<Watcher>(bus, host);
+                                               });
 }
 
 #include "fake_status_notifier_watcher.moc"

@@ -8,8 +8,9 @@
 //   exit CODE TEXT   write TEXT to standard error and exit at once with CODE
 //   say TEXT         write TEXT to standard output at start
 //   ignore-term      shrug off SIGTERM (only SIGKILL ends it)
-// Next to the model file it appends its events to "<model file>.events": "started <pid>" and, on
-// SIGTERM, "term" (or "term ignored").
+// Next to the model file it appends its events to "<model file>.events": "started <pid>" once it
+// holds its port (one that cannot bind it ends with status 1 and leaves none) and, on SIGTERM,
+// "term" (or "term ignored").
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -106,7 +107,6 @@ int main(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = onTerm;
     ::sigaction(SIGTERM, &action, nullptr);
-    writeEvent(("started " + std::to_string(::getpid()) + "\n").c_str());
     std::cerr << "main: loading model '" << model << "'" << std::endl;
 
     httplib::Server server;
@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
         std::cerr << "error: couldn't bind HTTP server socket, hostname: " << host << ", port: " << port << std::endl;
         return 1;
     }
+    writeEvent(("started " + std::to_string(::getpid()) + "\n").c_str());
     // Tests wait for this before their fake clock moves on: the socket accepts from here on.
     std::ofstream(model + ".listening") << ::getpid();
     return server.listen_after_bind() ? 0 : 1;
