@@ -42,6 +42,8 @@ mkdir -p "$screens"
 cat > "$work/differs.sh" <<'DIFFERS'
 tabs() { convert "$1" -crop 530x46+360+8 +repage "$1.tabs.png"; echo "$1.tabs.png"; }
 differs() { [ "$(compare -metric AE -fuzz 10% "$(tabs "$1")" "$(tabs "$2")" null: 2>&1 || true)" != "0" ]; }
+# The tabs are drawn: their strip is not one flat colour.
+drawn() { [ "$(convert "$(tabs "$1")" -format '%[fx:standard_deviation>0.02]' info:)" = 1 ]; }
 DIFFERS
 . "$work/differs.sh"
 cat > "$work/session.sh" <<'SESSION'
@@ -86,17 +88,21 @@ for word in whales WHALES home; do
         echo "FAIL: $word may dump core: $(grep '^Max core' "/proc/$pid/limits")" >&2; kill -9 $pid; exit 1
     fi
     # Entrances settle within a second or two; a slow run (the sanitizers, a loaded machine) takes
-    # longer, so the picture is taken once the tabs look the same a second apart (at most 15 s).
+    # longer, so the picture is taken once the tabs are drawn and look the same a second apart. A
+    # window mapped but not yet drawn also looks the same a second apart: it does not count.
     sleep 2
     import -window root "$work/$word.png"
-    for _ in $(seq 1 15); do
+    settled=
+    for _ in $(seq 1 60); do
         sleep 1
         import -window root "$work/$word.next.png"
         settled=1
         differs "$work/$word.png" "$work/$word.next.png" && settled=
+        drawn "$work/$word.next.png" || settled=
         mv "$work/$word.next.png" "$work/$word.png"
         [ -n "$settled" ] && break
     done
+    [ -n "$settled" ] || { echo "FAIL: the tabs of $word never settled in a minute" >&2; kill -9 $pid; exit 1; }
     terminate $pid "$word"
 done
 
