@@ -10,8 +10,8 @@
 
 #include "app/shell/shell_module.h"
 #include "app/state/opener.h"
-#include "app/state/report_frame.h"
-#include "app/state/report_presenter.h"
+#include "app/presenters/report/report_frame.h"
+#include "app/presenters/report/report_presenter.h"
 #include "core/models/polymarket_us_links.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"

@@ -1,4 +1,4 @@
-#include "app/state/big_money.h"
+#include "app/presenters/bigmoney/big_money.h"
 
 #include <algorithm>
 #include <cmath>

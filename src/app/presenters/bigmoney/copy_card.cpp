@@ -1,4 +1,4 @@
-#include "app/state/copy_card.h"
+#include "app/presenters/bigmoney/copy_card.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
-#include "app/state/settings_texts.h"
+#include "app/presenters/settings/settings_texts.h"
 #include "core/trading/copy_trader.h"
 #include "core/util/date_text.h"
 

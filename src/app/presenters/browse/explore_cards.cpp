@@ -1,4 +1,4 @@
-#include "app/state/explore_cards.h"
+#include "app/presenters/browse/explore_cards.h"
 
 #include <fmt/printf.h>
 #include <unicode/datefmt.h>

@@ -1,10 +1,10 @@
-#include "app/state/explore_presenter.h"
+#include "app/presenters/browse/explore_presenter.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "app/state/app_state.h"
-#include "app/state/explore_cards.h"
+#include "app/presenters/browse/explore_cards.h"
 #include "core/discovery/explore_topic.h"
 #include "core/matching/market_matcher.h"
 

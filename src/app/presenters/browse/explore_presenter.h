@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/state/keyed_list_model.h"
-#include "app/state/state_presenter.h"
+#include "app/presenters/shared/keyed_list_model.h"
+#include "app/presenters/shared/state_presenter.h"
 #include "core/discovery/explore.h"
 #include "core/models/market.h"
 

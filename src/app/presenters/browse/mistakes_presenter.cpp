@@ -1,4 +1,4 @@
-#include "app/state/mistakes_presenter.h"
+#include "app/presenters/browse/mistakes_presenter.h"
 
 #include <fmt/printf.h>
 

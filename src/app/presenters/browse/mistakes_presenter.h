@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/state_presenter.h"
+#include "app/presenters/shared/state_presenter.h"
 #include "core/discovery/opportunity.h"
 #include "core/util/clock.h"
 

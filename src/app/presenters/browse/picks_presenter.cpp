@@ -1,4 +1,4 @@
-#include "app/state/picks_presenter.h"
+#include "app/presenters/browse/picks_presenter.h"
 
 #include <fmt/printf.h>
 

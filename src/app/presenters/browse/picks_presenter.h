@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/state_presenter.h"
+#include "app/presenters/shared/state_presenter.h"
 #include "core/analysis/analysis_report.h"
 #include "core/scoring/track_record.h"
 #include "core/util/clock.h"

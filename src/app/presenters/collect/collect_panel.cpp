@@ -3,7 +3,7 @@
 //
 // Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
 // co_await (a task, or the closure handed to offThread) a second time.
-#include "app/state/collect_panel.h"
+#include "app/presenters/collect/collect_panel.h"
 
 #include <cctype>
 
@@ -11,6 +11,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/collect_wording.h"
 #include "app/state/off_thread.h"
 #include "core/collect/redeem_positions.h"
 #include "core/collect/redeem_wording.h"
@@ -59,12 +60,6 @@ std::string explorerLink(const std::string& hash, const Endpoints& endpoints) {
     const QUrl url(QString::fromStdString(link), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return {};
     return link;
-}
-
-std::string balanceText(const std::optional<double>& tradingBalance, const std::optional<RedeemResult>& result) {
-    if (tradingBalance) return "Your Polymarket balance is now " + Redeem::money(*tradingBalance) + ".";
-    if (result && result->newBalance) return "Your Polymarket balance is now " + Redeem::money(*result->newBalance) + ".";
-    return "It's in your Polymarket balance.";
 }
 
 std::string endpointLine(const std::string& polygonRPC, bool gasless, const std::string& relayer) {
@@ -226,7 +221,7 @@ QString CollectPanel::collectedText() const {
 }
 
 QString CollectPanel::balanceText() const {
-    return qs(CollectRules::balanceText(state_ ? state_->tradingBalance() : std::nullopt, result_));
+    return qs(CollectWording::balanceText(state_ ? state_->tradingBalance() : std::nullopt, result_));
 }
 
 QString CollectPanel::hashText() const {

@@ -37,8 +37,6 @@ int stepPosition(const std::optional<RedeemStage>& stage);
 std::string stepState(int index, int position);
 // The explorer's page of a transaction: only for "0x" and 64 hex digits; empty otherwise.
 std::string explorerLink(const std::string& hash, const Endpoints& endpoints);
-// Where the money went: the balance read after the refreshes wins over the one the collection read.
-std::string balanceText(const std::optional<double>& tradingBalance, const std::optional<RedeemResult>& result);
 // "Polygon RPC: <host>" (the whole setting when it has no host), with " · Relayer: <host>" when
 // the relayer pays.
 std::string endpointLine(const std::string& polygonRPC, bool gasless, const std::string& relayer);

@@ -1,4 +1,4 @@
-#include "app/state/winnings_card.h"
+#include "app/presenters/collect/winnings_card.h"
 
 #include <fmt/printf.h>
 

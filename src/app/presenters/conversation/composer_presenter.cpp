@@ -1,4 +1,4 @@
-#include "app/state/composer_presenter.h"
+#include "app/presenters/conversation/composer_presenter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/state/home_presenter.h"
+#include "app/presenters/conversation/home_presenter.h"
 
 #include <algorithm>
 #include <cmath>

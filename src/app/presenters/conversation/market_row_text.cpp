@@ -1,4 +1,4 @@
-#include "app/state/market_row_text.h"
+#include "app/presenters/conversation/market_row_text.h"
 
 #include <memory>
 #include <vector>

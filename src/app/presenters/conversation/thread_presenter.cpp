@@ -1,4 +1,4 @@
-#include "app/state/thread_presenter.h"
+#include "app/presenters/conversation/thread_presenter.h"
 
 #include <unicode/uchar.h>
 

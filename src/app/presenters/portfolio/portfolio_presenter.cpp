@@ -1,4 +1,4 @@
-#include "app/state/portfolio_presenter.h"
+#include "app/presenters/portfolio/portfolio_presenter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/state/signal_grades.h"
+#include "app/presenters/portfolio/signal_grades.h"
 
 #include <algorithm>
 #include <cmath>

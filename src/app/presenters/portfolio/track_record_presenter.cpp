@@ -1,4 +1,4 @@
-#include "app/state/track_record_presenter.h"
+#include "app/presenters/portfolio/track_record_presenter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,7 @@
 
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
-#include "app/state/signal_grades.h"
+#include "app/presenters/portfolio/signal_grades.h"
 
 namespace ondrika {
 
@@ -138,7 +138,7 @@ int signalsInUse(const EngineParams& params) {
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString recordText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -195,35 +195,35 @@ QVariantList TrackRecordPresenter::trials() const {
     auto row = [](const char* name, const SignalGrade& grade) {
         const SignalGrades::Chip chip = SignalGrades::chip(grade);
         return QVariantMap{{QStringLiteral("name"), QString::fromUtf8(name)},
-                           {QStringLiteral("chip"), qtext(chip.text)},
-                           {QStringLiteral("chipFill"), qtext(chip.fill)},
+                           {QStringLiteral("chip"), recordText(chip.text)},
+                           {QStringLiteral("chipFill"), recordText(chip.fill)},
                            {QStringLiteral("bar"), SignalGrades::bar(grade)},
-                           {QStringLiteral("caption"), qtext(SignalGrades::caption(grade).value_or(""))}};
+                           {QStringLiteral("caption"), recordText(SignalGrades::caption(grade).value_or(""))}};
     };
     return {row("News lean", record_.news), row("Big-money flow", record_.whales)};
 }
 
-QString TrackRecordPresenter::summary() const { return qtext(TrackRecordText::summary(record_)); }
+QString TrackRecordPresenter::summary() const { return recordText(TrackRecordText::summary(record_)); }
 
 QVariantList TrackRecordPresenter::graded() const {
     QVariantList rows;
     if (record_.resolved < 1) return rows;
     for (const LoggedPrediction& row : graded_) {
         rows.push_back(QVariantMap{
-            {QStringLiteral("question"), qtext(row.question)},
-            {QStringLiteral("price"), qtext(fmt::sprintf("Yes was %.0f%% when analysed", row.marketPrice * 100))},
+            {QStringLiteral("question"), recordText(row.question)},
+            {QStringLiteral("price"), recordText(fmt::sprintf("Yes was %.0f%% when analysed", row.marketPrice * 100))},
             {QStringLiteral("resolved"), *row.leadWon ? QStringLiteral("Resolved Yes") : QStringLiteral("Resolved No")}});
     }
     return rows;
 }
 
-QString TrackRecordPresenter::picksLine() const { return qtext(TrackRecordText::picksLine(record_).value_or("")); }
+QString TrackRecordPresenter::picksLine() const { return recordText(TrackRecordText::picksLine(record_).value_or("")); }
 
 bool TrackRecordPresenter::checking() const { return state_ && state_->backtestProgress().has_value(); }
 
 double TrackRecordPresenter::checkFraction() const { return checking() ? state_->backtestProgress()->second : 0; }
 
-QString TrackRecordPresenter::checkStage() const { return checking() ? qtext(state_->backtestProgress()->first) : QString(); }
+QString TrackRecordPresenter::checkStage() const { return checking() ? recordText(state_->backtestProgress()->first) : QString(); }
 
 bool TrackRecordPresenter::hasResult() const {
     return state_ && state_->backtest() && TrackRecordText::conclusive(*state_->backtest());
@@ -232,26 +232,26 @@ bool TrackRecordPresenter::hasResult() const {
 bool TrackRecordPresenter::trusted() const { return hasResult() && TrackRecordText::trusted(*state_->backtest()); }
 
 QString TrackRecordPresenter::headline() const {
-    return hasResult() ? qtext(TrackRecordText::headline(*state_->backtest())) : QString();
+    return hasResult() ? recordText(TrackRecordText::headline(*state_->backtest())) : QString();
 }
 
 QString TrackRecordPresenter::explanation() const {
-    return hasResult() ? qtext(TrackRecordText::explanation(*state_->backtest())) : QString();
+    return hasResult() ? recordText(TrackRecordText::explanation(*state_->backtest())) : QString();
 }
 
 QString TrackRecordPresenter::statsLine() const {
     if (!hasResult()) return {};
-    return qtext(TrackRecordText::statsLine(*state_->backtest(), state_->locale().name().toStdString()));
+    return recordText(TrackRecordText::statsLine(*state_->backtest(), state_->locale().name().toStdString()));
 }
 
 QVariantList TrackRecordPresenter::buckets() const {
     QVariantList rows;
     if (!hasResult()) return rows;
     for (const Backtest::Bucket& bucket : state_->backtest()->buckets) {
-        rows.push_back(QVariantMap{{QStringLiteral("label"), qtext(TrackRecordText::rangeLabel(bucket))},
+        rows.push_back(QVariantMap{{QStringLiteral("label"), recordText(TrackRecordText::rangeLabel(bucket))},
                                    {QStringLiteral("avgPrice"), bucket.avgPrice},
                                    {QStringLiteral("yesRate"), bucket.yesRate},
-                                   {QStringLiteral("happened"), qtext(TrackRecordText::happened(bucket.yesRate))}});
+                                   {QStringLiteral("happened"), recordText(TrackRecordText::happened(bucket.yesRate))}});
     }
     return rows;
 }
@@ -272,7 +272,7 @@ QVariantList TrackRecordPresenter::signalRows() const {
         rows.push_back(QVariantMap{{QStringLiteral("name"), QString::fromUtf8(name)},
                                    {QStringLiteral("validated"), signal->validated},
                                    {QStringLiteral("tag"), signal->validated ? QStringLiteral("IN USE") : QStringLiteral("TESTING")},
-                                   {QStringLiteral("note"), qtext(signal->note)}});
+                                   {QStringLiteral("note"), recordText(signal->note)}});
     }
     return rows;
 }

@@ -2,7 +2,7 @@
 //
 // Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
 // co_await (a task, or the closure handed to offThread) a second time.
-#include "app/state/wallet_panel.h"
+#include "app/presenters/portfolio/wallet_panel.h"
 
 #include <cctype>
 #include <cmath>

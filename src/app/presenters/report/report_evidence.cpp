@@ -1,4 +1,4 @@
-#include "app/state/report_evidence.h"
+#include "app/presenters/report/report_evidence.h"
 
 #include <algorithm>
 #include <numeric>

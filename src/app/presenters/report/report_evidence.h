@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/report_tint.h"
+#include "app/presenters/report/report_tint.h"
 #include "core/analysis/analysis_report.h"
 
 // What the sources say: the AI's news claims grouped by the outcome each favours, the tally above

@@ -1,4 +1,4 @@
-#include "app/state/report_frame.h"
+#include "app/presenters/report/report_frame.h"
 
 #include <algorithm>
 #include <chrono>

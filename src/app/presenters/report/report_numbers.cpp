@@ -1,4 +1,4 @@
-#include "app/state/report_numbers.h"
+#include "app/presenters/report/report_numbers.h"
 
 #include <algorithm>
 #include <cmath>

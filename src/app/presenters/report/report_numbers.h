@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/report_tint.h"
-#include "app/state/report_verdict.h"
+#include "app/presenters/report/report_tint.h"
+#include "app/presenters/report/report_verdict.h"
 #include "core/models/price_point.h"
 
 // What the middle of a report shows: the three number tiles, the suggested stake and the action

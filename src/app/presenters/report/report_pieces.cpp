@@ -1,4 +1,4 @@
-#include "app/state/report_pieces.h"
+#include "app/presenters/report/report_pieces.h"
 
 #include <algorithm>
 #include <cmath>

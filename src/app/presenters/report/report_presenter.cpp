@@ -1,4 +1,4 @@
-#include "app/state/report_presenter.h"
+#include "app/presenters/report/report_presenter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,9 @@
 
 #include "app/state/app_state.h"
 #include "app/state/off_thread.h"
-#include "app/state/report_evidence.h"
-#include "app/state/report_rules.h"
-#include "app/state/report_verdict.h"
+#include "app/presenters/report/report_evidence.h"
+#include "app/presenters/report/report_rules.h"
+#include "app/presenters/report/report_verdict.h"
 #include "core/scoring/track_record.h"
 #include "core/util/date_text.h"
 #include "core/venues/polymarket_history.h"

@@ -11,7 +11,7 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
-#include "app/state/report_numbers.h"
+#include "app/presenters/report/report_numbers.h"
 #include "core/analysis/analysis_report.h"
 
 namespace ondrika {

@@ -1,4 +1,4 @@
-#include "app/state/report_rules.h"
+#include "app/presenters/report/report_rules.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/report_tint.h"
+#include "app/presenters/report/report_tint.h"
 #include "core/analysis/analysis_report.h"
 #include "core/facts/rules_check.h"
 

@@ -1,4 +1,4 @@
-#include "app/state/report_tint.h"
+#include "app/presenters/report/report_tint.h"
 
 namespace ondrika {
 

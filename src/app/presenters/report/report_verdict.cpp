@@ -1,4 +1,4 @@
-#include "app/state/report_verdict.h"
+#include "app/presenters/report/report_verdict.h"
 
 #include <cmath>
 #include <set>

@@ -1,4 +1,4 @@
-#include "app/state/research_rules.h"
+#include "app/presenters/research/research_rules.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 //
 // Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
 // co_await a second time.
-#include "app/state/research_sheet.h"
+#include "app/presenters/research/research_sheet.h"
 
 #include <algorithm>
 #include <exception>

@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/state/research_rules.h"
+#include "app/presenters/research/research_rules.h"
 #include "core/analysis/analysis_report.h"
 #include "core/models/market.h"
 

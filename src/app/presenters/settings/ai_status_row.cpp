@@ -1,4 +1,4 @@
-#include "app/state/ai_status_row.h"
+#include "app/presenters/settings/ai_status_row.h"
 
 #include <fmt/printf.h>
 

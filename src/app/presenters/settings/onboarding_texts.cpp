@@ -1,4 +1,4 @@
-#include "app/state/onboarding_texts.h"
+#include "app/presenters/settings/onboarding_texts.h"
 
 #include "app/state/app_state.h"
 

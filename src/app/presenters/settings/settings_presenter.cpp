@@ -1,9 +1,9 @@
-#include "app/state/settings_presenter.h"
+#include "app/presenters/settings/settings_presenter.h"
 
 #include <cmath>
 
 #include "app/state/app_state.h"
-#include "app/state/settings_texts.h"
+#include "app/presenters/settings/settings_texts.h"
 #include "core/storage/keychain.h"
 
 namespace ondrika {

@@ -1,10 +1,10 @@
-#include "app/state/settings_presenter.h"
+#include "app/presenters/settings/settings_presenter.h"
 
 #include <QtCore/QUrl>
 
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
-#include "app/state/settings_texts.h"
+#include "app/presenters/settings/settings_texts.h"
 #include "core/storage/keychain.h"
 #include "core/trading/real_money_checklist.h"
 

@@ -1,4 +1,4 @@
-#include "app/state/settings_texts.h"
+#include "app/presenters/settings/settings_texts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/state/analysis_progress.h"
+#include "app/presenters/shared/analysis_progress.h"
 
 #include <fmt/printf.h>
 

@@ -1,4 +1,4 @@
-#include "app/state/download_meter.h"
+#include "app/presenters/shared/download_meter.h"
 
 #include <fmt/printf.h>
 

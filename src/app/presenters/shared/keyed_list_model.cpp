@@ -1,4 +1,4 @@
-#include "app/state/keyed_list_model.h"
+#include "app/presenters/shared/keyed_list_model.h"
 
 #include <QtCore/QSet>
 

@@ -1,4 +1,4 @@
-#include "app/state/market_pieces.h"
+#include "app/presenters/shared/market_pieces.h"
 
 #include <fmt/printf.h>
 

@@ -1,4 +1,4 @@
-#include "app/state/state_presenter.h"
+#include "app/presenters/shared/state_presenter.h"
 
 #include "app/state/app_state.h"
 

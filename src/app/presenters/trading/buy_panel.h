@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/state/navigation.h"
-#include "app/state/trade_panel.h"
+#include "app/presenters/trading/trade_panel.h"
 #include "core/trading/buy_ticket.h"
 
 namespace ondrika {

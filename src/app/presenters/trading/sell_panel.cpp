@@ -3,7 +3,7 @@
 //
 // Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
 // co_await (a task, or the closure handed to offThread) a second time.
-#include "app/state/sell_panel.h"
+#include "app/presenters/trading/sell_panel.h"
 
 #include <cmath>
 #include <exception>

@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/state/navigation.h"
-#include "app/state/trade_panel.h"
+#include "app/presenters/trading/trade_panel.h"
 #include "core/trading/sell_ticket.h"
 
 namespace ondrika {

@@ -4,7 +4,7 @@
 //
 // Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
 // co_await (a task, or the closure handed to offThread) a second time.
-#include "app/state/trade_panel.h"
+#include "app/presenters/trading/trade_panel.h"
 
 #include <cmath>
 

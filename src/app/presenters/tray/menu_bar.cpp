@@ -1,4 +1,4 @@
-#include "app/state/menu_bar.h"
+#include "app/presenters/tray/menu_bar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "app/state/menu_bar_presenter.h"
+#include "app/presenters/tray/menu_bar_presenter.h"
 
 #include <algorithm>
 
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
-#include "app/state/market_pieces.h"
+#include "app/presenters/shared/market_pieces.h"
 #include "core/analysis/display_title.h"
 #include "core/util/text.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/state/app_state.h"
-#include "app/state/menu_bar.h"
+#include "app/presenters/tray/menu_bar.h"
 
 namespace ondrika {
 

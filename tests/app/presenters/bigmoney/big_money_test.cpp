@@ -8,8 +8,8 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
-#include "app/state/big_money.h"
-#include "scoring_world.h"
+#include "app/presenters/bigmoney/big_money.h"
+#include "app/state/scoring_world.h"
 #include "core/util/date_text.h"
 #include "core/util/text.h"
 #include "support/fake_polymarket.h"

@@ -7,7 +7,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
-#include "app/state/copy_card.h"
+#include "app/presenters/bigmoney/copy_card.h"
 #include "app/support/state_harness.h"
 #include "support/time_at.h"
 

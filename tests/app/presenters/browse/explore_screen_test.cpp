@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "app/state/app_state.h"
-#include "app/state/asked_market.h"
-#include "app/state/explore_cards.h"
-#include "app/state/explore_presenter.h"
+#include "app/presenters/browse/asked_market.h"
+#include "app/presenters/browse/explore_cards.h"
+#include "app/presenters/browse/explore_presenter.h"
 #include "app/state/flow_world.h"
-#include "app/state/market_pieces.h"
+#include "app/presenters/shared/market_pieces.h"
 #include "app/support/state_harness.h"
 
 namespace ondrika {

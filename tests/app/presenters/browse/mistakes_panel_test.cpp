@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/state/app_state.h"
-#include "app/state/asked_market.h"
+#include "app/presenters/browse/asked_market.h"
 #include "app/state/flow_world.h"
-#include "app/state/mistakes_presenter.h"
+#include "app/presenters/browse/mistakes_presenter.h"
 #include "app/support/state_harness.h"
 
 namespace ondrika {

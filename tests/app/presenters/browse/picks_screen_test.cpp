@@ -7,7 +7,7 @@
 
 #include "app/state/app_state.h"
 #include "app/state/flow_world.h"
-#include "app/state/picks_presenter.h"
+#include "app/presenters/browse/picks_presenter.h"
 #include "app/state/trading_fixture.h"
 #include "app/support/state_harness.h"
 

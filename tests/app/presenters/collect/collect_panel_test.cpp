@@ -2,13 +2,14 @@
 // relayer; its rules as tables.
 #include <QtCore/QCoreApplication>
 
-#include "app/state/collect_panel.h"
+#include "app/presenters/collect/collect_panel.h"
+#include "app/state/collect_wording.h"
 #include "core/collect/polygon_contracts.h"
 #include "core/collect/redeem_positions.h"
 #include "core/collect/redeem_wording.h"
 #include "core/trading/eth_encoding.h"
 #include "core/trading/polymarket_wallets.h"
-#include "trading_fixture.h"
+#include "app/state/trading_fixture.h"
 
 namespace ondrika::testing {
 namespace {
@@ -245,7 +246,7 @@ TEST_F(CollectPanelTest, TheBalanceReadAfterTheRefreshWinsAndTheEndpointLineName
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CollectRules::balanceText(c.trading, c.result), c.text);
+        EXPECT_EQ(CollectWording::balanceText(c.trading, c.result), c.text);
     }
 
     const std::string relayer = "https://relayer-v2.polymarket.com";

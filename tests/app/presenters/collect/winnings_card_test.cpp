@@ -1,6 +1,6 @@
 // The portfolio's card of winnings to collect, over the state.
-#include "app/state/winnings_card.h"
-#include "trading_fixture.h"
+#include "app/presenters/collect/winnings_card.h"
+#include "app/state/trading_fixture.h"
 
 namespace ondrika::testing {
 namespace {

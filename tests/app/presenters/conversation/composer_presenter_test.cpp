@@ -6,7 +6,7 @@
 
 #include <QtCore/QFile>
 
-#include "app/state/composer_presenter.h"
+#include "app/presenters/conversation/composer_presenter.h"
 #include "app/state/flow_world.h"
 #include "support/scoped_env.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/state/flow_world.h"
-#include "app/state/home_presenter.h"
+#include "app/presenters/conversation/home_presenter.h"
 
 namespace ondrika {
 namespace {

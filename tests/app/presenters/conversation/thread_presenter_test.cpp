@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/state/flow_world.h"
-#include "app/state/thread_presenter.h"
+#include "app/presenters/conversation/thread_presenter.h"
 
 namespace ondrika {
 namespace {

@@ -1,6 +1,6 @@
 // The practice portfolio over the state: figures, rows, sell or close, start over.
-#include "app/state/portfolio_presenter.h"
-#include "trading_fixture.h"
+#include "app/presenters/portfolio/portfolio_presenter.h"
+#include "app/state/trading_fixture.h"
 
 namespace ondrika::testing {
 namespace {

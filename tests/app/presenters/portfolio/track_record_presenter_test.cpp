@@ -3,11 +3,11 @@
 
 #include <QtCore/QElapsedTimer>
 
-#include "app/state/signal_grades.h"
-#include "app/state/track_record_presenter.h"
+#include "app/presenters/portfolio/signal_grades.h"
+#include "app/presenters/portfolio/track_record_presenter.h"
 #include "app/support/event_loop_wait.h"
 #include "support/time_at.h"
-#include "trading_fixture.h"
+#include "app/state/trading_fixture.h"
 
 namespace ondrika::testing {
 namespace {

@@ -1,12 +1,12 @@
 // The watched wallet's panel over the state and the fake world's data service.
-#include "app/state/wallet_panel.h"
+#include "app/presenters/portfolio/wallet_panel.h"
 #include "core/util/text.h"
 
 #include <QtCore/QThreadPool>
 #include <memory>
 
 #include "support/request_hold.h"
-#include "trading_fixture.h"
+#include "app/state/trading_fixture.h"
 
 namespace ondrika::testing {
 namespace {

@@ -2,9 +2,9 @@
 // and the notes under the groups, and each claim's source chip.
 #include <gtest/gtest.h>
 
-#include "app/state/report_evidence.h"
+#include "app/presenters/report/report_evidence.h"
 #include "core/analysis/verdict.h"
-#include "report_samples.h"
+#include "app/state/report_samples.h"
 
 namespace ondrika::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 
 #include "app/state/flow_world.h"
-#include "app/state/report_frame.h"
+#include "app/presenters/report/report_frame.h"
 #include "support/time_at.h"
 
 namespace ondrika {

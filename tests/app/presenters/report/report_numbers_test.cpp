@@ -3,9 +3,9 @@
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
 
-#include "app/state/report_numbers.h"
+#include "app/presenters/report/report_numbers.h"
 #include "core/analysis/limit_idea.h"
-#include "report_samples.h"
+#include "app/state/report_samples.h"
 
 namespace ondrika::testing {
 namespace {

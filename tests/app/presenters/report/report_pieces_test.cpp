@@ -2,7 +2,7 @@
 // fresh-news banner's texts and the confidence chip.
 #include <gtest/gtest.h>
 
-#include "app/state/report_pieces.h"
+#include "app/presenters/report/report_pieces.h"
 #include "support/time_at.h"
 
 namespace ondrika {

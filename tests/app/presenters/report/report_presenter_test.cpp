@@ -9,10 +9,10 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QVariant>
 
-#include "app/state/report_presenter.h"
+#include "app/presenters/report/report_presenter.h"
 #include "app/support/event_loop_wait.h"
-#include "report_samples.h"
-#include "trading_fixture.h"
+#include "app/state/report_samples.h"
+#include "app/state/trading_fixture.h"
 
 namespace ondrika::testing {
 namespace {

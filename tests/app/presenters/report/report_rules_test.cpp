@@ -2,9 +2,9 @@
 // no-AI note, the working's steps and sources, the sources line and the footer.
 #include <gtest/gtest.h>
 
-#include "app/state/report_rules.h"
+#include "app/presenters/report/report_rules.h"
 #include "core/analysis/verdict.h"
-#include "report_samples.h"
+#include "app/state/report_samples.h"
 
 namespace ondrika::testing {
 namespace {

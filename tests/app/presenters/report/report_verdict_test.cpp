@@ -2,8 +2,8 @@
 // graded-picks record line and the fact lines.
 #include <gtest/gtest.h>
 
-#include "app/state/report_verdict.h"
-#include "report_samples.h"
+#include "app/presenters/report/report_verdict.h"
+#include "app/state/report_samples.h"
 
 namespace ondrika::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
-#include "app/state/research_rules.h"
-#include "app/state/research_sheet.h"
+#include "app/presenters/research/research_rules.h"
+#include "app/presenters/research/research_sheet.h"
 #include "app/state/flow_world.h"
 #include "core/news/news_service.h"
 #include "core/util/text.h"

@@ -4,8 +4,8 @@
 
 #include <QtCore/QDeadlineTimer>
 
-#include "app/state/settings_presenter.h"
-#include "app/state/settings_texts.h"
+#include "app/presenters/settings/settings_presenter.h"
+#include "app/presenters/settings/settings_texts.h"
 #include "app/state/trading_fixture.h"
 #include "app/support/event_loop_wait.h"
 #include "core/trading/polygon_rpc.h"

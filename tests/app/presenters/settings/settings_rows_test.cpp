@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/state/ai_state.h"
-#include "app/state/ai_status_row.h"
-#include "app/state/onboarding_texts.h"
-#include "app/state/settings_presenter.h"
+#include "app/presenters/settings/ai_status_row.h"
+#include "app/presenters/settings/onboarding_texts.h"
+#include "app/presenters/settings/settings_presenter.h"
 
 namespace ondrika::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/keyed_list_model.h"
+#include "app/presenters/shared/keyed_list_model.h"
 
 namespace ondrika {
 namespace {

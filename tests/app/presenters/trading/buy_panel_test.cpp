@@ -5,8 +5,8 @@
 
 #include <QtCore/QObject>
 
-#include "app/state/buy_panel.h"
-#include "app/state/panels_world.h"
+#include "app/presenters/trading/buy_panel.h"
+#include "app/presenters/trading/panels_world.h"
 
 namespace ondrika::testing {
 namespace {

@@ -3,8 +3,8 @@
 // results and failures.
 #include <memory>
 
-#include "app/state/panels_world.h"
-#include "app/state/sell_panel.h"
+#include "app/presenters/trading/panels_world.h"
+#include "app/presenters/trading/sell_panel.h"
 #include "core/trading/paper_ledger.h"
 #include "support/request_hold.h"
 

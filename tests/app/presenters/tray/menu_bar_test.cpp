@@ -13,9 +13,9 @@
 #include <QtCore/QCoreApplication>
 
 #include "app/state/app_state.h"
-#include "app/state/menu_bar.h"
-#include "app/state/menu_bar_presenter.h"
-#include "loops_world.h"
+#include "app/presenters/tray/menu_bar.h"
+#include "app/presenters/tray/menu_bar_presenter.h"
+#include "app/state/loops_world.h"
 
 namespace ondrika {
 namespace {
