@@ -6,9 +6,9 @@
 
 #include <QtCore/QVariantMap>
 
+#include "app/presenters/shared/copy_texts.h"
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
-#include "app/presenters/settings/settings_texts.h"
 #include "core/trading/copy_trader.h"
 #include "core/util/date_text.h"
 
@@ -81,7 +81,7 @@ std::vector<CopyCard::LogRow> CopyCard::logRows(const std::vector<CopyLogEntry>&
 
 std::string CopyCard::confirmMessage(const CopyRules& rules) {
     // The same question, word for word, as the trading settings ask when live orders are switched on.
-    return SettingsTexts::liveOrdersMessage(rules);
+    return CopyTexts::liveOrdersMessage(rules);
 }
 
 CopyCard::CopyCard(QObject* parent) : QObject(parent) {}

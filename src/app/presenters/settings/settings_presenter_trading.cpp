@@ -2,6 +2,7 @@
 
 #include <QtCore/QUrl>
 
+#include "app/presenters/shared/copy_texts.h"
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
 #include "app/presenters/settings/settings_texts.h"
@@ -105,7 +106,7 @@ void SettingsPresenter::stepCopyRule(int stepper, int direction) {
 bool SettingsPresenter::liveOrders() const { return state_ && state_->copyRules().liveOrders; }
 
 QString SettingsPresenter::liveOrdersMessage() const {
-    return tradingText(SettingsTexts::liveOrdersMessage(state_ ? state_->copyRules() : CopyRules()));
+    return tradingText(CopyTexts::liveOrdersMessage(state_ ? state_->copyRules() : CopyRules()));
 }
 
 void SettingsPresenter::setLiveOrders(bool live) {
@@ -122,7 +123,7 @@ QString SettingsPresenter::maxTradeLabel() const {
     return tradingText("Most per real buy: " + Fmt::usd(current().maxTradeUSD, localeName()));
 }
 void SettingsPresenter::stepMaxTrade(int direction) {
-    change([direction](AppSettings& s) { s.maxTradeUSD = SettingsTexts::steppedMaxTrade(s.maxTradeUSD, direction); });
+    change([direction](AppSettings& s) { s.maxTradeUSD = steppedMaxTrade(s.maxTradeUSD, direction < 0 ? -1 : 1); });
 }
 QString SettingsPresenter::checklistTitle() const { return RealMoneyChecklist::title; }
 QString SettingsPresenter::checklistIntro() const { return RealMoneyChecklist::intro; }

@@ -189,18 +189,6 @@ std::string stepperLabel(const CopyRules& rules, CopyStepper stepper, std::strin
     return {};
 }
 
-double steppedMaxTrade(double maxTradeUSD, int direction) {
-    return settingsCents(std::clamp(maxTradeUSD + (direction < 0 ? -10 : 10), kMaxTradeLow, kMaxTradeHigh));
-}
-
-std::string liveOrdersMessage(const CopyRules& rules) {
-    return fmt::sprintf(
-        "Ondrika will buy up to $%s per trade and $%s per day from your Polymarket account whenever a copied "
-        "wallet buys. Copied traders can be wrong, and you can lose this money. You can stop at any time with "
-        "“Stop copying”.",
-        Fmt::number(rules.perTradeUSD, 0), Fmt::number(rules.dailyCapUSD, 0));
-}
-
 double clampedMoney(double typed) {
     if (!std::isfinite(typed) || typed < 0) return 0;
     return typed;

@@ -68,10 +68,6 @@ CopyRules stepped(CopyRules rules, CopyStepper stepper, int direction);
 std::string stepperLabel(const CopyRules& rules, CopyStepper stepper, std::string_view locale);
 // Whole cents of a slippage, halves away from zero.
 std::int64_t slippageCents(double maxSlippage);
-// The largest real buy after one step, clamped into 10 ... 10000.
-double steppedMaxTrade(double maxTradeUSD, int direction);
-// The confirmation before live copies, with the limits in whole dollars.
-std::string liveOrdersMessage(const CopyRules& rules);
 // A money amount stored from a typed field: never below zero.
 double clampedMoney(double typed);
 

@@ -21,8 +21,6 @@ namespace ondrika {
 namespace {
 
 constexpr double defaultFeeRate = 0.1;  // assumed when the market does not say
-constexpr double smallestLimit = 10;
-constexpr double largestLimit = 10'000;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -213,7 +211,7 @@ void BuyPanel::chooseMax() {
 void BuyPanel::stepLimit(int steps) {
     if (!state_) return;
     AppSettings settings = state_->settings();
-    settings.maxTradeUSD = std::clamp(settings.maxTradeUSD + 10.0 * steps, smallestLimit, largestLimit);
+    settings.maxTradeUSD = steppedMaxTrade(settings.maxTradeUSD, steps);
     state_->setSettings(std::move(settings));
 }
 

@@ -136,7 +136,7 @@ public:
     Q_INVOKABLE void chooseSide(int side);
     Q_INVOKABLE void choosePreset(int index);  // BuyTicket::presets[index] dollars
     Q_INVOKABLE void chooseMax();
-    Q_INVOKABLE void stepLimit(int steps);     // the per-trade limit by steps of $10, within 10...10,000
+    Q_INVOKABLE void stepLimit(int steps);     // the per-trade limit by steps of $10 (steppedMaxTrade)
     Q_INVOKABLE void buy();
     Q_INVOKABLE void close();
     Q_INVOKABLE void viewInPortfolio();
