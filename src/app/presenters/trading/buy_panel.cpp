@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <utility>
 
 #include <fmt/printf.h>
@@ -47,11 +46,6 @@ void BuyPanel::setState(AppState* state) {
 void BuyPanel::begin(AppState& state, BuyRequest request) {
     request_ = std::move(request);
     open(state);
-    setUp();
-    Q_EMIT stateChanged();
-    Q_EMIT changed();
-    startLoop();
-    refreshAccount();
 }
 
 void BuyPanel::setUp() {
@@ -133,23 +127,12 @@ std::optional<BuyProblem> BuyPanel::problem() const {
                                                   state_->tradingBalance(), std::nullopt)
                              : BuyTicket::problem(quote(), ask_, capInUse(), minSize_, std::nullopt, std::nullopt,
                                                   state_->ledger().cash);
-    // No ask before the book was read says nothing of the sellers.
-    if (found && found->kind == BuyProblem::Kind::noSeller && !bookRead()) return std::nullopt;
-    return found;
+    return unlessUnread(found, BuyProblem::Kind::noSeller);
 }
 
 bool BuyPanel::realAvailable() const { return state_ && state_->tradingConnected() && state_->settings().realTrading; }
 
-bool BuyPanel::canBuy() const {
-    if (!state_) return false;
-    if (phase_ != Phase::idle && phase_ != Phase::failed) return false;
-    if (!quote()) return false;
-    if (problem()) return false;
-    if (!real_) return true;
-    if (state_->realGate()) return false;
-    if (!state_->settings().realTradeAcknowledged && !ack_) return false;
-    return !state_->orderUncertain();
-}
+bool BuyPanel::canBuy() const { return canPlace(quote().has_value(), problem().has_value(), true); }
 
 bool BuyPanel::connected() const { return state_ && state_->tradingConnected(); }
 
@@ -223,48 +206,29 @@ void BuyPanel::buy() {
     if (!priced) return;
     const std::string name = outcomeName();
     if (!real_) {
-        PaperLedger ledger = state_->ledger();
-        try {
+        fillPractice("Practice buy filled", [&](PaperLedger& ledger) {
             BuyTicket::practiceFill(*priced, ledger, request_.market, side_, std::string("Practice buy"),
                                     state_->clock().now());
-        } catch (const std::exception& error) {
-            state_->setLedger(std::move(ledger));
-            fail(error.what(), false);
-            return;
-        }
-        state_->setLedger(std::move(ledger));
-        const std::string detail = fmt::sprintf(
-            "%s %s shares at %s (%.1f¢ a share with the fee), %s of pretend money. Pays %s if %s wins. Nothing "
-            "was sent to Polymarket.",
-            Fmt::number(priced->shares, 2), name, BuyTicket::cents(priced->ask), priced->costPerShare * 100,
-            usd(*state_, priced->total), usd(*state_, priced->shares), name);
-        finish({"Practice buy filled", detail, false, true});
+            return fmt::sprintf(
+                "%s %s shares at %s (%.1f¢ a share with the fee), %s of pretend money. Pays %s if %s wins. Nothing "
+                "was sent to Polymarket.",
+                Fmt::number(priced->shares, 2), name, BuyTicket::cents(priced->ask), priced->costPerShare * 100,
+                usd(*state_, priced->total), usd(*state_, priced->shares), name);
+        });
         return;
     }
     const auto bought = outcome();
     if (!bought || !bought->tokenID) return;
     setPhase(Phase::placing);
     // The order belongs to the state: it goes on when the panel closes.
-    placeReal(QPointer<AppState>(state_), QPointer<BuyPanel>(this), *bought->tokenID, *priced, name);
-}
-
-QCoro::Task<> BuyPanel::placeReal(QPointer<AppState> state, QPointer<BuyPanel> panel, std::string tokenID,
-                                  BuyQuote quote, std::string name) {
-    std::optional<OrderResult> result;
-    std::string failure;
-    try {
-        auto placing = state->placeBuy(tokenID, quote);
-        result = co_await placing;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!state) co_return;
-    if (!result) {
-        const bool approval = failure == BuyTicket::approvalHelp(state->endpoints());
-        tellFailure(*state, panel.data(), std::move(failure), approval, "Your buy didn't go through");
-        co_return;
-    }
-    tellResult(*state, panel.data(), realResult(BuyTicket::outcome(*result, quote.shares), quote, name, *state));
+    const BuyQuote quote = *priced;
+    placeReal(QPointer<AppState>(state_), QPointer<TradePanel>(this),
+              {[tokenID = *bought->tokenID, quote](AppState& state) { return state.placeBuy(tokenID, quote); },
+               [](const Endpoints& endpoints) { return BuyTicket::approvalHelp(endpoints); },
+               "Your buy didn't go through",
+               [quote, name](const OrderResult& result, const AppState& state) {
+                   return realResult(BuyTicket::outcome(result, quote.shares), quote, name, state);
+               }});
 }
 
 BuyPanel::Done BuyPanel::realResult(const BuyTicket::Outcome& outcome, const BuyQuote& quote, const std::string& name,
@@ -344,10 +308,7 @@ QStringList BuyPanel::presets() const {
     return labels;
 }
 
-QString BuyPanel::priceNow() const {
-    if (!ask_) return q(priceError_.value_or(bookRead() ? "None" : "Loading…"));
-    return q(BuyTicket::cents(*ask_) + " a share");
-}
+QString BuyPanel::priceNow() const { return priceText(ask_); }
 
 QString BuyPanel::feeText() const {
     const auto priced = quote();

@@ -149,11 +149,9 @@ private:
     std::optional<std::string> gate() const override;
     void modeSwitched() override;  // the choice is the next panel's starting mode
     void begin(AppState& state, BuyRequest request);
-    void setUp();
+    void setUp() override;
     void startLoop() override;
     std::optional<double> capInUse() const;
-    static QCoro::Task<> placeReal(QPointer<AppState> state, QPointer<BuyPanel> panel, std::string tokenID,
-                                   BuyQuote quote, std::string name);
 
     BuyRequest request_;
     std::int64_t side_ = 0;

@@ -43,16 +43,10 @@ void SellPanel::setState(AppState* state) {
 void SellPanel::begin(AppState& state, SellRequest request) {
     request_ = std::move(request);
     open(state);
-    connect(&state, &AppState::myPositionsChanged, this, &SellPanel::changed);
-    setUp();
-    Q_EMIT stateChanged();
-    Q_EMIT changed();
-    startLoop();
-    loadFee();
-    refreshAccount();
 }
 
 void SellPanel::setUp() {
+    connect(state_, &AppState::myPositionsChanged, this, &SellPanel::changed);
     real_ = !request_.practice && state_->tradingConnected() && state_->settings().realTrading;
     for (const Market& market : state_->markets()) {
         for (const Outcome& outcome : market.outcomes) {
@@ -71,6 +65,11 @@ bool SellPanel::reading() const { return lookingUpFee_ || (loop_ && loop_->readi
 // ---- Tasks
 
 void SellPanel::startLoop() { readBook(request_.tokenID, bid_, &BookInfo::bestBid); }
+
+void SellPanel::startReads() {
+    startLoop();
+    loadFee();
+}
 
 void SellPanel::loadFee() {
     if (feeRate_) return;
@@ -122,21 +121,12 @@ std::optional<SellQuote> SellPanel::quote() const {
 }
 
 std::optional<SellProblem> SellPanel::problem() const {
-    auto found = SellTicket::problem(quote(), bid_, held(), minSize_, !real_);
-    // No bid before the book was read says nothing of the buyers.
-    if (found && found->kind == SellProblem::Kind::noBuyer && !bookRead()) return std::nullopt;
-    return found;
+    return unlessUnread(SellTicket::problem(quote(), bid_, held(), minSize_, !real_), SellProblem::Kind::noBuyer);
 }
 
 bool SellPanel::canSell() const {
-    if (!state_) return false;
-    if (phase_ != Phase::idle && phase_ != Phase::failed) return false;
-    if (!quote()) return false;
-    if (problem()) return false;
-    if (real_ && state_->sellGate()) return false;
-    if (real_ && !state_->settings().realTradeAcknowledged && !ack_) return false;
-    if (!real_) return feeRate_.has_value() || feeLookupFailed_;  // a practice sale waits for the fee
-    return !state_->orderUncertain();
+    // A practice sale waits for the fee.
+    return canPlace(quote().has_value(), problem().has_value(), feeRate_.has_value() || feeLookupFailed_);
 }
 
 std::string SellPanel::feeText(const SellQuote& quote) const {
@@ -177,47 +167,25 @@ void SellPanel::sell() {
     const auto priced = quote();
     if (!priced) return;
     if (!real_) {
-        PaperLedger ledger = state_->ledger();
-        double credited = 0;
-        try {
-            credited = SellTicket::practiceSell(*priced, ledger, request_.tokenID, state_->clock().now());
-        } catch (const std::exception& error) {
-            state_->setLedger(std::move(ledger));
-            fail(error.what(), false);
-            return;
-        }
-        state_->setLedger(std::move(ledger));
-        finish({"Practice sell filled",
-                fmt::sprintf("Sold %s %s shares at %s, %s of pretend money back after the fee. Nothing was sent to "
-                             "Polymarket.",
-                             figure(*state_, priced->shares), request_.outcome, BuyTicket::cents(priced->bid),
-                             usd(*state_, credited)),
-                false, true});
+        fillPractice("Practice sell filled", [&](PaperLedger& ledger) {
+            const double credited = SellTicket::practiceSell(*priced, ledger, request_.tokenID, state_->clock().now());
+            return fmt::sprintf(
+                "Sold %s %s shares at %s, %s of pretend money back after the fee. Nothing was sent to Polymarket.",
+                figure(*state_, priced->shares), request_.outcome, BuyTicket::cents(priced->bid),
+                usd(*state_, credited));
+        });
         return;
     }
     setPhase(Phase::placing);
     // The sale belongs to the state: it goes on when the panel closes.
-    placeReal(QPointer<AppState>(state_), QPointer<SellPanel>(this), request_.tokenID, *priced, request_.outcome);
-}
-
-QCoro::Task<> SellPanel::placeReal(QPointer<AppState> state, QPointer<SellPanel> panel, std::string tokenID,
-                                   SellQuote quote, std::string outcomeName) {
-    std::optional<OrderResult> result;
-    std::string failure;
-    try {
-        auto placing = state->placeSell(tokenID, quote);
-        result = co_await placing;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!state) co_return;
-    if (!result) {
-        const bool approval = failure == SellTicket::approvalHelp(state->endpoints());
-        tellFailure(*state, panel.data(), std::move(failure), approval, "Your sale didn't go through");
-        co_return;
-    }
-    tellResult(*state, panel.data(),
-               realResult(SellTicket::outcome(*result, quote.shares), quote, outcomeName, *state));
+    const SellQuote quote = *priced;
+    placeReal(QPointer<AppState>(state_), QPointer<TradePanel>(this),
+              {[tokenID = request_.tokenID, quote](AppState& state) { return state.placeSell(tokenID, quote); },
+               [](const Endpoints& endpoints) { return SellTicket::approvalHelp(endpoints); },
+               "Your sale didn't go through",
+               [quote, outcomeName = request_.outcome](const OrderResult& result, const AppState& state) {
+                   return realResult(SellTicket::outcome(result, quote.shares), quote, outcomeName, state);
+               }});
 }
 
 SellPanel::Done SellPanel::realResult(const SellTicket::Outcome& outcome, const SellQuote& quote,
@@ -280,10 +248,7 @@ QStringList SellPanel::presets() const {
     return labels;
 }
 
-QString SellPanel::bidNow() const {
-    if (!bid_) return text(priceError_.value_or(bookRead() ? "None" : "Loading…"));
-    return text(BuyTicket::cents(*bid_) + " a share");
-}
+QString SellPanel::bidNow() const { return priceText(bid_); }
 
 QString SellPanel::feeLine() const {
     const auto priced = quote();

@@ -117,11 +117,10 @@ private:
     std::optional<std::string> gate() const override;
     void modeSwitched() override;  // the shares go back to all held
     void begin(AppState& state, SellRequest request);
-    void setUp();
+    void setUp() override;
     void startLoop() override;
+    void startReads() override;  // the book, and the market's fee when the markets do not say it
     void loadFee();
-    static QCoro::Task<> placeReal(QPointer<AppState> state, QPointer<SellPanel> panel, std::string tokenID,
-                                   SellQuote quote, std::string outcomeName);
 
     SellRequest request_;
     QString sharesText_;

@@ -1,12 +1,13 @@
-// What the buy and sell panels share: the live book and its loop, real money's refresh, the
-// order's phase and how a real order's answer is told, and amounts in the user's locale, money
-// texts and the venue's website.
+// What the buy and sell panels share: the ticket's frame, the live book and its loop, real money's
+// refresh, the order's phase with the practice fill and the real order and how its answer is told,
+// and amounts in the user's locale, money texts and the venue's website.
 //
 // Every task is named before it is awaited: g++ 12 destroys a temporary that lives across a
 // co_await (a task, or the closure handed to offThread) a second time.
 #include "app/presenters/trading/trade_panel.h"
 
 #include <cmath>
+#include <exception>
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -16,6 +17,7 @@
 #include "app/state/notifier.h"
 #include "app/state/off_thread.h"
 #include "core/trading/buy_ticket.h"
+#include "core/trading/paper_ledger.h"
 #include "core/trading/polymarket_trader.h"
 
 namespace ondrika {
@@ -85,6 +87,11 @@ void TradePanel::open(AppState& state) {
                         &AppState::ledgerChanged, &AppState::geoChanged, &AppState::orderUncertainUntilChanged}) {
         connect(&state, signal, this, &TradePanel::changed);
     }
+    setUp();
+    Q_EMIT stateChanged();
+    Q_EMIT changed();
+    startReads();
+    refreshAccount();
 }
 
 void TradePanel::readBook(std::string tokenID, std::optional<double>& price, std::optional<double> BookInfo::*side,
@@ -134,6 +141,16 @@ void TradePanel::setAck(bool ack) {
     Q_EMIT changed();
 }
 
+bool TradePanel::canPlace(bool priced, bool blocked, bool practiceReady) const {
+    if (!state_) return false;
+    if (phase_ != Phase::idle && phase_ != Phase::failed) return false;
+    if (!priced || blocked) return false;
+    if (!real_) return practiceReady;
+    if (gate()) return false;
+    if (!state_->settings().realTradeAcknowledged && !ack_) return false;
+    return !state_->orderUncertain();
+}
+
 int TradePanel::slippageIndexIn(std::span<const double> choices) const {
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (std::abs(choices[i] - slippage_) < 1e-9) return static_cast<int>(i);
@@ -163,6 +180,38 @@ void TradePanel::fail(std::string message, bool approval) {
     failure_ = std::move(message);
     approval_ = approval;
     setPhase(Phase::failed);
+}
+
+void TradePanel::fillPractice(const std::string& title, const std::function<std::string(PaperLedger&)>& fill) {
+    PaperLedger ledger = state_->ledger();
+    std::string detail;
+    try {
+        detail = fill(ledger);
+    } catch (const std::exception& error) {
+        state_->setLedger(std::move(ledger));
+        fail(error.what(), false);
+        return;
+    }
+    state_->setLedger(std::move(ledger));
+    finish({title, std::move(detail), false, true});
+}
+
+QCoro::Task<> TradePanel::placeReal(QPointer<AppState> state, QPointer<TradePanel> panel, RealOrder order) {
+    std::optional<OrderResult> result;
+    std::string failure;
+    try {
+        auto placing = order.place(*state);
+        result = co_await placing;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!state) co_return;
+    if (!result) {
+        const bool approval = failure == order.approvalHelp(state->endpoints());
+        tellFailure(*state, panel, std::move(failure), approval, order.lateTitle);
+        co_return;
+    }
+    tellResult(*state, panel, order.result(*result, *state));
 }
 
 void TradePanel::tellFailure(AppState& state, QPointer<TradePanel> panel, std::string failure, bool approval,
@@ -224,6 +273,11 @@ QString TradePanel::websiteLinkTitle() const {
 
 bool TradePanel::noticeShown() const {
     return state_ && real_ && !state_->settings().realTradeAcknowledged && !gate();
+}
+
+QString TradePanel::priceText(const std::optional<double>& price) const {
+    if (!price) return shown(priceError_.value_or(bookRead() ? "None" : "Loading…"));
+    return shown(BuyTicket::cents(*price) + " a share");
 }
 
 QString TradePanel::doneTitle() const { return done_ ? shown(done_->title) : QString(); }

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/models/endpoints.h"
 #include "core/trading/exchange_records.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
@@ -22,13 +23,16 @@ namespace ondrika {
 
 class AppState;
 class BookLoop;
+struct PaperLedger;
 
-// What the buy and sell panels share: the state they open on and the live book of the token they
-// trade, the switch between practice and real money with real money's location and cash refresh,
-// the acknowledgement of real trading, and the order's phase with its result or failure. A real
-// order runs in the state and outlives the panel: a panel that has gone by its answer hears
-// nothing of it, and the state tells the answer as a notification instead. Also the helpers both
-// use: amounts in the user's locale, money texts and the venue's website.
+// What the buy and sell panels share: the frame of a ticket (opening on the state, the switch
+// between practice and real money with real money's location and cash refresh, the
+// acknowledgement of real trading and when an order may go), the live book of the token they trade
+// with its price line, and the order's phase with its result or failure: a practice fill on the
+// ledger, a real order placed and its answer told. A real order runs in the state and outlives the
+// panel: a panel that has gone by its answer hears nothing of it, and the state tells the answer as
+// a notification instead. Also the helpers both use: amounts in the user's locale, money texts and
+// the venue's website.
 class TradePanel : public QObject {
     Q_OBJECT
     // ---- Header
@@ -123,17 +127,36 @@ protected:
     virtual void modeSwitched() = 0;
     // Starts (again) the reads of the traded token's book.
     virtual void startLoop() = 0;
+    // The panel's own starting values, once it is on the state.
+    virtual void setUp() = 0;
+    // What the panel reads when it opens: the book, and whatever else its quote needs.
+    virtual void startReads() { startLoop(); }
     // Whether the book has been read: only then does a missing price mean an empty side.
     bool bookRead() const { return updatedAt_.has_value(); }
 
     // Opens on `state`: the book loop, which rests while an order is placed, and the state's
-    // changes that move the panel's texts.
+    // changes that move the panel's texts; then the panel's set-up, its reads and real money's
+    // refresh.
     void open(AppState& state);
     // Reads `tokenID`'s book from now on. A read that lands while `current` holds (none: always)
     // sets `price` from `side` of the book, with the tick and the smallest order; a failed first
     // read says why, and later failures keep the last values.
     void readBook(std::string tokenID, std::optional<double>& price, std::optional<double> BookInfo::*side,
                   std::function<bool()> current = {});
+    // The live price's line: "45.0¢ a share"; without a price, why not ("Loading…" before the
+    // first read, "None" for an empty side, or the failed read's sentence).
+    QString priceText(const std::optional<double>& price) const;
+    // A problem of the side the order would meet (`emptySide`: no seller, no buyer) says nothing
+    // before the book was read.
+    template <class Problem>
+    std::optional<Problem> unlessUnread(std::optional<Problem> found, typename Problem::Kind emptySide) const {
+        if (found && found->kind == emptySide && !bookRead()) return std::nullopt;
+        return found;
+    }
+    // Whether the order may go now: a quote without a problem, no order under way, and for
+    // practice `practiceReady`; for real money no gate, real trading acknowledged (or ticked) and
+    // no earlier order whose answer was lost.
+    bool canPlace(bool priced, bool blocked, bool practiceReady) const;
     // Which of `choices` the slippage is (-1 for none), and the choice of one by its place.
     int slippageIndexIn(std::span<const double> choices) const;
     void chooseSlippage(std::span<const double> choices, int index);
@@ -144,11 +167,22 @@ protected:
     void setPhase(Phase phase);
     void finish(Done done);
     void fail(std::string message, bool approval);
-    // A real order's answer: to its panel, or once the panel has gone, as a notification (a
-    // failure under `lateTitle`). An order that went through acknowledges real trading for good.
-    static void tellFailure(AppState& state, QPointer<TradePanel> panel, std::string failure, bool approval,
-                            const std::string& lateTitle);
-    static void tellResult(AppState& state, QPointer<TradePanel> panel, Done done);
+    // A practice order on a copy of the ledger: `fill` books it and returns the result's detail,
+    // told under `title`; a fill that throws fails the panel with its sentence. The ledger is
+    // stored either way.
+    void fillPractice(const std::string& title, const std::function<std::string(PaperLedger&)>& fill);
+
+    // A real order as the state places it, and its answer in words.
+    struct RealOrder {
+        std::function<QCoro::Task<OrderResult>(AppState&)> place;
+        // The sentence of a failure that needs the venue's one-time approval (the panel links it).
+        std::function<std::string(const Endpoints&)> approvalHelp;
+        std::string lateTitle;  // a failure's notification title once the panel has gone
+        std::function<Done(const OrderResult&, const AppState&)> result;
+    };
+    // Places `order` in the state and tells its answer: to its panel, or once the panel has gone,
+    // as a notification. An order that went through acknowledges real trading for good.
+    static QCoro::Task<> placeReal(QPointer<AppState> state, QPointer<TradePanel> panel, RealOrder order);
 
     AppState* state_ = nullptr;
     BookLoop* loop_ = nullptr;
@@ -164,6 +198,10 @@ protected:
     std::optional<Done> done_;
 
 private:
+    static void tellFailure(AppState& state, QPointer<TradePanel> panel, std::string failure, bool approval,
+                            const std::string& lateTitle);
+    static void tellResult(AppState& state, QPointer<TradePanel> panel, Done done);
+
     std::string failure_;
     bool approval_ = false;
     std::uint64_t accountRuns_ = 0;  // the location and cash refresh in force
