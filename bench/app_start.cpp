@@ -26,7 +26,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
 #include "app/state/app_state.h"
-#include "app/state/menu_bar_presenter.h"
+#include "app/presenters/tray/menu_bar_presenter.h"
 #include "support/fakes.h"
 
 namespace {

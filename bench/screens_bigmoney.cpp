@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/state/app_state.h"
-#include "app/state/big_money.h"
+#include "app/presenters/bigmoney/big_money.h"
 #include "median_time.h"
 #include "run_then_print.h"
 #include "support/fakes.h"

@@ -48,7 +48,7 @@
 #include "app/design/palette.h"
 #include "app/shell/shell_module.h"
 #include "app/state/app_state.h"
-#include "app/state/explore_presenter.h"
+#include "app/presenters/browse/explore_presenter.h"
 #include "core/discovery/explore.h"
 #include "core/matching/market_matcher.h"
 #include "median_time.h"

@@ -25,7 +25,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
 #include "app/state/app_state.h"
-#include "app/state/composer_presenter.h"
+#include "app/presenters/conversation/composer_presenter.h"
 #include "core/matching/market_matcher.h"
 #include "median_time.h"
 #include "offscreen.h"

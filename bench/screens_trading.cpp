@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/state/app_state.h"
-#include "app/state/buy_panel.h"
+#include "app/presenters/trading/buy_panel.h"
 #include "core/trading/buy_ticket.h"
 #include "median_time.h"
 #include "run_then_print.h"

@@ -18,7 +18,7 @@
 #include "app/design/palette.h"
 #include "app/shell/shell_module.h"
 #include "app/shell/web_engine_setup.h"
-#include "app/state/research_sheet.h"
+#include "app/presenters/research/research_sheet.h"
 #include "app/support/fixture_state.h"
 
 namespace {

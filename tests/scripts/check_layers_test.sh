@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The layer check on tiny trees: a clean stack passes, an upward or sideways include fails
-# naming the file, the line and both folders, and a stale "allowed for now" entry fails.
+# naming the file, the line and both folders, and a stale "allowed for now" entry fails. A stack
+# may name folders by their first two parts ("screens/left"), as the application's does.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/../../scripts" && pwd)/check-layers
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+root=$work/core
 expect() {  # expect <name> <exit code> <text the output must hold, or "">
     local name=$1 code=$2 text=$3 output status=0
-    output=$("$check" "$work/core" "$work/layers" 2>&1) || status=$?
+    output=$("$check" "$root" "$work/layers" 2>&1) || status=$?
     if [ "$status" -ne "$code" ] || { [ -n "$text" ] && ! grep -qF -- "$text" <<<"$output"; }; then
         echo "FAIL: $name (exit $status)"; echo "$output"; failures=$((failures + 1))
     else
@@ -41,5 +43,29 @@ expect "an allowance no longer needed fails" 1 "no longer needed"
 
 printf 'low\nleft right\n' >"$work/layers"
 expect "a folder missing from the stack fails" 1 "folder top is not in the stack"
+
+# Folders named by two parts, under a root whose includes carry its own name.
+root=$work/app
+mkdir -p "$root/state" "$root/screens/shared" "$root/screens/left" "$root/screens/right" "$root/views"
+printf 'state\nscreens/shared\nscreens/left screens/right\nviews\n' >"$work/layers"
+printf '#pragma once\n' >"$root/state/s.h"
+printf '#include "app/state/s.h"\n' >"$root/screens/shared/base.h"
+printf '#include "app/screens/shared/base.h"\n#include "core/top/t.h"\n' >"$root/screens/left/l.cpp"
+printf '#include "app/screens/shared/base.h"\n' >"$root/screens/right/r.cpp"
+printf '#include "app/screens/left/l.h"\n#include "app/screens/right/r.h"\n' >"$root/views/v.cpp"
+expect "two-part folders: a clean stack passes" 0 ""
+
+printf '#include "app/screens/right/r.h"\n' >"$root/screens/left/l.cpp"
+expect "two-part siblings may not see each other" 1 \
+    "app/screens/left/l.cpp:1: screens/left includes app/screens/right/r.h: screens/left reaches sideways to its sibling screens/right"
+
+printf '#include "app/screens/shared/base.h"\n' >"$root/screens/left/l.cpp"
+printf '#include "app/screens/left/l.h"\n' >"$root/state/s.h"
+expect "the state may not reach a screen's folder" 1 "state reaches up to screens/left"
+
+printf '#pragma once\n' >"$root/state/s.h"
+mkdir -p "$root/screens/other"
+printf '#include "app/state/s.h"\n' >"$root/screens/other/o.h"
+expect "a two-part folder missing from the stack fails" 1 "folder screens/other is not in the stack"
 
 [ "$failures" -eq 0 ]

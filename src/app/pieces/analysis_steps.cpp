@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/state/analysis_progress.h"
+#include "app/presenters/shared/analysis_progress.h"
 #include "app/state/app_state.h"
 
 namespace ondrika {

@@ -5,7 +5,7 @@
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/state/download_meter.h"
+#include "app/presenters/shared/download_meter.h"
 
 namespace ondrika {
 

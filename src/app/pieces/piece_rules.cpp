@@ -4,7 +4,7 @@
 
 #include "app/design/frame_clock.h"
 #include "app/design/motion_rules.h"
-#include "app/state/market_pieces.h"
+#include "app/presenters/shared/market_pieces.h"
 
 namespace ondrika {
 

@@ -14,7 +14,7 @@
 
 namespace ondrika {
 
-// The rules of the shared market pieces (app/state/market_pieces.h) as the QML pieces call them.
+// The rules of the shared market pieces (app/presenters/shared/market_pieces.h) as the QML pieces call them.
 // A market travels through QML as an opaque value (a QVariant holding a Market); the pieces read
 // it only through these functions.
 class PieceRules : public QObject {

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/shell/status_notifier_item.h"
-#include "app/state/menu_bar_presenter.h"
+#include "app/presenters/tray/menu_bar_presenter.h"
 
 namespace ondrika {
 

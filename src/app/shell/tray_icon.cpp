@@ -12,7 +12,7 @@
 #include "app/design/type_faces.h"
 #include "app/shell/status_notifier_item.h"
 #include "app/shell/tray.h"
-#include "app/state/menu_bar_presenter.h"
+#include "app/presenters/tray/menu_bar_presenter.h"
 
 namespace ondrika {
 

@@ -1,5 +1,7 @@
 #include "app/state/app_settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "core/storage/amount_range.h"
@@ -103,6 +105,11 @@ Loaded<AppSettings> loadAppSettings(const LocalStore& store) {
     keepInRange(settings.bankroll, 0, std::numeric_limits<double>::max(), defaults.bankroll, StoreKey::settings,
                 "bankroll", loaded.corrected);
     return loaded;
+}
+
+double steppedMaxTrade(double maxTradeUSD, int steps) {
+    const double stepped = std::clamp(maxTradeUSD + 10.0 * steps, kMaxTradeLow, kMaxTradeHigh);
+    return std::round(stepped * 100) / 100;
 }
 
 }  // namespace ondrika

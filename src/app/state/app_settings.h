@@ -79,6 +79,9 @@ AppSettings appSettingsFromJson(JsonView json);
 // The largest real buy the settings window allows, in dollars.
 inline constexpr double kMaxTradeLow = 10;
 inline constexpr double kMaxTradeHigh = 10000;
+// The largest real buy `steps` steps of $10 up (or down, below zero), within its range and on
+// whole cents: the settings window's stepper and the buy panel's per-trade limit step alike.
+double steppedMaxTrade(double maxTradeUSD, int steps);
 // The document "settings" as the state reads it at start: the default record when absent or
 // unreadable, and a largest real buy outside its range or a bankroll below zero at its default
 // (a line in `corrected`).

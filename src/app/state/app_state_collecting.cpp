@@ -13,7 +13,7 @@
 #include <QtCore/QPointer>
 
 #include "app/state/app_state.h"
-#include "app/state/collect_panel.h"
+#include "app/state/collect_wording.h"
 #include "app/state/off_thread.h"
 #include "core/collect/redeem_wording.h"
 
@@ -107,7 +107,7 @@ QCoro::Task<> AppState::runCollection(RedeemPlan plan, CollectReports reports) {
     if (!self) co_return;
     ended();
     if (!reports.panel) {
-        notify("Collected " + Redeem::money(result->collected), CollectRules::balanceText(tradingBalance(), result));
+        notify("Collected " + Redeem::money(result->collected), CollectWording::balanceText(tradingBalance(), result));
     } else if (reports.done) {
         reports.done();
     }

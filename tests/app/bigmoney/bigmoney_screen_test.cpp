@@ -14,7 +14,7 @@
 
 #include "app/shell/shell_module.h"
 #include "app/state/app_state.h"
-#include "app/state/big_money.h"
+#include "app/presenters/bigmoney/big_money.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/modal_checks.h"

@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "app/shell/shell_module.h"
-#include "app/state/explore_presenter.h"
-#include "app/state/mistakes_presenter.h"
-#include "app/state/picks_presenter.h"
+#include "app/presenters/browse/explore_presenter.h"
+#include "app/presenters/browse/mistakes_presenter.h"
+#include "app/presenters/browse/picks_presenter.h"
 #include "app/support/accessibility_check.h"
 #include "app/support/browse_markets.h"
 #include "app/support/event_loop_wait.h"

@@ -15,7 +15,7 @@
 #include <QtTest/QTest>
 
 #include "app/shell/shell_module.h"
-#include "app/state/composer_presenter.h"
+#include "app/presenters/conversation/composer_presenter.h"
 #include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"

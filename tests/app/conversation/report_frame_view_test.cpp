@@ -9,8 +9,9 @@
 #include <QtTest/QTest>
 
 #include "app/shell/shell_module.h"
-#include "app/state/report_frame.h"
-#include "app/state/report_presenter.h"
+#include "app/state/opener.h"
+#include "app/presenters/report/report_frame.h"
+#include "app/presenters/report/report_presenter.h"
 #include "core/models/polymarket_us_links.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"

@@ -4,7 +4,7 @@
 
 #include <QtQuick/QQuickItem>
 
-#include "app/state/download_meter.h"
+#include "app/presenters/shared/download_meter.h"
 #include "app/support/loaded_screen.h"
 #include "support/time_at.h"
 

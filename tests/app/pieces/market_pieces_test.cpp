@@ -9,7 +9,7 @@
 
 #include "app/design/layout_rules.h"
 #include "app/design/ticket_shape.h"
-#include "app/state/market_pieces.h"
+#include "app/presenters/shared/market_pieces.h"
 #include "app/support/piece_markets.h"
 #include "support/time_at.h"
 

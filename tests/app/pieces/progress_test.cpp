@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "app/state/analysis_progress.h"
+#include "app/presenters/shared/analysis_progress.h"
 #include "app/state/app_state.h"
 #include "app/support/event_loop_wait.h"
 #include "app/support/loaded_screen.h"

@@ -18,7 +18,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
 #include "app/state/flow_world.h"
-#include "app/state/research_sheet.h"
+#include "app/presenters/research/research_sheet.h"
 #include "app/support/event_loop_wait.h"
 #include "app/support/loaded_screen.h"
 #include "core/util/text.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/shell.h"
-#include "app/state/collect_panel.h"
+#include "app/presenters/collect/collect_panel.h"
 #include "app/state/trading_fixture.h"
 #include "core/collect/polygon_contracts.h"
 #include "core/trading/eth_encoding.h"

@@ -255,5 +255,27 @@ TEST(Settings, providerTextsMatchOnlyExactly) {
     }
 }
 
+TEST(Settings, theLargestRealBuyStepsByTenDollarsWithinItsRangeOnWholeCents) {
+    struct Case {
+        const char* name;
+        double limit;
+        int steps;
+        double stepped;
+    };
+    const Case cases[] = {
+        {"one up", 100, 1, 110},
+        {"one down", 100, -1, 90},
+        {"three at once", 100, 3, 130},
+        {"not below ten", 15, -1, 10},
+        {"ten stays", 10, -1, 10},
+        {"not above ten thousand", 9995, 1, 10'000},
+        {"a hand-edited limit lands on whole cents", 12.346, 1, 22.35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(steppedMaxTrade(c.limit, c.steps), c.stepped);
+    }
+}
+
 }  // namespace
 }  // namespace ondrika

@@ -13,7 +13,6 @@ using testing::StateWorld;
 using testing::settles;
 
 std::size_t marketReads(StateWorld& w) { return w.world.polymarket().server().requests("/markets").size(); }
-std::size_t tradeReads(StateWorld& w) { return w.world.polymarket().server().requests("/v2/trades").size(); }
 
 TrackedWallet followed(const std::string& address) {
     TrackedWallet wallet;

@@ -63,6 +63,9 @@ public:
     std::vector<Posted> posted;  // in the order posted
 };
 
+// How many times the venue's trades were read: one read per followed wallet and poll.
+inline std::size_t tradeReads(StateWorld& w) { return w.world.polymarket().server().requests("/v2/trades").size(); }
+
 // One candidate of an exclusive, exhaustive election as the exchange lists it, its Yes side asked at
 // 30 cents: three of them make a price mistake (a dollar for 90 cents).
 inline Json electionCandidate(const std::string& id, const std::string& name) {

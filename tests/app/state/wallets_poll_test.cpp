@@ -33,8 +33,6 @@ Json trade(const std::string& wallet, const std::string& side, double size, doub
     return testing::fakeTrade(wallet, side, "tok-" + std::to_string(std::int64_t(at)), size, price, at, "Yes", "0xcond");
 }
 
-std::size_t tradeReads(StateWorld& w) { return w.world.polymarket().server().requests("/v2/trades").size(); }
-
 TEST(WalletPoll, OnlyTradesAfterTheLastSeenOneAreNewAndTheNewestIsTold) {
     StateWorld w;
     w.world.polymarket().setTrades({trade("0xA", "BUY", 150, 0.333, since + 30), trade("0xA", "SELL", 5, 0.5, since + 20),

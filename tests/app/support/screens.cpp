@@ -21,7 +21,7 @@
 #include "app/support/piece_markets.h"
 #include "app/support/trading_screens.h"
 #include "app/state/app_state.h"
-#include "app/state/report_frame.h"
+#include "app/presenters/report/report_frame.h"
 #include "app/support/fixture_state.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "app/shell/shell_module.h"
 #include "app/shell/status_notifier_item.h"
 #include "app/shell/tray.h"
-#include "app/state/menu_bar_presenter.h"
+#include "app/presenters/tray/menu_bar_presenter.h"
 #include "app/support/fixture_state.h"
 #include "app/support/private_bus.h"
 

@@ -3,8 +3,8 @@
 #include <QtQml/qqml.h>
 
 #include "app/state/app_state.h"
-#include "app/state/big_money.h"
-#include "app/state/copy_card.h"
+#include "app/presenters/bigmoney/big_money.h"
+#include "app/presenters/bigmoney/copy_card.h"
 
 namespace ondrika {
 

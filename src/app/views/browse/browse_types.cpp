@@ -2,9 +2,9 @@
 
 #include <QtQml/QQmlEngine>
 
-#include "app/state/explore_presenter.h"
-#include "app/state/mistakes_presenter.h"
-#include "app/state/picks_presenter.h"
+#include "app/presenters/browse/explore_presenter.h"
+#include "app/presenters/browse/mistakes_presenter.h"
+#include "app/presenters/browse/picks_presenter.h"
 
 namespace ondrika {
 

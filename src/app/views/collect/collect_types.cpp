@@ -3,8 +3,8 @@
 #include <QtQml/qqml.h>
 
 #include "app/state/app_state.h"
-#include "app/state/collect_panel.h"
-#include "app/state/winnings_card.h"
+#include "app/presenters/collect/collect_panel.h"
+#include "app/presenters/collect/winnings_card.h"
 
 namespace ondrika {
 

@@ -7,7 +7,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
-#include "app/state/composer_presenter.h"
+#include "app/presenters/conversation/composer_presenter.h"
 
 namespace ondrika {
 

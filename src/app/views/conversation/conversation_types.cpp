@@ -2,12 +2,12 @@
 
 #include <QtQml/QQmlEngine>
 
-#include "app/state/composer_presenter.h"
-#include "app/state/home_presenter.h"
-#include "app/state/market_row_text.h"
-#include "app/state/report_frame.h"
-#include "app/state/report_pieces.h"
-#include "app/state/thread_presenter.h"
+#include "app/presenters/conversation/composer_presenter.h"
+#include "app/presenters/conversation/home_presenter.h"
+#include "app/presenters/conversation/market_row_text.h"
+#include "app/presenters/report/report_frame.h"
+#include "app/presenters/report/report_pieces.h"
+#include "app/presenters/conversation/thread_presenter.h"
 #include "app/views/conversation/composer_clipboard.h"
 
 namespace ondrika {

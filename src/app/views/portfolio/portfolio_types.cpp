@@ -3,9 +3,9 @@
 #include <QtQml/qqml.h>
 
 #include "app/state/app_state.h"
-#include "app/state/portfolio_presenter.h"
-#include "app/state/track_record_presenter.h"
-#include "app/state/wallet_panel.h"
+#include "app/presenters/portfolio/portfolio_presenter.h"
+#include "app/presenters/portfolio/track_record_presenter.h"
+#include "app/presenters/portfolio/wallet_panel.h"
 
 namespace ondrika {
 

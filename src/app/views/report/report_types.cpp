@@ -2,7 +2,7 @@
 
 #include <QtQml/QQmlEngine>
 
-#include "app/state/report_presenter.h"
+#include "app/presenters/report/report_presenter.h"
 
 namespace ondrika {
 

@@ -2,7 +2,7 @@
 
 #include <QtQml/QQmlEngine>
 
-#include "app/state/research_sheet.h"
+#include "app/presenters/research/research_sheet.h"
 
 namespace ondrika {
 

@@ -4,9 +4,9 @@
 
 #include "app/state/app_state.h"
 
-#include "app/state/ai_status_row.h"
-#include "app/state/onboarding_texts.h"
-#include "app/state/settings_presenter.h"
+#include "app/presenters/settings/ai_status_row.h"
+#include "app/presenters/settings/onboarding_texts.h"
+#include "app/presenters/settings/settings_presenter.h"
 
 namespace ondrika {
 

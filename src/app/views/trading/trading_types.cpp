@@ -2,8 +2,8 @@
 
 #include <QtQml/QQmlEngine>
 
-#include "app/state/buy_panel.h"
-#include "app/state/sell_panel.h"
+#include "app/presenters/trading/buy_panel.h"
+#include "app/presenters/trading/sell_panel.h"
 
 namespace ondrika {
 

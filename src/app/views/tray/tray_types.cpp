@@ -3,7 +3,7 @@
 #include <QtQml/QQmlEngine>
 
 #include "app/state/app_state.h"
-#include "app/state/menu_bar_presenter.h"
+#include "app/presenters/tray/menu_bar_presenter.h"
 
 namespace ondrika {
 
