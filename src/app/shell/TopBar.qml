@@ -85,6 +85,9 @@ Rectangle {
 
             Row {
                 id: tabs
+                // One set of options to a screen reader, named before its tabs.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Sections"
                 x: 4
                 y: 4
                 spacing: 2

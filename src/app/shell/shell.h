@@ -48,7 +48,8 @@ class Shell final : public QObject {
     Q_PROPERTY(QString panelKey READ panelKey NOTIFY panelKeyChanged)
     Q_PROPERTY(bool dimmed READ dimmed NOTIFY panelChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
-    // Whether a sheet or alert of a screen stands over the window (the report's site alert).
+    // Whether a sheet or alert of a screen stands over the window (the research sheet, the report's
+    // site alert).
     Q_PROPERTY(bool sheetShown READ sheetShown NOTIFY sheetShownChanged)
 
 public:

@@ -148,6 +148,29 @@ TEST_F(AccessibleKitControls, showTheOwnersChoiceAfterAClickOrAScreenReadersTogg
     }
 }
 
+// A screen reader says what a set of options chooses before reading them out: a set standing
+// under a node with no name, or a tab list with none, is a fault of the screen.
+TEST_F(AccessibleKitControls, aSetOfOptionsOrATabListWithoutANameIsAFault) {
+    struct Case {
+        const char* what;
+        const char* qml;
+        bool fault;
+    };
+    const Case cases[] = {
+        {"unnamed switch", R"(PillSwitch { options: [{ label: "Day", value: 1 }, { label: "Week", value: 2 }]; selection: 1 })", true},
+        {"named switch", R"(PillSwitch { Accessible.name: "Period"; options: [{ label: "Day", value: 1 }, { label: "Week", value: 2 }]; selection: 1 })", false},
+        {"unnamed tab list", R"(Row { Accessible.role: Accessible.PageTabList; Option { text: "One"; width: 60; height: 30; selected: true } })", true},
+        {"named tab list", R"(Row { Accessible.role: Accessible.PageTabList; Accessible.name: "Sections"; Option { text: "One"; width: 60; height: 30; selected: true } })", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::LoadedScreen screen(QByteArray("Column {\n") + c.qml + "\n}", {300, 100});
+        screen.settle();
+        const QStringList faults = testing::accessibilityFaults(screen.root());
+        EXPECT_EQ(faults.filter(QStringLiteral("no name")).size(), c.fault ? 1 : 0) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(AccessibleKitControls, aGreyedOutButtonIgnoresAScreenReadersPress) {
     testing::LoadedScreen screen(QByteArray(R"(
         Pressable { property int presses: 0; text: "Buy"; width: 80; height: 30; enabled: false; onClicked: presses++ }

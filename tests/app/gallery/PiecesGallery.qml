@@ -130,6 +130,7 @@ Item {
             MarketThumb { market: gallery.crypto; size: 40 }
             MarketThumb { market: gallery.sports; size: 40 }
             PillSwitch {
+                Accessible.name: "Period"
                 options: [{ label: "Day", value: "day" }, { label: "Week", value: "week" }, { label: "Month", value: "month" }]
                 selection: gallery.period
                 onSelectionChanged: gallery.period = selection

@@ -44,6 +44,22 @@ TEST_P(Screens, loadWithoutAWarningAndAreNotBlank) {
     EXPECT_EQ(testing::unformattedAmountsShown(*loaded.screen->window().contentItem()), QStringList());
 }
 
+// A screen that loads what it shows by itself (Big money's trades) is handed to its checks only
+// once that has arrived: a keyboard or screen-reader walk must not meet rows turning up midway.
+TEST(LoadedScreens, areHandedOverOnceWhatTheyLoadHasArrived) {
+    QQmlEngine modules;
+    addShellModule(modules);
+    int loading = 0;
+    for (const auto& screen : testing::registeredScreens()) {
+        if (screen.settleOn.isEmpty()) continue;
+        SCOPED_TRACE(screen.name.toStdString());
+        ++loading;
+        const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(screen);
+        EXPECT_TRUE(loaded.screen->find(screen.settleOn).property("settled").toBool());
+    }
+    EXPECT_GT(loading, 0) << "no registered screen loads by itself";
+}
+
 // The texts a registered screen shows once built, popups included.
 QStringList textsOf(const QString& name) {
     QQmlEngine modules;

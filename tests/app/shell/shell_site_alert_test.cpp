@@ -18,12 +18,14 @@
 #include "app/support/loaded_screen.h"
 #include "app/support/screens.h"
 #include "app/support/site_alert_fixture.h"
+#include "app/support/window_on_report.h"
 #include "core/models/polymarket_us_links.h"
 
 namespace ondrika {
 namespace {
 
 using testing::FixtureState;
+using testing::inWindow;
 using testing::LoadedScreen;
 
 class SiteAlertInWindow : public ::testing::Test {
@@ -38,27 +40,7 @@ protected:
 
     // The main window's frame on a finished analysis of a Polymarket market whose website does not
     // answer (the fake site's home page is a 404).
-    std::unique_ptr<LoadedScreen> loadReport() {
-        const AnalysisReport report = testing::billReport("window-alert-report");
-        LiveAnalysis live;
-        live.prompt = report.market.question;
-        live.market = report.market;
-        live.report = report;
-        fixture.state().setLive(live);
-        fixture.state().setRoute(Route::live());
-        auto screen = std::make_unique<LoadedScreen>(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml")),
-                                                     QSize(1280, 860),
-                                                     QVariantMap{{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
-        screen->show();
-        screen->settle();
-        return screen;
-    }
-
-    // An item anywhere in the window (the alert lives in its overlay); null when there is none.
-    static QQuickItem* inWindow(const LoadedScreen& screen, const char* name) {
-        const auto found = testing::itemsNamed(*screen.window().contentItem(), QString::fromLatin1(name));
-        return found.isEmpty() ? nullptr : found.front();
-    }
+    std::unique_ptr<LoadedScreen> loadReport() { return testing::windowOnReport(fixture, testing::billReport("window-alert-report")); }
 
     // Presses "Open on Polymarket" from the keyboard and waits for the site's probe to fail and the
     // alert to stand; returns the button.

@@ -181,7 +181,8 @@ void checkOptionSets(const QQuickItem& root, const QHash<QObject*, QAccessibleIn
         if (!item || !shown(*item) || !root.isAncestorOf(item)) continue;
         if (QAccessibleInterface* const parent = node.value()->parent()) sets[parent->object()] << node.value();
     }
-    for (const QList<QAccessibleInterface*>& options : std::as_const(sets)) {
+    for (auto set = sets.cbegin(); set != sets.cend(); ++set) {
+        const QList<QAccessibleInterface*>& options = set.value();
         if (options.size() < 2) continue;
         QStringList names;
         int checked = 0;
@@ -191,6 +192,22 @@ void checkOptionSets(const QQuickItem& root, const QHash<QObject*, QAccessibleIn
         }
         if (checked != 1)
             faults << QStringLiteral("%1 of the options %2 standing as one set report checked, not one").arg(checked).arg(names.join(QStringLiteral(", ")));
+        // A screen reader says what the set chooses before its options ("Venue, Polymarket, 1 of 2").
+        QAccessibleInterface* const holder = options.front()->parent();
+        if (holder->text(QAccessible::Name).trimmed().isEmpty())
+            faults << QStringLiteral("the options %1 stand in a set with no name").arg(names.join(QStringLiteral(", ")));
+    }
+}
+
+// A tab list a screen reader meets is named, as a set of options is.
+void checkTabLists(const QQuickItem& root, const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+    for (auto node = reached.begin(); node != reached.end(); ++node) {
+        const QAccessible::Role role = node.value()->role();
+        if (role != QAccessible::PageTabList) continue;
+        auto* const item = qobject_cast<QQuickItem*>(node.key());
+        if (!item || !shown(*item) || !root.isAncestorOf(item)) continue;
+        if (node.value()->text(QAccessible::Name).trimmed().isEmpty())
+            faults << describe(*item) + QStringLiteral(": a tab list with no name");
     }
 }
 
@@ -211,6 +228,7 @@ QStringList accessibilityFaults(const QQuickItem& root) {
     QStringList faults;
     walk(const_cast<QQuickItem&>(root), reached, faults);
     checkOptionSets(root, reached, faults);
+    checkTabLists(root, reached, faults);
     faults.removeDuplicates();
     return faults;
 }

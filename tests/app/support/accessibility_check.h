@@ -15,7 +15,7 @@ namespace ondrika::testing {
 //   segments, chips and tabs do) or that says it can be checked is a radio button, a tab or a
 //   check box, and its checked state is the one it shows;
 // - options that stand side by side under one node of the tree form one set, of which exactly
-//   one reports itself checked;
+//   one reports itself checked, and that node has a name; so does every tab list;
 // - a disabled control reports itself disabled, and a button offers "Press" once;
 // - a button read as static text (a figure with a tooltip, a row without an action) is named and
 //   takes no keyboard focus;

@@ -18,6 +18,13 @@ LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen) {
     loaded.screen = std::make_unique<LoadedScreen>(screen.source, screen.size, properties);
     if (screen.drive) screen.drive(loaded.screen->root());
     loaded.screen->settle();
+    // What the screen loads by itself comes off the GUI thread at its own pace: its checks walk it
+    // whole, once it has arrived, as its picture is taken.
+    if (!screen.settleOn.isEmpty()) {
+        const QQuickItem& settling = loaded.screen->find(screen.settleOn);
+        waitUntil([&] { return settling.property("settled").toBool(); }, "the screen's own loads");
+        loaded.screen->settle();
+    }
     return loaded;
 }
 

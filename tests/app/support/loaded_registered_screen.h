@@ -10,7 +10,8 @@
 namespace ondrika::testing {
 
 // A registered screen loaded as `make screens` loads it: over a fresh copy of its fixture (if it
-// names one), set up and prepared, built, driven and settled. The fixture outlives the screen.
+// names one), set up and prepared, built, driven and settled, and for a screen that loads by
+// itself, once that has arrived. The fixture outlives the screen.
 struct LoadedRegisteredScreen {
     std::unique_ptr<FixtureState> fixture;
     std::unique_ptr<LoadedScreen> screen;

@@ -36,8 +36,8 @@ Item {
 
     // The research sheet of the report's market, while it is asked for; closing it lets it go, and
     // the browser with it, and tells the shell so (the program then gives back the browser's
-    // memory). It is loaded by address, so a report that never opens it loads no part of it (the
-    // sheet shows a report in turn).
+    // memory), and gives the keyboard back to what held it, "Research". It is loaded by address, so
+    // a report that never opens it loads no part of it (the sheet shows a report in turn).
     Loader {
         id: research
         objectName: "researchSheetLoader"
@@ -49,13 +49,18 @@ Item {
             } else {
                 const open = item !== null
                 source = ""
+                if (open)
+                    researchFocus.giveBack()
                 if (open && view.shell && typeof view.shell.researchClosed === "function")
                     view.shell.researchClosed()
             }
         }
         onWantedChanged: follow()
         Component.onCompleted: if (wanted) follow()
-        onLoaded: item.open()
+        onLoaded: {
+            researchFocus.remember()
+            item.open()
+        }
 
         Connections {
             target: research.item
@@ -81,6 +86,10 @@ Item {
             alertFocus.remember()
             item.open()
         }
+    }
+    FocusReturn {
+        id: researchFocus
+        within: view
     }
     FocusReturn {
         id: alertFocus

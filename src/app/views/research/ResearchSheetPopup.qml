@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Ondrika.Design
 
 // The research sheet over the window, for one market. Escape or "Done" closes it; the one who opened
-// it then lets it go, and the browser with it.
+// it then lets it go, and the browser with it. While it stands the shell keeps the page and the
+// top bar behind it from screen readers.
 T.Popup {
     id: popup
 
@@ -20,6 +21,8 @@ T.Popup {
     width: parent ? parent.width - 40 : 1100
     height: parent ? parent.height - 40 : 720
     padding: 0
+    onAboutToShow: shell.sheetOpened(popup)
+    onClosed: shell.sheetClosed(popup)
 
     T.Overlay.modal: Rectangle {
         color: "#59000000"

@@ -55,6 +55,7 @@ Rectangle {
         C.TabBar {
             id: bar
             objectName: "settingsTabs"
+            Accessible.name: "Settings sections"
             Layout.fillWidth: true
             Layout.margins: 16
             Layout.bottomMargin: 8
