@@ -33,7 +33,13 @@ QString describe(const QQuickItem& item) {
     return what;
 }
 
-// Every object the window's accessible tree reaches, with its interface.
+// Every object the window's accessible tree reaches, with its interface. A web view answers with
+// interfaces of Qt WebEngine's own classes, compiled without run-time type information, where the
+// type check of a member call finds no type behind the vtable ("invalid vptr"): the walk only calls
+// QAccessibleInterface's own members, so that one check is left out here.
+#if defined(__clang__)
+__attribute__((no_sanitize("vptr")))
+#endif
 void reach(QAccessibleInterface* node, QHash<QObject*, QAccessibleInterface*>& reached, int depth = 0) {
     if (!node || depth > 200) return;
     if (QObject* object = node->object()) {
