@@ -28,22 +28,19 @@ ONDRIKA_DATA_DIR="$data" ONDRIKA_ENDPOINTS="$work/endpoints.json" GSETTINGS_BACK
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$program" > "$work/app.out" 2> "$work/app.err" &
 pid=$!
 window=
-for _ in $(seq 1 200); do
+deadline=$((SECONDS + 60))
+while [ -z "$window" ] && [ $SECONDS -lt $deadline ]; do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Ondrika"/ && /1280x860/ { print $1; exit }')
-    [ -n "$window" ] && break
-    sleep 0.1
+    [ -n "$window" ] || sleep 0.1
 done
 [ -n "$window" ] || { echo "FAIL: no window: $(cat "$work/app.err")" >&2; kill -9 $pid; exit 1; }
-# A close asked for while the program is still busy starting can go unheeded, as a click on a
-# busy window's close button can: ask again, as a user would.
-for _ in $(seq 1 5); do
-    sleep 1
-    "$close" "$window"
-    for _ in $(seq 1 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-    kill -0 $pid 2>/dev/null || break
-done
+# One close, as a window manager's close button sends it; a program still busy starting reads it
+# once it gets to its events, so the wait is for the end, by a deadline a loaded machine meets.
+"$close" "$window" || { echo "FAIL: the close did not reach the window" >&2; kill -9 $pid; exit 1; }
+deadline=$((SECONDS + 90))
+while kill -0 $pid 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
 if kill -0 $pid 2>/dev/null; then
-    echo "FAIL: still running after its window was closed: $(cat "$work/app.err")" >&2
+    echo "FAIL: still running 90 s after its window was closed: $(cat "$work/app.err")" >&2
     kill -9 $pid
     exit 1
 fi

@@ -37,8 +37,14 @@ int main(int argc, char** argv) {
     message.type = atomNamed(connection, "WM_PROTOCOLS");
     message.data.data32[0] = atomNamed(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    // Wait for the server's answer before leaving: a server that gets to this connection only after
+    // it has closed sees the hang-up first and drops the request unread, as a busy machine showed.
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_generic_error_t* error = xcb_request_check(connection, sent);
+    const bool delivered = error == nullptr;
+    if (error) std::fprintf(stderr, "close-window: the server refused the message (X error %d)\n", error->error_code);
+    std::free(error);
     xcb_disconnect(connection);
-    return 0;
+    return delivered ? 0 : 1;
 }
