@@ -83,8 +83,14 @@ protected:
 };
 
 TEST_F(PicturesFromTheWorld, aPictureLoadsIntoTheSquareAndTheSymbolGoes) {
+    // The picture's answer waits until the test has seen the symbol stand in for it.
+    const auto held = world_.hold(testing::FakeWorld::Service::articles);
     auto& screen = show(world_.pictureURL("market.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->kept() == 1; }, 10000)) << "the picture is asked for";
+    screen.settle();
+    EXPECT_EQ(statusOf(screen), loading);
     EXPECT_TRUE(screen.find("fallback").isVisible()) << "the symbol shows while the picture loads";
+    held->release();
     ASSERT_TRUE(settles(screen));
     EXPECT_EQ(statusOf(screen), ready);
     EXPECT_FALSE(screen.find("fallback").isVisible());
