@@ -31,6 +31,11 @@ Item {
     }
     BrowseTones { id: tones }
 
+    // The header's controls are the grid's content; the cards and the link under them are not.
+    FocusInView {
+        flickable: grid
+    }
+
     GridView {
         id: grid
         objectName: "exploreGrid"
@@ -492,6 +497,15 @@ Item {
         visible: explore.hiddenCount > 0 && grid.footerItem !== null
         text: explore.hiddenText
         onClicked: explore.showDecided = true
+        // It lies over the grid's footer: the keyboard coming to it brings the grid's end into view.
+        // The first move builds the last rows, which finds where the footer truly lies; the second
+        // goes there.
+        onActiveFocusChanged: {
+            if (activeFocus) {
+                grid.positionViewAtEnd()
+                grid.positionViewAtEnd()
+            }
+        }
         contentItem: Text {
             text: reveal.text
             textFormat: Text.PlainText
