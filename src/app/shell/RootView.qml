@@ -25,6 +25,33 @@ Item {
     // `tab`: the settings tab to open on (1 to 4), or 0 for the window's start tab.
     signal settingsRequested(int tab)
 
+    // The control that held the keyboard may have gone with the screen before (a card that started
+    // an analysis, a row that opened one) or been hidden (the Stop of an analysis that has ended):
+    // the keyboard then comes to the screen's first control rather than to nothing.
+    readonly property Item keyboardItem: Window.activeFocusItem
+    Connections {
+        target: root.keyboardItem
+        function onVisibleChanged() {
+            if (!root.keyboardItem.visible)
+                Qt.callLater(root.takeLostFocus)
+        }
+    }
+    function takeLostFocus() {
+        const focused = Window.activeFocusItem
+        const held = focused !== null && focused.visible
+                     && (focused.activeFocusOnTab || focused.cursorPosition !== undefined)
+        const screen = screens.count > 0 ? screens.itemAt(0) : null
+        if (!screen || !screen.item || held || behindModal)
+            return
+        const first = screen.item.nextItemInFocusChain(true)
+        for (let up = first; up; up = up.parent) {
+            if (up === screen.item) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     // Where the screens and panels are read from, each when it is first shown.
     readonly property string views: "qrc:/qt/qml/Ondrika/Views/"
 
@@ -121,6 +148,7 @@ Item {
 
             // One screen per route value: a new route builds a fresh one.
             Repeater {
+                id: screens
                 model: [root.shell.screenKey]
 
                 delegate: Loader {
@@ -164,6 +192,7 @@ Item {
                         placed = true
                         routed.started = true
                     }
+                    onLoaded: Qt.callLater(root.takeLostFocus)
                     Connections {
                         target: screen.item
                         ignoreUnknownSignals: true

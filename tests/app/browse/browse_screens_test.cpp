@@ -511,6 +511,12 @@ TEST_F(Browse, exploreTheBarsOfAnEventCardAreWalkedAndOpenedByKeyboard) {
     EXPECT_EQ(state().route(), Route::live());
     ASSERT_TRUE(state().live() && state().live()->market);
     EXPECT_EQ(state().live()->market->venueID, rungMarket(2));
+    // The bar went with Explore: the keyboard comes to the analysis' first control, not to nothing.
+    screen->settle();
+    QQuickItem* const landed = focused();
+    ASSERT_NE(landed, nullptr);
+    EXPECT_TRUE(landed->activeFocusOnTab() && landed->isVisible()) << landed->metaObject()->className() << " \"" << landed->objectName().toStdString() << "\"";
+    EXPECT_TRUE(screen->find(QStringLiteral("screen")).isAncestorOf(landed)) << "in the analysis' screen";
     state().stopAnalysis();
     screen->hide();
 }
