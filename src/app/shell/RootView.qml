@@ -26,9 +26,11 @@ Item {
     signal settingsRequested(int tab)
 
     // The control that held the keyboard may have gone with the screen before (a card that started
-    // an analysis, a row that opened one) or been hidden (the Stop of an analysis that has ended):
-    // the keyboard then comes to the screen's first control rather than to nothing.
+    // an analysis, a row that opened one), been turned off (a button whose work has started) or
+    // hidden (the Stop of an analysis that has ended): the keyboard then comes to the screen's
+    // first control rather than to nothing.
     readonly property Item keyboardItem: Window.activeFocusItem
+    onKeyboardItemChanged: Qt.callLater(takeLostFocus)
     Connections {
         target: root.keyboardItem
         function onVisibleChanged() {
@@ -37,19 +39,28 @@ Item {
         }
     }
     function takeLostFocus() {
-        const focused = Window.activeFocusItem
-        const held = focused !== null && focused.visible
-                     && (focused.activeFocusOnTab || focused.cursorPosition !== undefined)
         const screen = screens.count > 0 ? screens.itemAt(0) : null
-        if (!screen || !screen.item || held || behindModal)
+        // While a panel is up or leaving, the keyboard is the panel's, then its opener's.
+        if (!screen || !screen.item || behindModal || aiPopoverOpen || panels.count > 0)
+            return
+        const focused = Window.activeFocusItem
+        // Lost: on nothing, on the window or the screen's loader (which Qt gives it when what held
+        // it goes), or on what is hidden inside the screen. Elsewhere (the top bar, a popup) the
+        // keyboard is where it was put.
+        const lost = focused === null || focused === root || focused === Window.contentItem || focused === screen
+                     || (!focused.visible && isWithin(focused, screen.item))
+        if (!lost)
             return
         const first = screen.item.nextItemInFocusChain(true)
-        for (let up = first; up; up = up.parent) {
-            if (up === screen.item) {
-                first.forceActiveFocus(Qt.TabFocusReason)
-                return
-            }
+        if (isWithin(first, screen.item))
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function isWithin(item: Item, outer: Item): bool {
+        for (let up = item; up; up = up.parent) {
+            if (up === outer)
+                return true
         }
+        return false
     }
 
     // Where the screens and panels are read from, each when it is first shown.

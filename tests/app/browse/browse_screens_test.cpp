@@ -578,6 +578,37 @@ TEST_F(Browse, picksAPassRunsAgainstTheWorldWithTheButtonOffUntilItEnds) {
     EXPECT_EQ(button.property("title").toString(), "Refresh");
 }
 
+// Return on "Find today's picks" turns it off for the pass: the keyboard goes on to the screen's
+// first control rather than to nothing.
+TEST_F(Browse, picksTheKeyboardStaysOnTheScreenWhenItsButtonTurnsOff) {
+    AppSettings settings = state().settings();
+    settings.provider = AIProviderChoice::localServer;
+    settings.localServerURL = fixture.world().aiBaseURL();
+    settings.readArticles = false;
+    state().setSettings(settings);
+    state().setOppScan(AppState::OppScan{1, 3, now()});
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 1200});
+    screen->show();
+    screen->settle();
+    auto& button = screen->find(QStringLiteral("picksButton"));
+    button.forceActiveFocus(Qt::TabFocusReason);
+
+    const auto reading = fixture.world().hold(testing::FakeWorld::Service::ai);
+    screen->key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return reading->kept() > 0; })) << "Return starts the pass";
+    screen->settle();
+    ASSERT_FALSE(button.isEnabled());
+    QQuickItem* const focused = screen->window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->activeFocusOnTab() && focused->isVisible() && focused->isEnabled())
+        << focused->metaObject()->className() << " \"" << focused->objectName().toStdString() << "\"";
+    EXPECT_TRUE(screen->find(QStringLiteral("screen")).isAncestorOf(focused));
+    reading->release();
+    ASSERT_TRUE(eventually([&] { return !state().picksProgress(); }));
+    screen->hide();
+}
+
 TEST_F(Browse, picksTheStaleBannersRefreshIsOffWhileAPassRuns) {
     state().setPicks(testing::BrowseMarkets::picks(now() - 24h));
     state().setOppScan(AppState::OppScan{1, 3, now()});
