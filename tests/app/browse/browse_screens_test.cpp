@@ -70,6 +70,14 @@ protected:
         return screen;
     }
     AppState& state() { return fixture.state(); }
+    // The fake world's AI, reading no articles: a picks pass runs on the markets alone.
+    void useTheWorldsAI() {
+        AppSettings settings = state().settings();
+        settings.provider = AIProviderChoice::localServer;
+        settings.localServerURL = fixture.world().aiBaseURL();
+        settings.readArticles = false;
+        state().setSettings(settings);
+    }
     TimePoint now() { return state().clock().now(); }
     template <class T>
     static T& presenter(const LoadedScreen& screen) {
@@ -547,11 +555,7 @@ TEST_F(Browse, exploreShowsTheSkeletonWhileTheFirstListLoads) {
 }
 
 TEST_F(Browse, picksAPassRunsAgainstTheWorldWithTheButtonOffUntilItEnds) {
-    AppSettings settings = state().settings();
-    settings.provider = AIProviderChoice::localServer;
-    settings.localServerURL = fixture.world().aiBaseURL();
-    settings.readArticles = false;
-    state().setSettings(settings);
+    useTheWorldsAI();
     state().setOppScan(AppState::OppScan{1, 3, now()});  // no rescan: the pass alone
     state().setRoute(Route::picks());
     const auto screen = load({1280, 1200});
@@ -581,11 +585,7 @@ TEST_F(Browse, picksAPassRunsAgainstTheWorldWithTheButtonOffUntilItEnds) {
 // Return on "Find today's picks" turns it off for the pass: the keyboard goes on to the screen's
 // first control rather than to nothing.
 TEST_F(Browse, picksTheKeyboardStaysOnTheScreenWhenItsButtonTurnsOff) {
-    AppSettings settings = state().settings();
-    settings.provider = AIProviderChoice::localServer;
-    settings.localServerURL = fixture.world().aiBaseURL();
-    settings.readArticles = false;
-    state().setSettings(settings);
+    useTheWorldsAI();
     state().setOppScan(AppState::OppScan{1, 3, now()});
     state().setRoute(Route::picks());
     const auto screen = load({1280, 1200});
