@@ -26,11 +26,8 @@ Flickable {
     clip: true
 
     readonly property real lastY: Math.max(0, contentHeight - height)
-    readonly property Item focusedItem: Window.activeFocusItem
-
     onTrailingChanged: adoptTrailing()
     Component.onCompleted: adoptTrailing()
-    onFocusedItemChanged: scrollIntoView(focusedItem)
 
     Keys.onPressed: event => {
         const page = Math.max(0, height - 40)   // a page, less a little that stays in view
@@ -44,21 +41,6 @@ Flickable {
             return
         contentY = Math.max(0, Math.min(lastY, to))
         event.accepted = true
-    }
-
-    // Brings `item` into view, 16 clear of the edge, when it lies inside the page.
-    function scrollIntoView(item: Item) {
-        let inside = item
-        while (inside && inside !== contentItem)
-            inside = inside.parent
-        if (!inside)
-            return
-        const top = item.mapToItem(contentItem, 0, 0).y
-        const bottom = top + item.height
-        if (top < contentY)
-            contentY = Math.max(0, top - 16)
-        else if (bottom > contentY + height)
-            contentY = Math.max(0, Math.min(lastY, bottom - height + 16))
     }
 
     function adoptTrailing() {
@@ -90,6 +72,10 @@ Flickable {
                 NumberAnimation { duration: 200 }
             }
         }
+    }
+
+    FocusInView {
+        flickable: page
     }
 
     ContentColumn {

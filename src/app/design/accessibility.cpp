@@ -238,7 +238,7 @@ private:
     QString shown() const { return item()->property("displayText").toString(); }
 };
 
-// A ReaderScope: the items inside it that are in the tree, unless it is hidden.
+// A ReaderScope: the shown items inside it that are in the tree, unless it is hidden.
 class AccessibleScope : public AccessibleNode {
 public:
     using AccessibleNode::AccessibleNode;
@@ -269,6 +269,9 @@ private:
     }
     static void collect(const QQuickItem& under, QList<QQuickItem*>& found) {
         for (QQuickItem* child : under.childItems()) {
+            // What is hidden (a section with nothing to show, a button of another state) is not on
+            // the screen, so not in the tree either, nor anything it holds.
+            if (!child->isVisible()) continue;
             // An item a screen stands back from (a symbol, a figure read by what holds it) is passed
             // over; what it holds is not.
             if (!accessibleProperty(*child, "ignored").toBool() && QAccessible::queryAccessibleInterface(child))

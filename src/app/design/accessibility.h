@@ -9,7 +9,8 @@ namespace ondrika::Accessibility {
 //   "disabled". Its role, name, checked state and actions stay the ones Qt gives it;
 // - a one-line text field reads out what it shows: a password field's mask, never the secret; a
 //   password field, whose Accessible.name Qt hides, is named by its `accessibleName` property;
-// - a ReaderScope that is hidden holds nothing a screen reader can reach.
+// - a ReaderScope that is hidden holds nothing a screen reader can reach, and one that is shown
+//   holds only what is shown: hidden items inside it stay out of the tree, with all they hold.
 void install();
 
 }  // namespace ondrika::Accessibility

@@ -25,6 +25,44 @@ Item {
     // `tab`: the settings tab to open on (1 to 4), or 0 for the window's start tab.
     signal settingsRequested(int tab)
 
+    // The control that held the keyboard may have gone with the screen before (a card that started
+    // an analysis, a row that opened one), been turned off (a button whose work has started) or
+    // hidden (the Stop of an analysis that has ended): the keyboard then comes to the screen's
+    // first control rather than to nothing.
+    readonly property Item keyboardItem: Window.activeFocusItem
+    onKeyboardItemChanged: Qt.callLater(takeLostFocus)
+    Connections {
+        target: root.keyboardItem
+        function onVisibleChanged() {
+            if (!root.keyboardItem.visible)
+                Qt.callLater(root.takeLostFocus)
+        }
+    }
+    function takeLostFocus() {
+        const screen = screens.count > 0 ? screens.itemAt(0) : null
+        // While a panel is up or leaving, the keyboard is the panel's, then its opener's.
+        if (!screen || !screen.item || behindModal || aiPopoverOpen || panels.count > 0)
+            return
+        const focused = Window.activeFocusItem
+        // Lost: on nothing, on the window or the screen's loader (which Qt gives it when what held
+        // it goes), or on what is hidden inside the screen. Elsewhere (the top bar, a popup) the
+        // keyboard is where it was put.
+        const lost = focused === null || focused === root || focused === Window.contentItem || focused === screen
+                     || (!focused.visible && isWithin(focused, screen.item))
+        if (!lost)
+            return
+        const first = screen.item.nextItemInFocusChain(true)
+        if (isWithin(first, screen.item))
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function isWithin(item: Item, outer: Item): bool {
+        for (let up = item; up; up = up.parent) {
+            if (up === outer)
+                return true
+        }
+        return false
+    }
+
     // Where the screens and panels are read from, each when it is first shown.
     readonly property string views: "qrc:/qt/qml/Ondrika/Views/"
 
@@ -121,6 +159,7 @@ Item {
 
             // One screen per route value: a new route builds a fresh one.
             Repeater {
+                id: screens
                 model: [root.shell.screenKey]
 
                 delegate: Loader {
@@ -164,6 +203,7 @@ Item {
                         placed = true
                         routed.started = true
                     }
+                    onLoaded: Qt.callLater(root.takeLostFocus)
                     Connections {
                         target: screen.item
                         ignoreUnknownSignals: true

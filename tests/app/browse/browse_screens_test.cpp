@@ -32,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FixtureState;
 using testing::LoadedScreen;
+using testing::ScreenReaderListening;
 
 const QUrl rootView(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml"));
 
@@ -53,6 +54,15 @@ protected:
         addShellModule(engine);
     }
 
+    // Explore over these markets in a shown window, where keys reach it.
+    std::unique_ptr<LoadedScreen> showExplore(const std::vector<Market>& markets) {
+        state().setMarkets(markets);
+        state().setRoute(Route::browse());
+        auto screen = load();
+        screen->show();
+        screen->settle();
+        return screen;
+    }
     std::unique_ptr<LoadedScreen> load(QSize size = {1280, 860}) {
         auto screen = std::make_unique<LoadedScreen>(
             rootView, size, QVariantMap{{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
@@ -60,6 +70,14 @@ protected:
         return screen;
     }
     AppState& state() { return fixture.state(); }
+    // The fake world's AI, reading no articles: a picks pass runs on the markets alone.
+    void useTheWorldsAI() {
+        AppSettings settings = state().settings();
+        settings.provider = AIProviderChoice::localServer;
+        settings.localServerURL = fixture.world().aiBaseURL();
+        settings.readArticles = false;
+        state().setSettings(settings);
+    }
     TimePoint now() { return state().clock().now(); }
     template <class T>
     static T& presenter(const LoadedScreen& screen) {
@@ -321,16 +339,8 @@ TEST_F(Browse, exploreTheVenueSwitchAndTheSearchChangeTheGrid) {
 // Return analyses the current card. A screen reader hears the grid as "Markets, N results" and
 // each card by its title and its leading price.
 TEST_F(Browse, exploreTheGridIsOneTabStopWalkedWithTheArrowKeys) {
-    struct Listening {
-        Listening() { QAccessible::setActive(true); }
-        ~Listening() { QAccessible::setActive(false); }
-    } listening;
-    const auto markets = catalogueOf900();
-    state().setMarkets(markets);
-    state().setRoute(Route::browse());
-    const auto screen = load();
-    screen->show();
-    screen->settle();
+    const ScreenReaderListening listening;
+    const auto screen = showExplore(catalogueOf900());
     auto& explore = presenter<ExplorePresenter>(*screen);
     const QVariantList cards = explore.cards();
     ASSERT_GT(cards.size(), 40);
@@ -421,6 +431,104 @@ TEST_F(Browse, exploreTheGridIsOneTabStopWalkedWithTheArrowKeys) {
     screen->hide();
 }
 
+// An event's card holds one bar per outcome market. Return on it takes the keyboard into its bars:
+// the arrow keys walk them with the ring round the bar, Return analyses that bar's market and
+// Escape goes back to the card, from which the arrows walk the cards again.
+TEST_F(Browse, exploreTheBarsOfAnEventCardAreWalkedAndOpenedByKeyboard) {
+    const ScreenReaderListening listening;
+    const auto screen = showExplore(testing::BrowseMarkets::catalogue(now()));
+    auto& explore = presenter<ExplorePresenter>(*screen);
+    const QVariantList cards = explore.cards();
+    const auto event = std::find_if(cards.begin(), cards.end(), [](const QVariant& card) {
+        return card.toMap().value("kind").toString() == "bars" && card.toMap().value("rungs").toList().size() >= 3;
+    });
+    ASSERT_NE(event, cards.end()) << "the fixtures hold an event of three outcomes or more";
+    const int at = static_cast<int>(event - cards.begin());
+    const QVariantList rungs = event->toMap().value("rungs").toList();
+    const auto rungName = [&](int bar) {
+        const QVariantMap rung = rungs.at(bar).toMap();
+        return rung.value("label").toString() + " " + rung.value("percent").toString();
+    };
+    const auto rungMarket = [&](int bar) { return rungs.at(bar).toMap().value("market").value<Market>().venueID; };
+
+    QQuickItem& current = screen->find(QStringLiteral("exploreCurrentCard"));
+    current.forceActiveFocus(Qt::TabFocusReason);
+    for (int press = 0; press < at; ++press) screen->key(Qt::Key_Right);
+    screen->settle();
+    QQuickItem* cell = nullptr;
+    QMetaObject::invokeMethod(&screen->find(QStringLiteral("exploreGrid")), "itemAtIndex",
+                              Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, at));
+    ASSERT_NE(cell, nullptr);
+    const QList<QQuickItem*> bars = testing::itemsNamed(*cell, QStringLiteral("rung"));
+    ASSERT_EQ(bars.size(), rungs.size());
+
+    const auto focused = [&] { return screen->window().activeFocusItem(); };
+    const auto said = [&] {
+        QAccessibleInterface* const node = focused() ? testing::screenReaderNode(*focused()) : nullptr;
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    // The focus ring shown inside the focused item, in scene coordinates; empty when none shows.
+    const auto ringShown = [&] {
+        for (QQuickItem* ring : testing::itemsNamed(*focused(), QStringLiteral("focusRing")))
+            if (ring->isVisible()) return ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        return QRectF();
+    };
+    const auto placeOf = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+
+    screen->key(Qt::Key_Return);
+    screen->settle();
+    EXPECT_EQ(state().route(), Route::browse()) << "Return on an event's card opens none of its markets";
+    ASSERT_NE(focused(), &current) << "the keyboard is in the bars";
+    const int last = static_cast<int>(rungs.size()) - 1;
+    struct Step {
+        int key;
+        int bar;
+    };
+    const Step walk[] = {{0, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}, {Qt::Key_Left, 0},
+                         {Qt::Key_Left, 0}, {Qt::Key_Up, 0}, {Qt::Key_Down, 0}};
+    for (const Step& step : walk) {
+        if (step.key) screen->key(step.key);
+        screen->settle();
+        EXPECT_EQ(said(), rungName(step.bar)) << "after the key " << step.key;
+        const QRectF ring = ringShown();
+        EXPECT_TRUE(ring.contains(placeOf(bars.at(step.bar)))) << "the ring stands round bar " << step.bar;
+        EXPECT_FALSE(current.hasActiveFocus());
+    }
+    for (int press = 0; press < last + 2; ++press) screen->key(Qt::Key_Right);
+    screen->settle();
+    EXPECT_EQ(said(), rungName(last)) << "the walk stops at the last bar";
+
+    // Escape: back on the card, and the arrows walk the cards again.
+    screen->key(Qt::Key_Escape);
+    screen->settle();
+    EXPECT_EQ(focused(), &current);
+    EXPECT_TRUE(ringShown().contains(placeOf(cell).adjusted(0, 0, -16, -16)));
+    EXPECT_EQ(state().route(), Route::browse());
+    screen->key(Qt::Key_Right);
+    screen->key(Qt::Key_Left);
+    screen->settle();
+    EXPECT_EQ(focused(), &current);
+
+    // Return again starts from the first bar; Return on a bar analyses its market.
+    screen->key(Qt::Key_Return);
+    screen->key(Qt::Key_Right);
+    screen->key(Qt::Key_Right);
+    screen->settle();
+    EXPECT_EQ(said(), rungName(2));
+    screen->key(Qt::Key_Return);
+    EXPECT_EQ(state().route(), Route::live());
+    ASSERT_TRUE(state().live() && state().live()->market);
+    EXPECT_EQ(state().live()->market->venueID, rungMarket(2));
+    // The bar went with Explore: the keyboard comes to the analysis' first control, not to nothing.
+    screen->settle();
+    QQuickItem* const landed = focused();
+    ASSERT_NE(landed, nullptr);
+    EXPECT_TRUE(landed->activeFocusOnTab() && landed->isVisible()) << landed->metaObject()->className() << " \"" << landed->objectName().toStdString() << "\"";
+    EXPECT_TRUE(screen->find(QStringLiteral("screen")).isAncestorOf(landed)) << "in the analysis' screen";
+    state().stopAnalysis();
+    screen->hide();
+}
+
 TEST_F(Browse, exploreARingCardWithoutOutcomesShowsADash) {
     Market bare = testing::BrowseMarkets::catalogue(now()).front();
     bare.outcomes.clear();
@@ -447,11 +555,7 @@ TEST_F(Browse, exploreShowsTheSkeletonWhileTheFirstListLoads) {
 }
 
 TEST_F(Browse, picksAPassRunsAgainstTheWorldWithTheButtonOffUntilItEnds) {
-    AppSettings settings = state().settings();
-    settings.provider = AIProviderChoice::localServer;
-    settings.localServerURL = fixture.world().aiBaseURL();
-    settings.readArticles = false;
-    state().setSettings(settings);
+    useTheWorldsAI();
     state().setOppScan(AppState::OppScan{1, 3, now()});  // no rescan: the pass alone
     state().setRoute(Route::picks());
     const auto screen = load({1280, 1200});
@@ -476,6 +580,33 @@ TEST_F(Browse, picksAPassRunsAgainstTheWorldWithTheButtonOffUntilItEnds) {
     EXPECT_FALSE(state().picks().empty()) << "the world's markets were read";
     EXPECT_TRUE(screen->find(QStringLiteral("shortlist")).isVisible());
     EXPECT_EQ(button.property("title").toString(), "Refresh");
+}
+
+// Return on "Find today's picks" turns it off for the pass: the keyboard goes on to the screen's
+// first control rather than to nothing.
+TEST_F(Browse, picksTheKeyboardStaysOnTheScreenWhenItsButtonTurnsOff) {
+    useTheWorldsAI();
+    state().setOppScan(AppState::OppScan{1, 3, now()});
+    state().setRoute(Route::picks());
+    const auto screen = load({1280, 1200});
+    screen->show();
+    screen->settle();
+    auto& button = screen->find(QStringLiteral("picksButton"));
+    button.forceActiveFocus(Qt::TabFocusReason);
+
+    const auto reading = fixture.world().hold(testing::FakeWorld::Service::ai);
+    screen->key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return reading->kept() > 0; })) << "Return starts the pass";
+    screen->settle();
+    ASSERT_FALSE(button.isEnabled());
+    QQuickItem* const focused = screen->window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->activeFocusOnTab() && focused->isVisible() && focused->isEnabled())
+        << focused->metaObject()->className() << " \"" << focused->objectName().toStdString() << "\"";
+    EXPECT_TRUE(screen->find(QStringLiteral("screen")).isAncestorOf(focused));
+    reading->release();
+    ASSERT_TRUE(eventually([&] { return !state().picksProgress(); }));
+    screen->hide();
 }
 
 TEST_F(Browse, picksTheStaleBannersRefreshIsOffWhileAPassRuns) {

@@ -27,13 +27,7 @@ void PrintTo(const RegisteredScreen& screen, std::ostream* out);  // with the ga
 namespace ondrika {
 namespace {
 
-// Qt Quick says more (and names less: a password field's name) while a screen reader listens:
-// these tests read the screens as one does.
-class ScreenReaderListening {
-public:
-    ScreenReaderListening() { QAccessible::setActive(true); }
-    ~ScreenReaderListening() { QAccessible::setActive(false); }
-};
+using testing::ScreenReaderListening;
 
 class AccessibleScreens : public ::testing::TestWithParam<testing::RegisteredScreen> {
 protected:

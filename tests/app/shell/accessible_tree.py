@@ -7,7 +7,8 @@ screen reader would stumble on, one line a fault; exits 1 when there is any.
 
 It waits (up to --timeout) for a window titled TITLE whose tree holds every --text, then checks:
 - every control a person can press, type in or choose (buttons, toggles, radio buttons, tabs, check
-  boxes, text fields, combo boxes, links, sliders, spin boxes, menu items) has a name;
+  boxes, text fields, combo boxes, links, sliders, spin boxes, menu items) and every text (labels,
+  headings, paragraphs) in the tree has a name, shown or not: what is not shown stays out of the tree;
 - no object's role is "unknown";
 - every control named by --disabled is there and reports itself not enabled;
 - in every set of options (radio buttons or tabs under one parent) exactly one reports itself
@@ -102,6 +103,8 @@ def faults_of(tree, arguments):
     for node in nodes:
         if node.role in CONTROLS and not node.name:
             faults.append(f"no name: {node.describe()}")
+        if node.role in TEXTS and not node.showing and not (node.name or node.text):
+            faults.append(f"no name, and not shown: {node.describe()}")
         if node.role == pyatspi.ROLE_UNKNOWN:
             faults.append(f"role unknown: {node.describe()}")
         if node.role in TEXTS and node.showing and says_nothing(node.name + node.text):

@@ -225,6 +225,9 @@ QHash<QObject*, QAccessibleInterface*> reachedIn(QQuickWindow* window) {
 
 }  // namespace
 
+ScreenReaderListening::ScreenReaderListening() { QAccessible::setActive(true); }
+ScreenReaderListening::~ScreenReaderListening() { QAccessible::setActive(false); }
+
 QAccessibleInterface* screenReaderNode(const QQuickItem& item) {
     return reachedIn(item.window()).value(const_cast<QQuickItem*>(&item));
 }

@@ -30,4 +30,14 @@ QStringList accessibilityFaults(const QQuickItem& root);
 // What a screen reader finds of `item` walking its window's accessible tree; null when it cannot reach it.
 QAccessibleInterface* screenReaderNode(const QQuickItem& item);
 
+// Qt Quick says more (and names less: a password field's name) while a screen reader listens: a
+// test that reads a screen as one does holds one of these for as long as it reads.
+class ScreenReaderListening {
+public:
+    ScreenReaderListening();
+    ~ScreenReaderListening();
+    ScreenReaderListening(const ScreenReaderListening&) = delete;
+    ScreenReaderListening& operator=(const ScreenReaderListening&) = delete;
+};
+
 }  // namespace ondrika::testing

@@ -104,12 +104,21 @@ const Placed* focusedControl(const QQuickWindow& window, const QList<Placed>& co
 struct Visit {
     const Placed* control;  // null: the focus is outside the controls
     QPointer<QQuickItem> focused;
+    bool shown;  // the whole of the focused control in view once the key has been handled
 };
 
 // Where the focus goes from `first`, one press of `key` at a time, once per control.
 QList<Visit> walk(const LoadedScreen& screen, const QList<Placed>& controls, const Placed& first, int key) {
     first.item->forceActiveFocus(Qt::TabFocusReason);
-    const auto here = [&] { return Visit{focusedControl(screen.window(), controls), screen.window().activeFocusItem()}; };
+    const auto here = [&] {
+        const Placed* const control = focusedControl(screen.window(), controls);
+        bool shown = false;
+        if (control) {
+            const QQuickItem& item = *control->item;
+            shown = inView(item, item.mapRectToScene(QRectF(0, 0, item.width(), item.height())));
+        }
+        return Visit{control, screen.window().activeFocusItem(), shown};
+    };
     QList<Visit> visited{here()};
     for (qsizetype press = 0; press < controls.size(); ++press) {
         screen.key(key);
@@ -151,6 +160,13 @@ QStringList tabOrderFaults(const LoadedScreen& screen) {
     for (const Placed& each : controls) {
         const auto times = std::count_if(forth.begin(), forth.end() - 1, [&](const Visit& visit) { return visit.control == &each; });
         if (times != 1) faults << QStringLiteral("Tab reaches %1 %2 times going round").arg(describeFocusable(each.item)).arg(times);
+    }
+    // The focus always shows: a page scrolls the control that Tab brings it to into view.
+    for (qsizetype i = 1; i < forth.size(); ++i) {
+        if (!forth[i].shown) {
+            faults << QStringLiteral("Tab brings the focus to %1 out of view").arg(describeFocused(forth[i]));
+            break;
+        }
     }
     if (forth.back().control != first)
         faults << QStringLiteral("Tab from the last control goes to %1, not round to %2")

@@ -11,7 +11,8 @@ class LoadedScreen;
 // shown, enabled items that take the focus on Tab, inside the open popup that holds the keyboard
 // when there is one. From the control read first, Tab has to reach every control once, in reading
 // order, and come round to the first; Shift+Tab the same way back; no press keeps the focus where it
-// is or sends it outside the controls. Reading order: of two controls in one row (the vertical
+// is or sends it outside the controls, and the control that Tab brings the focus to shows whole in
+// the window (its page scrolls to it). Reading order: of two controls in one row (the vertical
 // centre of one lies within the other), the one on the left comes first; of two in one column
 // (they overlap side to side), the one above. Two that share neither row nor column, as in two
 // columns side by side, may come in either order.

@@ -16,6 +16,11 @@ ExploreCardFrame {
     property bool drawIn: true
     signal analyse(var market)
 
+    // The button of bar `index`, for the keyboard's ring that stands round it; null while unbuilt.
+    function rungAt(index) {
+        return index >= 0 && index < rungRepeater.count ? rungRepeater.itemAt(index) : null
+    }
+
     // Whether the bars grow in.
     readonly property bool growing: drawIn && !Motion.reduceMotion
 

@@ -10,7 +10,9 @@ import Ondrika.State
 // whole screen scrolls as the grid. A tap on a card, a bar or a tile starts its analysis. The
 // keyboard meets the cards as one control: Tab stops once, on the current card, the arrow keys
 // move between cards (the grid scrolls to them, building them as it goes), Return analyses the
-// current card's market and Tab goes on past the grid.
+// current card's market and Tab goes on past the grid. On an event's card Return takes the keyboard
+// into its bars instead: the arrow keys walk them, Return analyses the bar's market and Escape goes
+// back to the card.
 Item {
     id: view
 
@@ -28,6 +30,11 @@ Item {
         venue: view.venue
     }
     BrowseTones { id: tones }
+
+    // The header's controls are the grid's content; the cards and the link under them are not.
+    FocusInView {
+        flickable: grid
+    }
 
     GridView {
         id: grid
@@ -87,6 +94,9 @@ Item {
             // life.
             property bool drawIn: index < 9 && grid.atYBeginning && explore.revealCards
             Component.onCompleted: drawIn = drawIn
+
+            // The card once it is whole, for the keyboard's stops over it.
+            readonly property Item built: card.status === Loader.Ready ? card.item : null
 
             width: view.cellWidth
             height: 372 + 16
@@ -379,8 +389,21 @@ Item {
             Keys.onUpPressed: move(-view.columns)
             Keys.onDownPressed: move(view.columns)
             Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-            Keys.onReturnPressed: if (cell) explore.analyse(cell.market)
-            Keys.onEnterPressed: if (cell) explore.analyse(cell.market)
+            Keys.onReturnPressed: open()
+            Keys.onEnterPressed: open()
+
+            // An event's card of more than one bar opens into its bars; any other card analyses
+            // its market.
+            readonly property bool hasBars: cell !== null && cell.kind === "bars" && cell.rungs.length > 1
+            Accessible.description: hasBars ? "Return chooses one of its " + cell.rungs.length + " outcomes" : ""
+            function open() {
+                if (!cell)
+                    return
+                if (hasBars)
+                    currentBar.enter()
+                else
+                    explore.analyse(cell.market)
+            }
 
             Rectangle {
                 objectName: "focusRing"
@@ -391,6 +414,64 @@ Item {
                 border.width: 2
                 border.color: Colors.accent
                 visible: current.activeFocus
+            }
+        }
+
+        // The bar of the current event's card that the keyboard stands on while it walks the
+        // bars; shown only then, and not a Tab stop (Shift+Tab goes back to the card).
+        Item {
+            id: currentBar
+            objectName: "exploreCurrentBar"
+            property int index: 0
+            property bool walking: false
+            readonly property var rungs: current.hasBars ? current.cell.rungs : []
+            readonly property var rung: walking && index < rungs.length ? rungs[index] : null
+            // The bar's button while its card is built.
+            readonly property Item button: rung && current.cell.built ? current.cell.built.rungAt(index) : null
+            readonly property point at: {
+                grid.contentY
+                return button ? button.mapToItem(cards, 0, 0) : Qt.point(0, 0)
+            }
+            x: at.x
+            y: at.y
+            width: button ? button.width : 0
+            height: button ? button.height : 0
+            visible: rung !== null
+            Accessible.role: Accessible.Button
+            Accessible.name: rung ? rung.label + " " + rung.percent : ""
+            Accessible.description: rung ? rung.help : ""
+            Accessible.focusable: true
+
+            function enter() {
+                index = 0
+                walking = true
+                forceActiveFocus(Qt.OtherFocusReason)
+            }
+            function move(by) {
+                index = Math.max(0, Math.min(rungs.length - 1, index + by))
+            }
+            // Leaving the bars in any way ends the walk; a card that stops being an event's (the
+            // list changed under it) gives the keyboard back to the card.
+            onActiveFocusChanged: if (!activeFocus) walking = false
+            onRungChanged: if (!rung && activeFocus) current.forceActiveFocus(Qt.OtherFocusReason)
+            Keys.onLeftPressed: move(-1)
+            Keys.onRightPressed: move(1)
+            Keys.onUpPressed: {}
+            Keys.onDownPressed: {}
+            Keys.onShortcutOverride: event => event.accepted = [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Escape].includes(event.key)
+            Keys.onReturnPressed: if (rung) explore.analyse(rung.market)
+            Keys.onEnterPressed: if (rung) explore.analyse(rung.market)
+            Keys.onEscapePressed: current.forceActiveFocus(Qt.OtherFocusReason)
+
+            Rectangle {
+                objectName: "focusRing"
+                anchors.fill: parent
+                anchors.margins: -3
+                radius: 8 + 3
+                color: "transparent"
+                border.width: 2
+                border.color: Colors.accent
+                visible: currentBar.activeFocus
             }
         }
     }
@@ -416,6 +497,15 @@ Item {
         visible: explore.hiddenCount > 0 && grid.footerItem !== null
         text: explore.hiddenText
         onClicked: explore.showDecided = true
+        // It lies over the grid's footer: the keyboard coming to it brings the grid's end into view.
+        // The first move builds the last rows, which finds where the footer truly lies; the second
+        // goes there.
+        onActiveFocusChanged: {
+            if (activeFocus) {
+                grid.positionViewAtEnd()
+                grid.positionViewAtEnd()
+            }
+        }
         contentItem: Text {
             text: reveal.text
             textFormat: Text.PlainText

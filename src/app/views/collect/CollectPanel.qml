@@ -110,6 +110,10 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
 
+            FocusInView {
+                flickable: scroller
+            }
+
             T.ScrollBar.vertical: T.ScrollBar {
                 id: scrollBar
                 policy: T.ScrollBar.AsNeeded

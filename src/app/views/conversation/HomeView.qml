@@ -29,6 +29,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        FocusInView {
+            flickable: page
+        }
+
         ContentColumn {
             id: column
             width: page.width - 64

@@ -37,6 +37,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        FocusInView {
+            flickable: scroller
+        }
+
         NumberAnimation {
             id: toEnd
             target: scroller

@@ -53,6 +53,8 @@ Item {
                 objectName: "toast"
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                // It keeps its room while it says nothing, but is not there to be read.
+                Accessible.ignored: text === ""
                 height: 34
                 verticalAlignment: Text.AlignVCenter
                 text: section.presenter.toast

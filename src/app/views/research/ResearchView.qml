@@ -195,6 +195,10 @@ Item {
             contentHeight: sideColumn.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
 
+            FocusInView {
+                flickable: side
+            }
+
             ColumnLayout {
                 id: sideColumn
                 x: 16

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as C
+import Ondrika.Design
 
 // One tab's scrolling page: its one column of sections, inset from the window's edges.
 Flickable {
@@ -21,4 +22,10 @@ Flickable {
     }
 
     C.ScrollBar.vertical: C.ScrollBar {}
+
+    // Not part of `content`: the page's own, keeping the focused control in view.
+    readonly property FocusInView follower: FocusInView {
+        parent: page
+        flickable: page
+    }
 }

@@ -154,6 +154,10 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+        FocusInView {
+            flickable: scroller
+        }
+
         Item {
             id: body
             x: 20
