@@ -129,7 +129,8 @@ private:
     struct KeptCard {
         ExploreItem item;
         QVariantMap card;
-        TimePoint metaAt;  // when its meta line was written
+        TimePoint metaAt;    // when its meta line was written
+        bool topic = false;  // shown in a topic's list, which comes back whenever the search is emptied
     };
     struct KeptItems {
         std::vector<std::string> ids;  // the matches' market ids, in rank order
@@ -147,7 +148,8 @@ private:
     std::vector<ExploreItem> items_;
     QVariantList cards_;
     KeyedListModel cardModel_;
-    std::unordered_map<std::string, KeptCard> kept_;  // by item id
+    // By the item's id and its markets' ids: a search's event holds only the levels that matched.
+    std::unordered_map<std::string, KeptCard> kept_;
     std::vector<KeptItems> keptItems_;               // of the last searches over this pool
     std::string keptLocale_;
     QVariantList tiles_;
