@@ -204,6 +204,7 @@ struct Summary {
     double median = 0;
     Frame slowestFrame;
     double medianCpu = 0;
+    double mostCpu = 0;     // the largest CPU of the GUI thread in one frame
     double slowestOwn = 0;  // the largest GUI-thread share of a frame
 };
 
@@ -214,6 +215,7 @@ Summary summarise(const std::vector<Frame>& frames) {
         walls.push_back(frame.wall);
         cpus.push_back(frame.cpu);
         summary.slowestOwn = std::max(summary.slowestOwn, frame.own);
+        summary.mostCpu = std::max(summary.mostCpu, frame.cpu);
         if (frame.wall > summary.slowest) {
             summary.slowest = frame.wall;
             summary.slowestFrame = frame;
@@ -508,6 +510,9 @@ int main(int argc, char** argv) {
                 plainKey.median, key.slowest / plainKey.slowest, keysMet ? "ok" : "MISSED");
     std::printf("screens_browse:   the largest GUI-thread share of a keystroke frame %.2f ms; the slowest frame of a key within a search %.2f ms, of a key that emptied it (the topic's cards and tiles back) %.2f ms\n",
                 key.slowestOwn, summarise(searchingFrames).slowest, summarise(endingFrames).slowest);
+    // The thread's own CPU, which a shared machine's scheduling disturbs less than the wall time.
+    std::printf("screens_browse:   the GUI thread's CPU in a keystroke frame: median %.2f ms, most %.2f ms; the plain grid's: median %.2f ms, most %.2f ms\n",
+                key.medianCpu, key.mostCpu, plainKey.medianCpu, plainKey.mostCpu);
     std::printf("screens_browse: the frames between keystrokes: slowest %.2f ms, median %.2f ms; the plain grid's: slowest %.2f ms, median %.2f ms (goal: every one under 16 ms) %s\n",
                 between.slowest, between.median, plainBetween.slowest, plainBetween.median,
                 between.slowest < 16 ? "ok" : "MISSED");

@@ -40,7 +40,17 @@ T.RadioButton {
     Keys.onReturnPressed: activate()
     Keys.onEnterPressed: activate()
 
-    PressChrome {
-        control: control
+    // The press feedback, the focus ring, the tooltip and the default action's shortcut are made
+    // the first time one of them may show (the pointer over the control, a press, the keyboard's
+    // focus, or the control being the default) and kept from then on: a screen holds many buttons
+    // and few of them ever need them.
+    property Item chrome: null
+    readonly property bool chromeNeeded: hovered || pressed || visualFocus || isDefault
+    onChromeNeededChanged: makeChrome()
+    Component.onCompleted: makeChrome()
+
+    function makeChrome() {
+        if (chromeNeeded && !chrome)
+            chrome = Qt.createComponent("PressChrome.qml").createObject(control, { control: control })
     }
 }

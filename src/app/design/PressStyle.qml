@@ -9,7 +9,7 @@ QtObject {
 
     required property T.AbstractButton target
     property real scale: 0.96
-    property real current: target && target.pressed ? scale : 1
+    property real current: 1
 
     Behavior on current {
         SpringAnimation {
@@ -18,6 +18,9 @@ QtObject {
             epsilon: Motion.snappy.epsilon
         }
     }
+    // Bound once the spring is in place, so that a style made while its target is already
+    // pressed springs into the press too.
+    Component.onCompleted: current = Qt.binding(() => press.target && press.target.pressed ? press.scale : 1)
 
     property Binding apply: Binding {
         target: press.target

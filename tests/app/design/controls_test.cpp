@@ -6,6 +6,7 @@
 #include <QtGui/QAccessible>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -249,6 +250,83 @@ TEST(Controls, aScreenReaderPressesAButtonThroughItsOnePressAction) {
         screen.step(std::chrono::milliseconds(16));
         EXPECT_EQ(screen.root().property("clicks").toInt(), c.clicks);
     }
+}
+
+// Buttons of each kind behind a question field: nothing has come to them yet but the default.
+const QByteArray restingButtons = R"(
+Item {
+    property int clicks: 0
+    Row {
+        x: 20; y: 20; spacing: 12
+        TextInput { objectName: "question"; width: 100; height: 24; focus: true; activeFocusOnTab: true }
+        PillButton { objectName: "focused"; title: "One" }
+        PillButton { objectName: "hovered"; title: "Two"; help: "The second" }
+        // Pressed without the pointer resting on them first, as a touch screen does.
+        PillButton { objectName: "pressed"; title: "Three"; hoverEnabled: false; onClicked: clicks++ }
+        Option { objectName: "option"; text: "Four"; width: 60; height: 30; pressScale: 0.9; hoverEnabled: false }
+        Check { objectName: "check"; text: "Five"; width: 60; height: 30 }
+        PillButton { objectName: "default"; title: "Six"; isDefault: true; onClicked: clicks++ }
+    }
+})";
+
+// A button makes its chrome (the press feedback, the focus ring, the tooltip, the default action's
+// shortcut) the first time one of them may show; at rest it holds none of it, and once made the
+// chrome shows as it always did.
+TEST(Controls, aButtonMakesItsChromeOnlyOnceSomethingComesToIt) {
+    LoadedScreen screen(restingButtons, {700, 80});
+    screen.show();
+    const auto ring = [&](const char* control) -> QQuickItem* {
+        const auto rings = testing::itemsNamed(screen.find(control), QStringLiteral("focusRing"));
+        return rings.isEmpty() ? nullptr : rings.front();
+    };
+    for (const char* control : {"focused", "hovered", "pressed", "option", "check"}) {
+        SCOPED_TRACE(control);
+        EXPECT_EQ(ring(control), nullptr) << "no chrome at rest";
+    }
+    ASSERT_NE(ring("default"), nullptr) << "the default's shortcut is there from the start";
+    EXPECT_FALSE(ring("default")->isVisible());
+    screen.key(Qt::Key_Return);
+    EXPECT_EQ(screen.root().property("clicks").toInt(), 1) << "Return in the question field runs the default";
+
+    // Tab brings the ring.
+    screen.key(Qt::Key_Tab);
+    ASSERT_TRUE(screen.find("focused").hasActiveFocus());
+    ASSERT_NE(ring("focused"), nullptr);
+    EXPECT_TRUE(ring("focused")->isVisible());
+
+    // The pointer brings the chrome, the ring hidden, and the tooltip once it has rested.
+    screen.hover(screen.find("hovered"));
+    ASSERT_NE(ring("hovered"), nullptr);
+    EXPECT_FALSE(ring("hovered")->isVisible());
+    const auto tip = [&] {
+        for (auto* item : testing::itemsBelow(*screen.window().contentItem()))
+            if (item->isVisible() && item->property("text").toString() == "The second") return true;
+        return false;
+    };
+    ASSERT_TRUE(testing::runUntil(tip, 10s)) << "the tooltip shows";
+
+    // A press that comes without the pointer resting there first springs into its scale as a
+    // press always did, rather than jumping, and springs back on release.
+    struct Case {
+        const char* control;
+        double pressed;
+    };
+    for (const Case c : {Case{"pressed", 0.96}, Case{"option", 0.9}}) {
+        SCOPED_TRACE(c.control);
+        auto& control = screen.find(c.control);
+        const QPoint centre = testing::windowCentre(control).toPoint();
+        QTest::mousePress(&screen.window(), Qt::LeftButton, {}, centre);
+        screen.step(16ms);
+        EXPECT_LT(control.scale(), 1.0);
+        EXPECT_GT(control.scale(), c.pressed) << "on its way, not there at once";
+        screen.settle();
+        EXPECT_NEAR(control.scale(), c.pressed, 0.005);
+        QTest::mouseRelease(&screen.window(), Qt::LeftButton, {}, centre);
+        screen.settle();
+        EXPECT_NEAR(control.scale(), 1.0, 0.005);
+        EXPECT_NE(ring(c.control), nullptr);
+    }
+    EXPECT_EQ(screen.root().property("clicks").toInt(), 2);
 }
 
 const QByteArray chips = R"(

@@ -207,9 +207,7 @@ BarsCard barsCard(const std::string& title, const std::vector<Market>& markets, 
         card.rungs.push_back({shown[i], rungLabel(shown[i]), percentText(p), barHeight(p, true), barHeight(p, false),
                               pastel(i)});
     }
-    std::optional<std::string> venue;
-    if (!markets.empty()) venue = VenueInfo::displayName(markets.front().venue);
-    card.meta = joined({venue, std::to_string(markets.size()) + " outcomes", whenText(markets, now, locale)});
+    card.meta = barsMeta(markets, now, locale);
 
     const Market* lead = nullptr;
     for (const auto& market : markets)
@@ -219,6 +217,17 @@ BarsCard barsCard(const std::string& title, const std::vector<Market>& markets, 
         card.changeLabel = lead->groupLabel.value_or("");
     }
     return card;
+}
+
+std::string barsMeta(const std::vector<Market>& markets, TimePoint now, std::string_view locale) {
+    std::optional<std::string> venue;
+    if (!markets.empty()) venue = VenueInfo::displayName(markets.front().venue);
+    return joined({venue, std::to_string(markets.size()) + " outcomes", whenText(markets, now, locale)});
+}
+
+std::string ringMeta(const Market& market, TimePoint now, std::string_view locale) {
+    return joined({std::string(VenueInfo::displayName(market.venue)), tradedToday({market}, true),
+                   whenText({market}, now, locale)});
 }
 
 RingCard ringCard(const Market& market, TimePoint now, std::string_view locale) {
@@ -256,8 +265,7 @@ RingCard ringCard(const Market& market, TimePoint now, std::string_view locale) 
         if (market.priceChange24h && market.volume24h >= cardsMinVolume)
             card.change = Explore::change(market, static_cast<std::int64_t>(lead));
     }
-    card.meta = joined({std::string(VenueInfo::displayName(market.venue)), tradedToday({market}, true),
-                        whenText({market}, now, locale)});
+    card.meta = ringMeta(market, now, locale);
     return card;
 }
 

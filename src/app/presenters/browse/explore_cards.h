@@ -73,6 +73,8 @@ struct BarsCard {
 };
 BarsCard barsCard(const std::string& title, const std::vector<Market>& markets, TimePoint now,
                   std::string_view locale);
+// The meta line of an event's card, the one text of it that follows the clock.
+std::string barsMeta(const std::vector<Market>& markets, TimePoint now, std::string_view locale);
 
 struct RingSegment {
     double start = 0;  // fractions of the circle, clockwise from the top
@@ -102,6 +104,8 @@ struct RingCard {
     friend bool operator==(const RingCard&, const RingCard&) = default;
 };
 RingCard ringCard(const Market& market, TimePoint now, std::string_view locale);
+// The meta line of a single market's card, the one text of it that follows the clock.
+std::string ringMeta(const Market& market, TimePoint now, std::string_view locale);
 
 // "%.0f%%" of a fraction: 0.62 -> "62%".
 std::string percentText(double fraction);

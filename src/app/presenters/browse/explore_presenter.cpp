@@ -48,8 +48,10 @@ const QList<QByteArray> cardRoles = {"kind", "title", "market", "markets", "meta
                                      "delay", "segments", "hasRing", "leadValue", "leadFigure", "leadName",
                                      "outcomes", "costLine", "rungs", "badge", "changeLabel"};
 
-// How long a kept card's texts stand for the clock: they name minutes at the finest.
-constexpr auto keptFor = std::chrono::seconds(1);
+// How long a kept card's meta line stands for the clock: it names minutes at the finest.
+constexpr auto metaFor = std::chrono::seconds(1);
+// How many cards are kept before the searches' go: a few topics' lists and the searches' beside.
+constexpr std::size_t keptCards = 4 * ExplorePresenter::cardCap;
 // How many searches' groupings are kept: enough to type on and take a few letters back.
 constexpr std::size_t keptSearches = 16;
 
@@ -247,10 +249,14 @@ void ExplorePresenter::rebuildCards() {
     cards_.clear();
     const std::size_t shown = std::min(items_.size(), static_cast<std::size_t>(cardCap));
     cards_.reserve(static_cast<qsizetype>(shown));
-    if (locale != keptLocale_ || now < keptAt_ || now - keptAt_ >= keptFor || kept_.size() > 4 * cardCap) {
+    if (locale != keptLocale_) {
         kept_.clear();
-        keptAt_ = now;
         keptLocale_ = locale;
+    }
+    if (kept_.size() > keptCards) {
+        // The searches' cards go first: the topic's come back each time the search is emptied.
+        std::erase_if(kept_, [](const auto& entry) { return !entry.second.topic; });
+        if (kept_.size() > keptCards) kept_.clear();
     }
     for (std::size_t position = 0; position < shown; ++position) {
         QVariantMap card = cardOf(items_[position], now, locale);
@@ -293,14 +299,27 @@ std::vector<ExploreItem> ExplorePresenter::itemsOf(std::vector<Market> found) {
 }
 
 QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, TimePoint now, const std::string& locale) {
-    std::string id = item.id();
-    const auto found = kept_.find(id);
-    if (found != kept_.end() && found->second.item == item) return found->second.card;
-    QVariantMap card = item.kind == ExploreItem::Kind::event
-                           ? barsMap(ExploreCards::barsCard(item.title, item.markets, now, locale))
-                           : ringMap(ExploreCards::ringCard(item.markets.front(), now, locale));
-    card.insert("id", text(id));
-    kept_.insert_or_assign(std::move(id), KeptCard{item, card});
+    std::string key = item.id();
+    for (const auto& market : item.markets) key.append("\n").append(market.id());
+    const bool event = item.kind == ExploreItem::Kind::event;
+    const bool topic = search_.isEmpty();
+    const auto found = kept_.find(key);
+    if (found != kept_.end() && found->second.item == item) {
+        // Choosing an event's bars reads every level from its questions: only the meta line is
+        // written again as the clock moves on.
+        KeptCard& kept = found->second;
+        if (now < kept.metaAt || now - kept.metaAt >= metaFor) {
+            kept.card.insert("meta", text(event ? ExploreCards::barsMeta(item.markets, now, locale)
+                                                : ExploreCards::ringMeta(item.markets.front(), now, locale)));
+            kept.metaAt = now;
+        }
+        kept.topic = kept.topic || topic;
+        return kept.card;
+    }
+    QVariantMap card = event ? barsMap(ExploreCards::barsCard(item.title, item.markets, now, locale))
+                             : ringMap(ExploreCards::ringCard(item.markets.front(), now, locale));
+    card.insert("id", text(item.id()));
+    kept_.insert_or_assign(std::move(key), KeptCard{item, card, now, topic});
     return card;
 }
 

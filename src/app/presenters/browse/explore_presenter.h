@@ -33,11 +33,11 @@ class AppState;
 // "badge", "changeLabel".
 //
 // The grid draws from `cardModel`, the same cards as a list model with one role per key (all but
-// "id") that a new list updates in place: a card that stays keeps its delegate. A card's texts are
-// kept for the next list while its item, the clock's second and the locale stay the same, and the
-// grouping of a search's matches and of the whole pool while the pool stays, so a keystroke ranks
-// the search (or, emptying it, orders the topic's items again) and works out only what it has not
-// seen.
+// "id") that a new list updates in place: a card that stays keeps its delegate. A card is kept for
+// the next list while its item and the locale stay the same, its meta line (the one text that
+// follows the clock) written again once its second has passed; and the grouping of a search's
+// matches and of the whole pool while the pool stays. So a keystroke ranks the search (or, emptying
+// it, orders the topic's items again) and works out only what it has not seen.
 class ExplorePresenter : public StatePresenter {
     Q_OBJECT
     // "" for every venue, else a venue's raw value ("polymarket", "kalshi", "polymarketus").
@@ -129,6 +129,8 @@ private:
     struct KeptCard {
         ExploreItem item;
         QVariantMap card;
+        TimePoint metaAt;    // when its meta line was written
+        bool topic = false;  // shown in a topic's list, which comes back whenever the search is emptied
     };
     struct KeptItems {
         std::vector<std::string> ids;  // the matches' market ids, in rank order
@@ -146,9 +148,9 @@ private:
     std::vector<ExploreItem> items_;
     QVariantList cards_;
     KeyedListModel cardModel_;
-    std::unordered_map<std::string, KeptCard> kept_;  // by item id
+    // By the item's id and its markets' ids: a search's event holds only the levels that matched.
+    std::unordered_map<std::string, KeptCard> kept_;
     std::vector<KeptItems> keptItems_;               // of the last searches over this pool
-    TimePoint keptAt_;
     std::string keptLocale_;
     QVariantList tiles_;
     bool showTiles_ = false;

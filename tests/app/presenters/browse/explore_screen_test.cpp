@@ -212,6 +212,40 @@ TEST(Explore, TheGridsModelKeepsTheCardsASearchKeepsAndTheirTextsFollowTheClockA
     EXPECT_EQ(s.presenter.cards().front().toMap().value("leadFigure").toString(), "70%");
 }
 
+// A card a later list keeps is not worked out again, but its meta line, which names the time
+// left, follows the clock on either kind of card.
+TEST(Explore, AKeptCardsMetaLineFollowsTheClock) {
+    std::vector<Market> markets = {browseMarket(Venue::kalshi, "K-RAIN", "Will it rain in Denver on Friday?", 0.4)};
+    for (const char* inches : {"2", "4"}) {
+        Market snow = browseMarket(Venue::polymarket, std::string("snow-") + inches,
+                                   std::string("Will Denver get more than ") + inches + " inches of snow on Friday?", 0.3);
+        snow.eventSlug = "denver-snow";
+        snow.eventTitle = "Denver snow on Friday?";
+        snow.groupLabel = std::string(inches) + " in";
+        markets.push_back(snow);
+    }
+    ExploreState s(markets);
+    markets[0].endDate = s.now() + 3h + 30min;
+    markets[1].endDate = markets[2].endDate = s.now() + 5h + 30min;
+    s.state->setMarkets(markets);
+    KeyedListModel& model = *s.presenter.cardModel();
+    const auto metaOf = [&](const char* kind) {
+        for (int row = 0; row < model.count(); ++row)
+            if (gridValue(model, row, "kind").toString() == kind) return gridValue(model, row, "meta").toString();
+        return QString();
+    };
+
+    s.presenter.setSearch("Denver Friday");
+    ASSERT_EQ(model.count(), 2);
+    EXPECT_EQ(metaOf("ring"), "Kalshi · 5K contracts today · ends in 3 h");
+    EXPECT_EQ(metaOf("bars"), "Polymarket · 2 outcomes · ends in 5 h");
+
+    s.harness.clock.advance(2h);
+    s.presenter.setSearch("denver friday");
+    EXPECT_EQ(metaOf("ring"), "Kalshi · 5K contracts today · ends in 1 h");
+    EXPECT_EQ(metaOf("bars"), "Polymarket · 2 outcomes · ends in 3 h");
+}
+
 TEST(Explore, TheSkeletonShowsOnlyWhileTheFirstListLoads) {
     StateHarness harness;
     AppState state(harness.options());
