@@ -134,7 +134,7 @@ void MenuBarPresenter::rebuild() {
             {QStringLiteral("letter"), thumbLetter(report.market.question)},
             {QStringLiteral("picture"), thumbPicture(report.market)},
             {QStringLiteral("chip"), qText(verdict.shortTag())},
-            {QStringLiteral("tone"), QString::fromUtf8(MenuBar::verdictTone(verdict.kind))},
+            {QStringLiteral("tone"), QString::fromUtf8(VerdictChip::tone(verdict.kind))},
         });
     }
 
