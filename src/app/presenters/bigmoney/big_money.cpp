@@ -203,15 +203,9 @@ BigMoney::~BigMoney() {
 }
 
 void BigMoney::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& connection : followed_) disconnect(connection);
-    followed_.clear();
-    state_ = state;
-    if (state_) {
-        followed_.push_back(connect(state_, &AppState::settingsChanged, this, &BigMoney::rebuild));
-        followed_.push_back(connect(state_, &AppState::walletsChanged, this, &BigMoney::rebuildWallets));
-        followed_.push_back(connect(state_, &AppState::copyRulesChanged, this, &BigMoney::rebuildWallets));
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow(&AppState::settingsChanged, this, &BigMoney::rebuild);
+    state_.follow({&AppState::walletsChanged, &AppState::copyRulesChanged}, this, &BigMoney::rebuildWallets);
     rebuild();
     Q_EMIT stateChanged();
 }

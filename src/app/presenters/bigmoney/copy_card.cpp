@@ -87,16 +87,10 @@ std::string CopyCard::confirmMessage(const CopyRules& rules) {
 CopyCard::CopyCard(QObject* parent) : QObject(parent) {}
 
 void CopyCard::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& connection : followed_) disconnect(connection);
-    followed_.clear();
-    state_ = state;
-    if (state_) {
-        for (auto signal : {&AppState::copyRulesChanged, &AppState::copyLogChanged, &AppState::tradingConnectedChanged,
-                            &AppState::tradingBalanceChanged}) {
-            followed_.push_back(connect(state_, signal, this, &CopyCard::changed));
-        }
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow({&AppState::copyRulesChanged, &AppState::copyLogChanged, &AppState::tradingConnectedChanged,
+                   &AppState::tradingBalanceChanged},
+                  this, &CopyCard::changed);
     setConfirming(false);
     Q_EMIT stateChanged();
     Q_EMIT changed();

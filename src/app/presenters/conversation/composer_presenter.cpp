@@ -84,11 +84,8 @@ ComposerPresenter::ComposerPresenter(QObject* parent) : QObject(parent) {
 QObject* ComposerPresenter::state() const { return state_.data(); }
 
 void ComposerPresenter::setState(QObject* state) {
-    auto* appState = qobject_cast<AppState*>(state);
-    if (appState == state_.data()) return;
-    disconnect(following_);
-    state_ = appState;
-    if (state_) following_ = connect(state_, &AppState::marketsChanged, this, &ComposerPresenter::rank);
+    if (!state_.moveTo(qobject_cast<AppState*>(state))) return;
+    state_.follow(&AppState::marketsChanged, this, &ComposerPresenter::rank);
     Q_EMIT stateChanged();
     rank();
 }

@@ -87,22 +87,13 @@ HomePresenter::HomePresenter(QObject* parent) : QObject(parent) {}
 QObject* HomePresenter::state() const { return state_.data(); }
 
 void HomePresenter::setState(QObject* state) {
-    auto* appState = qobject_cast<AppState*>(state);
-    if (appState == state_.data()) return;
-    for (const auto& connection : following_) disconnect(connection);
-    following_.clear();
-    state_ = appState;
-    if (state_) {
-        following_ = {
-            connect(state_, &AppState::marketsChanged, this, &HomePresenter::rebuildSuggestions),
-            connect(state_, &AppState::picksProgressChanged, this, &HomePresenter::picksChanged),
-            connect(state_, &AppState::reportsChanged, this, &HomePresenter::rebuildRecent),
-            connect(state_, &AppState::livePricesChanged, this, &HomePresenter::recentChanged),
-            connect(state_, &AppState::predictionLogChanged, this, &HomePresenter::figuresChanged),
-            connect(state_, &AppState::ledgerChanged, this, &HomePresenter::figuresChanged),
-            connect(state_, &AppState::priceBookChanged, this, &HomePresenter::figuresChanged),
-        };
-    }
+    if (!state_.moveTo(qobject_cast<AppState*>(state))) return;
+    state_.follow(&AppState::marketsChanged, this, &HomePresenter::rebuildSuggestions);
+    state_.follow(&AppState::picksProgressChanged, this, &HomePresenter::picksChanged);
+    state_.follow(&AppState::reportsChanged, this, &HomePresenter::rebuildRecent);
+    state_.follow(&AppState::livePricesChanged, this, &HomePresenter::recentChanged);
+    state_.follow({&AppState::predictionLogChanged, &AppState::ledgerChanged, &AppState::priceBookChanged}, this,
+                  &HomePresenter::figuresChanged);
     Q_EMIT stateChanged();
     rebuildSuggestions();
     rebuildRecent();

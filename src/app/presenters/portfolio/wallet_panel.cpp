@@ -59,23 +59,13 @@ WalletPanel::WalletPanel(QObject* parent) : QObject(parent) {}
 WalletPanel::~WalletPanel() = default;
 
 void WalletPanel::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& follow : follows_) disconnect(follow);
-    follows_.clear();
-    state_ = state;
-    if (state) {
-        follows_.push_back(connect(state, &AppState::myPositionsChanged, this, &WalletPanel::changed));
-        follows_.push_back(connect(state, &AppState::myPositionsErrorChanged, this, &WalletPanel::changed));
-        follows_.push_back(connect(state, &AppState::winningsChanged, this, &WalletPanel::changed));
-        follows_.push_back(connect(state, &AppState::settingsChanged, this, [this] {
-            updateFunder();
-            Q_EMIT changed();
-        }));
-        follows_.push_back(connect(state, &AppState::tradingConnectedChanged, this, [this] {
-            updateFunder();
-            Q_EMIT changed();
-        }));
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow({&AppState::myPositionsChanged, &AppState::myPositionsErrorChanged, &AppState::winningsChanged}, this,
+                  &WalletPanel::changed);
+    state_.follow({&AppState::settingsChanged, &AppState::tradingConnectedChanged}, this, [this] {
+        updateFunder();
+        Q_EMIT changed();
+    });
     updateFunder();
     Q_EMIT stateChanged();
     Q_EMIT changed();

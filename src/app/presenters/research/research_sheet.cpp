@@ -32,10 +32,8 @@ ResearchSheet::~ResearchSheet() = default;
 AppState* ResearchSheet::state() const { return state_.data(); }
 
 void ResearchSheet::setState(AppState* state) {
-    if (state == state_) return;
-    disconnect(followResearch_);
-    state_ = state;
-    if (state) followResearch_ = connect(state, &AppState::researchChanged, this, &ResearchSheet::savedChanged);
+    if (!state_.moveTo(state)) return;
+    state_.follow(&AppState::researchChanged, this, &ResearchSheet::savedChanged);
     Q_EMIT marketChanged();
     Q_EMIT savedChanged();
     Q_EMIT analysisChanged();

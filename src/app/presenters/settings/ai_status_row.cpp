@@ -78,13 +78,9 @@ Form form(const ModelStatus& status, std::int64_t ramGB, bool detailed,
 AIStatusRowPresenter::AIStatusRowPresenter(QObject* parent) : QObject(parent) { update(); }
 
 void AIStatusRowPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    QObject::disconnect(follows_);
-    state_ = state;
-    if (state_) {
-        ramGB_ = state_->computer().ramGB;
-        follows_ = connect(state_, &AppState::modelStatusChanged, this, &AIStatusRowPresenter::update);
-    }
+    if (!state_.moveTo(state)) return;
+    if (state_) ramGB_ = state_->computer().ramGB;
+    state_.follow(&AppState::modelStatusChanged, this, &AIStatusRowPresenter::update);
     update();
     Q_EMIT stateChanged();
 }
