@@ -11,6 +11,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "app/state/off_thread.h"
 #include "core/analysis/display_title.h"
@@ -215,9 +216,7 @@ QString BigMoney::subtitle() const { return state_ ? bigMoneyText(subtitle(state
 int BigMoney::followedCount() const { return state_ ? static_cast<int>(state_->wallets().size()) : 0; }
 
 void BigMoney::setNewAddress(const QString& text) {
-    if (newAddress_ == text) return;
-    newAddress_ = text;
-    Q_EMIT newAddressChanged();
+    if (changeValue(newAddress_, text)) Q_EMIT newAddressChanged();
 }
 
 QCoro::Task<> BigMoney::load() {

@@ -8,6 +8,7 @@
 
 #include "app/presenters/shared/copy_texts.h"
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "core/trading/copy_trader.h"
 #include "core/util/date_text.h"
@@ -160,9 +161,7 @@ void CopyCard::stop() {
 }
 
 void CopyCard::setConfirming(bool confirming) {
-    if (confirming_ == confirming) return;
-    confirming_ = confirming;
-    Q_EMIT confirmingChanged();
+    if (changeValue(confirming_, confirming)) Q_EMIT confirmingChanged();
 }
 
 }  // namespace ondrika

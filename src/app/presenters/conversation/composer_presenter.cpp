@@ -10,6 +10,7 @@
 #include <QtCore/QUuid>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "core/storage/local_store.h"
 #include "core/util/text.h"
 
@@ -122,9 +123,7 @@ void ComposerPresenter::rank() {
         ++rankings_;
         found = ComposerRules::matches(text, state_->marketIndex(), followUp_);
     }
-    if (found == matches_) return;
-    matches_ = std::move(found);
-    Q_EMIT matchesChanged();
+    if (changeValue(matches_, std::move(found))) Q_EMIT matchesChanged();
 }
 
 QVariantList ComposerPresenter::matches() const {

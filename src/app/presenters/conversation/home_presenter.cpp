@@ -7,6 +7,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "core/analysis/bet_call.h"
 #include "core/analysis/display_title.h"
@@ -103,9 +104,7 @@ void HomePresenter::setState(QObject* state) {
 void HomePresenter::rebuildSuggestions() {
     auto suggested = state_ ? HomeRules::suggestions(state_->markets()) : std::vector<Market>{};
     ++suggestionRuns_;
-    if (suggested == suggestions_) return;
-    suggestions_ = std::move(suggested);
-    Q_EMIT suggestionsChanged();
+    if (changeValue(suggestions_, std::move(suggested))) Q_EMIT suggestionsChanged();
 }
 
 void HomePresenter::rebuildRecent() {
@@ -172,9 +171,7 @@ QVariantList HomePresenter::recentRows() const {
 }
 
 void HomePresenter::setShowAllRecent(bool show) {
-    if (show == showAllRecent_) return;
-    showAllRecent_ = show;
-    Q_EMIT recentChanged();
+    if (changeValue(showAllRecent_, show)) Q_EMIT recentChanged();
 }
 
 QString HomePresenter::showAllTitle() const {

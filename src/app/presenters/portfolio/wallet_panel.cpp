@@ -12,6 +12,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "app/state/off_thread.h"
 #include "core/collect/redeem_positions.h"
@@ -81,9 +82,7 @@ void WalletPanel::updateFunder() {
 }
 
 void WalletPanel::setAddress(const QString& address) {
-    if (address_ == address) return;
-    address_ = address;
-    Q_EMIT addressChanged();
+    if (changeValue(address_, address)) Q_EMIT addressChanged();
 }
 
 bool WalletPanel::canWatch() const { return WalletRows::validAddress(address_.toStdString()); }

@@ -11,6 +11,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/off_thread.h"
 #include "app/presenters/report/report_evidence.h"
 #include "app/presenters/report/report_rules.h"
@@ -613,9 +614,7 @@ void ReportPresenter::setToast(QString text, QString tint) {
 }
 
 void ReportPresenter::setHistoryLoading(bool loading) {
-    if (historyLoading_ == loading) return;
-    historyLoading_ = loading;
-    Q_EMIT historyLoadingChanged();
+    if (changeValue(historyLoading_, loading)) Q_EMIT historyLoadingChanged();
 }
 
 void ReportPresenter::flash(const QString& message, bool caution) {

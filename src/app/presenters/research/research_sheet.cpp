@@ -11,6 +11,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 
 namespace ondrika {
 
@@ -108,9 +109,7 @@ QString ResearchSheet::resultNote() const {
 }
 
 void ResearchSheet::setLoadTimeout(int milliseconds) {
-    if (milliseconds == loadTimeout_) return;
-    loadTimeout_ = milliseconds;
-    Q_EMIT loadTimeoutChanged();
+    if (changeValue(loadTimeout_, milliseconds)) Q_EMIT loadTimeoutChanged();
 }
 
 QString ResearchSheet::urlFor(const QString& text) const {
@@ -202,15 +201,11 @@ void ResearchSheet::loadStarted() { stall_.start(std::max(0, loadTimeout_)); }
 void ResearchSheet::loadEnded() { stall_.stop(); }
 
 void ResearchSheet::setMessage(const QString& message) {
-    if (message == message_) return;
-    message_ = message;
-    Q_EMIT messageChanged();
+    if (changeValue(message_, message)) Q_EMIT messageChanged();
 }
 
 void ResearchSheet::setSaving(bool saving) {
-    if (saving == saving_) return;
-    saving_ = saving;
-    Q_EMIT savingChanged();
+    if (changeValue(saving_, saving)) Q_EMIT savingChanged();
 }
 
 }  // namespace ondrika

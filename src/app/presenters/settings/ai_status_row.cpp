@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "core/localai/llama_runtime.h"
 
 namespace ondrika {
@@ -107,9 +108,7 @@ void AIStatusRowPresenter::update() {
         status.kind() == ModelStatus::Kind::engineMissing ? LlamaRuntime::engineCandidates()
                                                           : std::vector<std::filesystem::path>{};
     AIStatusForms::Form next = AIStatusForms::form(status, ramGB_, detailed_, candidates);
-    if (next == form_) return;
-    form_ = std::move(next);
-    Q_EMIT formChanged();
+    if (changeValue(form_, std::move(next))) Q_EMIT formChanged();
 }
 
 }  // namespace ondrika
