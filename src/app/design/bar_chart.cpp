@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/design/motion_rules.h"
+#include "app/state/changed_value.h"
 
 namespace ondrika {
 namespace {
@@ -108,21 +109,15 @@ void BarChart::setDrawn(double drawn) {
 }
 
 void BarChart::setBarWidth(double width) {
-    if (width == barWidth_) return;
-    barWidth_ = width;
-    Q_EMIT shapeChanged();
+    if (changeValue(barWidth_, width)) Q_EMIT shapeChanged();
 }
 
 void BarChart::setSpacing(double spacing) {
-    if (spacing == spacing_) return;
-    spacing_ = spacing;
-    Q_EMIT shapeChanged();
+    if (changeValue(spacing_, spacing)) Q_EMIT shapeChanged();
 }
 
 void BarChart::setTrackColor(const QColor& color) {
-    if (color == trackColor_) return;
-    trackColor_ = color;
-    Q_EMIT shapeChanged();
+    if (changeValue(trackColor_, color)) Q_EMIT shapeChanged();
 }
 
 int BarChart::duration() const {

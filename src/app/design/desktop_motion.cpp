@@ -5,6 +5,8 @@
 
 #include <QtQml/QJSEngine>
 
+#include "app/state/changed_value.h"
+
 namespace ondrika {
 
 namespace {
@@ -52,9 +54,7 @@ DesktopMotion* DesktopMotion::create(QQmlEngine*, QJSEngine*) {
 
 void DesktopMotion::read() {
     const bool reduce = !g_settings_get_boolean(settings_->settings, keyName);
-    if (reduce == reduce_) return;
-    reduce_ = reduce;
-    Q_EMIT reduceMotionChanged();
+    if (changeValue(reduce_, reduce)) Q_EMIT reduceMotionChanged();
 }
 
 }  // namespace ondrika

@@ -7,6 +7,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include "app/design/motion_rules.h"
+#include "app/state/changed_value.h"
 
 namespace ondrika {
 
@@ -41,9 +42,7 @@ double FrameClock::now() const {
 
 void FrameClock::tick() {
     const double next = now();
-    if (next == seconds_) return;
-    seconds_ = next;
-    Q_EMIT secondsChanged();
+    if (changeValue(seconds_, next)) Q_EMIT secondsChanged();
 }
 
 void FrameClock::hold(const QObject* holder, bool active) {
@@ -94,9 +93,7 @@ void FrameHold::update() {
     const bool onScreen = window_ && window_->isVisible() && window_->visibility() != QWindow::Minimized;
     const bool holding = active_ && onScreen;
     FrameClock::instance().hold(this, holding);
-    if (holding == holding_) return;
-    holding_ = holding;
-    Q_EMIT holdingChanged();
+    if (changeValue(holding_, holding)) Q_EMIT holdingChanged();
 }
 
 }  // namespace ondrika

@@ -2,14 +2,14 @@
 
 #include <QtCore/QMetaObject>
 
+#include "app/state/changed_value.h"
+
 namespace ondrika {
 
 Links::Links(QObject* parent) : QObject(parent) {}
 
 void Links::setOpener(QObject* opener) {
-    if (opener == opener_) return;
-    opener_ = opener;
-    Q_EMIT openerChanged();
+    if (changeValue(opener_, opener)) Q_EMIT openerChanged();
 }
 
 bool Links::isOpenable(const QUrl& url) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/state/changed_value.h"
+
 namespace ondrika {
 
 TicketShape::TicketShape(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -27,21 +29,15 @@ QPainterPath TicketShape::outline(const QRectF& rect, double radius, double notc
 }
 
 void TicketShape::setRadius(double radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
-    Q_EMIT shapeChanged();
+    if (changeValue(radius_, radius)) Q_EMIT shapeChanged();
 }
 
 void TicketShape::setNotch(double notch) {
-    if (notch == notch_) return;
-    notch_ = notch;
-    Q_EMIT shapeChanged();
+    if (changeValue(notch_, notch)) Q_EMIT shapeChanged();
 }
 
 void TicketShape::setColor(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
-    Q_EMIT shapeChanged();
+    if (changeValue(color_, color)) Q_EMIT shapeChanged();
 }
 
 bool TicketShape::contains(const QPointF& point) const {

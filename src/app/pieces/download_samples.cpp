@@ -1,6 +1,7 @@
 #include "app/pieces/download_samples.h"
 
 #include "app/pieces/piece_rules.h"
+#include "app/state/changed_value.h"
 
 namespace ondrika {
 
@@ -15,9 +16,7 @@ void DownloadSamples::setReceived(qint64 received) {
 }
 
 void DownloadSamples::setTotal(qint64 total) {
-    if (total == total_) return;
-    total_ = total;
-    Q_EMIT changed();
+    if (changeValue(total_, total)) Q_EMIT changed();
 }
 
 int DownloadSamples::percent() const {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/state/changed_value.h"
 #include "core/util/web_address.h"
 
 namespace ondrika {
@@ -47,9 +48,7 @@ void MarketPicture::componentComplete() {
 }
 
 void MarketPicture::setStatus(Status status) {
-    if (status == status_) return;
-    status_ = status;
-    Q_EMIT statusChanged();
+    if (changeValue(status_, status)) Q_EMIT statusChanged();
 }
 
 void MarketPicture::drop() {

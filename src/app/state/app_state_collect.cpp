@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/off_thread.h"
 #include "core/collect/redeem_journal_store.h"
 #include "core/collect/redeem_positions.h"
@@ -156,9 +157,7 @@ const std::shared_ptr<RedeemJournalStore>& AppState::redeemJournalStore() {
 
 void AppState::publishRedeemJournal() {
     RedeemJournal journal = redeemJournalStore()->journal();
-    if (journal == redeemJournal_) return;
-    redeemJournal_ = std::move(journal);
-    Q_EMIT redeemJournalChanged();
+    if (changeValue(redeemJournal_, std::move(journal))) Q_EMIT redeemJournalChanged();
 }
 
 Redeemer AppState::makeRedeemer() {

@@ -10,6 +10,7 @@
 #include <QtCore/QMetaObject>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/grading_pass.h"
 #include "app/state/notifier.h"
 #include "app/state/off_thread.h"
@@ -79,9 +80,7 @@ void AppState::notify(const std::string& title, const std::string& body) {
 }
 
 void AppState::setGrading(bool grading) {
-    if (grading_ == grading) return;
-    grading_ = grading;
-    Q_EMIT gradingChanged();
+    if (changeValue(grading_, grading)) Q_EMIT gradingChanged();
 }
 
 QCoro::Task<> AppState::runBacktest() {

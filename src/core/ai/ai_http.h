@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "core/models/endpoints.h"
 #include "core/networking/http_client.h"
+#include "core/storage/keychain.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
@@ -41,5 +44,15 @@ std::string bodyStart(std::string_view body, std::size_t bytes);
 // server echoing it back cannot carry it into an error. A secret shorter than 8 characters is
 // left alone: it would blot out ordinary words, and services refuse such keys anyway.
 std::string withoutSecret(std::string text, const std::string& secret);
+
+// A back-end made with the user's key kept under `account`, or nothing when none (or an empty one)
+// is kept.
+template <class Backend>
+std::optional<Backend> withStoredKey(const SecretStore& secrets, const std::string& account, std::string model,
+                                     HTTPClient http, Endpoints endpoints) {
+    std::optional<std::string> key = secrets.get(account);
+    if (!key || key->empty()) return std::nullopt;
+    return Backend(std::move(*key), std::move(model), std::move(http), std::move(endpoints));
+}
 
 }  // namespace ondrika::AIHttp

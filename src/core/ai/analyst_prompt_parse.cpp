@@ -7,6 +7,7 @@
 
 #include "core/ai/analyst_prompt.h"
 #include "core/evidence/ai_error.h"
+#include "core/util/json_records.h"
 #include "core/util/text.h"
 
 namespace ondrika::AnalystPrompt {
@@ -15,11 +16,7 @@ namespace {
 template <class Enum, std::size_t N>
 std::optional<Enum> word(const std::optional<std::string>& text, const Enum (&cases)[N]) {
     if (!text) return std::nullopt;
-    const std::string lower = Text::lowercase(*text);
-    for (const Enum value : cases) {
-        if (lower == rawValue(value)) return value;
-    }
-    return std::nullopt;
+    return json::caseOf(Text::lowercase(*text), cases, [](Enum value) { return rawValue(value); });
 }
 
 // Claims with a text and a source number; the rest are left out without being counted.

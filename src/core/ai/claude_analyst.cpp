@@ -14,9 +14,8 @@ ClaudeAnalyst::ClaudeAnalyst(std::string apiKey, std::string model, HTTPClient h
 
 std::optional<ClaudeAnalyst> ClaudeAnalyst::fromKeychain(const SecretStore& secrets, std::string model,
                                                          HTTPClient http, Endpoints endpoints) {
-    std::optional<std::string> key = secrets.get(KeychainAccount::claudeAPIKey);
-    if (!key || key->empty()) return std::nullopt;
-    return ClaudeAnalyst(std::move(*key), std::move(model), std::move(http), std::move(endpoints));
+    return AIHttp::withStoredKey<ClaudeAnalyst>(secrets, KeychainAccount::claudeAPIKey, std::move(model),
+                                                std::move(http), std::move(endpoints));
 }
 
 std::string ClaudeAnalyst::name() const { return "Claude · " + model_ + " (your API key)"; }

@@ -20,9 +20,8 @@ DozDecisionMaker::DozDecisionMaker(std::string apiKey, std::string model, HTTPCl
 
 std::optional<DozDecisionMaker> DozDecisionMaker::fromKeychain(const SecretStore& secrets, std::string model,
                                                                HTTPClient http, Endpoints endpoints) {
-    std::optional<std::string> key = secrets.get(KeychainAccount::dozAPIKey);
-    if (!key || key->empty()) return std::nullopt;
-    return DozDecisionMaker(std::move(*key), std::move(model), std::move(http), std::move(endpoints));
+    return AIHttp::withStoredKey<DozDecisionMaker>(secrets, KeychainAccount::dozAPIKey, std::move(model),
+                                                   std::move(http), std::move(endpoints));
 }
 
 Json DozDecisionMaker::body(const std::string& context, const std::vector<DecisionQuestion>& questions,

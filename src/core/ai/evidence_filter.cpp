@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/news/headline_filters.h"
+#include "core/util/json_records.h"
 #include "core/util/regex.h"
 #include "core/util/text.h"
 
@@ -144,10 +145,8 @@ const char* rawValue(Reason reason) {
 }
 
 std::optional<Reason> reasonFromRaw(std::string_view text) {
-    for (const Reason reason : {Reason::marketOdds, Reason::bettingLine, Reason::oldPriceLevel}) {
-        if (text == rawValue(reason)) return reason;
-    }
-    return std::nullopt;
+    static constexpr Reason reasons[] = {Reason::marketOdds, Reason::bettingLine, Reason::oldPriceLevel};
+    return json::caseOf(text, reasons, [](Reason reason) { return rawValue(reason); });
 }
 
 const std::unordered_set<std::string>& starters() {

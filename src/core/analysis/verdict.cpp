@@ -9,6 +9,7 @@
 #include "core/analysis/limit_idea.h"
 #include "core/analysis/verdict_support.h"
 #include "core/util/date_text.h"
+#include "core/util/json_records.h"
 #include "core/util/text.h"
 #include "core/util/tolerance.h"
 
@@ -240,10 +241,7 @@ const char* rawValue(Verdict::Kind kind) {
 }
 
 std::optional<Verdict::Kind> fromRaw(std::string_view text) {
-    for (const Verdict::Kind kind : Verdict::allKinds) {
-        if (text == rawValue(kind)) return kind;
-    }
-    return std::nullopt;
+    return json::caseOf(text, Verdict::allKinds, [](Verdict::Kind kind) { return rawValue(kind); });
 }
 
 }  // namespace VerdictKindInfo

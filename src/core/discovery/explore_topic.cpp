@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/json_records.h"
 #include "core/util/text.h"
 
 namespace ondrika::ExploreTopicInfo {
@@ -98,10 +99,7 @@ const char* rawValue(ExploreTopic topic) {
 }
 
 std::optional<ExploreTopic> fromRaw(std::string_view text) {
-    for (const ExploreTopic topic : allCases) {
-        if (text == rawValue(topic)) return topic;
-    }
-    return std::nullopt;
+    return json::caseOf(text, allCases, [](ExploreTopic topic) { return rawValue(topic); });
 }
 
 bool isSubject(ExploreTopic topic) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/util/json_records.h"
 #include "core/util/regex.h"
 #include "core/util/text.h"
 
@@ -49,10 +50,8 @@ const char* rawValue(Kind kind) {
 }
 
 std::optional<Kind> kindFromRaw(std::string_view raw) {
-    for (const Kind kind : {Kind::touch, Kind::above, Kind::below}) {
-        if (raw == rawValue(kind)) return kind;
-    }
-    return std::nullopt;
+    static constexpr Kind kinds[] = {Kind::touch, Kind::above, Kind::below};
+    return json::caseOf(raw, kinds, [](Kind kind) { return rawValue(kind); });
 }
 
 std::optional<Kind> kind(std::string_view question) {

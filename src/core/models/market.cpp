@@ -36,6 +36,15 @@ constexpr GameStatusRow kGameStatuses[] = {
     {GameStatus::ended, "ended"},
 };
 
+// The first row whose column holds the value, or null; the raw words compare as text.
+template <class Row, std::size_t N, class Column, class Value>
+const Row* rowWhere(const Row (&rows)[N], Column Row::*column, const Value& value) {
+    for (const auto& row : rows) {
+        if (row.*column == value) return &row;
+    }
+    return nullptr;
+}
+
 void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 // 0 and -0 compare equal, so they must hash alike.
@@ -55,24 +64,18 @@ std::size_t hashOptional(const std::optional<T>& value) {
 namespace VenueInfo {
 
 const char* rawValue(Venue venue) {
-    for (const auto& row : kVenues) {
-        if (row.venue == venue) return row.raw;
-    }
-    return "other";
+    const auto* row = rowWhere(kVenues, &VenueRow::venue, venue);
+    return row ? row->raw : "other";
 }
 
 const char* displayName(Venue venue) {
-    for (const auto& row : kVenues) {
-        if (row.venue == venue) return row.display;
-    }
-    return "Other venue";
+    const auto* row = rowWhere(kVenues, &VenueRow::venue, venue);
+    return row ? row->display : "Other venue";
 }
 
 std::optional<Venue> fromRaw(std::string_view text) {
-    for (const auto& row : kVenues) {
-        if (text == row.raw) return row.venue;
-    }
-    return std::nullopt;
+    const auto* row = rowWhere(kVenues, &VenueRow::raw, text);
+    return row ? std::optional(row->venue) : std::nullopt;
 }
 
 }  // namespace VenueInfo
@@ -80,17 +83,13 @@ std::optional<Venue> fromRaw(std::string_view text) {
 namespace GameStatusInfo {
 
 const char* rawValue(GameStatus status) {
-    for (const auto& row : kGameStatuses) {
-        if (row.status == status) return row.raw;
-    }
-    return "upcoming";
+    const auto* row = rowWhere(kGameStatuses, &GameStatusRow::status, status);
+    return row ? row->raw : "upcoming";
 }
 
 std::optional<GameStatus> fromRaw(std::string_view text) {
-    for (const auto& row : kGameStatuses) {
-        if (text == row.raw) return row.status;
-    }
-    return std::nullopt;
+    const auto* row = rowWhere(kGameStatuses, &GameStatusRow::raw, text);
+    return row ? std::optional(row->status) : std::nullopt;
 }
 
 }  // namespace GameStatusInfo

@@ -49,54 +49,31 @@ Bytes encodeOne(const ABIValue& value) {
 }  // namespace
 
 ABIValue ABIValue::address(std::string text) {
-    ABIValue value;
-    value.kind = Kind::address;
-    value.text = std::move(text);
-    return value;
+    return valueOfKind(Kind::address, &ABIValue::text, std::move(text));
 }
 
 ABIValue ABIValue::uint(Bytes word) {
-    ABIValue value;
-    value.kind = Kind::uint;
-    value.bytes = std::move(word);
-    return value;
+    return valueOfKind(Kind::uint, &ABIValue::bytes, std::move(word));
 }
 
 ABIValue ABIValue::number(std::uint64_t number) { return uint(UInt256Bytes::from(number)); }
 
-ABIValue ABIValue::boolean(bool flag) {
-    ABIValue value;
-    value.kind = Kind::boolean;
-    value.flag = flag;
-    return value;
-}
+ABIValue ABIValue::boolean(bool flag) { return valueOfKind(Kind::boolean, &ABIValue::flag, flag); }
 
 ABIValue ABIValue::fixedBytes(Bytes bytes) {
-    ABIValue value;
-    value.kind = Kind::fixedBytes;
-    value.bytes = std::move(bytes);
-    return value;
+    return valueOfKind(Kind::fixedBytes, &ABIValue::bytes, std::move(bytes));
 }
 
 ABIValue ABIValue::dynamicBytes(Bytes bytes) {
-    ABIValue value;
-    value.kind = Kind::bytes;
-    value.bytes = std::move(bytes);
-    return value;
+    return valueOfKind(Kind::bytes, &ABIValue::bytes, std::move(bytes));
 }
 
 ABIValue ABIValue::array(std::vector<ABIValue> items) {
-    ABIValue value;
-    value.kind = Kind::array;
-    value.items = std::move(items);
-    return value;
+    return valueOfKind(Kind::array, &ABIValue::items, std::move(items));
 }
 
 ABIValue ABIValue::tuple(std::vector<ABIValue> items) {
-    ABIValue value;
-    value.kind = Kind::tuple;
-    value.items = std::move(items);
-    return value;
+    return valueOfKind(Kind::tuple, &ABIValue::items, std::move(items));
 }
 
 bool ABIValue::isDynamic() const {

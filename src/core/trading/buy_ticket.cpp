@@ -9,6 +9,7 @@
 #include "core/trading/paper_ledger.h"
 #include "core/trading/polymarket_trader.h"
 #include "core/trading/ticket_rounding.h"
+#include "core/util/json_records.h"
 
 namespace ondrika {
 
@@ -17,10 +18,7 @@ using namespace TicketRounding;
 const char* rawValue(BuyAmountMode mode) { return mode == BuyAmountMode::dollars ? "dollars" : "shares"; }
 
 std::optional<BuyAmountMode> buyAmountMode(std::string_view raw) {
-    for (const BuyAmountMode mode : allBuyAmountModes) {
-        if (raw == rawValue(mode)) return mode;
-    }
-    return std::nullopt;
+    return json::caseOf(raw, allBuyAmountModes, [](BuyAmountMode mode) { return rawValue(mode); });
 }
 
 std::string BuyProblem::message() const {

@@ -73,36 +73,24 @@ void collectTypes(const EIP712Value& value, std::map<std::string, std::string>& 
 }  // namespace
 
 EIP712Value EIP712Value::string(std::string text) {
-    EIP712Value value;
-    value.kind = Kind::string;
-    value.text = std::move(text);
-    return value;
+    return valueOfKind(Kind::string, &EIP712Value::text, std::move(text));
 }
 
 EIP712Value EIP712Value::address(std::string text) {
-    EIP712Value value = string(std::move(text));
-    value.kind = Kind::address;
-    return value;
+    return valueOfKind(Kind::address, &EIP712Value::text, std::move(text));
 }
 
 EIP712Value EIP712Value::uint(std::string decimal) {
-    EIP712Value value = string(std::move(decimal));
-    value.kind = Kind::uint;
-    return value;
+    return valueOfKind(Kind::uint, &EIP712Value::text, std::move(decimal));
 }
 
 EIP712Value EIP712Value::bytes32(Bytes bytes) {
-    EIP712Value value;
-    value.kind = Kind::bytes32;
-    value.bytes = std::move(bytes);
-    return value;
+    return valueOfKind(Kind::bytes32, &EIP712Value::bytes, std::move(bytes));
 }
 
 EIP712Value EIP712Value::structure(std::string type, std::vector<EIP712Field> fields) {
-    EIP712Value value;
-    value.kind = Kind::structure;
+    EIP712Value value = valueOfKind(Kind::structure, &EIP712Value::fields, std::move(fields));
     value.type = std::move(type);
-    value.fields = std::move(fields);
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/util/encoding.h"
 
@@ -25,5 +26,15 @@ Bytes from(std::uint64_t value);
 // does not fit in 256 bits.
 std::optional<Bytes> fromDecimal(std::string_view text);
 }  // namespace UInt256Bytes
+
+// A value of one kind with the member that kind uses filled in: how the encoders' value records
+// (ABI, typed data, RLP) are made.
+template <class Value, class Member>
+Value valueOfKind(typename Value::Kind kind, Member Value::*slot, Member content) {
+    Value value;
+    value.kind = kind;
+    value.*slot = std::move(content);
+    return value;
+}
 
 }  // namespace ondrika

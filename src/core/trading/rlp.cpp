@@ -1,21 +1,14 @@
 #include "core/trading/rlp.h"
 
+#include "core/trading/eth_encoding.h"
 #include "core/trading/quantity.h"
 
 namespace ondrika {
 
-RLPItem RLPItem::string(Bytes bytes) {
-    RLPItem item;
-    item.kind = Kind::bytes;
-    item.bytes = std::move(bytes);
-    return item;
-}
+RLPItem RLPItem::string(Bytes bytes) { return valueOfKind(Kind::bytes, &RLPItem::bytes, std::move(bytes)); }
 
 RLPItem RLPItem::list(std::vector<RLPItem> items) {
-    RLPItem item;
-    item.kind = Kind::list;
-    item.items = std::move(items);
-    return item;
+    return valueOfKind(Kind::list, &RLPItem::items, std::move(items));
 }
 
 namespace RLP {

@@ -48,51 +48,31 @@ TypedValues membersOf(const TypedValue& object) {
 }  // namespace
 
 TypedValue TypedValue::string(std::string text) {
-    TypedValue value;
-    value.kind = Kind::string;
-    value.text = std::move(text);
-    return value;
+    return valueOfKind(Kind::string, &TypedValue::text, std::move(text));
 }
 
 TypedValue TypedValue::address(std::string text) {
-    TypedValue value = string(std::move(text));
-    value.kind = Kind::address;
-    return value;
+    return valueOfKind(Kind::address, &TypedValue::text, std::move(text));
 }
 
 TypedValue TypedValue::uint(Bytes word) {
-    TypedValue value;
-    value.kind = Kind::uint;
-    value.bytes = std::move(word);
-    return value;
+    return valueOfKind(Kind::uint, &TypedValue::bytes, std::move(word));
 }
 
 TypedValue TypedValue::number(std::uint64_t number) { return uint(UInt256Bytes::from(number)); }
 
-TypedValue TypedValue::boolean(bool flag) {
-    TypedValue value;
-    value.kind = Kind::boolean;
-    value.flag = flag;
-    return value;
-}
+TypedValue TypedValue::boolean(bool flag) { return valueOfKind(Kind::boolean, &TypedValue::flag, flag); }
 
 TypedValue TypedValue::dynamicBytes(Bytes bytes) {
-    TypedValue value = uint(std::move(bytes));
-    value.kind = Kind::bytes;
-    return value;
+    return valueOfKind(Kind::bytes, &TypedValue::bytes, std::move(bytes));
 }
 
 TypedValue TypedValue::fixedBytes(Bytes bytes) {
-    TypedValue value = uint(std::move(bytes));
-    value.kind = Kind::fixedBytes;
-    return value;
+    return valueOfKind(Kind::fixedBytes, &TypedValue::bytes, std::move(bytes));
 }
 
 TypedValue TypedValue::array(std::vector<TypedValue> items) {
-    TypedValue value;
-    value.kind = Kind::array;
-    value.items = std::move(items);
-    return value;
+    return valueOfKind(Kind::array, &TypedValue::items, std::move(items));
 }
 
 TypedValue TypedValue::object(const std::map<std::string, TypedValue>& members) {

@@ -7,6 +7,7 @@
 
 #include "core/matching/market_matcher.h"
 #include "core/util/encoding.h"
+#include "core/util/json_records.h"
 #include "core/venues/polymarket_records.h"
 
 namespace ondrika {
@@ -28,10 +29,8 @@ const char* PolymarketClient::rawValue(MarketOrder order) {
 }
 
 std::optional<PolymarketClient::MarketOrder> PolymarketClient::marketOrder(std::string_view raw) {
-    for (const auto order : {MarketOrder::volume24h, MarketOrder::liquidity, MarketOrder::endDate}) {
-        if (raw == rawValue(order)) return order;
-    }
-    return std::nullopt;
+    static constexpr MarketOrder orders[] = {MarketOrder::volume24h, MarketOrder::liquidity, MarketOrder::endDate};
+    return json::caseOf(raw, orders, [](MarketOrder order) { return rawValue(order); });
 }
 
 const char* PolymarketClient::rawValue(LeaderboardPeriod period) {
@@ -45,10 +44,7 @@ const char* PolymarketClient::rawValue(LeaderboardPeriod period) {
 }
 
 std::optional<PolymarketClient::LeaderboardPeriod> PolymarketClient::leaderboardPeriod(std::string_view raw) {
-    for (const auto period : allPeriods) {
-        if (raw == rawValue(period)) return period;
-    }
-    return std::nullopt;
+    return json::caseOf(raw, allPeriods, [](LeaderboardPeriod period) { return rawValue(period); });
 }
 
 PolymarketClient::Listing PolymarketClient::listing(int limit, int offset, MarketOrder order,

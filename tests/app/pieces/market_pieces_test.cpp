@@ -1,5 +1,6 @@
 // The small pieces that show markets the same way everywhere: the tile's placeholder test, the
-// change badge, the game tag, the picture's symbol, the lime bar and the ticket outline.
+// change badge, the game tag, the picture's symbol, the verdict chip's tone, the lime bar and the
+// ticket outline.
 #include <gtest/gtest.h>
 
 #include <QtGui/QPainterPath>
@@ -157,6 +158,22 @@ TEST(MarketPieces, onlyAWebAddressIsEverFetchedAsAPicture) {
         EXPECT_EQ(MarketThumb::picture(market).has_value(), c.fetched);
     }
     EXPECT_FALSE(MarketThumb::picture(testing::PieceMarkets::crypto()));
+}
+
+TEST(MarketPieces, aVerdictChipHasOneToneForEachVerdictOnEveryScreen) {
+    struct Case {
+        Verdict::Kind kind;
+        const char* tone;
+    };
+    const Case cases[] = {
+        {Verdict::Kind::buy, "accent"},           {Verdict::Kind::rulesTrap, "pink"},
+        {Verdict::Kind::tooCostly, "pink"},       {Verdict::Kind::newsLeans, "yellow"},
+        {Verdict::Kind::thinEvidence, "inkLine"}, {Verdict::Kind::fair, "lilac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(VerdictKindInfo::rawValue(c.kind));
+        EXPECT_STREQ(VerdictChip::tone(c.kind), c.tone);
+    }
 }
 
 TEST(MarketPieces, aLimeBarFillsItsShareButNeverLessThanADotNorMoreThanTheTrack) {

@@ -11,6 +11,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "app/state/off_thread.h"
 #include "core/analysis/display_title.h"
@@ -203,15 +204,9 @@ BigMoney::~BigMoney() {
 }
 
 void BigMoney::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& connection : followed_) disconnect(connection);
-    followed_.clear();
-    state_ = state;
-    if (state_) {
-        followed_.push_back(connect(state_, &AppState::settingsChanged, this, &BigMoney::rebuild));
-        followed_.push_back(connect(state_, &AppState::walletsChanged, this, &BigMoney::rebuildWallets));
-        followed_.push_back(connect(state_, &AppState::copyRulesChanged, this, &BigMoney::rebuildWallets));
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow(&AppState::settingsChanged, this, &BigMoney::rebuild);
+    state_.follow({&AppState::walletsChanged, &AppState::copyRulesChanged}, this, &BigMoney::rebuildWallets);
     rebuild();
     Q_EMIT stateChanged();
 }
@@ -221,9 +216,7 @@ QString BigMoney::subtitle() const { return state_ ? bigMoneyText(subtitle(state
 int BigMoney::followedCount() const { return state_ ? static_cast<int>(state_->wallets().size()) : 0; }
 
 void BigMoney::setNewAddress(const QString& text) {
-    if (newAddress_ == text) return;
-    newAddress_ = text;
-    Q_EMIT newAddressChanged();
+    if (changeValue(newAddress_, text)) Q_EMIT newAddressChanged();
 }
 
 QCoro::Task<> BigMoney::load() {

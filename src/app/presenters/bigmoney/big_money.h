@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/presenters/shared/followed_state.h"
 #include "core/models/trades.h"
 #include "core/util/cancel.h"
 #include "core/util/clock.h"
@@ -187,8 +188,7 @@ private:
     void rebuildWallets();   // the followed wallets, tiles, trade chips and leaders
     void rebuildLeaders();   // the leader rows, each marked when its wallet is followed
 
-    QPointer<AppState> state_;
-    std::vector<QMetaObject::Connection> followed_;
+    FollowedState state_;
     CancelToken cancel_;
     std::uint64_t loadsStarted_ = 0;
     bool loading_ = false;

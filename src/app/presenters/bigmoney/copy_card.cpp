@@ -8,6 +8,7 @@
 
 #include "app/presenters/shared/copy_texts.h"
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "core/trading/copy_trader.h"
 #include "core/util/date_text.h"
@@ -87,16 +88,10 @@ std::string CopyCard::confirmMessage(const CopyRules& rules) {
 CopyCard::CopyCard(QObject* parent) : QObject(parent) {}
 
 void CopyCard::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& connection : followed_) disconnect(connection);
-    followed_.clear();
-    state_ = state;
-    if (state_) {
-        for (auto signal : {&AppState::copyRulesChanged, &AppState::copyLogChanged, &AppState::tradingConnectedChanged,
-                            &AppState::tradingBalanceChanged}) {
-            followed_.push_back(connect(state_, signal, this, &CopyCard::changed));
-        }
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow({&AppState::copyRulesChanged, &AppState::copyLogChanged, &AppState::tradingConnectedChanged,
+                   &AppState::tradingBalanceChanged},
+                  this, &CopyCard::changed);
     setConfirming(false);
     Q_EMIT stateChanged();
     Q_EMIT changed();
@@ -166,9 +161,7 @@ void CopyCard::stop() {
 }
 
 void CopyCard::setConfirming(bool confirming) {
-    if (confirming_ == confirming) return;
-    confirming_ = confirming;
-    Q_EMIT confirmingChanged();
+    if (changeValue(confirming_, confirming)) Q_EMIT confirmingChanged();
 }
 
 }  // namespace ondrika

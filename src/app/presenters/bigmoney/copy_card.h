@@ -10,8 +10,10 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 
+#include "app/presenters/shared/followed_state.h"
 #include "core/trading/copy_rules.h"
 #include "core/util/clock.h"
+
 
 namespace ondrika {
 
@@ -97,8 +99,7 @@ Q_SIGNALS:
 private:
     void setConfirming(bool confirming);
 
-    QPointer<AppState> state_;
-    std::vector<QMetaObject::Connection> followed_;
+    FollowedState state_;
     bool confirming_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/presenters/shared/market_pieces.h"
 #include "app/state/app_state.h"
 #include "app/state/fmt.h"
 #include "core/analysis/bet_call.h"
@@ -69,17 +70,6 @@ const char* confidenceTone(BetCall::Confidence confidence) {
     return "inkLine";
 }
 
-const char* verdictTone(Verdict::Kind kind) {
-    switch (kind) {
-    case Verdict::Kind::buy: return "accent";
-    case Verdict::Kind::rulesTrap:
-    case Verdict::Kind::tooCostly: return "pink";
-    case Verdict::Kind::newsLeans: return "yellow";
-    case Verdict::Kind::thinEvidence: return "inkLine";
-    case Verdict::Kind::fair: break;
-    }
-    return "lilac";
-}
 
 }  // namespace
 
@@ -153,7 +143,7 @@ void PicksPresenter::present() {
         } else {
             row.insert("subtitle", qtext(verdict.title));
             row.insert("chip", qtext(verdict.shortTag()));
-            row.insert("chipTone", QString::fromUtf8(verdictTone(verdict.kind)));
+            row.insert("chipTone", QString::fromUtf8(VerdictChip::tone(verdict.kind)));
             row.insert("value", QString());
             row.insert("betTitle", QString());
         }

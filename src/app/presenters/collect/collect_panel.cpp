@@ -92,19 +92,12 @@ CollectPanel::CollectPanel(QObject* parent) : QObject(parent) {}
 CollectPanel::~CollectPanel() = default;
 
 void CollectPanel::setState(AppState* state) {
-    if (state_ == state) return;
-    for (auto* connection : {&followSettings_, &followConnected_, &followGeo_, &followBalance_}) {
-        disconnect(*connection);
-    }
-    state_ = state;
-    if (state) {
-        // The gate and the balance are read live: a location that answers later enables the
-        // button without a new plan.
-        followSettings_ = connect(state, &AppState::settingsChanged, this, &CollectPanel::changed);
-        followConnected_ = connect(state, &AppState::tradingConnectedChanged, this, &CollectPanel::changed);
-        followGeo_ = connect(state, &AppState::geoChanged, this, &CollectPanel::changed);
-        followBalance_ = connect(state, &AppState::tradingBalanceChanged, this, &CollectPanel::changed);
-    }
+    if (!state_.moveTo(state)) return;
+    // The gate and the balance are read live: a location that answers later enables the button
+    // without a new plan.
+    state_.follow({&AppState::settingsChanged, &AppState::tradingConnectedChanged, &AppState::geoChanged,
+                   &AppState::tradingBalanceChanged},
+                  this, &CollectPanel::changed);
     Q_EMIT stateChanged();
     Q_EMIT changed();
 }

@@ -16,6 +16,8 @@
 #include "core/collect/redeemer.h"
 #include "core/models/endpoints.h"
 
+#include "app/presenters/shared/followed_state.h"
+
 namespace ondrika {
 
 class AppState;
@@ -146,8 +148,7 @@ private:
     void fail(const std::string& sentence);
     std::optional<std::string> gate() const;
 
-    QPointer<AppState> state_;
-    QMetaObject::Connection followSettings_, followConnected_, followGeo_, followBalance_;
+    FollowedState state_;
     CollectRules::Phase phase_ = CollectRules::Phase::loading;
     std::string failure_;
     std::vector<std::string> conditionIDs_;

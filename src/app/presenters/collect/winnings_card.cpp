@@ -16,14 +16,9 @@ const QString WinningsCard::note = QStringLiteral(
 WinningsCard::WinningsCard(QObject* parent) : QObject(parent) {}
 
 void WinningsCard::setState(AppState* state) {
-    if (state_ == state) return;
-    for (auto* connection : {&followSettings_, &followConnected_, &followWinnings_}) disconnect(*connection);
-    state_ = state;
-    if (state) {
-        followSettings_ = connect(state, &AppState::settingsChanged, this, &WinningsCard::changed);
-        followConnected_ = connect(state, &AppState::tradingConnectedChanged, this, &WinningsCard::changed);
-        followWinnings_ = connect(state, &AppState::winningsChanged, this, &WinningsCard::changed);
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow({&AppState::settingsChanged, &AppState::tradingConnectedChanged, &AppState::winningsChanged}, this,
+                  &WinningsCard::changed);
     Q_EMIT stateChanged();
     Q_EMIT changed();
 }

@@ -9,6 +9,8 @@
 
 #include "core/collect/redeemable_position.h"
 
+#include "app/presenters/shared/followed_state.h"
+
 namespace ondrika {
 
 class AppState;
@@ -54,8 +56,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<AppState> state_;
-    QMetaObject::Connection followSettings_, followConnected_, followWinnings_;
+    FollowedState state_;
 };
 
 }  // namespace ondrika

@@ -10,6 +10,7 @@
 #include <QtCore/QUuid>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "core/storage/local_store.h"
 #include "core/util/text.h"
 
@@ -84,11 +85,8 @@ ComposerPresenter::ComposerPresenter(QObject* parent) : QObject(parent) {
 QObject* ComposerPresenter::state() const { return state_.data(); }
 
 void ComposerPresenter::setState(QObject* state) {
-    auto* appState = qobject_cast<AppState*>(state);
-    if (appState == state_.data()) return;
-    disconnect(following_);
-    state_ = appState;
-    if (state_) following_ = connect(state_, &AppState::marketsChanged, this, &ComposerPresenter::rank);
+    if (!state_.moveTo(qobject_cast<AppState*>(state))) return;
+    state_.follow(&AppState::marketsChanged, this, &ComposerPresenter::rank);
     Q_EMIT stateChanged();
     rank();
 }
@@ -125,9 +123,7 @@ void ComposerPresenter::rank() {
         ++rankings_;
         found = ComposerRules::matches(text, state_->marketIndex(), followUp_);
     }
-    if (found == matches_) return;
-    matches_ = std::move(found);
-    Q_EMIT matchesChanged();
+    if (changeValue(matches_, std::move(found))) Q_EMIT matchesChanged();
 }
 
 QVariantList ComposerPresenter::matches() const {

@@ -16,6 +16,8 @@
 #include "core/matching/market_matcher.h"
 #include "core/models/market.h"
 
+#include "app/presenters/shared/followed_state.h"
+
 namespace ondrika {
 
 class AppState;
@@ -94,8 +96,7 @@ Q_SIGNALS:
 private:
     void rank();
 
-    QPointer<AppState> state_;
-    QMetaObject::Connection following_;
+    FollowedState state_;
     QString text_;
     bool followUp_ = false;
     bool hero_ = false;

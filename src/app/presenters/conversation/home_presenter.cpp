@@ -7,6 +7,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "core/analysis/bet_call.h"
 #include "core/analysis/display_title.h"
@@ -87,22 +88,13 @@ HomePresenter::HomePresenter(QObject* parent) : QObject(parent) {}
 QObject* HomePresenter::state() const { return state_.data(); }
 
 void HomePresenter::setState(QObject* state) {
-    auto* appState = qobject_cast<AppState*>(state);
-    if (appState == state_.data()) return;
-    for (const auto& connection : following_) disconnect(connection);
-    following_.clear();
-    state_ = appState;
-    if (state_) {
-        following_ = {
-            connect(state_, &AppState::marketsChanged, this, &HomePresenter::rebuildSuggestions),
-            connect(state_, &AppState::picksProgressChanged, this, &HomePresenter::picksChanged),
-            connect(state_, &AppState::reportsChanged, this, &HomePresenter::rebuildRecent),
-            connect(state_, &AppState::livePricesChanged, this, &HomePresenter::recentChanged),
-            connect(state_, &AppState::predictionLogChanged, this, &HomePresenter::figuresChanged),
-            connect(state_, &AppState::ledgerChanged, this, &HomePresenter::figuresChanged),
-            connect(state_, &AppState::priceBookChanged, this, &HomePresenter::figuresChanged),
-        };
-    }
+    if (!state_.moveTo(qobject_cast<AppState*>(state))) return;
+    state_.follow(&AppState::marketsChanged, this, &HomePresenter::rebuildSuggestions);
+    state_.follow(&AppState::picksProgressChanged, this, &HomePresenter::picksChanged);
+    state_.follow(&AppState::reportsChanged, this, &HomePresenter::rebuildRecent);
+    state_.follow(&AppState::livePricesChanged, this, &HomePresenter::recentChanged);
+    state_.follow({&AppState::predictionLogChanged, &AppState::ledgerChanged, &AppState::priceBookChanged}, this,
+                  &HomePresenter::figuresChanged);
     Q_EMIT stateChanged();
     rebuildSuggestions();
     rebuildRecent();
@@ -112,9 +104,7 @@ void HomePresenter::setState(QObject* state) {
 void HomePresenter::rebuildSuggestions() {
     auto suggested = state_ ? HomeRules::suggestions(state_->markets()) : std::vector<Market>{};
     ++suggestionRuns_;
-    if (suggested == suggestions_) return;
-    suggestions_ = std::move(suggested);
-    Q_EMIT suggestionsChanged();
+    if (changeValue(suggestions_, std::move(suggested))) Q_EMIT suggestionsChanged();
 }
 
 void HomePresenter::rebuildRecent() {
@@ -181,9 +171,7 @@ QVariantList HomePresenter::recentRows() const {
 }
 
 void HomePresenter::setShowAllRecent(bool show) {
-    if (show == showAllRecent_) return;
-    showAllRecent_ = show;
-    Q_EMIT recentChanged();
+    if (changeValue(showAllRecent_, show)) Q_EMIT recentChanged();
 }
 
 QString HomePresenter::showAllTitle() const {

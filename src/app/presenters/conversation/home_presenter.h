@@ -17,6 +17,8 @@
 #include "core/scoring/prediction_log.h"
 #include "core/util/clock.h"
 
+#include "app/presenters/shared/followed_state.h"
+
 namespace ondrika {
 
 class AppState;
@@ -105,8 +107,7 @@ private:
     void rebuildSuggestions();
     void rebuildRecent();
 
-    QPointer<AppState> state_;
-    std::vector<QMetaObject::Connection> following_;
+    FollowedState state_;
     std::vector<Market> suggestions_;
     std::vector<AnalysisReport> recent_;
     bool showAllRecent_ = false;

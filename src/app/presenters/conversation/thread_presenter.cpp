@@ -76,11 +76,8 @@ ThreadPresenter::ThreadPresenter(QObject* parent) : QObject(parent) {}
 QObject* ThreadPresenter::state() const { return state_.data(); }
 
 void ThreadPresenter::setState(QObject* state) {
-    auto* appState = qobject_cast<AppState*>(state);
-    if (appState == state_.data()) return;
-    disconnect(following_);
-    state_ = appState;
-    if (state_) following_ = connect(state_, &AppState::liveChanged, this, &ThreadPresenter::follow);
+    if (!state_.moveTo(qobject_cast<AppState*>(state))) return;
+    state_.follow(&AppState::liveChanged, this, &ThreadPresenter::follow);
     Q_EMIT stateChanged();
     follow();
 }

@@ -11,6 +11,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
 
+#include "app/presenters/shared/followed_state.h"
 #include "app/state/navigation.h"
 #include "core/evidence/source.h"
 
@@ -95,8 +96,7 @@ Q_SIGNALS:
 private:
     void follow();
 
-    QPointer<AppState> state_;
-    QMetaObject::Connection following_;
+    FollowedState state_;
     std::optional<LiveAnalysis> live_;
 };
 

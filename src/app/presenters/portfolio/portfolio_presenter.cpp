@@ -173,16 +173,10 @@ void PortfolioRowModel::reset(const AppState* state, std::string locale) {
 PortfolioPresenter::PortfolioPresenter(QObject* parent) : QObject(parent) {}
 
 void PortfolioPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& follow : follows_) disconnect(follow);
-    follows_.clear();
-    state_ = state;
-    if (state) {
-        follows_.push_back(connect(state, &AppState::ledgerChanged, this, &PortfolioPresenter::follow));
-        follows_.push_back(connect(state, &AppState::priceBookChanged, this, &PortfolioPresenter::follow));
-        // The rows read the state: none may be worked out once it has gone.
-        follows_.push_back(connect(state, &QObject::destroyed, this, [this] { positions_.reset(nullptr, {}); }));
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow({&AppState::ledgerChanged, &AppState::priceBookChanged}, this, &PortfolioPresenter::follow);
+    // The rows read the state: none may be worked out once it has gone.
+    state_.follow(&QObject::destroyed, this, [this] { positions_.reset(nullptr, {}); });
     Q_EMIT stateChanged();
     follow();
 }

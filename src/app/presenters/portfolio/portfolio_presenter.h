@@ -12,6 +12,8 @@
 
 #include "core/trading/paper_ledger.h"
 
+#include "app/presenters/shared/followed_state.h"
+
 namespace ondrika {
 
 class AppState;
@@ -116,9 +118,8 @@ private:
     std::string localeName() const;
     void follow();
 
-    QPointer<AppState> state_;
+    FollowedState state_;
     PortfolioRowModel positions_;
-    std::vector<QMetaObject::Connection> follows_;
 };
 
 }  // namespace ondrika

@@ -145,19 +145,14 @@ QString recordText(const std::string& text) { return QString::fromStdString(text
 TrackRecordPresenter::TrackRecordPresenter(QObject* parent) : QObject(parent) {}
 
 void TrackRecordPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& follow : follows_) disconnect(follow);
-    follows_.clear();
-    state_ = state;
-    if (state) {
-        follows_.push_back(connect(state, &AppState::predictionLogChanged, this, &TrackRecordPresenter::recompute));
-        follows_.push_back(connect(state, &AppState::backtestChanged, this, &TrackRecordPresenter::checkChanged));
-        follows_.push_back(connect(state, &AppState::backtestProgressChanged, this, &TrackRecordPresenter::checkChanged));
-        follows_.push_back(connect(state, &AppState::gradingChanged, this, &TrackRecordPresenter::gradingChanged));
-        follows_.push_back(connect(state, &AppState::engineParamsChanged, this, &TrackRecordPresenter::paramsChanged));
-        follows_.push_back(connect(state, &AppState::engineParamsChanged, this, &TrackRecordPresenter::recordChanged));
-        follows_.push_back(connect(state, &AppState::settingsChanged, this, &TrackRecordPresenter::paramsChanged));
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow(&AppState::predictionLogChanged, this, &TrackRecordPresenter::recompute);
+    state_.follow({&AppState::backtestChanged, &AppState::backtestProgressChanged}, this,
+                  &TrackRecordPresenter::checkChanged);
+    state_.follow(&AppState::gradingChanged, this, &TrackRecordPresenter::gradingChanged);
+    state_.follow(&AppState::engineParamsChanged, this, &TrackRecordPresenter::paramsChanged);
+    state_.follow(&AppState::engineParamsChanged, this, &TrackRecordPresenter::recordChanged);
+    state_.follow(&AppState::settingsChanged, this, &TrackRecordPresenter::paramsChanged);
     Q_EMIT stateChanged();
     recompute();
     Q_EMIT checkChanged();

@@ -15,6 +15,8 @@
 #include "core/scoring/track_record.h"
 #include "core/util/clock.h"
 
+#include "app/presenters/shared/followed_state.h"
+
 namespace ondrika {
 
 class AppState;
@@ -129,8 +131,7 @@ Q_SIGNALS:
 private:
     void recompute();
 
-    QPointer<AppState> state_;
-    std::vector<QMetaObject::Connection> follows_;
+    FollowedState state_;
     TrackRecord record_;
     std::vector<LoggedPrediction> graded_;
     int computations_ = 0;

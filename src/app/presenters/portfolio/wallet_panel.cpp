@@ -12,6 +12,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "app/state/off_thread.h"
 #include "core/collect/redeem_positions.h"
@@ -59,23 +60,13 @@ WalletPanel::WalletPanel(QObject* parent) : QObject(parent) {}
 WalletPanel::~WalletPanel() = default;
 
 void WalletPanel::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& follow : follows_) disconnect(follow);
-    follows_.clear();
-    state_ = state;
-    if (state) {
-        follows_.push_back(connect(state, &AppState::myPositionsChanged, this, &WalletPanel::changed));
-        follows_.push_back(connect(state, &AppState::myPositionsErrorChanged, this, &WalletPanel::changed));
-        follows_.push_back(connect(state, &AppState::winningsChanged, this, &WalletPanel::changed));
-        follows_.push_back(connect(state, &AppState::settingsChanged, this, [this] {
-            updateFunder();
-            Q_EMIT changed();
-        }));
-        follows_.push_back(connect(state, &AppState::tradingConnectedChanged, this, [this] {
-            updateFunder();
-            Q_EMIT changed();
-        }));
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow({&AppState::myPositionsChanged, &AppState::myPositionsErrorChanged, &AppState::winningsChanged}, this,
+                  &WalletPanel::changed);
+    state_.follow({&AppState::settingsChanged, &AppState::tradingConnectedChanged}, this, [this] {
+        updateFunder();
+        Q_EMIT changed();
+    });
     updateFunder();
     Q_EMIT stateChanged();
     Q_EMIT changed();
@@ -91,9 +82,7 @@ void WalletPanel::updateFunder() {
 }
 
 void WalletPanel::setAddress(const QString& address) {
-    if (address_ == address) return;
-    address_ = address;
-    Q_EMIT addressChanged();
+    if (changeValue(address_, address)) Q_EMIT addressChanged();
 }
 
 bool WalletPanel::canWatch() const { return WalletRows::validAddress(address_.toStdString()); }

@@ -13,6 +13,8 @@
 
 #include "core/models/trades.h"
 
+#include "app/presenters/shared/followed_state.h"
+
 namespace ondrika {
 
 class AppState;
@@ -94,8 +96,7 @@ private:
     const WalletPosition* find(const QString& positionID) const;
     void updateFunder();
 
-    QPointer<AppState> state_;
-    std::vector<QMetaObject::Connection> follows_;
+    FollowedState state_;
     QString address_;
     int loading_ = 0;
     std::string funder_;  // the connected account's, lower-cased; empty when not connected

@@ -9,6 +9,7 @@
 #include <QtCore/QUrl>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "core/analysis/bet_call.h"
 #include "core/analysis/verdict.h"
 #include "core/engine/edge_engine.h"
@@ -183,9 +184,7 @@ void ReportFrame::setReport(const AnalysisReport& report) {
 }
 
 void ReportFrame::setShowsQuestion(bool shows) {
-    if (shows == showsQuestion_) return;
-    showsQuestion_ = shows;
-    Q_EMIT showsQuestionChanged();
+    if (changeValue(showsQuestion_, shows)) Q_EMIT showsQuestionChanged();
 }
 
 const Clock& ReportFrame::clock() const { return state_ ? state_->clock() : SystemClock::shared(); }
@@ -274,33 +273,23 @@ QDateTime ReportFrame::historyStart() const {
 QDateTime ReportFrame::weekAt() const { return chart_.weekMove ? frameDate(chart_.weekMove->at) : QDateTime(); }
 
 void ReportFrame::setShowWorking(bool show) {
-    if (show == showWorking_) return;
-    showWorking_ = show;
-    Q_EMIT viewStateChanged();
+    if (changeValue(showWorking_, show)) Q_EMIT viewStateChanged();
 }
 
 void ReportFrame::setShowSources(bool show) {
-    if (show == showSources_) return;
-    showSources_ = show;
-    Q_EMIT viewStateChanged();
+    if (changeValue(showSources_, show)) Q_EMIT viewStateChanged();
 }
 
 void ReportFrame::setShowAllQuotes(bool show) {
-    if (show == showAllQuotes_) return;
-    showAllQuotes_ = show;
-    Q_EMIT viewStateChanged();
+    if (changeValue(showAllQuotes_, show)) Q_EMIT viewStateChanged();
 }
 
 void ReportFrame::setResearching(bool researching) {
-    if (researching == researching_) return;
-    researching_ = researching;
-    Q_EMIT viewStateChanged();
+    if (changeValue(researching_, researching)) Q_EMIT viewStateChanged();
 }
 
 void ReportFrame::setOfferUSSearch(bool offer) {
-    if (offer == offerUSSearch_) return;
-    offerUSSearch_ = offer;
-    Q_EMIT viewStateChanged();
+    if (changeValue(offerUSSearch_, offer)) Q_EMIT viewStateChanged();
 }
 
 QString ReportFrame::siteAlertTitle() const {

@@ -11,6 +11,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/off_thread.h"
 #include "app/presenters/report/report_evidence.h"
 #include "app/presenters/report/report_rules.h"
@@ -246,20 +247,14 @@ int ReportPresenter::derivations() { return derivationCount.load(); }
 AppState* ReportPresenter::state() const { return state_; }
 
 void ReportPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& connection : stateConnections_) disconnect(connection);
-    stateConnections_.clear();
-    state_ = state;
-    if (state_) {
-        // What the sections read of the state besides the report: the record line, the research
-        // count, the bankroll; the report itself when it is picked from the state's list.
-        stateConnections_.push_back(connect(state_, &AppState::predictionLogChanged, this, &ReportPresenter::rebuild));
-        stateConnections_.push_back(connect(state_, &AppState::researchChanged, this, &ReportPresenter::rebuild));
-        stateConnections_.push_back(connect(state_, &AppState::settingsChanged, this, &ReportPresenter::rebuild));
-        stateConnections_.push_back(connect(state_, &AppState::reportsChanged, this, [this] {
-            if (reportIndex_ >= 0) reportReplaced();
-        }));
-    }
+    if (!state_.moveTo(state)) return;
+    // What the sections read of the state besides the report: the record line, the research
+    // count, the bankroll; the report itself when it is picked from the state's list.
+    state_.follow({&AppState::predictionLogChanged, &AppState::researchChanged, &AppState::settingsChanged}, this,
+                  &ReportPresenter::rebuild);
+    state_.follow(&AppState::reportsChanged, this, [this] {
+        if (reportIndex_ >= 0) reportReplaced();
+    });
     Q_EMIT stateChanged();
     reportReplaced();
 }
@@ -619,9 +614,7 @@ void ReportPresenter::setToast(QString text, QString tint) {
 }
 
 void ReportPresenter::setHistoryLoading(bool loading) {
-    if (historyLoading_ == loading) return;
-    historyLoading_ = loading;
-    Q_EMIT historyLoadingChanged();
+    if (changeValue(historyLoading_, loading)) Q_EMIT historyLoadingChanged();
 }
 
 void ReportPresenter::flash(const QString& message, bool caution) {

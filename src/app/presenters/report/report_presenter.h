@@ -12,6 +12,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/presenters/report/report_numbers.h"
+#include "app/presenters/shared/followed_state.h"
 #include "core/analysis/analysis_report.h"
 
 namespace ondrika {
@@ -183,7 +184,7 @@ private:
     void put(T& shown, T value, void (ReportPresenter::*changed)());
 
     QPointer<QObject> frame_;
-    QPointer<AppState> state_;
+    FollowedState state_;
     std::optional<AnalysisReport> own_;  // a report handed in as a value
     int reportIndex_ = -1;
     bool showsQuestion_ = true;
@@ -199,7 +200,6 @@ private:
     bool showWorking_ = false;
     bool showSources_ = false;
     bool reading_ = false;  // while the frame's inputs are read: one rebuild at the end
-    std::vector<QMetaObject::Connection> stateConnections_;
 };
 
 }  // namespace ondrika

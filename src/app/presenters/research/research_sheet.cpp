@@ -11,6 +11,7 @@
 #include <QtCore/QVariantMap>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 
 namespace ondrika {
 
@@ -32,10 +33,8 @@ ResearchSheet::~ResearchSheet() = default;
 AppState* ResearchSheet::state() const { return state_.data(); }
 
 void ResearchSheet::setState(AppState* state) {
-    if (state == state_) return;
-    disconnect(followResearch_);
-    state_ = state;
-    if (state) followResearch_ = connect(state, &AppState::researchChanged, this, &ResearchSheet::savedChanged);
+    if (!state_.moveTo(state)) return;
+    state_.follow(&AppState::researchChanged, this, &ResearchSheet::savedChanged);
     Q_EMIT marketChanged();
     Q_EMIT savedChanged();
     Q_EMIT analysisChanged();
@@ -110,9 +109,7 @@ QString ResearchSheet::resultNote() const {
 }
 
 void ResearchSheet::setLoadTimeout(int milliseconds) {
-    if (milliseconds == loadTimeout_) return;
-    loadTimeout_ = milliseconds;
-    Q_EMIT loadTimeoutChanged();
+    if (changeValue(loadTimeout_, milliseconds)) Q_EMIT loadTimeoutChanged();
 }
 
 QString ResearchSheet::urlFor(const QString& text) const {
@@ -204,15 +201,11 @@ void ResearchSheet::loadStarted() { stall_.start(std::max(0, loadTimeout_)); }
 void ResearchSheet::loadEnded() { stall_.stop(); }
 
 void ResearchSheet::setMessage(const QString& message) {
-    if (message == message_) return;
-    message_ = message;
-    Q_EMIT messageChanged();
+    if (changeValue(message_, message)) Q_EMIT messageChanged();
 }
 
 void ResearchSheet::setSaving(bool saving) {
-    if (saving == saving_) return;
-    saving_ = saving;
-    Q_EMIT savingChanged();
+    if (changeValue(saving_, saving)) Q_EMIT savingChanged();
 }
 
 }  // namespace ondrika

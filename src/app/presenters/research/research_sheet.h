@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/presenters/research/research_rules.h"
+#include "app/presenters/shared/followed_state.h"
 #include "core/analysis/analysis_report.h"
 #include "core/models/market.h"
 
@@ -122,7 +123,7 @@ private:
     void setMessage(const QString& message);
     void setSaving(bool saving);
 
-    QPointer<AppState> state_;
+    FollowedState state_;
     std::optional<Market> market_;
     QString message_;
     bool saving_ = false;
@@ -131,7 +132,6 @@ private:
     QString error_;
     int loadTimeout_ = 60'000;
     QTimer stall_;
-    QMetaObject::Connection followResearch_;
 };
 
 }  // namespace ondrika

@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "core/localai/llama_runtime.h"
 
 namespace ondrika {
@@ -78,13 +79,9 @@ Form form(const ModelStatus& status, std::int64_t ramGB, bool detailed,
 AIStatusRowPresenter::AIStatusRowPresenter(QObject* parent) : QObject(parent) { update(); }
 
 void AIStatusRowPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    QObject::disconnect(follows_);
-    state_ = state;
-    if (state_) {
-        ramGB_ = state_->computer().ramGB;
-        follows_ = connect(state_, &AppState::modelStatusChanged, this, &AIStatusRowPresenter::update);
-    }
+    if (!state_.moveTo(state)) return;
+    if (state_) ramGB_ = state_->computer().ramGB;
+    state_.follow(&AppState::modelStatusChanged, this, &AIStatusRowPresenter::update);
     update();
     Q_EMIT stateChanged();
 }
@@ -111,9 +108,7 @@ void AIStatusRowPresenter::update() {
         status.kind() == ModelStatus::Kind::engineMissing ? LlamaRuntime::engineCandidates()
                                                           : std::vector<std::filesystem::path>{};
     AIStatusForms::Form next = AIStatusForms::form(status, ramGB_, detailed_, candidates);
-    if (next == form_) return;
-    form_ = std::move(next);
-    Q_EMIT formChanged();
+    if (changeValue(form_, std::move(next))) Q_EMIT formChanged();
 }
 
 }  // namespace ondrika

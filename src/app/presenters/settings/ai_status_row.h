@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include "app/presenters/shared/followed_state.h"
 #include "app/state/model_status.h"
 
 namespace ondrika {
@@ -77,8 +78,7 @@ Q_SIGNALS:
 private:
     void update();
 
-    QPointer<AppState> state_;
-    QMetaObject::Connection follows_;
+    FollowedState state_;
     bool detailed_ = false;
     std::int64_t ramGB_ = 0;
     AIStatusForms::Form form_;

@@ -29,10 +29,8 @@ std::string footer(const ModelStatus& status) {
 }  // namespace OnboardingTexts
 
 void OnboardingPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    QObject::disconnect(follows_);
-    state_ = state;
-    if (state_) follows_ = connect(state_, &AppState::modelStatusChanged, this, &OnboardingPresenter::textsChanged);
+    if (!state_.moveTo(state)) return;
+    state_.follow(&AppState::modelStatusChanged, this, &OnboardingPresenter::textsChanged);
     Q_EMIT stateChanged();
     Q_EMIT textsChanged();
 }

@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include "app/presenters/shared/followed_state.h"
 #include "app/state/model_status.h"
 
 namespace ondrika {
@@ -51,8 +52,7 @@ Q_SIGNALS:
 private:
     ModelStatus status() const;
 
-    QPointer<AppState> state_;
-    QMetaObject::Connection follows_;
+    FollowedState state_;
 };
 
 }  // namespace ondrika

@@ -24,22 +24,13 @@ QStringList settingsTextList(const std::vector<std::string>& texts) {
 SettingsPresenter::SettingsPresenter(QObject* parent) : QObject(parent) {}
 
 void SettingsPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& connection : follows_) QObject::disconnect(connection);
-    follows_.clear();
-    state_ = state;
-    if (state_) {
-        follows_ = {
-            connect(state_, &AppState::settingsChanged, this, &SettingsPresenter::settingsChanged),
-            connect(state_, &AppState::settingsChanged, this, &SettingsPresenter::tradingChanged),
-            connect(state_, &AppState::tradingConnectedChanged, this, &SettingsPresenter::tradingChanged),
-            connect(state_, &AppState::tradingBalanceChanged, this, &SettingsPresenter::tradingChanged),
-            connect(state_, &AppState::copyRulesChanged, this, &SettingsPresenter::tradingChanged),
-            connect(state_, &AppState::aiKeysChanged, this, &SettingsPresenter::keysChanged),
-            connect(state_, &AppState::hasRelayerKeyChanged, this, &SettingsPresenter::keysChanged),
-            connect(state_, &AppState::modelStatusChanged, this, &SettingsPresenter::modelChanged),
-        };
-    }
+    if (!state_.moveTo(state)) return;
+    state_.follow(&AppState::settingsChanged, this, &SettingsPresenter::settingsChanged);
+    state_.follow({&AppState::settingsChanged, &AppState::tradingConnectedChanged, &AppState::tradingBalanceChanged,
+                   &AppState::copyRulesChanged},
+                  this, &SettingsPresenter::tradingChanged);
+    state_.follow({&AppState::aiKeysChanged, &AppState::hasRelayerKeyChanged}, this, &SettingsPresenter::keysChanged);
+    state_.follow(&AppState::modelStatusChanged, this, &SettingsPresenter::modelChanged);
     Q_EMIT stateChanged();
     Q_EMIT settingsChanged();
     Q_EMIT tradingChanged();

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/presenters/shared/followed_state.h"
 #include "app/state/app_settings.h"
 #include "core/trading/copy_rules.h"
 #include "core/trading/signature_type.h"
@@ -232,8 +233,7 @@ private:
     QCoro::Task<> runConnect(std::string privateKey, SignatureType kind, std::string funder);
     QCoro::Task<> runDelete();
 
-    QPointer<AppState> state_;
-    QList<QMetaObject::Connection> follows_;
+    FollowedState state_;
     bool connecting_ = false;
     bool deleting_ = false;
     QString keyringMessage_;

@@ -124,4 +124,20 @@ std::optional<std::string> picture(const Market& market) {
 
 }  // namespace MarketThumb
 
+namespace VerdictChip {
+
+const char* tone(Verdict::Kind kind) {
+    switch (kind) {
+        case Verdict::Kind::buy: return "accent";
+        case Verdict::Kind::rulesTrap:
+        case Verdict::Kind::tooCostly: return "pink";
+        case Verdict::Kind::newsLeans: return "yellow";
+        case Verdict::Kind::thinEvidence: return "inkLine";
+        case Verdict::Kind::fair: return "lilac";
+    }
+    return "lilac";
+}
+
+}  // namespace VerdictChip
+
 }  // namespace ondrika

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/analysis/verdict.h"
 #include "core/models/market.h"
 #include "core/util/clock.h"
 
 // The rules behind the small pieces that show markets the same way on every screen: the figure
-// tile's placeholder test, the change badge, the game tag and the market picture's symbol.
+// tile's placeholder test, the change badge, the game tag, the market picture's symbol and the
+// verdict chip's tone.
 namespace ondrika {
 
 namespace TicketTile {
@@ -42,5 +44,11 @@ const char* symbol(const Market& market);
 // The picture's address when the market has one that may be fetched (absolute http or https).
 std::optional<std::string> picture(const Market& market);
 }  // namespace MarketThumb
+
+namespace VerdictChip {
+// The colour role a verdict's chip takes, by the name QML reads it under: "accent" (buy), "pink"
+// (a rules trap, too costly), "yellow" (news leans), "inkLine" (thin evidence), "lilac" (fair).
+const char* tone(Verdict::Kind kind);
+}  // namespace VerdictChip
 
 }  // namespace ondrika

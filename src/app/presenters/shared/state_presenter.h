@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 
 #include <vector>
 
+#include "app/presenters/shared/followed_state.h"
 #include "app/state/app_state.h"
 
 namespace ondrika {
@@ -17,7 +17,7 @@ class StatePresenter : public QObject {
     Q_PROPERTY(ondrika::AppState* state READ state WRITE setState NOTIFY stateChanged)
 
 public:
-    using Signal = void (AppState::*)();
+    using Signal = FollowedState::Signal;
 
     AppState* state() const { return state_; }
     void setState(AppState* state);
@@ -30,11 +30,10 @@ protected:
     // Works the view out again from the state (none: the empty view).
     virtual void present() = 0;
 
-    QPointer<AppState> state_;
+    FollowedState state_;
 
 private:
     std::vector<Signal> followed_;
-    std::vector<QMetaObject::Connection> connections_;
 };
 
 }  // namespace ondrika

@@ -12,6 +12,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "core/trading/paper_ledger.h"
 
@@ -154,21 +155,15 @@ void BuyPanel::setShareMode(bool shares) {
 }
 
 void BuyPanel::setAmountText(const QString& text) {
-    if (text == amountText_) return;
-    amountText_ = text;
-    Q_EMIT changed();
+    if (changeValue(amountText_, text)) Q_EMIT changed();
 }
 
 void BuyPanel::setCapOn(bool on) {
-    if (on == capOn_) return;
-    capOn_ = on;
-    Q_EMIT changed();
+    if (changeValue(capOn_, on)) Q_EMIT changed();
 }
 
 void BuyPanel::setEditingLimit(bool editing) {
-    if (editing == editingLimit_) return;
-    editingLimit_ = editing;
-    Q_EMIT changed();
+    if (changeValue(editingLimit_, editing)) Q_EMIT changed();
 }
 
 void BuyPanel::chooseSide(int side) {

@@ -12,6 +12,7 @@
 #include <fmt/printf.h>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/off_thread.h"
 #include "core/trading/paper_ledger.h"
 #include "core/trading/ticket_rounding.h"
@@ -149,9 +150,7 @@ void SellPanel::resetShares() {
 }
 
 void SellPanel::setSharesText(const QString& text) {
-    if (text == sharesText_) return;
-    sharesText_ = text;
-    Q_EMIT changed();
+    if (changeValue(sharesText_, text)) Q_EMIT changed();
 }
 
 void SellPanel::choosePreset(int index) {

@@ -13,6 +13,7 @@
 #include <QtCore/QUrl>
 
 #include "app/state/app_state.h"
+#include "app/state/changed_value.h"
 #include "app/state/fmt.h"
 #include "app/state/notifier.h"
 #include "app/state/off_thread.h"
@@ -136,9 +137,7 @@ void TradePanel::setReal(bool real) {
 }
 
 void TradePanel::setAck(bool ack) {
-    if (ack == ack_) return;
-    ack_ = ack;
-    Q_EMIT changed();
+    if (changeValue(ack_, ack)) Q_EMIT changed();
 }
 
 bool TradePanel::canPlace(bool priced, bool blocked, bool practiceReady) const {

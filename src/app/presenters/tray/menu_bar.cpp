@@ -67,18 +67,6 @@ std::string picksCount(std::size_t picks) {
 
 std::string mistakeProfit(double profit) { return fmt::sprintf("+%.1f\u00A2", profit * 100); }
 
-Tone verdictTone(Verdict::Kind kind) {
-    switch (kind) {
-        case Verdict::Kind::buy: return "accent";
-        case Verdict::Kind::rulesTrap:
-        case Verdict::Kind::tooCostly: return "pink";
-        case Verdict::Kind::newsLeans: return "yellow";
-        case Verdict::Kind::thinEvidence: return "inkLine";
-        case Verdict::Kind::fair: return "lilac";
-    }
-    return "lilac";
-}
-
 std::string openPositions(std::size_t count) { return Fmt::number(static_cast<double>(count), 0) + " open"; }
 
 std::string practiceTitle(std::size_t open) {

@@ -67,7 +67,6 @@ Tone signTone(double amount);
 std::string picksCount(std::size_t picks);
 // A price mistake's profit per set in cents: "+3.5¢".
 std::string mistakeProfit(double profit);
-Tone verdictTone(Verdict::Kind kind);
 // "5 open", "1 open practice trade", "Whale: bought Yes".
 std::string openPositions(std::size_t count);
 std::string practiceTitle(std::size_t open);

@@ -30,21 +30,15 @@ QUrl thumbPicture(const Market& market) {
 MenuBarPresenter::MenuBarPresenter(QObject* parent) : QObject(parent) {}
 
 void MenuBarPresenter::setState(AppState* state) {
-    if (state_ == state) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    state_ = state;
-    if (state_) {
-        // Every member the popover reads; each change works every value out once.
-        for (const auto signal :
-             {&AppState::settingsChanged, &AppState::reportsChanged, &AppState::picksChanged, &AppState::ledgerChanged,
-              &AppState::walletsChanged, &AppState::recentWalletTradesChanged, &AppState::myPositionsChanged,
-              &AppState::myPositionsErrorChanged, &AppState::livePricesChanged, &AppState::marketsChanged,
-              &AppState::priceBookChanged, &AppState::opportunitiesChanged, &AppState::modelStatusChanged,
-              &AppState::menuBarUpdatedAtChanged, &AppState::lastWatchChanged, &AppState::menuBarRefreshingChanged}) {
-            connections_.push_back(connect(state_, signal, this, &MenuBarPresenter::rebuild));
-        }
-    }
+    if (!state_.moveTo(state)) return;
+    // Every member the popover reads; each change works every value out once.
+    state_.follow({&AppState::settingsChanged, &AppState::reportsChanged, &AppState::picksChanged,
+                   &AppState::ledgerChanged, &AppState::walletsChanged, &AppState::recentWalletTradesChanged,
+                   &AppState::myPositionsChanged, &AppState::myPositionsErrorChanged, &AppState::livePricesChanged,
+                   &AppState::marketsChanged, &AppState::priceBookChanged, &AppState::opportunitiesChanged,
+                   &AppState::modelStatusChanged, &AppState::menuBarUpdatedAtChanged, &AppState::lastWatchChanged,
+                   &AppState::menuBarRefreshingChanged},
+                  this, &MenuBarPresenter::rebuild);
     rebuild();
     Q_EMIT stateChanged();
 }
@@ -134,7 +128,7 @@ void MenuBarPresenter::rebuild() {
             {QStringLiteral("letter"), thumbLetter(report.market.question)},
             {QStringLiteral("picture"), thumbPicture(report.market)},
             {QStringLiteral("chip"), qText(verdict.shortTag())},
-            {QStringLiteral("tone"), QString::fromUtf8(MenuBar::verdictTone(verdict.kind))},
+            {QStringLiteral("tone"), QString::fromUtf8(VerdictChip::tone(verdict.kind))},
         });
     }
 

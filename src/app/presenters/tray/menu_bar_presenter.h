@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "app/presenters/shared/followed_state.h"
 #include "app/state/app_state.h"
 #include "app/presenters/tray/menu_bar.h"
 
@@ -143,8 +144,7 @@ private:
     void rebuild();
     void want(const QString& route);
 
-    QPointer<AppState> state_;
-    std::vector<QMetaObject::Connection> connections_;
+    FollowedState state_;
     std::vector<MenuBar::Watched> watched_;
 
     QString menuBarText_;

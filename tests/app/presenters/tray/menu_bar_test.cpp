@@ -131,8 +131,6 @@ TEST(MenuBar, PricesPercentsAndBarsReadAsTheyShould) {
     EXPECT_STREQ(MenuBar::signTone(0), "positive");
     EXPECT_STREQ(MenuBar::signTone(-0.01), "negative");
     EXPECT_EQ(MenuBar::tradeTitle("Whale", false, "No"), "Whale: sold No");
-    EXPECT_STREQ(MenuBar::verdictTone(Verdict::Kind::thinEvidence), "inkLine");
-    EXPECT_STREQ(MenuBar::verdictTone(Verdict::Kind::newsLeans), "yellow");
 }
 
 TEST(MenuBar, PositionsSummariseEveryOneAndListTheFirstThree) {
