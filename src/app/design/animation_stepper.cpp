@@ -62,6 +62,11 @@ AnimationStepper::AnimationStepper(double clockStart)
     FrameClock::setSource([this] { return clock(); });
     keeper_->start();
     deliverPostedEvents();
+    // Until now the animation system counted on the wall clock (between two steppers nobody
+    // steps): a frame of no length brings its last frame up to now, so that the time since the
+    // previous stepper's last frame, up to the 50 ms it does not skip by itself, is not added to
+    // the first step of the animations started from here on.
+    driver_->frame(0);
 }
 
 AnimationStepper::~AnimationStepper() {

@@ -1,6 +1,7 @@
 // The moving pieces driven off screen on the stepped clock.
 #include <gtest/gtest.h>
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "app/design/animation_stepper.h"
 #include "app/design/frame_clock.h"
@@ -256,6 +258,27 @@ ShimmerTextPainter {
     const double masked = base + 0.55 * (242 - base);
     EXPECT_GT(brightest, base + 10) << "the band shows";
     EXPECT_NEAR(brightest, masked, 6) << "scaled by the base's opacity, not up to the full text colour";
+}
+
+// Between two steppers (one screen test's end and the next one's start) the animations run on the
+// wall clock: a new stepper takes over with none of that time left over for its first step.
+TEST(Motion, aStepperStartsItsAnimationsFromItsOwnFirstFrame) {
+    {
+        AnimationStepper earlier;
+        earlier.step(16ms);
+    }
+    // The wall-clock time one test's teardown and the next one's setup may take.
+    std::this_thread::sleep_for(20ms);
+    AnimationStepper stepper;
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(1000.0);
+    animation.setDuration(1000);
+    animation.start();
+    stepper.step(16ms);
+    EXPECT_EQ(animation.currentTime(), 16) << "one frame";
+    stepper.step(32ms);
+    EXPECT_EQ(animation.currentTime(), 48);
 }
 
 TEST(Motion, rollingNumberCountsUpOnceThenSpringsToChanges) {

@@ -160,21 +160,43 @@ TEST_F(LlamaRuntimeTest, AServerThatExitsFailsAtOnceWithItsLastWords) {
 
 TEST_F(LlamaRuntimeTest, AServerThatNeverTurnsHealthyIsStoppedAfterFourMinutes) {
     sleeper.step = 30s;  // eight health requests fill the four minutes
-    const LocalModel stuck = model("stuck", "never-ready\nsay llama_model_load: loading tensors");
-    sleeper.onPause = [&](int pause) {
-        if (pause == 1) {
-            EXPECT_TRUE(testing::eventually([&] { return !standInEvents(models / "stuck.gguf").empty(); }));
-        }
+    // The port is free when picked, but another program may take it before the server binds it
+    // (on a busy machine another test does); the runtime then starts the server again on another
+    // port, and the four minutes count from that launch.
+    FakeHTTPServer holder;
+    struct Case {
+        const char* name;
+        int busyPicks;  // the first picks that hand out the held port
     };
-    const TimePoint start = clock.now();
-    const std::string message = startFailure(*runtime, stuck, LlamaRuntimeError::Kind::failedToStart);
-    EXPECT_EQ(clock.now() - start, std::chrono::duration_cast<TimePoint::duration>(240s));
-    EXPECT_NE(message.find("llama_model_load: loading tensors"), std::string::npos) << message;
-    const auto events = standInEvents(models / "stuck.gguf");
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1], "term");
-    EXPECT_TRUE(processGone(std::stoi(events[0].substr(8))));
-    EXPECT_EQ(runtime->serverPid(), std::nullopt);
+    const Case cases[] = {
+        {"the first launch binds its port", 0},
+        {"the first launch finds its port taken", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int picks = 0;
+        TimePoint picked;
+        LlamaRuntime::Options picking = options();
+        picking.pickPort = [&] {
+            picked = clock.now();
+            return picks++ < c.busyPicks ? holder.port() : LlamaRuntime::freePort();
+        };
+        LlamaRuntime runtime(models, picking);
+        const LocalModel stuck =
+            model("stuck-" + std::to_string(c.busyPicks), "never-ready\nsay llama_model_load: loading tensors");
+        // The fake clock moves on only once a launch's server listens or has ended (see the fixture).
+        const std::string message = startFailure(runtime, stuck, LlamaRuntimeError::Kind::failedToStart);
+        EXPECT_GT(picks, c.busyPicks) << "the held port was given up";
+        EXPECT_EQ(clock.now() - picked, std::chrono::duration_cast<TimePoint::duration>(240s));
+        EXPECT_NE(message.find("llama_model_load: loading tensors"), std::string::npos) << message;
+        // Only the launch that bound its port started (one that cannot bind leaves no events).
+        const auto events = standInEvents(models / stuck.fileName());
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_TRUE(events[0].starts_with("started ")) << events[0];
+        EXPECT_EQ(events[1], "term");
+        EXPECT_TRUE(processGone(std::stoi(events[0].substr(8))));
+        EXPECT_EQ(runtime.serverPid(), std::nullopt);
+    }
 }
 
 TEST_F(LlamaRuntimeTest, APortTakenBeforeTheServerBindsItIsGivenUpForAnother) {

@@ -25,19 +25,28 @@ using testing::FakeSleeper;
 using testing::thrown;
 using namespace std::chrono_literals;
 
+// The idle timeout of the tests that mean a time-out. A reply they mean to come at once must come
+// within it from a loopback server, even on a machine kept busy by other programs, where a thread
+// may wait tenths of a second for a core; the time-outs they mean come from replies held back.
+constexpr Seconds kIdleTimeout{2};
+
 FakeReply slowReply(std::string body) {
     FakeReply reply = FakeReply::text(std::move(body));
     reply.delay = 10s;  // cut short when the server stops
     return reply;
 }
 
-// A reply whose body arrives a byte at a time, each well within the tests' idle timeout of
-// 0.2 s but all of it taking longer than that.
-FakeReply tricklingReply(std::string body) {
+// A reply whose body arrives a byte at a time, each `pacing` after the last.
+FakeReply tricklingReply(std::string body, std::chrono::milliseconds pacing = 60ms) {
     FakeReply reply = FakeReply::text(std::move(body));
-    reply.pacing = 60ms;
+    reply.pacing = pacing;
     reply.contentType = "application/octet-stream";  // text would be compressed and sent in one piece
     return reply;
+}
+
+// A reply that outlasts kIdleTimeout while each of its bytes comes well within it.
+FakeReply outlastingReply() {
+    return tricklingReply("steady", std::chrono::duration_cast<std::chrono::milliseconds>(kIdleTimeout / 5));
 }
 
 FakeReply redirectTo(const std::string& location, int status = 302) {
@@ -185,6 +194,7 @@ TEST_F(HTTPClientTest, StatusAndTimeoutRetriesShareOneCounter) {
         std::optional<std::string> body;                      // returned
         std::optional<std::pair<int, std::string>> badStatus;  // or thrown
         std::optional<TransportError::Kind> transport;         // or thrown
+        Seconds idleTimeout = Seconds(20);                     // kIdleTimeout where a time-out is meant
     };
     const Case cases[] = {
         {"404 throws after one request", {FakeReply::text("missing", 404)}, 1, {}, {}, {{404, "missing"}}, {}},
@@ -196,12 +206,13 @@ TEST_F(HTTPClientTest, StatusAndTimeoutRetriesShareOneCounter) {
         {"429 then 200 returns the second body after one pause",
          {FakeReply::text("slow down", 429), FakeReply::json("ok")}, 2, {0.6}, "ok", {}, {}},
         {"500, a time-out, then 200 returns the third body",
-         {FakeReply::text("oops", 500), slowReply("late"), FakeReply::json("third")}, 3, {0.6, 1.8}, "third", {}, {}},
-        {"a reply that keeps arriving outlasts the idle timeout", {tricklingReply("steady")}, 1, {}, "steady", {},
-         {}},
+         {FakeReply::text("oops", 500), slowReply("late"), FakeReply::json("third")}, 3, {0.6, 1.8}, "third", {}, {},
+         kIdleTimeout},
+        {"a reply that keeps arriving outlasts the idle timeout", {outlastingReply()}, 1, {}, "steady", {}, {},
+         kIdleTimeout},
         {"a time-out on the third request is thrown",
          {FakeReply::text("a", 500), FakeReply::text("b", 599), slowReply("late")}, 3, {0.6, 1.8}, {}, {},
-         TransportError::Kind::timedOut},
+         TransportError::Kind::timedOut, kIdleTimeout},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +220,7 @@ TEST_F(HTTPClientTest, StatusAndTimeoutRetriesShareOneCounter) {
         FakeSleeper pauses;
         for (const auto& reply : c.replies) fresh.enqueue("/r", reply);
         HTTPClient::Options options;
-        options.idleTimeout = Seconds(0.2);
+        options.idleTimeout = c.idleTimeout;
         options.sleeper = pauses;
         const HTTPClient client(options);
         const std::string address = fresh.baseURL() + "/r";
@@ -571,8 +582,8 @@ TEST_F(HTTPClientTest, CancellingOneCallLeavesTheOthersRunning) {
 
 TEST_F(HTTPClientTest, EachCallKeepsItsOwnIdleTimerWhileOthersRun) {
     server.setReply("/silent", slowReply("late"));
-    server.setReply("/steady", tricklingReply("steady"));
-    const HTTPClient impatient = client(Seconds(0.2));
+    server.setReply("/steady", outlastingReply());
+    const HTTPClient impatient = client(kIdleTimeout);
     auto silent = std::async(std::launch::async, [&] {
         return thrown<TransportError>([&] { impatient.data(url("/silent")); });
     });
