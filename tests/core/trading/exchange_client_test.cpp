@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <type_traits>
 
 #include "core/trading/eth_encoding.h"
@@ -484,13 +485,17 @@ TEST_F(ExchangeClientTest, ALostAnswerIsOnePostAndItsOwnKind) {
     silent.delay = 10s;
     clob.server().enqueue("/order", silent);
     PolymarketTrader hurried = client;
-    hurried.timeout = Seconds(0.2);
+    hurried.timeout = Seconds(1);
     try {
         hurried.post(order);
         ADD_FAILURE() << "no error";
     } catch (const TransportError& error) {
         EXPECT_EQ(error.kind, Kind::timedOut);
     }
+    // The POST left before the client gave up; a busy server may read it only after that.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (clob.server().requests("/order").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(clob.server().requests("/order").size(), 1u);
 
     struct Case {
