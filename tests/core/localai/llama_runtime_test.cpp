@@ -184,8 +184,18 @@ TEST_F(LlamaRuntimeTest, AServerThatNeverTurnsHealthyIsStoppedAfterFourMinutes) 
         LlamaRuntime runtime(models, picking);
         const LocalModel stuck =
             model("stuck-" + std::to_string(c.busyPicks), "never-ready\nsay llama_model_load: loading tensors");
-        // The fake clock moves on only once a launch's server listens or has ended (see the fixture).
+        // The fake clock moves on only once a launch's server listens or has ended (see the fixture),
+        // and its four minutes pass in a moment of real time: each pause also waits until the
+        // runtime has read what every launch so far wrote as it started, before its bind.
+        const auto said = [&] {
+            const std::string tail = runtime.logTail();
+            int count = 0;
+            for (std::size_t at = 0; (at = tail.find("loading tensors", at)) != std::string::npos; ++at) ++count;
+            return count;
+        };
+        sleeper.onPause = [&](int) { EXPECT_TRUE(testing::eventually([&] { return said() >= picks; })); };
         const std::string message = startFailure(runtime, stuck, LlamaRuntimeError::Kind::failedToStart);
+        sleeper.onPause = nullptr;
         EXPECT_GT(picks, c.busyPicks) << "the held port was given up";
         EXPECT_EQ(clock.now() - picked, std::chrono::duration_cast<TimePoint::duration>(240s));
         EXPECT_NE(message.find("llama_model_load: loading tensors"), std::string::npos) << message;
