@@ -56,8 +56,8 @@ inline std::vector<std::string> standInEvents(const std::filesystem::path& model
 // True once no process has the id (ours are reaped when they end, so the id is free).
 inline bool processGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
-// The stand-in servers this process started, ended or not: a runtime's launch returns once its
-// child runs the program, so each is found here from then on, before it has written anything.
+// The stand-in servers this process started that have not ended: a runtime's launch returns once
+// its child runs the program, so each is found here from then on, before it has written anything.
 inline std::vector<std::string> standInChildren() {
     std::vector<std::string> found;
     std::error_code error;

@@ -31,7 +31,9 @@ TEST(Reachability, AnswersTrueForReplies) {
         const char* name;
         std::string url;
         bool responds;
-        Seconds timeout = Seconds(4);
+        // Roomy: the fake server answers at once, but under the sanitizers on a busy machine it
+        // has been seen to take over 4 s.
+        Seconds timeout = Seconds(20);
     };
     const Case cases[] = {
         {"200", server.baseURL() + "/ok", true},
@@ -43,7 +45,7 @@ TEST(Reachability, AnswersTrueForReplies) {
         {"a time-out", server.baseURL() + "/slow", false, Seconds(2)},
         {"a redirect to a page that answers", server.baseURL() + "/moved", true},
         {"a redirect to a missing page", server.baseURL() + "/moved-away", false},
-        {"a host that does not resolve", "http://nonexistent.invalid/", false},
+        {"a host that does not resolve", "http://nonexistent.invalid/", false, Seconds(4)},
         {"an address that does not parse", "not a url", false},
         {"a scheme other than http", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/ok", false},
     };
