@@ -390,6 +390,12 @@ void FakeHTTPServer::addHold(std::shared_ptr<RequestHold> hold) {
     impl_->holds.push_back(std::move(hold));
 }
 
+std::shared_ptr<RequestHold> FakeHTTPServer::hold(const std::string& path) {
+    auto held = std::make_shared<RequestHold>([path](const RecordedRequest& request) { return request.path == path; });
+    addHold(held);
+    return held;
+}
+
 void FakeHTTPServer::setFallback(Handler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->fallback = std::move(handler);

@@ -98,6 +98,9 @@ public:
     // Requests the hold matches wait (recorded, unanswered) until it is released; the first hold
     // added that matches keeps a request. Holds are released when the server goes away.
     void addHold(std::shared_ptr<RequestHold> hold);
+    // A hold of every request for `path`: an answer that never comes, however long a client waits
+    // or however late it looks, until the test releases it or the server goes away.
+    std::shared_ptr<RequestHold> hold(const std::string& path);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& path) const;

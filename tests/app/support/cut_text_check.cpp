@@ -51,7 +51,9 @@ QStringList cutTextFaults(const LoadedScreen& screen) {
         const QString who = QStringLiteral("\u2039%1\u203a").arg(whole.left(80));
         if (!namedWhole(*item, whole)) faults << who + QStringLiteral(": cut, and no accessible name holds the whole text");
         screen.hover(*item);
-        if (!QTest::qWaitFor([&] { return tipOffered(screen.window(), whole); }, 1000))
+        // The tip shows once its delay has passed in real time: on a busy machine its timer may
+        // fire seconds late. A tip that shows ends the wait at once.
+        if (!QTest::qWaitFor([&] { return tipOffered(screen.window(), whole); }, 20000))
             faults << who + QStringLiteral(": cut, and no tooltip shows the whole text on hover");
     }
     screen.hover(QPointF(0, 0));

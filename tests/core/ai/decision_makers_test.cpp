@@ -9,6 +9,7 @@
 #include "runtime_stub.h"
 #include "support/fake_http_server.h"
 #include "support/fakes.h"
+#include "support/request_hold.h"
 #include "support/fixtures.h"
 
 namespace ondrika {
@@ -190,11 +191,13 @@ TEST_F(LocalDecisionMakerTest, FailuresEndTheWholeRun) {
     EXPECT_EQ(server.requestCount(), 2u);
 
     server.resetRecords();
-    FakeReply stalled = FakeReply::json(certain("A"));
-    stalled.delay = 600ms;
-    server.setReply("/v1/chat/completions", stalled);
-    EXPECT_THROW(maker(0.2s).decide(context, questions), TransportError);
+    const auto stalled = server.hold("/v1/chat/completions");  // never answers
+    // Long enough that the request surely goes out before the time-out, on a busy machine too.
+    EXPECT_THROW(maker(2s).decide(context, questions), TransportError);
+    // It left before the client gave up; a busy server may read it only after that.
+    EXPECT_TRUE(stalled->waitForKept(1));
     EXPECT_EQ(server.requestCount(), 1u);
+    stalled->release();
 
     server.resetRecords();
     server.setReply("/v1/chat/completions", FakeReply::json(R"({"choices": [{"message": {"content": "maybe"}}]})"));
@@ -395,10 +398,10 @@ TEST_F(DozDecisionMakerTest, FailuresNameTheStatusButNeverTheKey) {
     server.setReply("/v1/systemone", FakeReply::json(R"({"answers": [1, 2]})"));
     EXPECT_EQ(failure(questions), R"(AI returned an unreadable answer: {"answers": [1, 2]})");
 
-    FakeReply stalled = FakeReply::json(fixtureText("ai/doz_answers.json"));
-    stalled.delay = 600ms;
-    server.setReply("/v1/systemone", stalled);
+    // An answer that never comes: however late the client looks, its time-out is all it can see.
+    const auto stalled = server.hold("/v1/systemone");
     EXPECT_THROW(maker(deciderKey, 0.2s).decide(context, questions), TransportError);
+    stalled->release();
 
     server.setReply("/v1/systemone", FakeReply::text("<html>", 200));
     EXPECT_THROW(maker().decide(context, questions), DecodeError);

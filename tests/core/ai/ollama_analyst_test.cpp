@@ -72,9 +72,9 @@ TEST_F(OllamaAnalystTest, AvailableWhenAnInstalledNameBeginsWithTheModel) {
         EXPECT_EQ(seen[0].method, "GET");
     }
 
-    FakeReply stalled = FakeReply::json(tags);
-    stalled.delay = 600ms;
-    server.setReply("/api/tags", stalled);
+    // An answer that never comes: however late the client looks, its time-out is all it can see.
+    server.hold("/api/tags");
+    server.setReply("/api/tags", FakeReply::json(tags));
     EXPECT_FALSE(analyst("llama3.1", std::nullopt, shortTimeouts).isAvailable());
 }
 
@@ -185,9 +185,8 @@ TEST_F(OllamaAnalystTest, CompleteSendsTheCallersTextsAndLooksOnlyAtTheMessage) 
 }
 
 TEST_F(OllamaAnalystTest, AStallPastTheRequestTimeoutIsTheTransportsError) {
-    FakeReply stalled = FakeReply::json(fixtureText("ai/ollama_chat.json"));
-    stalled.delay = 600ms;
-    server.setReply("/api/chat", stalled);
+    server.hold("/api/chat");  // never answers: however late the client looks, it can only time out
+    server.setReply("/api/chat", FakeReply::json(fixtureText("ai/ollama_chat.json")));
     EXPECT_THROW(analyst("llama3.1", std::nullopt, shortTimeouts).judge(testing::twoOutcomeContext()), TransportError);
 }
 

@@ -10,6 +10,7 @@
 #include "runtime_stub.h"
 #include "support/fake_http_server.h"
 #include "support/fixtures.h"
+#include "support/request_hold.h"
 
 namespace ondrika {
 namespace {
@@ -20,10 +21,11 @@ using testing::fixtureText;
 using namespace std::chrono_literals;
 using Stance = AIJudgement::Stance;
 
-// Replies come at once, so a roomy limit never fires on a loaded machine; the stall tests wait
-// past a short one.
+// Replies come at once, so a roomy limit never fires on a loaded machine; the stall tests' answers
+// never come (they are held), and they wait past a shorter one, which the request still leaves
+// well before on a busy machine.
 const OpenAICompatibleAnalyst::Timeouts roomyOpenAITimeouts{.probe = 10s, .request = 10s};
-const OpenAICompatibleAnalyst::Timeouts shortOpenAITimeouts{.probe = 0.2s, .request = 0.2s};
+const OpenAICompatibleAnalyst::Timeouts shortOpenAITimeouts{.probe = 2s, .request = 2s};
 
 class OpenAICompatibleAnalystTest : public ::testing::Test {
 protected:
@@ -72,21 +74,24 @@ TEST_F(OpenAICompatibleAnalystTest, ProbeNeedsA200FromTheModelList) {
         bool available;
         bool stalls = false;
     };
-    FakeReply stalled = FakeReply::json(fixtureText("ai/models.json"));
-    stalled.delay = 600ms;
     const Case cases[] = {
         {"a listed model", FakeReply::json(fixtureText("ai/models.json")), true},
         {"an empty list", FakeReply::json(fixtureText("ai/models_empty.json")), true},
         {"not JSON at all", FakeReply::text("ok"), true},
         {"401", FakeReply::json(fixtureText("ai/unauthorized.json"), 401), false},
         {"500", FakeReply::text(fixtureText("ai/server_error.html"), 500), false},
-        {"a stall past the probe's idle timeout", stalled, false, true},
+        {"a stall past the probe's idle timeout", FakeReply::json(fixtureText("ai/models.json")), false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.resetRecords();
         server.setReply("/v1/models", c.reply);
+        const auto stalled = c.stalls ? server.hold("/v1/models") : nullptr;
         EXPECT_EQ(analyst("", c.stalls ? shortOpenAITimeouts : roomyOpenAITimeouts).isAvailable(), c.available);
+        // The probe left before it timed out; a busy server may read it only after that.
+        if (stalled) {
+            EXPECT_TRUE(stalled->waitForKept(1));
+        }
         const auto seen = server.requests("/v1/models");
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].method, "GET");
@@ -184,9 +189,8 @@ TEST_F(OpenAICompatibleAnalystTest, AReplyThatIsNotJSONGivesTheReadersError) {
 }
 
 TEST_F(OpenAICompatibleAnalystTest, AStallPastTheIdleTimeoutIsTheTransportsError) {
-    FakeReply stalled = FakeReply::json(fixtureText("ai/chat_judgement.json"));
-    stalled.delay = 600ms;
-    server.setReply("/v1/chat/completions", stalled);
+    server.hold("/v1/chat/completions");  // never answers
+    server.setReply("/v1/chat/completions", FakeReply::json(fixtureText("ai/chat_judgement.json")));
     try {
         analyst("", shortOpenAITimeouts).judge(testing::twoOutcomeContext());
         ADD_FAILURE() << "no error";

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 #include "core/localai/llama_runtime.h"
@@ -33,16 +34,27 @@ protected:
         return {standInServer().string(), "-m", modelFile.string(), "--host", "127.0.0.1", "--port",
                 std::to_string(LlamaRuntime::freePort()), "-c", "4096"};
     }
+    // The server on a model file, as `Process` (an Orphan or a Spawned), once it has written its
+    // start, so that its arguments can be read. Its port is free when picked, but on a busy
+    // machine another program may take it before the server binds it: that server ends without
+    // a start, and another is started on another port.
+    template <class Process>
+    static std::unique_ptr<Process> started(const std::filesystem::path& modelFile) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            auto server = std::make_unique<Process>(serverOn(modelFile));
+            bool wroteStart = false;
+            EXPECT_TRUE(eventually([&] {
+                wroteStart = !standInEvents(modelFile).empty();
+                return wroteStart || server->ended();
+            }));
+            if (wroteStart) return server;
+        }
+        throw std::runtime_error("no server started on " + modelFile.string());
+    }
     // A server as an earlier run of the application left it: the program on a model file, its
     // application gone.
     static std::unique_ptr<Orphan> leftBehind(const std::filesystem::path& modelFile) {
-        auto server = std::make_unique<Orphan>(serverOn(modelFile));
-        awaitStart(modelFile);
-        return server;
-    }
-    // Waits until the process has written its start, so that its arguments can be read.
-    static void awaitStart(const std::filesystem::path& modelFile) {
-        ASSERT_TRUE(eventually([&] { return !standInEvents(modelFile).empty(); }));
+        return started<Orphan>(modelFile);
     }
     static bool askedToEnd(const std::filesystem::path& modelFile) {
         const auto events = standInEvents(modelFile);
@@ -64,8 +76,7 @@ TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
     Spawned unrelated({"sleep", "30"});
     const auto otherFolder = leftBehind(data.path() / "elsewhere" / "theirs.gguf");
     // A second copy of the application is its parent: this process runs the same program.
-    Spawned servedCopy(serverOn(models / "running.gguf"));
-    awaitStart(models / "running.gguf");
+    const auto servedCopy = started<Spawned>(models / "running.gguf");
     struct Case {
         const char* name;
         std::string text;
@@ -74,7 +85,7 @@ TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
     const Case cases[] = {
         {"a process of another program", std::to_string(unrelated.pid()), false},
         {"the program on another models folder", std::to_string(otherFolder->pid()), false},
-        {"a server of a running copy", std::to_string(servedCopy.pid()), false},
+        {"a server of a running copy", std::to_string(servedCopy->pid()), false},
         {"this very process", std::to_string(::getpid()), false},
         {"letters", "llama", true},
         {"zero", "0", true},
@@ -91,7 +102,7 @@ TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
     EXPECT_EQ(pidFileText(), std::to_string(*runtime->serverPid()));
     EXPECT_FALSE(processGone(unrelated.pid()));
     EXPECT_FALSE(otherFolder->ended());
-    EXPECT_FALSE(processGone(servedCopy.pid()));
+    EXPECT_FALSE(processGone(servedCopy->pid()));
     EXPECT_FALSE(askedToEnd(data.path() / "elsewhere" / "theirs.gguf"));
     EXPECT_FALSE(askedToEnd(models / "running.gguf"));
 }
@@ -99,14 +110,13 @@ TEST_F(LlamaRuntimeOrphansTest, APidFileNamingAnythingElseSignalsNothing) {
 TEST_F(LlamaRuntimeOrphansTest, StraysOfThisFolderAreEndedAndOthersLeftAlone) {
     const auto stray = leftBehind(models / "stray.gguf");
     const auto theirs = leftBehind(data.path() / "elsewhere" / "theirs.gguf");
-    Spawned servedCopy(serverOn(models / "running.gguf"));
-    awaitStart(models / "running.gguf");
+    const auto servedCopy = started<Spawned>(models / "running.gguf");
 
     runtime->reapOrphans();
     EXPECT_TRUE(stray->ended());
     EXPECT_EQ(standInEvents(models / "stray.gguf").back(), "term");
     EXPECT_FALSE(theirs->ended());
-    EXPECT_FALSE(processGone(servedCopy.pid()));
+    EXPECT_FALSE(processGone(servedCopy->pid()));
     EXPECT_FALSE(askedToEnd(models / "running.gguf"));
 
     // The runtime's own server is not a stray.

@@ -265,9 +265,11 @@ TEST_F(LlamaRuntimeTest, AProgramTheSystemWillNotRunFailsWithTheSystemsReason) {
 }
 
 TEST_F(LlamaRuntimeTest, AServerIgnoringTerminationIsKilledAfterTheGrace) {
-    LlamaRuntime::Options quick = options();
-    quick.terminateGrace = 0.05s;
-    LlamaRuntime runtime(models, quick);
+    LlamaRuntime::Options graced = options();
+    // Far longer than a busy machine may keep the server from running its handler, which notes
+    // the ignored request before the kill.
+    graced.terminateGrace = 2s;
+    LlamaRuntime runtime(models, graced);
     runtime.ensureRunning(model("stubborn", "loading 0\nignore-term"));
     const pid_t pid = *runtime.serverPid();
     runtime.stop();

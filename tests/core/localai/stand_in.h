@@ -56,12 +56,30 @@ inline std::vector<std::string> standInEvents(const std::filesystem::path& model
 // True once no process has the id (ours are reaped when they end, so the id is free).
 inline bool processGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
+// The stand-in servers this process started that have not ended: a runtime's launch returns once
+// its child runs the program, so each is found here from then on, before it has written anything.
+inline std::vector<std::string> standInChildren() {
+    std::vector<std::string> found;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical(standInServer(), error);
+    if (error) return found;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (std::string pid; children >> pid;) {
+            std::error_code gone;
+            if (std::filesystem::read_symlink("/proc/" + pid + "/exe", gone) == program) found.push_back(pid);
+        }
+    }
+    return found;
+}
+
 // Whether every stand-in server that still runs listens: the one named in the data folder's pid
-// file (from its start) and every one that has noted its start beside its model in `models` (a
-// copy that holds no pid file). A stand-in writes its id to "<model>.listening" once its socket
-// accepts.
+// file (from its start), every one this process started (a copy that holds no pid file, still
+// starting on a busy machine), and every one that has noted its start beside its model in
+// `models` (one started elsewhere). A stand-in writes its id to "<model>.listening" once its
+// socket accepts.
 inline bool serverListening(const std::filesystem::path& data, const std::filesystem::path& models) {
-    std::vector<std::string> servers;
+    std::vector<std::string> servers = standInChildren();
     if (std::string pid; std::ifstream(data / "llama-server.pid") >> pid) servers.push_back(pid);
     std::vector<std::string> listening;
     std::error_code error;
@@ -136,6 +154,11 @@ public:
     Spawned(const Spawned&) = delete;
     Spawned& operator=(const Spawned&) = delete;
     pid_t pid() const { return pid_; }
+    // True once it has ended; it stays to be reaped.
+    bool ended() const {
+        siginfo_t info{};
+        return pid_ > 0 && ::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+    }
     // Kills and reaps it, if that has not happened yet.
     void end() {
         if (pid_ <= 0) return;

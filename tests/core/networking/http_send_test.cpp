@@ -6,6 +6,7 @@
 #include "support/fake_http_server.h"
 #include "support/fakes.h"
 #include "support/raw_socket_server.h"
+#include "support/request_hold.h"
 
 namespace ondrika {
 namespace {
@@ -101,18 +102,21 @@ TEST_F(HTTPSendTest, BadMethodsHeadersAndAddressesAreRefusedBeforeSending) {
 }
 
 TEST_F(HTTPSendTest, ASilentServerTimesOutAfterTheIdleTimeOnceOnly) {
-    FakeReply slow = FakeReply::json("{}");
-    slow.delay = 10s;  // cut short when the server stops
-    server.setReply("/slow", slow);
+    const auto silent = server.hold("/slow");
+    server.setReply("/slow", FakeReply::json("{}"));
     HTTPRequest post = request("POST", "/slow");
     post.body = "{}";
-    post.idleTimeout = Seconds(0.2);
+    // The answer never comes; the idle time is long enough that the request surely goes out
+    // before it, on a busy machine too (it also bounds the connection).
+    post.idleTimeout = Seconds(2);
     try {
         client().send(post);
         FAIL() << "no error";
     } catch (const TransportError& error) {
         EXPECT_EQ(error.kind, TransportError::Kind::timedOut);
     }
+    // The POST left before the client gave up; a busy server may read it only after that.
+    EXPECT_TRUE(silent->waitForKept(1));
     EXPECT_EQ(server.requestCount(), 1u);
 }
 

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <iostream>
-#include <mutex>
 #include <thread>
 
 #include "core/networking/http_client.h"
@@ -127,16 +125,15 @@ TEST_F(HTTPStreamTest, OnlyAStallEndsAStream) {
     server.setReply("/slow", trickle);
     HTTPClient::Options options;
     options.totalTimeout = 0.1s;
-    HTTPRequest asked = request("/slow");
-    asked.idleTimeout = 1s;
+    // The default idle timeout: no pause between the bytes comes near it, on a busy machine too.
     Collector collector;
-    EXPECT_EQ(HTTPClient(options).stream(asked, collector), 200);
+    EXPECT_EQ(HTTPClient(options).stream(request("/slow"), collector), 200);
     EXPECT_EQ(collector.body, "0123456789");
 
-    // ...while a pause longer than the idle timeout ends it.
-    FakeReply stalled = octets("late");
-    stalled.delay = 600ms;
-    server.setReply("/stalled", stalled);
+    // ...while a pause longer than the idle timeout ends it: the answer never comes, so however
+    // late the client looks, its time-out is all it can see.
+    server.hold("/stalled");
+    server.setReply("/stalled", octets("late"));
     HTTPRequest waiting = request("/stalled");
     waiting.idleTimeout = 0.2s;
     Collector nothing;
@@ -150,7 +147,7 @@ TEST_F(HTTPStreamTest, OnlyAStallEndsAStream) {
 
 TEST_F(HTTPStreamTest, ACancelStopsTheTransferAtOnce) {
     FakeReply trickle = octets(std::string(200, 'x'));
-    trickle.pacing = 5ms;
+    trickle.pacing = 50ms;  // 10 s of bytes, cut short when the server stops
     server.setReply("/slow", trickle);
     CancelToken cancel;
     Collector collector;
@@ -175,51 +172,42 @@ TEST_F(HTTPStreamTest, AReceiverThatFallsBehindStillGetsEveryByteInOrder) {
 }
 
 TEST_F(HTTPStreamTest, ASlowReceiverHoldsUpNoOtherTransfer) {
-    using Steady = std::chrono::steady_clock;
     FakeReply trickle = octets(std::string(200, 'x'));  // 4 s of bytes, cut short below
     trickle.pacing = 20ms;
     server.setReply("/file", trickle);
     server.setReply("/quote", FakeReply::json("{\"price\":\"0.52\"}"));
 
-    // Twenty small reads on two other threads while a stream runs, each receiver call of which
-    // takes `perCall`: the time they take in all.
-    const auto readsBeside = [&](std::chrono::milliseconds perCall) {
-        std::atomic<bool> streaming{false};
-        Collector receiver;
-        receiver.onData = [&] {
-            streaming = true;
-            std::this_thread::sleep_for(perCall);
-        };
-        const CancelToken cancel;
-        auto stream = std::async(std::launch::async, [&] {
-            try {
-                HTTPClient().stream(request("/file"), receiver, cancel);
-            } catch (const Cancelled&) {
-            }
-        });
-        EXPECT_TRUE(testing::spinUntil([&] { return streaming.load(); }));
-        const auto start = Steady::now();
-        std::vector<std::future<void>> readers;
-        for (int thread = 0; thread < 2; ++thread) {
-            readers.push_back(std::async(std::launch::async, [&] {
-                for (int read = 0; read < 10; ++read) HTTPClient().data(server.baseURL() + "/quote");
-            }));
-        }
-        for (auto& reader : readers) reader.get();
-        const auto took = Steady::now() - start;
-        cancel.cancel();
-        stream.get();
-        return took;
+    // The stream's receiver stays in its first call until twenty small reads on two other threads
+    // have all come back. Were it called on the transfer thread, no read could finish meanwhile,
+    // and only its time limit would let it go.
+    std::promise<void> readsDone;
+    const std::shared_future<void> done = readsDone.get_future().share();
+    std::atomic<bool> receiving{false};
+    bool letGoByTheReads = false;
+    Collector receiver;
+    receiver.onData = [&] {
+        if (receiving.exchange(true)) return;
+        letGoByTheReads = done.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
     };
-    const auto usual = readsBeside(0ms);
-    const auto beside = readsBeside(200ms);
-    const double ratio = std::chrono::duration<double>(beside) / std::chrono::duration<double>(usual);
-    std::cout << "20 reads beside a receiver taking 200 ms a call: "
-              << std::chrono::duration<double, std::milli>(beside).count() << " ms; beside a quick one: "
-              << std::chrono::duration<double, std::milli>(usual).count() << " ms; ratio " << ratio << "\n";
-    RecordProperty("ratio", std::to_string(ratio));
-    // One receiver call on the transfer thread would hold each read up by up to 200 ms.
-    EXPECT_LT(beside, usual * 10 + 200ms);
+    const CancelToken cancel;
+    auto stream = std::async(std::launch::async, [&] {
+        try {
+            HTTPClient().stream(request("/file"), receiver, cancel);
+        } catch (const Cancelled&) {
+        }
+    });
+    EXPECT_TRUE(testing::spinUntil([&] { return receiving.load(); }));
+    std::vector<std::future<void>> readers;
+    for (int thread = 0; thread < 2; ++thread) {
+        readers.push_back(std::async(std::launch::async, [&] {
+            for (int read = 0; read < 10; ++read) HTTPClient().data(server.baseURL() + "/quote");
+        }));
+    }
+    for (auto& reader : readers) reader.get();
+    readsDone.set_value();
+    cancel.cancel();
+    stream.get();
+    EXPECT_TRUE(letGoByTheReads) << "the reads waited for the receiver";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/networking/http_client.h"
 #include "support/fake_http_server.h"
+#include "support/request_hold.h"
 
 namespace ondrika {
 namespace {
@@ -12,8 +13,7 @@ using namespace std::chrono_literals;
 
 TEST(Reachability, AnswersTrueForReplies) {
     FakeHTTPServer server;
-    FakeReply slow = FakeReply::text("late");
-    slow.delay = 10s;  // cut short when the server stops
+    const auto slow = server.hold("/slow");  // never answers
     FakeReply moved = FakeReply::text("", 302);
     moved.headers["Location"] = "/ok";
     FakeReply movedAway = FakeReply::text("", 301);
@@ -23,7 +23,7 @@ TEST(Reachability, AnswersTrueForReplies) {
     server.setReply("/no-head", FakeReply::text("", 405));
     server.setReply("/missing", FakeReply::text("gone", 404));
     server.setReply("/broken", FakeReply::text("oops", 500));
-    server.setReply("/slow", slow);
+    server.setReply("/slow", FakeReply::text("late"));
     server.setReply("/moved", moved);
     server.setReply("/moved-away", movedAway);
 
@@ -31,7 +31,9 @@ TEST(Reachability, AnswersTrueForReplies) {
         const char* name;
         std::string url;
         bool responds;
-        Seconds timeout = Seconds(4);
+        // Roomy: the fake server answers at once, but under the sanitizers on a busy machine it
+        // has been seen to take over 4 s.
+        Seconds timeout = Seconds(20);
     };
     const Case cases[] = {
         {"200", server.baseURL() + "/ok", true},
@@ -39,10 +41,11 @@ TEST(Reachability, AnswersTrueForReplies) {
         {"405 (HEAD not allowed) still answers", server.baseURL() + "/no-head", true},
         {"404", server.baseURL() + "/missing", false},
         {"500", server.baseURL() + "/broken", false},
-        {"a time-out", server.baseURL() + "/slow", false, Seconds(0.1)},
+        // Long enough that the probe surely goes out before it, on a busy machine too.
+        {"a time-out", server.baseURL() + "/slow", false, Seconds(2)},
         {"a redirect to a page that answers", server.baseURL() + "/moved", true},
         {"a redirect to a missing page", server.baseURL() + "/moved-away", false},
-        {"a host that does not resolve", "http://nonexistent.invalid/", false},
+        {"a host that does not resolve", "http://nonexistent.invalid/", false, Seconds(4)},
         {"an address that does not parse", "not a url", false},
         {"a scheme other than http", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/ok", false},
     };
@@ -51,6 +54,8 @@ TEST(Reachability, AnswersTrueForReplies) {
         EXPECT_EQ(Reachability::responds(c.url, c.timeout), c.responds);
     }
 
+    // The probe left before it timed out; a busy server may read it only after that.
+    EXPECT_TRUE(slow->waitForKept(1));
     const auto probes = server.requests("/ok");
     ASSERT_FALSE(probes.empty());
     for (const auto& probe : probes) {

@@ -2,12 +2,9 @@
 // idle timeout) is reported at once, and other callers' transfers go on meanwhile.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <future>
-#include <optional>
-#include <thread>
+#include <string>
 
 #include "core/networking/http_client.h"
 #include "support/fake_http_server.h"
@@ -20,62 +17,50 @@ namespace {
 using testing::FakeHTTPServer;
 using testing::FakeReply;
 using testing::spinUntil;
-using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kLookup = 6s;  // how long the slow host's lookup takes
-constexpr auto kPrompt = kLookup / 4;              // "at once" and "as usual", generously
 constexpr const char* kSlowHost = "slow-lookup.test";
 
 class SlowLookupTest : public ::testing::Test {
 protected:
-    SlowLookupTest() {
-        server.setReply("/quote", FakeReply::json("{\"price\":\"0.52\"}"));
-        testing::SlowLookup::set(kSlowHost, kLookup);
-    }
-    ~SlowLookupTest() override { testing::SlowLookup::set("", 0ms); }
+    SlowLookupTest() { server.setReply("/quote", FakeReply::json("{\"price\":\"0.52\"}")); }
+    ~SlowLookupTest() override { testing::SlowLookup::release(); }
 
     FakeHTTPServer server;
 };
 
 TEST_F(SlowLookupTest, GivingUpALookupIsReportedAtOnceAndOtherReadsGoOn) {
+    // The slow host's lookup is held until the test lets it go: whatever happens while it is held
+    // happened during the lookup, however slow or busy the machine.
     struct Case {
         const char* name;
-        bool cancel;          // else the idle timeout gives up
+        bool cancel;  // else the idle timeout gives up
         Seconds idleTimeout;
     };
     const Case cases[] = {
         {"the caller cancels", true, Seconds(20)},
+        // The lookup never ends by itself, so no delay can make this time-out come too late.
         {"the idle timeout fires", false, Seconds(0.3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::SlowLookup::set(kSlowHost, kLookup);
+        testing::SlowLookup::hold(kSlowHost);
         const HTTPClient client;
         const std::string quote = server.baseURL() + "/quote";
-        const auto usualStart = Steady::now();
-        client.data(quote);
-        const auto usual = Steady::now() - usualStart;
 
-        // Reads by another caller all along, each timed.
+        // Reads by another caller all along.
         std::atomic<bool> reading{true};
-        auto reads = std::async(std::launch::async, [&] {
-            Steady::duration longest{};
-            int count = 0;
+        std::atomic<int> reads{0};
+        auto reader = std::async(std::launch::async, [&] {
             while (reading) {
-                const auto start = Steady::now();
                 client.data(quote);
-                longest = std::max(longest, Steady::now() - start);
-                ++count;
+                ++reads;
             }
-            return std::make_pair(longest, count);
         });
 
         const CancelToken cancel;
         HTTPRequest slow;
         slow.url = std::string("http://") + kSlowHost + ":9/quote";
         slow.idleTimeout = c.idleTimeout;
-        const auto start = Steady::now();
         auto call = std::async(std::launch::async, [&]() -> std::string {
             try {
                 client.send(slow, cancel);
@@ -86,24 +71,17 @@ TEST_F(SlowLookupTest, GivingUpALookupIsReportedAtOnceAndOtherReadsGoOn) {
                 return error.kind == TransportError::Kind::timedOut ? "timed out" : error.what();
             }
         });
-        ASSERT_TRUE(spinUntil([] { return testing::SlowLookup::started() >= 1; }));
-        auto givenUp = start + std::chrono::duration_cast<Steady::duration>(c.idleTimeout);
-        if (c.cancel) {
-            std::this_thread::sleep_for(50ms);
-            givenUp = Steady::now();
-            cancel.cancel();
-        }
+        EXPECT_TRUE(spinUntil([] { return testing::SlowLookup::started() >= 1; }));
+        const int readsBefore = reads;
+        EXPECT_TRUE(spinUntil([&] { return reads >= readsBefore + 3; })) << "reads stopped during the lookup";
+        if (c.cancel) cancel.cancel();
         const std::string outcome = call.get();
-        const auto reported = Steady::now();
+        EXPECT_EQ(testing::SlowLookup::finished(), 0) << "the outcome waited for the lookup";
         reading = false;
-        const auto [longest, count] = reads.get();
+        reader.get();
+        testing::SlowLookup::release();
 
         EXPECT_EQ(outcome, c.cancel ? "Cancelled" : "timed out");
-        EXPECT_LT(reported - givenUp, kPrompt) << "reported after "
-                                               << std::chrono::duration<double>(reported - givenUp).count() << " s";
-        EXPECT_GT(count, 0);
-        EXPECT_LT(longest, kPrompt) << "the longest read took " << std::chrono::duration<double>(longest).count()
-                                    << " s; one alone took " << std::chrono::duration<double>(usual).count() << " s";
     }
 }
 

@@ -544,9 +544,8 @@ TEST_F(ArticleReaderTest, OnlyTheFirstMatchOfAHeadlineCountsAndOnlyUpToTheLimit)
 }
 
 TEST_F(ArticleReaderTest, SlowPagesLeaveOnlyTheirOwnHeadlinesWithoutAnExcerpt) {
-    FakeReply stalled = FakeReply::html("<p>never</p>");
-    stalled.delay = 10s;  // nothing arrives: the idle limit
-    pages.setReply("/stalled", stalled);
+    const auto stalled = pages.hold("/stalled");  // nothing arrives: the idle limit
+    pages.setReply("/stalled", FakeReply::html("<p>never</p>"));
     FakeReply trickling = FakeReply::text("<p>The Fed cut rates again, though far too slowly to be read in time.</p>");
     trickling.contentType = "application/octet-stream";  // sent as it is, a byte every 100 ms
     trickling.pacing = 100ms;
@@ -562,11 +561,14 @@ TEST_F(ArticleReaderTest, SlowPagesLeaveOnlyTheirOwnHeadlinesWithoutAnExcerpt) {
     // Limits the slow pages overrun many times over, while the fast page has room to arrive on a
     // machine kept busy by other programs.
     ArticleReader::Limits limits;
-    limits.pageTimeout = 1s;
-    limits.transferTimeout = 2s;
+    limits.pageTimeout = 2s;
+    limits.transferTimeout = 4s;  // the trickling page's bytes take 7 s
     const auto excerpts = reader(true, limits).excerpts(headlines, kQuestion, 4);
     EXPECT_EQ(excerpts, (std::map<std::string, std::string>{
                             {headlines[2].link, "The Fed cut rates by a quarter point, its first move in a year."}}));
+    // The stalled page's request left before the reader gave up; a busy server may read it only
+    // after that.
+    EXPECT_TRUE(stalled->waitForKept(1));
     EXPECT_EQ(pages.requestCount(), 3u);
 }
 

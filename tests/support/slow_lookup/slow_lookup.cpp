@@ -3,21 +3,25 @@
 #include <dlfcn.h>
 #include <netdb.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace ondrika::testing::SlowLookup {
 namespace {
 
 struct Setting {
     std::mutex mutex;
+    std::condition_variable changed;
     std::string host;
-    std::chrono::milliseconds delay{0};
+    int releases = 0;  // each release() lets go of the lookups held before it
     int started = 0;
+    int finished = 0;
+    int waiting = 0;
 };
 
 Setting& setting() {
-    // Never destroyed: a slow lookup may still be asleep on a resolver thread at exit.
+    // Never destroyed: a held lookup may still wait on a resolver thread at exit.
     static Setting* const shared = new Setting();
     return *shared;
 }
@@ -31,12 +35,24 @@ Lookup nextLookup() {
 
 }  // namespace
 
-void set(const std::string& host, std::chrono::milliseconds delay) {
+void hold(const std::string& host) {
     Setting& shared = setting();
     std::lock_guard lock(shared.mutex);
     shared.host = host;
-    shared.delay = delay;
     shared.started = 0;
+    shared.finished = 0;
+}
+
+void release() {
+    Setting& shared = setting();
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.host.clear();
+        ++shared.releases;
+    }
+    shared.changed.notify_all();
+    std::unique_lock lock(shared.mutex);
+    shared.changed.wait_for(lock, std::chrono::seconds(10), [&] { return shared.waiting == 0; });
 }
 
 int started() {
@@ -45,23 +61,30 @@ int started() {
     return shared.started;
 }
 
+int finished() {
+    Setting& shared = setting();
+    std::lock_guard lock(shared.mutex);
+    return shared.finished;
+}
+
 }  // namespace ondrika::testing::SlowLookup
 
 extern "C" int getaddrinfo(const char* __restrict node, const char* __restrict service,
                            const addrinfo* __restrict hints, addrinfo** __restrict result) {
     using namespace ondrika::testing::SlowLookup;
-    std::chrono::milliseconds delay{0};
     {
         auto& shared = setting();
-        std::lock_guard lock(shared.mutex);
+        std::unique_lock lock(shared.mutex);
         if (node && !shared.host.empty() && shared.host == node) {
-            delay = shared.delay;
+            const int releases = shared.releases;
             ++shared.started;
+            ++shared.waiting;
+            shared.changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared.releases != releases; });
+            ++shared.finished;
+            --shared.waiting;
+            shared.changed.notify_all();
+            return EAI_NONAME;
         }
-    }
-    if (delay.count() > 0) {
-        std::this_thread::sleep_for(delay);
-        return EAI_NONAME;
     }
     const Lookup next = nextLookup();
     return next ? next(node, service, hints, result) : EAI_FAIL;
