@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Ondrika.Design
+import "press_chrome.js" as Chrome
 
 // One choice of a set (segments, tabs, chips): a Pressable that screen readers read as a radio
 // button, checked while it is `selected`. The owner keeps the selection: a click, Space, Return or
@@ -40,17 +41,10 @@ T.RadioButton {
     Keys.onReturnPressed: activate()
     Keys.onEnterPressed: activate()
 
-    // The press feedback, the focus ring, the tooltip and the default action's shortcut are made
-    // the first time one of them may show (the pointer over the control, a press, the keyboard's
-    // focus, or the control being the default) and kept from then on: a screen holds many buttons
-    // and few of them ever need them.
+    // The press feedback, the focus ring, the tooltip and the default action's shortcut, made the
+    // first time one of them may show (press_chrome.js).
     property Item chrome: null
-    readonly property bool chromeNeeded: hovered || pressed || visualFocus || isDefault
-    onChromeNeededChanged: makeChrome()
-    Component.onCompleted: makeChrome()
-
-    function makeChrome() {
-        if (chromeNeeded && !chrome)
-            chrome = Qt.createComponent("PressChrome.qml").createObject(control, { control: control })
-    }
+    readonly property bool chromeNeeded: Chrome.needed(control)
+    onChromeNeededChanged: Chrome.make(control)
+    Component.onCompleted: Chrome.make(control)
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Ondrika.Design
+import "press_chrome.js" as Chrome
 
 // The base of every button the kit and the screens draw themselves. It takes keyboard focus from
 // Tab only, so a click leaves the focus where it was (in the question field); it shows a ring while
@@ -43,17 +44,10 @@ T.AbstractButton {
     Keys.onReturnPressed: activate()
     Keys.onEnterPressed: activate()
 
-    // The press feedback, the focus ring, the tooltip and the default action's shortcut are made
-    // the first time one of them may show (the pointer over the control, a press, the keyboard's
-    // focus, or the control being the default) and kept from then on: a screen holds many buttons
-    // and few of them ever need them.
+    // The press feedback, the focus ring, the tooltip and the default action's shortcut, made the
+    // first time one of them may show (press_chrome.js).
     property Item chrome: null
-    readonly property bool chromeNeeded: hovered || pressed || visualFocus || isDefault
-    onChromeNeededChanged: makeChrome()
-    Component.onCompleted: makeChrome()
-
-    function makeChrome() {
-        if (chromeNeeded && !chrome)
-            chrome = Qt.createComponent("PressChrome.qml").createObject(control, { control: control })
-    }
+    readonly property bool chromeNeeded: Chrome.needed(control)
+    onChromeNeededChanged: Chrome.make(control)
+    Component.onCompleted: Chrome.make(control)
 }

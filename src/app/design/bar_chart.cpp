@@ -86,8 +86,7 @@ BarChart::BarChart(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void BarChart::setBars(const QVariantList& bars) {
-    if (bars == bars_) return;
-    bars_ = bars;
+    if (!changeValue(bars_, bars)) return;
     values_.clear();
     for (const QVariant& bar : bars_) {
         const QVariantMap map = bar.toMap();

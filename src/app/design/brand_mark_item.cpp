@@ -4,6 +4,7 @@
 
 #include "app/design/brand_icon.h"
 #include "app/design/layout_rules.h"
+#include "app/state/changed_value.h"
 
 namespace ondrika {
 
@@ -21,8 +22,7 @@ BrandMarkItem::BrandMarkItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void BrandMarkItem::setSize(double size) {
-    if (size == size_) return;
-    size_ = size;
+    if (!changeValue(size_, size)) return;
     setImplicitSize(size, size);
     update();
     Q_EMIT sizeChanged();

@@ -68,8 +68,7 @@ FrameHold::~FrameHold() {
 }
 
 void FrameHold::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
+    if (!changeValue(active_, active)) return;
     update();
     Q_EMIT activeChanged();
 }

@@ -3,13 +3,14 @@
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlProperty>
 
+#include "app/state/changed_value.h"
+
 namespace ondrika {
 
 ReaderScope::ReaderScope(QQuickItem* parent) : QQuickItem(parent) {}
 
 void ReaderScope::setHidden(bool hidden) {
-    if (hidden == hidden_) return;
-    hidden_ = hidden;
+    if (!changeValue(hidden_, hidden)) return;
     // Screen readers drop what they hold of the part and read its children again.
     QAccessibleEvent event(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&event);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/state/changed_value.h"
+
 namespace ondrika {
 
 std::vector<RingChart::Arc> RingChart::arcs(const std::vector<Segment>& segments, double drawn) {
@@ -31,8 +33,7 @@ RingChart::RingChart(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void RingChart::setSegments(const QVariantList& segments) {
-    if (segments == segments_) return;
-    segments_ = segments;
+    if (!changeValue(segments_, segments)) return;
     parts_.clear();
     for (const QVariant& segment : segments_) {
         const QVariantMap map = segment.toMap();
@@ -51,8 +52,7 @@ void RingChart::setDrawn(double drawn) {
 }
 
 void RingChart::setLineWidth(double width) {
-    if (width == lineWidth_) return;
-    lineWidth_ = width;
+    if (!changeValue(lineWidth_, width)) return;
     update();
     Q_EMIT lineWidthChanged();
 }

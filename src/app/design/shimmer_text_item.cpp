@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "app/state/changed_value.h"
+
 namespace ondrika {
 
 ShimmerTextItem::ShimmerTextItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -14,57 +16,49 @@ ShimmerTextItem::ShimmerTextItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 }
 
 void ShimmerTextItem::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
+    if (!changeValue(text_, text)) return;
     relayout();
     Q_EMIT textChanged();
 }
 
 void ShimmerTextItem::setFont(const QFont& font) {
-    if (font == font_) return;
-    font_ = font;
+    if (!changeValue(font_, font)) return;
     relayout();
     Q_EMIT fontChanged();
 }
 
 void ShimmerTextItem::setBase(const QColor& color) {
-    if (color == base_) return;
-    base_ = color;
+    if (!changeValue(base_, color)) return;
     update();
     Q_EMIT baseChanged();
 }
 
 void ShimmerTextItem::setHighlight(const QColor& color) {
-    if (color == highlight_) return;
-    highlight_ = color;
+    if (!changeValue(highlight_, color)) return;
     update();
     Q_EMIT highlightChanged();
 }
 
 void ShimmerTextItem::setWrap(bool wrap) {
-    if (wrap == wrap_) return;
-    wrap_ = wrap;
+    if (!changeValue(wrap_, wrap)) return;
     relayout();
     Q_EMIT wrapChanged();
 }
 
 void ShimmerTextItem::setBanded(bool banded) {
-    if (banded == banded_) return;
-    banded_ = banded;
+    if (!changeValue(banded_, banded)) return;
     update();
     Q_EMIT bandChanged();
 }
 
 void ShimmerTextItem::setBandOffset(double offset) {
-    if (offset == bandOffset_) return;
-    bandOffset_ = offset;
+    if (!changeValue(bandOffset_, offset)) return;
     if (banded_) update();
     Q_EMIT bandChanged();
 }
 
 void ShimmerTextItem::setBandWidth(double width) {
-    if (width == bandWidth_) return;
-    bandWidth_ = width;
+    if (!changeValue(bandWidth_, width)) return;
     if (banded_) update();
     Q_EMIT bandChanged();
 }

@@ -8,8 +8,7 @@ namespace ondrika {
 DownloadSamples::DownloadSamples(QObject* parent) : QObject(parent) {}
 
 void DownloadSamples::setReceived(qint64 received) {
-    if (received == received_) return;
-    received_ = received;
+    if (!changeValue(received_, received)) return;
     // The value the meter is made with is not a sample: its time says nothing about the speed.
     if (complete_) meter_.record(PieceRules::now(), received);
     Q_EMIT changed();

@@ -22,22 +22,19 @@ MarketPicture::~MarketPicture() {
 }
 
 void MarketPicture::setSource(const QUrl& source) {
-    if (source == source_) return;
-    source_ = source;
+    if (!changeValue(source_, source)) return;
     Q_EMIT sourceChanged();
     reload();
 }
 
 void MarketPicture::setRadius(double radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
+    if (!changeValue(radius_, radius)) return;
     Q_EMIT radiusChanged();
     update();
 }
 
 void MarketPicture::setActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
+    if (!changeValue(active_, active)) return;
     Q_EMIT activeChanged();
     reload();
 }

@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+#include "app/state/changed_value.h"
+
 namespace ondrika {
 
 namespace {
@@ -134,8 +136,7 @@ void StatusNotifierItem::announce() {
 }
 
 void StatusNotifierItem::setLabel(const QString& label) {
-    if (label == label_) return;
-    label_ = label;
+    if (!changeValue(label_, label)) return;
     Q_EMIT adaptor_->XAyatanaNewLabel(label_, label_);
 }
 

@@ -9,6 +9,7 @@
 #include "app/state/research.h"
 #include "app/state/timer_wait.h"
 #include "core/util/json.h"
+#include "core/util/text.h"
 
 namespace ondrika {
 namespace {
@@ -39,16 +40,6 @@ std::string_view documentName(std::string_view key) {
 std::string notSaved(std::string_view key) {
     return "Couldn't save " + std::string(documentName(key)) +
            ", so the latest change will be lost when Ondrika closes.";
-}
-
-// "a", "a and b", "a, b and c".
-std::string joined(const std::vector<std::string_view>& names) {
-    std::string text;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        if (index > 0) text += index + 1 == names.size() ? " and " : ", ";
-        text += names[index];
-    }
-    return text;
 }
 
 template <class Record>
@@ -143,9 +134,9 @@ void AppState::loadDocuments() {
     if (damaged.empty()) return;
     // Told once: the store keeps each old file aside before the next save over it.
     lastError_ = damaged.size() == 1
-                     ? "Couldn't read " + joined(damaged) +
+                     ? "Couldn't read " + Text::listed(damaged) +
                            ", so it starts afresh; the old file is kept beside it in the data folder."
-                     : "Couldn't read " + joined(damaged) +
+                     : "Couldn't read " + Text::listed(damaged) +
                            ", so they start afresh; the old files are kept beside them in the data folder.";
 }
 

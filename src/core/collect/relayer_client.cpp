@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "core/storage/secret_record.h"
 #include "core/trading/abi.h"
 #include "core/trading/eth_encoding.h"
 #include "core/trading/redeem_error.h"
 #include "core/util/encoding.h"
 #include "core/util/json_table.h"
 #include "core/util/text.h"
-#include "core/util/wipe.h"
 
 namespace ondrika {
 namespace {
@@ -60,14 +60,7 @@ RelayerCredentials relayerCredentialsFromJson(JsonView json) {
 namespace RelayerSecrets {
 
 std::optional<RelayerCredentials> credentials(const SecretStore& secrets) {
-    std::optional<std::string> text = secrets.get(KeychainAccount::polymarketRelayer);
-    if (!text) return std::nullopt;
-    WipeOnExit wiping(*text);
-    try {
-        return relayerCredentialsFromJson(json::parse(*text));
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
+    return SecretRecord::read(secrets, KeychainAccount::polymarketRelayer, relayerCredentialsFromJson);
 }
 
 void store(SecretStore& secrets, const std::optional<RelayerCredentials>& credentials) {
@@ -75,9 +68,7 @@ void store(SecretStore& secrets, const std::optional<RelayerCredentials>& creden
         secrets.set(KeychainAccount::polymarketRelayer, std::nullopt);
         return;
     }
-    std::optional<std::string> text = toJson(*credentials).dump();
-    WipeOnExit wiping(*text);
-    secrets.set(KeychainAccount::polymarketRelayer, text);
+    SecretRecord::store(secrets, KeychainAccount::polymarketRelayer, toJson(*credentials));
 }
 
 }  // namespace RelayerSecrets

@@ -24,23 +24,15 @@ bool endTogether(const Market& a, const Market& b, double window) {
 
 // The easier rung's Yes and the harder rung's No, when they cost less than the dollar they pay.
 std::optional<Opportunity> ladderPair(const Market& easier, const Market& harder) {
-    const auto yes = buyCost(easier, 0);
-    const auto no = buyCost(harder, 1);
-    if (!yes || !no) return std::nullopt;
-    const double total = *yes + *no;
-    if (!Tolerance::below(total, maxCostPerDollar)) return std::nullopt;
-    Opportunity mistake;
-    mistake.kind = Opportunity::Kind::ladder;
-    mistake.title = easier.eventTitle.value_or(easier.question) + ": levels priced out of order";
-    mistake.detail = fmt::sprintf(
+    auto mistake = yesNoPair(Opportunity::Kind::ladder, easier, harder);
+    if (!mistake) return std::nullopt;
+    mistake->title = easier.eventTitle.value_or(easier.question) + ": levels priced out of order";
+    mistake->detail = fmt::sprintf(
         "“%s” costs %.1f¢ and “No” on “%s” costs %.1f¢. One of the two always pays $1, and in between "
         "both do, so the pair pays at least $1 for %.1f¢.",
-        easier.groupLabel.value_or(easier.question), *yes * 100, harder.groupLabel.value_or(harder.question),
-        *no * 100, total * 100);
-    mistake.legs = {{easier, 0, *yes}, {harder, 1, *no}};
-    mistake.cost = total;
-    mistake.minPayout = 1;
-    mistake.caution = "Check both resolve on the same source and deadline, and that there's enough size at these prices.";
+        easier.groupLabel.value_or(easier.question), mistake->legs[0].cost * 100,
+        harder.groupLabel.value_or(harder.question), mistake->legs[1].cost * 100, mistake->cost * 100);
+    mistake->caution = "Check both resolve on the same source and deadline, and that there's enough size at these prices.";
     return mistake;
 }
 
@@ -73,6 +65,20 @@ std::optional<double> buyCost(const Market& market, std::int64_t side, double co
     // A fee rate read from a damaged document must not turn into a price.
     if (!(std::isfinite(cost) && cost > 0)) return std::nullopt;
     return cost;
+}
+
+std::optional<Opportunity> yesNoPair(Opportunity::Kind kind, const Market& yesMarket, const Market& noMarket) {
+    const auto yes = buyCost(yesMarket, 0);
+    const auto no = buyCost(noMarket, 1);
+    if (!yes || !no) return std::nullopt;
+    const double total = *yes + *no;
+    if (!Tolerance::below(total, maxCostPerDollar)) return std::nullopt;
+    Opportunity pair;
+    pair.kind = kind;
+    pair.legs = {{yesMarket, 0, *yes}, {noMarket, 1, *no}};
+    pair.cost = total;
+    pair.minPayout = 1;
+    return pair;
 }
 
 std::vector<Opportunity> ladders(const std::vector<Market>& markets) {

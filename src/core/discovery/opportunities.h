@@ -55,6 +55,11 @@ bool isQuotable(const Market& market);
 // of a two-way market buys No at 1 − bid. None without such a quote strictly inside 0...1.
 std::optional<double> buyCost(const Market& market, std::int64_t side, double contracts = orderSize);
 
+// One market's Yes and another's No, when together they cost less than the dollar one of them
+// surely pays: the `kind`, the two legs in that order, their cost and the dollar; the caller words
+// it. None when either side has no quote.
+std::optional<Opportunity> yesNoPair(Opportunity::Kind kind, const Market& yesMarket, const Market& noMarket);
+
 // Threshold markets of one event priced out of order: the easier Yes plus the harder No for less
 // than a dollar. Up ladders first, then down ladders, each in pair order.
 std::vector<Opportunity> ladders(const std::vector<Market>& markets);

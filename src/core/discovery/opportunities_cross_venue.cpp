@@ -130,23 +130,15 @@ bool sameQuestion(const Market& market, std::optional<double> level, const Marke
 }
 
 std::optional<Opportunity> crossPair(const Market& yesMarket, const Market& noMarket) {
-    const auto yes = buyCost(yesMarket, 0);
-    const auto no = buyCost(noMarket, 1);
-    if (!yes || !no) return std::nullopt;
-    const double total = *yes + *no;
-    if (!Tolerance::below(total, maxCostPerDollar)) return std::nullopt;
+    auto mistake = yesNoPair(Opportunity::Kind::crossVenue, yesMarket, noMarket);
+    if (!mistake) return std::nullopt;
     const char* yesVenue = VenueInfo::displayName(yesMarket.venue);
     const char* noVenue = VenueInfo::displayName(noMarket.venue);
-    Opportunity mistake;
-    mistake.kind = Opportunity::Kind::crossVenue;
-    mistake.title = std::string("Same question, two prices: ") + yesVenue + " vs " + noVenue;
-    mistake.detail = fmt::sprintf(
+    mistake->title = std::string("Same question, two prices: ") + yesVenue + " vs " + noVenue;
+    mistake->detail = fmt::sprintf(
         "Yes on %s costs %.1f¢ and No on %s costs %.1f¢. If both resolve the same way, the pair pays $1 for %.1f¢.",
-        yesVenue, *yes * 100, noVenue, *no * 100, total * 100);
-    mistake.legs = {{yesMarket, 0, *yes}, {noMarket, 1, *no}};
-    mistake.cost = total;
-    mistake.minPayout = 1;
-    mistake.caution =
+        yesVenue, mistake->legs[0].cost * 100, noVenue, mistake->legs[1].cost * 100, mistake->cost * 100);
+    mistake->caution =
         "Read both rule sets: venues can resolve on different sources or times, which breaks the guarantee. You "
         "need an account on both. Costs assume 100 shares a leg: Kalshi rounds its fee up to the cent on every "
         "order.";

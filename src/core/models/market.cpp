@@ -36,13 +36,15 @@ constexpr GameStatusRow kGameStatuses[] = {
     {GameStatus::ended, "ended"},
 };
 
-// The first row whose column holds the value, or null; the raw words compare as text.
-template <class Row, std::size_t N, class Column, class Value>
-const Row* rowWhere(const Row (&rows)[N], Column Row::*column, const Value& value) {
+// The `wanted` column of the first row whose `column` holds the value, or nullopt; the raw words
+// compare as text.
+template <class Row, std::size_t N, class Column, class Value, class Wanted>
+std::optional<Wanted> columnWhere(const Row (&rows)[N], Column Row::*column, const Value& value,
+                                  Wanted Row::*wanted) {
     for (const auto& row : rows) {
-        if (row.*column == value) return &row;
+        if (row.*column == value) return row.*wanted;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
@@ -64,18 +66,15 @@ std::size_t hashOptional(const std::optional<T>& value) {
 namespace VenueInfo {
 
 const char* rawValue(Venue venue) {
-    const auto* row = rowWhere(kVenues, &VenueRow::venue, venue);
-    return row ? row->raw : "other";
+    return columnWhere(kVenues, &VenueRow::venue, venue, &VenueRow::raw).value_or("other");
 }
 
 const char* displayName(Venue venue) {
-    const auto* row = rowWhere(kVenues, &VenueRow::venue, venue);
-    return row ? row->display : "Other venue";
+    return columnWhere(kVenues, &VenueRow::venue, venue, &VenueRow::display).value_or("Other venue");
 }
 
 std::optional<Venue> fromRaw(std::string_view text) {
-    const auto* row = rowWhere(kVenues, &VenueRow::raw, text);
-    return row ? std::optional(row->venue) : std::nullopt;
+    return columnWhere(kVenues, &VenueRow::raw, text, &VenueRow::venue);
 }
 
 }  // namespace VenueInfo
@@ -83,13 +82,11 @@ std::optional<Venue> fromRaw(std::string_view text) {
 namespace GameStatusInfo {
 
 const char* rawValue(GameStatus status) {
-    const auto* row = rowWhere(kGameStatuses, &GameStatusRow::status, status);
-    return row ? row->raw : "upcoming";
+    return columnWhere(kGameStatuses, &GameStatusRow::status, status, &GameStatusRow::raw).value_or("upcoming");
 }
 
 std::optional<GameStatus> fromRaw(std::string_view text) {
-    const auto* row = rowWhere(kGameStatuses, &GameStatusRow::raw, text);
-    return row ? std::optional(row->status) : std::nullopt;
+    return columnWhere(kGameStatuses, &GameStatusRow::raw, text, &GameStatusRow::status);
 }
 
 }  // namespace GameStatusInfo

@@ -1,5 +1,6 @@
 #include "core/trading/trading_secrets.h"
 
+#include "core/storage/secret_record.h"
 #include "core/util/wipe.h"
 
 namespace ondrika::TradingSecrets {
@@ -18,20 +19,11 @@ void storeWallet(SecretStore& secrets, const EthWallet& wallet) {
 }
 
 std::optional<ClobCredentials> credentials(const SecretStore& secrets) {
-    std::optional<std::string> text = secrets.get(KeychainAccount::polymarketClob);
-    if (!text) return std::nullopt;
-    WipeOnExit wiping(*text);
-    try {
-        return clobCredentialsFromJson(json::parse(*text));
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
+    return SecretRecord::read(secrets, KeychainAccount::polymarketClob, clobCredentialsFromJson);
 }
 
 void storeCredentials(SecretStore& secrets, const ClobCredentials& credentials) {
-    std::optional<std::string> text = toJson(credentials).dump();
-    WipeOnExit wiping(*text);
-    secrets.set(KeychainAccount::polymarketClob, text);
+    SecretRecord::store(secrets, KeychainAccount::polymarketClob, toJson(credentials));
 }
 
 void forget(SecretStore& secrets) {

@@ -50,6 +50,16 @@ struct JsonAccess {
         holder.serial_ = serial;
     }
     static simdjson::dom::element element(const JsonView& view) { return get<simdjson::dom::element>(view); }
+    // An array's elements or an object's members, from the parse `serial`.
+    template <class Iterator, class Container>
+    static JsonView::Range<Iterator> range(const Container& container, std::uint64_t serial) {
+        JsonView::Range<Iterator> range;
+        set(range.first, container.begin());
+        set(range.last, container.end());
+        setSerial(range.first, serial);
+        setSerial(range.last, serial);
+        return range;
+    }
     static JsonDocument document(std::unique_ptr<JsonDocument::Storage> storage) {
         return JsonDocument(std::move(storage));
     }
@@ -310,27 +320,15 @@ std::optional<JsonView> JsonView::member(std::string_view key) const {
 }
 
 JsonView::Range<JsonView::ElementIterator> JsonView::elements() const {
-    Range<ElementIterator> range;
     const auto element = JsonAccess::element(*this);
-    if (element.type() != element_type::ARRAY) return range;
-    const auto array = element.get_array().value_unsafe();
-    JsonAccess::set(range.first, array.begin());
-    JsonAccess::set(range.last, array.end());
-    JsonAccess::setSerial(range.first, serial_);
-    JsonAccess::setSerial(range.last, serial_);
-    return range;
+    if (element.type() != element_type::ARRAY) return {};
+    return JsonAccess::range<ElementIterator>(element.get_array().value_unsafe(), serial_);
 }
 
 JsonView::Range<JsonView::MemberIterator> JsonView::members() const {
-    Range<MemberIterator> range;
     const auto element = JsonAccess::element(*this);
-    if (element.type() != element_type::OBJECT) return range;
-    const auto object = element.get_object().value_unsafe();
-    JsonAccess::set(range.first, object.begin());
-    JsonAccess::set(range.last, object.end());
-    JsonAccess::setSerial(range.first, serial_);
-    JsonAccess::setSerial(range.last, serial_);
-    return range;
+    if (element.type() != element_type::OBJECT) return {};
+    return JsonAccess::range<MemberIterator>(element.get_object().value_unsafe(), serial_);
 }
 
 JsonView JsonView::ElementIterator::operator*() const {

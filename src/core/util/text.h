@@ -61,6 +61,17 @@ std::string trim(std::string_view text);
 // split("a  b", ' ') -> {"a", "b"}.
 std::vector<std::string> split(std::string_view text, char separator);
 
+// The items as a list in running text: "a", "a and b", "a, b and c"; "" for none.
+template <class Items>
+std::string listed(const Items& items) {
+    std::string text;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index > 0) text += index + 1 == items.size() ? " and " : ", ";
+        text += items[index];
+    }
+    return text;
+}
+
 // Trims only spaces and tabs at both ends: the tab and every Unicode space separator (the space,
 // no-break and ideographic spaces ...); line breaks stay.
 std::string_view trimSpacesAndTabs(std::string_view text);

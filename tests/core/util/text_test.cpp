@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ondrika {
@@ -302,6 +303,26 @@ TEST(TextSplit, DropsEmptyPieces) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Text::split(c.text, c.separator), c.expected);
+    }
+}
+
+TEST(TextListed, JoinsWithCommasAndTheLastWithAnd) {
+    struct Case {
+        std::vector<std::string> items;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"your settings"}, "your settings"},
+        {{"your settings", "your prediction log"}, "your settings and your prediction log"},
+        {{"a", "b", "c"}, "a, b and c"},
+        {{"a", "", "c", "d"}, "a, , c and d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(Text::listed(c.items), c.expected);
+        const std::vector<std::string_view> views(c.items.begin(), c.items.end());
+        EXPECT_EQ(Text::listed(views), c.expected);
     }
 }
 

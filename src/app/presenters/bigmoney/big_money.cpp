@@ -305,8 +305,7 @@ void BigMoney::rebuildLeaders() {
 }
 
 void BigMoney::setLoading(bool loading) {
-    if (loading_ == loading) return;
-    loading_ = loading;
+    if (!changeValue(loading_, loading)) return;
     rebuild();
     Q_EMIT loadingChanged();
 }

@@ -5,6 +5,7 @@
 
 #include "app/state/app_state.h"
 #include "app/presenters/browse/explore_cards.h"
+#include "app/state/changed_value.h"
 #include "core/discovery/explore_topic.h"
 #include "core/matching/market_matcher.h"
 
@@ -123,8 +124,7 @@ void ExplorePresenter::present() {
 }
 
 void ExplorePresenter::setVenue(const QString& venue) {
-    if (venue_ == venue) return;
-    venue_ = venue;
+    if (!changeValue(venue_, venue)) return;
     revealCards_ = true;
     rebuildPool();
     rebuildCards();
@@ -132,8 +132,7 @@ void ExplorePresenter::setVenue(const QString& venue) {
 }
 
 void ExplorePresenter::setTopic(const QString& topic) {
-    if (topic_ == topic) return;
-    topic_ = topic;
+    if (!changeValue(topic_, topic)) return;
     revealCards_ = true;
     rebuildCards();
     Q_EMIT topicChanged();
@@ -153,8 +152,7 @@ void ExplorePresenter::changeSearch(const QString& search, bool typed) {
 }
 
 void ExplorePresenter::setShowDecided(bool show) {
-    if (showDecided_ == show) return;
-    showDecided_ = show;
+    if (!changeValue(showDecided_, show)) return;
     revealCards_ = true;
     rebuildCards();
     Q_EMIT showDecidedChanged();

@@ -92,23 +92,20 @@ void ComposerPresenter::setState(QObject* state) {
 }
 
 void ComposerPresenter::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
+    if (!changeValue(text_, text)) return;
     Q_EMIT textChanged();
     rank();
 }
 
 void ComposerPresenter::setFollowUp(bool followUp) {
-    if (followUp == followUp_) return;
-    followUp_ = followUp;
+    if (!changeValue(followUp_, followUp)) return;
     Q_EMIT followUpChanged();
     Q_EMIT placeholderChanged();
     rank();
 }
 
 void ComposerPresenter::setHero(bool hero) {
-    if (hero == hero_) return;
-    hero_ = hero;
+    if (!changeValue(hero_, hero)) return;
     Q_EMIT heroChanged();
     Q_EMIT placeholderChanged();
 }

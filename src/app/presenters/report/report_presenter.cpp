@@ -198,8 +198,7 @@ void ReportPresenter::readFrameHistory() {
         }
     }
     if (frame_->property("hasPriceNow").toBool()) data.priceNow = frame_->property("priceNow").toDouble();
-    if (chartData_ == data) return;
-    chartData_ = std::move(data);
+    if (!changeValue(chartData_, std::move(data))) return;
     rebuild();
 }
 
@@ -289,8 +288,7 @@ const AnalysisReport* ReportPresenter::shownReport() const {
 }
 
 void ReportPresenter::setShowsQuestion(bool shows) {
-    if (showsQuestion_ == shows) return;
-    showsQuestion_ = shows;
+    if (!changeValue(showsQuestion_, shows)) return;
     Q_EMIT showsQuestionChanged();
     rebuild();
 }
@@ -326,22 +324,19 @@ void ReportPresenter::reportReplaced() {
 }
 
 void ReportPresenter::setShowAllQuotes(bool show) {
-    if (showAllQuotes_ == show) return;
-    showAllQuotes_ = show;
+    if (!changeValue(showAllQuotes_, show)) return;
     Q_EMIT togglesChanged();
     rebuild();
 }
 
 void ReportPresenter::setShowWorking(bool show) {
-    if (showWorking_ == show) return;
-    showWorking_ = show;
+    if (!changeValue(showWorking_, show)) return;
     Q_EMIT togglesChanged();
     rebuild();
 }
 
 void ReportPresenter::setShowSources(bool show) {
-    if (showSources_ == show) return;
-    showSources_ = show;
+    if (!changeValue(showSources_, show)) return;
     Q_EMIT togglesChanged();
     rebuild();
 }
@@ -407,8 +402,7 @@ void ReportPresenter::rebuild() {
 
 template <typename T>
 void ReportPresenter::put(T& shown, T value, void (ReportPresenter::*changed)()) {
-    if (shown == value) return;
-    shown = std::move(value);
+    if (!changeValue(shown, std::move(value))) return;
     Q_EMIT(this->*changed)();
 }
 

@@ -11,29 +11,6 @@
 
 namespace ondrika::AnswerView {
 
-namespace {
-
-const char* rulesVenueName(Venue venue) {
-    switch (venue) {
-    case Venue::polymarket: return "Polymarket";
-    case Venue::kalshi: return "Kalshi";
-    case Venue::polymarketUS: return "Polymarket US";
-    case Venue::other: return "Other venue";
-    }
-    return "Other venue";
-}
-
-std::string joinParts(const std::vector<std::string>& parts) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
-        out += parts[i];
-    }
-    return out;
-}
-
-}  // namespace
-
 AIRulesReading aiRulesReading(const AnalysisReport& report) {
     if (report.decisions && report.decisions->rules) {
         const auto& rules = *report.decisions->rules;
@@ -50,7 +27,7 @@ RulesCard rulesCard(const AnalysisReport& report) {
     const std::optional<std::string> details(report.market.details);
     const RulesCheck check = RulesCheck::run(details);
     const auto conflict = RulesCheck::startConflict(
-        details, report.facts ? report.facts->startsAt : std::nullopt, rulesVenueName(report.market.venue));
+        details, report.facts ? report.facts->startsAt : std::nullopt, VenueInfo::displayName(report.market.venue));
     const AIRulesReading ai = aiRulesReading(report);
 
     RulesCard card;
@@ -188,7 +165,7 @@ std::string sourcesLine(const AnalysisReport& report) {
     if (headlines >= 1) parts.push_back(headlines == 1 ? "1 headline" : std::to_string(headlines) + " headlines");
     if (pages >= 1) parts.push_back(pages == 1 ? "1 saved page" : std::to_string(pages) + " saved pages");
     if (rules) parts.push_back("the rules");
-    std::string line = parts.empty() ? "No sources" : "Read " + joinParts(parts);
+    std::string line = parts.empty() ? "No sources" : "Read " + Text::listed(parts);
     const std::int64_t articles = report.articlesRead.value_or(0);
     if (articles >= 1) {
         line += " · " + std::to_string(articles) + (articles == 1 ? " article" : " articles") + " in full";

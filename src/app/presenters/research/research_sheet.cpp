@@ -54,8 +54,7 @@ void ResearchSheet::setMarket(const QVariant& market) {
 }
 
 void ResearchSheet::setMarket(const Market& market) {
-    if (market_ == market) return;
-    market_ = market;
+    if (!changeValue(market_, market)) return;
     Q_EMIT marketChanged();
     Q_EMIT savedChanged();
     Q_EMIT analysisChanged();

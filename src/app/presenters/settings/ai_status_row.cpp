@@ -87,8 +87,7 @@ void AIStatusRowPresenter::setState(AppState* state) {
 }
 
 void AIStatusRowPresenter::setDetailed(bool detailed) {
-    if (detailed_ == detailed) return;
-    detailed_ = detailed;
+    if (!changeValue(detailed_, detailed)) return;
     update();
     Q_EMIT detailedChanged();
 }

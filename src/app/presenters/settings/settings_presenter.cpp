@@ -4,6 +4,7 @@
 
 #include "app/state/app_state.h"
 #include "app/presenters/settings/settings_texts.h"
+#include "app/state/changed_value.h"
 #include "core/storage/keychain.h"
 
 namespace ondrika {
@@ -74,10 +75,14 @@ QString SettingsPresenter::numberText(double value) const {
     return locale.toString(value, 'f', whole ? 0 : 2);
 }
 
+void SettingsPresenter::changeMoney(const QString& typed, double AppSettings::*amount) {
+    const auto value = readNumber(typed);
+    if (value) change([&value, amount](AppSettings& s) { s.*amount = SettingsTexts::clampedMoney(*value); });
+    Q_EMIT settingsChanged();
+}
+
 void SettingsPresenter::setMessage(QString& message, const QString& text) {
-    if (message == text) return;
-    message = text;
-    Q_EMIT messagesChanged();
+    if (changeValue(message, text)) Q_EMIT messagesChanged();
 }
 
 // ---- AI tab
@@ -179,12 +184,7 @@ void SettingsPresenter::setBackgroundWatch(bool on) {
     change([on](AppSettings& s) { s.backgroundWatch = on; });
 }
 QString SettingsPresenter::whaleThreshold() const { return numberText(current().whaleMinNotional); }
-void SettingsPresenter::setWhaleThreshold(const QString& typed) {
-    const auto value = readNumber(typed);
-    if (value) change([&value](AppSettings& s) { s.whaleMinNotional = SettingsTexts::clampedMoney(*value); });
-    // Text that does not read (or reads as the old value) shows the stored value again.
-    Q_EMIT settingsChanged();
-}
+void SettingsPresenter::setWhaleThreshold(const QString& typed) { changeMoney(typed, &AppSettings::whaleMinNotional); }
 bool SettingsPresenter::includeKalshi() const { return current().includeKalshi; }
 void SettingsPresenter::setIncludeKalshi(bool on) {
     change([on](AppSettings& s) { s.includeKalshi = on; });

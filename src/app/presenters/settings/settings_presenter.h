@@ -228,6 +228,9 @@ private:
     // Reads a number as the locale writes it; none for text that does not read.
     std::optional<double> readNumber(const QString& typed) const;
     QString numberText(double value) const;
+    // Keeps a typed dollar amount held to what a money setting allows; text that does not read
+    // (or reads as the old value) shows the stored value again.
+    void changeMoney(const QString& typed, double AppSettings::*amount);
     bool submitKey(const char* account, const QString& typed);
     void setMessage(QString& message, const QString& text);
     QCoro::Task<> runConnect(std::string privateKey, SignatureType kind, std::string funder);

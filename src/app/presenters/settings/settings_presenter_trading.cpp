@@ -24,6 +24,11 @@ SettingsTexts::CopyStepper tradingStepper(int stepper) {
     }
 }
 
+// A copy-rule stepper's label over the state's rules, or over the default rules without a state.
+QString stepperText(const AppState* state, SettingsTexts::CopyStepper stepper, const std::string& locale) {
+    return tradingText(SettingsTexts::stepperLabel(state ? state->copyRules() : CopyRules(), stepper, locale));
+}
+
 }  // namespace
 
 // ---- Account
@@ -83,20 +88,16 @@ void SettingsPresenter::disconnectAccount() {
 // ---- Copy rules
 
 QString SettingsPresenter::perTradeLabel() const {
-    return tradingText(SettingsTexts::stepperLabel(state_ ? state_->copyRules() : CopyRules(),
-                                                   SettingsTexts::CopyStepper::perTrade, localeName()));
+    return stepperText(state_, SettingsTexts::CopyStepper::perTrade, localeName());
 }
 QString SettingsPresenter::dailyCapLabel() const {
-    return tradingText(SettingsTexts::stepperLabel(state_ ? state_->copyRules() : CopyRules(),
-                                                   SettingsTexts::CopyStepper::dailyCap, localeName()));
+    return stepperText(state_, SettingsTexts::CopyStepper::dailyCap, localeName());
 }
 QString SettingsPresenter::slippageLabel() const {
-    return tradingText(SettingsTexts::stepperLabel(state_ ? state_->copyRules() : CopyRules(),
-                                                   SettingsTexts::CopyStepper::slippage, localeName()));
+    return stepperText(state_, SettingsTexts::CopyStepper::slippage, localeName());
 }
 QString SettingsPresenter::minTradeLabel() const {
-    return tradingText(SettingsTexts::stepperLabel(state_ ? state_->copyRules() : CopyRules(),
-                                                   SettingsTexts::CopyStepper::minTrade, localeName()));
+    return stepperText(state_, SettingsTexts::CopyStepper::minTrade, localeName());
 }
 
 void SettingsPresenter::stepCopyRule(int stepper, int direction) {
@@ -137,12 +138,8 @@ QString SettingsPresenter::checklistIfFails() const {
 }
 
 QString SettingsPresenter::bankroll() const { return numberText(current().bankroll); }
-void SettingsPresenter::setBankroll(const QString& typed) {
-    const auto value = readNumber(typed);
-    // A negative bankroll would size negative stakes.
-    if (value) change([&value](AppSettings& s) { s.bankroll = SettingsTexts::clampedMoney(*value); });
-    Q_EMIT settingsChanged();
-}
+// Held to what money settings allow: a negative bankroll would size negative stakes.
+void SettingsPresenter::setBankroll(const QString& typed) { changeMoney(typed, &AppSettings::bankroll); }
 
 // ---- Collecting winnings
 
