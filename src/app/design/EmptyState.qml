@@ -29,6 +29,8 @@ Rectangle {
             color: Colors.faint
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: empty.text
             textFormat: Text.PlainText

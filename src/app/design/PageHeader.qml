@@ -12,6 +12,8 @@ ColumnLayout {
     spacing: 8
 
     Text {
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         Layout.fillWidth: true
         text: header.title
         textFormat: Text.PlainText
@@ -22,6 +24,8 @@ ColumnLayout {
         color: Colors.text
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: header.subtitle
         textFormat: Text.PlainText

@@ -33,31 +33,43 @@ Rectangle {
             Layout.rightMargin: 10
             Layout.bottomMargin: 4
 
-            Text {
-                text: panel.title
-                textFormat: Text.PlainText
-                font.family: Typo.family
-                font.pixelSize: 16
-                font.weight: Font.Medium
-                color: Colors.ink
-            }
-            Rectangle {
-                objectName: "count"
-                visible: panel.count >= 0
-                implicitWidth: Math.max(22, countText.implicitWidth + 8)
-                implicitHeight: 22
-                radius: height / 2
-                color: Colors.ink
+            // The title and its count are read as one heading: alone, the count is a bare number.
+            Row {
+                Accessible.role: Accessible.Heading
+                Accessible.name: panel.count >= 0 ? panel.title + ", " + panel.count : panel.title
+                spacing: 5
 
                 Text {
-                    id: countText
-                    anchors.centerIn: parent
-                    text: String(panel.count)
+                    id: titleText
+                    Accessible.ignored: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: panel.title
                     textFormat: Text.PlainText
-                    font.family: Typo.figures
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: Colors.paper
+                    font.family: Typo.family
+                    font.pixelSize: 16
+                    font.weight: Font.Medium
+                    color: Colors.ink
+                }
+                Rectangle {
+                    objectName: "count"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: panel.count >= 0
+                    width: Math.max(22, countText.implicitWidth + 8)
+                    height: 22
+                    radius: height / 2
+                    color: Colors.ink
+
+                    Text {
+                        id: countText
+                        Accessible.ignored: true
+                        anchors.centerIn: parent
+                        text: String(panel.count)
+                        textFormat: Text.PlainText
+                        font.family: Typo.figures
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Colors.paper
+                    }
                 }
             }
             Item { Layout.fillWidth: true }

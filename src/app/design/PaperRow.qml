@@ -22,7 +22,8 @@ Pressable {
     readonly property bool actionable: typeof clickAction === "function"
     property bool hover: hovered && actionable
 
-    text: subtitle === "" ? title : title + ", " + subtitle
+    // A screen reader reads nothing of a button but its name: it holds all the row shows.
+    text: [title, subtitle, value, chip].filter(part => !!part).join(", ")
     hoverEnabled: actionable
     focusPolicy: actionable ? Qt.TabFocus : Qt.NoFocus
     leftPadding: 12

@@ -13,6 +13,8 @@ Item {
 
     Text {
         id: caption
+        Accessible.role: Accessible.Heading
+        Accessible.name: label.text
         width: label.width
         text: label.text.toUpperCase()
         textFormat: Text.PlainText

@@ -134,6 +134,12 @@ public:
         state.focused = button.hasActiveFocus();
         state.disabled = !button.isEnabled();
         state.focusable = button.isEnabled() && (button.activeFocusOnTab() || property("focusable").toBool());
+        // A button that shows or hides a part below it declares `expanded`: whether the part is open.
+        if (const QVariant expanded = button.property("expanded"); expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
+            state.collapsed = !state.expanded;
+        }
         return state;
     }
 

@@ -6,7 +6,8 @@ namespace ondrika::Accessibility {
 // (later calls do nothing):
 // - every button of Qt Quick (the kit's and Qt's own controls) reports whether it is greyed out:
 //   Qt reads a Qt Quick item's state from its Accessible properties alone, which have no word for
-//   "disabled". Its role, name, checked state and actions stay the ones Qt gives it;
+//   "disabled". Its role, name, checked state and actions stay the ones Qt gives it; one that shows
+//   or hides a part and declares a bool `expanded` reports itself expandable, and open or closed;
 // - a one-line text field reads out what it shows: a password field's mask, never the secret; a
 //   password field, whose Accessible.name Qt hides, is named by its `accessibleName` property;
 // - a ReaderScope that is hidden holds nothing a screen reader can reach, and one that is shown

@@ -27,7 +27,8 @@ Pressable {
     readonly property bool hasMarket: PieceRules.identity(market) !== ""
 
     visible: !dropped
-    text: label + ": " + value
+    // A screen reader reads nothing of the tile but its name: it holds the caption too.
+    text: caption === "" ? label + ": " + value : label + ": " + value + ", " + caption
     enabled: true
     hoverEnabled: actionable
     focusPolicy: actionable ? Qt.TabFocus : Qt.NoFocus

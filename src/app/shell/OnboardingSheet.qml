@@ -35,6 +35,17 @@ T.Popup {
         within: sheet.parent
     }
 
+    // What asks for the keyboard behind the sheet while it shows (the question field of the home
+    // screen built under it at a first start) gives it back at once: typing and Return stay here.
+    Connections {
+        target: sheet.parent ? sheet.parent.Window : null
+        function onActiveFocusItemChanged() { Qt.callLater(sheet.keepKeyboard) }
+    }
+    function keepKeyboard() {
+        if (sheet.opened && !sheet.activeFocus)
+            sheet.forceActiveFocus()
+    }
+
     T.Overlay.modal: Rectangle {
         color: "#59000000"
     }

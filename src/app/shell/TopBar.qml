@@ -42,6 +42,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Ondrika"
                 textFormat: Text.PlainText

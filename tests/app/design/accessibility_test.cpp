@@ -38,9 +38,25 @@ protected:
     ScreenReaderListening listening;
 };
 
+// The screens a screen reader has been walked through line by line: every line of them is read,
+// explanations and empty-list sentences too. Of the others, the lines each names.
+bool readWhole(const testing::RegisteredScreen& screen) {
+    static const QStringList whole = {
+        QStringLiteral("busy/bigmoney"),      QStringLiteral("connected/bigmoney-live"), QStringLiteral("fresh/portfolio"),
+        QStringLiteral("busy/portfolio"),     QStringLiteral("connected/portfolio-wallet"), QStringLiteral("fresh/trackrecord"),
+        QStringLiteral("busy/trackrecord"),   QStringLiteral("fresh/settings-ai"),       QStringLiteral("fresh/settings-trading"),
+        QStringLiteral("connected/settings-trading"), QStringLiteral("fresh/settings-alerts"), QStringLiteral("fresh/settings-privacy"),
+        QStringLiteral("fresh/onboarding"),   QStringLiteral("connected/collect-plan"),  QStringLiteral("connected/collect-done"),
+        QStringLiteral("connected/winnings-card"), QStringLiteral("busy/ai-popover"),    QStringLiteral("busy/buy-practice"),
+        QStringLiteral("busy/sell-practice"),
+    };
+    return whole.contains(screen.name);
+}
+
 TEST_P(AccessibleScreens, canBeReadByAScreenReader) {
     const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam());
-    const QStringList faults = testing::accessibilityFaults(loaded.screen->root());
+    const QStringList faults =
+        testing::accessibilityFaults(loaded.screen->root(), readWhole(GetParam()) ? testing::TextsRead::every : testing::TextsRead::named);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -163,6 +179,38 @@ TEST_F(AccessibleKitControls, aSetOfOptionsOrATabListWithoutANameIsAFault) {
         const QStringList faults = testing::accessibilityFaults(screen.root());
         EXPECT_EQ(faults.filter(QStringLiteral("no name")).size(), c.fault ? 1 : 0) << faults.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A button that shows or hides a part of the screen below it says whether that part is open, and
+// says so again once pressed; one that does not say it is a fault of the screen.
+TEST_F(AccessibleKitControls, aButtonThatShowsOrHidesAPartSaysWhetherItIsOpen) {
+    {
+        testing::LoadedScreen screen(QByteArray(R"(
+            Column {
+                Pressable { objectName: "disclosure"; text: "Details"; width: 80; height: 30
+                            accessibleRole: Accessible.ButtonDropDown
+                            property bool expanded: false
+                            onClicked: expanded = !expanded }
+            }
+        )"), {300, 100});
+        screen.settle();
+        QAccessibleInterface* const node = testing::screenReaderNode(screen.find(QStringLiteral("disclosure")));
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->state().expandable);
+        EXPECT_TRUE(node->state().collapsed);
+        EXPECT_FALSE(node->state().expanded);
+        node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        screen.settle();
+        EXPECT_TRUE(node->state().expanded);
+        EXPECT_FALSE(node->state().collapsed);
+        const QStringList faults = testing::accessibilityFaults(screen.root());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    testing::LoadedScreen silent(QByteArray(R"(
+        Column { Pressable { text: "Details"; width: 80; height: 30; accessibleRole: Accessible.ButtonDropDown } }
+    )"), {300, 100});
+    silent.settle();
+    EXPECT_EQ(testing::accessibilityFaults(silent.root()).filter(QStringLiteral("whether it is open")).size(), 1);
 }
 
 TEST_F(AccessibleKitControls, aGreyedOutButtonIgnoresAScreenReadersPress) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The real program's window read over AT-SPI, as a screen reader reads it: under a virtual X server,
 # with a private D-Bus session and the accessibility bus of its own, against the fake world, on
-# copies of the "busy" sample folder. Three starts, each read by accessible_tree.py:
+# copies of the "busy" sample folder. Six starts, each read by accessible_tree.py:
 # - the home screen: the home tiles' figures readable, the top bar's tab of the screen shown
 #   checked, a disabled button reported disabled;
 # - the newest stored analysis: its price and verdict readable;
-# - every service unreachable: the error sentence readable.
+# - every service unreachable: the error sentence readable;
+# - Big money and Portfolio: their headings, sentences, captions and figures readable;
+# - a first start on an empty folder: the welcome sheet's words readable.
 # On each: every control named, no unknown role, one option checked in each set of options.
 #   accessible_program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER
 set -euo pipefail
@@ -58,8 +60,11 @@ read_window() {
     local label=$1 endpoints=$2; shift 2
     local data="$work/data-$label" status
     mkdir -p "$data"
-    cp "$fixture"/*.json "$data"/
-    rm -f "$data/keychain.json"
+    # FRESH=1: a first start, on an empty folder.
+    if [ -z "${FRESH:-}" ]; then
+        cp "$fixture"/*.json "$data"/
+        rm -f "$data/keychain.json"
+    fi
     env ONDRIKA_DATA_DIR="$data" ONDRIKA_ENDPOINTS="$endpoints" QT_QPA_PLATFORM=xcb \
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 GSETTINGS_BACKEND=memory $RUN_ENV \
         "$program" > "$work/$label.out" 2> "$work/$label.err" &
@@ -87,6 +92,21 @@ RUN_ENV="ONDRIKA_DEMO_LAST=1" read_window report "$work/endpoints.json" \
     --text "at 95¢ a share" --text "Bet No" --text "The price looks fair." || failed=1
 RUN_ENV="ONDRIKA_DEMO_SECTION=home" read_window error "$work/unreachable.json" \
     --text "Couldn't load markets." || failed=1
+# Big money: the page's heading and sentence, the copy-trading card's title and its Start, greyed
+# out while no wallet is followed; a large trade read with its amount, the leaderboard's ranks and
+# wallets.
+RUN_ENV="ONDRIKA_DEMO_SECTION=whales" read_window bigmoney "$work/endpoints.json" \
+    --text "Big money" --text "Recent Polymarket trades over" --text "Copy trading" --disabled "Start (practice)" \
+    --text "Will the Fed cut rates in January?, Bought Yes at 38¢ · quietfund · 7 minutes ago, \$20K" \
+    --text "Rank 1" --text "0x8c2a…1c3e · \$3.1M traded" || failed=1
+# Portfolio with no practice positions: the tiles' captions and the empty list's sentence.
+RUN_ENV="ONDRIKA_DEMO_SECTION=portfolio" read_window portfolio "$work/endpoints.json" \
+    --text "Cash: \$1,000, Pretend money, ready to practise with" --text "Your Polymarket positions" \
+    --text "Nothing here yet." || failed=1
+# A first start: the welcome sheet, its sentence and its Start.
+FRESH=1 RUN_ENV="" read_window welcome "$work/endpoints.json" \
+    --text "Welcome to Ondrika" --text "A prediction-market analyst that lives on your computer." \
+    --text "You can start now." || failed=1
 exit "$failed"
 SESSION
 chmod +x "$work/session.sh"

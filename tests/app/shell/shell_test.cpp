@@ -554,6 +554,31 @@ TEST_F(Shell, theOnboardingSheetHoldsTheKeyboard) {
     }
 }
 
+// At a first start the sheet is up before the home screen is built, and the question field that
+// asks for the keyboard when it is built does not take it from the sheet.
+TEST_F(Shell, theOnboardingSheetKeepsTheKeyboardFromAFieldBehindItThatAsksForIt) {
+    awaitOnboarding();
+    state().setShowOnboarding(true);
+    const auto screen = load();
+    screen->show();
+    screen->settle();
+    QQuickItem& field = screen->find(QStringLiteral("questionField"));
+    ASSERT_TRUE(inWindow(*screen, QStringLiteral("onboardingDone")).isVisible());
+    // The field asks for the keyboard as it does when the screen under the sheet is built.
+    field.forceActiveFocus();
+    screen->settle();
+    for (const int key : {int(Qt::Key_W), int(Qt::Key_I), int(Qt::Key_N)})
+        screen->key(key);
+    EXPECT_FALSE(field.hasActiveFocus());
+    EXPECT_EQ(field.property("text").toString(), QString());
+    screen->key(Qt::Key_Return);
+    screen->settle();
+    EXPECT_FALSE(state().showOnboarding());
+    EXPECT_TRUE(state().settings().onboardingDone) << "Return pressed Start";
+    EXPECT_FALSE(state().live()) << "nothing was analysed";
+    screen->hide();
+}
+
 // The welcome sheet draws round corners over the dimmed window: its view does not square them off.
 TEST_F(Shell, theOnboardingSheetIsRoundOverADimmedWindow) {
     state().setShowOnboarding(false);

@@ -5,6 +5,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <functional>
+
 namespace ondrika::testing {
 namespace {
 
@@ -31,6 +33,16 @@ QString describe(const QQuickItem& item) {
     const QString text = item.property("text").toString().left(60);
     if (!text.isEmpty()) what += QStringLiteral(" \u2039%1\u203a").arg(text);
     return what;
+}
+
+// The component a plain item is part of (a text of the kit's page header reads "in PageHeader"), so
+// that a fault names the file to mend.
+QString partOf(const QQuickItem& item) {
+    for (const QQuickItem* up = item.parentItem(); up; up = up->parentItem()) {
+        const QString type = QString::fromLatin1(up->metaObject()->className()).section(QLatin1Char('_'), 0, 0);
+        if (!type.startsWith(QLatin1String("QQuick"))) return QStringLiteral(" in ") + type;
+    }
+    return {};
 }
 
 // Every object the window's accessible tree reaches, with its interface. A web view answers with
@@ -90,6 +102,8 @@ void checkControl(QQuickItem& item, QAccessibleInterface* node, QStringList& fau
         return;
     }
     if (!controlRole(role)) faults << who + QStringLiteral(": role %1 is not a control's").arg(int(role));
+    if (role == QAccessible::ButtonDropDown && !state.expandable)
+        faults << who + QStringLiteral(": shows or hides a part, but does not say whether it is open");
     if (bool(state.disabled) == item.isEnabled())
         faults << who + (item.isEnabled() ? QStringLiteral(": reported disabled") : QStringLiteral(": disabled but reported enabled"));
 
@@ -130,10 +144,45 @@ bool meaningless(const QString& name) {
 bool readByAncestor(const QQuickItem& item, const QString& text, const QHash<QObject*, QAccessibleInterface*>& reached) {
     for (QQuickItem* up = item.parentItem(); up; up = up->parentItem()) {
         if (QAccessibleInterface* node = reached.value(up)) {
+            // A combo box is read with the choice it shows.
+            if (node->role() == QAccessible::ComboBox) return true;
             const QString name = node->text(QAccessible::Name);
             if (name.contains(text.simplified(), Qt::CaseInsensitive)) return true;
         }
     }
+    return false;
+}
+
+// The named lines a control draws (its figure, its subtitle), each of which its name has to hold.
+void checkDrawnTexts(const QQuickItem& control, const QQuickItem& inside, const QString& name, QStringList& faults) {
+    for (QQuickItem* child : inside.childItems()) {
+        if (!shown(*child)) continue;
+        if (child->inherits("QQuickText") && !child->objectName().isEmpty()) {
+            const QString text = child->property("text").toString().simplified();
+            if (!text.isEmpty() && !isSymbol(text) && !name.simplified().contains(text, Qt::CaseInsensitive))
+                faults << describe(control) + partOf(control) + QStringLiteral(": shows \"%1\", which its name does not say").arg(text);
+        }
+        checkDrawnTexts(control, *child, name, faults);
+    }
+}
+
+// Whether `text` labels a control beside it (a field's caption, a stepper's line, a picker's
+// title, the value a combo box shows): the screen reader reads it as that control's name or value.
+bool labelsAControl(const QQuickItem& item, const QString& text, const QHash<QObject*, QAccessibleInterface*>& reached) {
+    const QString words = text.simplified();
+    std::function<bool(const QQuickItem&)> named = [&](const QQuickItem& below) {
+        for (QQuickItem* child : below.childItems()) {
+            if (QAccessibleInterface* node = reached.value(child); node && controlRole(node->role())) {
+                if (node->text(QAccessible::Name).simplified().contains(words, Qt::CaseInsensitive)) return true;
+                if (node->role() == QAccessible::ComboBox && node->text(QAccessible::Value).simplified() == words) return true;
+            }
+            if (named(*child)) return true;
+        }
+        return false;
+    };
+    const QQuickItem* near = item.parentItem();
+    for (int level = 0; near && level < 2; ++level, near = near->parentItem())
+        if (named(*near)) return true;
     return false;
 }
 
@@ -145,7 +194,7 @@ void findReachable(const QQuickItem& item, const QHash<QObject*, QAccessibleInte
     }
 }
 
-void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reached, TextsRead texts, QStringList& faults) {
     if (!shown(item)) return;
     if (item.inherits("ondrika::ReaderScope") && item.property("hidden").toBool()) {
         findReachable(item, reached, faults);
@@ -153,7 +202,10 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
     }
     if (isControl(item)) {
         checkControl(item, reached.value(&item), faults);
-        return;  // what a control draws is read as its name
+        // What a control draws is read only as its name (a screen reader meets no children of a
+        // button), so the figures and words it shows by name have to be in it.
+        if (QAccessibleInterface* const node = reached.value(&item)) checkDrawnTexts(item, item, node->text(QAccessible::Name), faults);
+        return;
     }
     // Every text a screen reader meets says something: a piece of a figure or a line with no
     // words is read as noise.
@@ -162,18 +214,19 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
         if (meaningless(name))
             faults << describe(item) + QStringLiteral(": read as \"%1\", which says nothing").arg(name.simplified());
     }
-    // The lines a screen names for its tests are its figures, headings, verdicts and sentences.
-    if (item.inherits("QQuickText") && !item.objectName().isEmpty()) {
+    // The lines a screen names for its tests are its figures, headings, verdicts and sentences;
+    // a screen that is read whole has every line read.
+    if (item.inherits("QQuickText") && (texts == TextsRead::every || !item.objectName().isEmpty())) {
         const QString text = item.property("text").toString().simplified();
-        if (!isSymbol(text) && !readByAncestor(item, text, reached)) {
+        if (!isSymbol(text) && !readByAncestor(item, text, reached) && !labelsAControl(item, text, reached)) {
             QAccessibleInterface* const node = reached.value(&item);
             if (!node)
-                faults << describe(item) + QStringLiteral(": text not in the accessible tree");
+                faults << describe(item) + partOf(item) + QStringLiteral(": text not in the accessible tree");
             else if (node->text(QAccessible::Name).trimmed().isEmpty())
                 faults << describe(item) + QStringLiteral(": text without a name");
         }
     }
-    for (QQuickItem* child : item.childItems()) walk(*child, reached, faults);
+    for (QQuickItem* child : item.childItems()) walk(*child, reached, texts, faults);
 }
 
 // Options that stand side by side under one node of the tree are one set to a screen reader
@@ -232,10 +285,10 @@ QAccessibleInterface* screenReaderNode(const QQuickItem& item) {
     return reachedIn(item.window()).value(const_cast<QQuickItem*>(&item));
 }
 
-QStringList accessibilityFaults(const QQuickItem& root) {
+QStringList accessibilityFaults(const QQuickItem& root, TextsRead texts) {
     const QHash<QObject*, QAccessibleInterface*> reached = reachedIn(root.window());
     QStringList faults;
-    walk(const_cast<QQuickItem&>(root), reached, faults);
+    walk(const_cast<QQuickItem&>(root), reached, texts, faults);
     checkOptionSets(root, reached, faults);
     checkTabLists(root, reached, faults);
     faults.removeDuplicates();

@@ -17,15 +17,20 @@ namespace ondrika::testing {
 // - options that stand side by side under one node of the tree form one set, of which exactly
 //   one reports itself checked, and that node has a name; so does every tab list;
 // - a disabled control reports itself disabled, and a button offers "Press" once;
+// - a button that shows or hides a part (role ButtonDropDown) says whether the part is open;
 // - a button read as static text (a figure with a tooltip, a row without an action) is named and
 //   takes no keyboard focus;
 // - every shown line of text outside a control that the screen names (its headings, figures,
-//   verdicts and error sentences carry an objectName) is in the tree with its words as its name,
-//   or is part of the name of what holds it;
+//   verdicts and error sentences carry an objectName), or with TextsRead::every every shown line
+//   (explanations and empty-list sentences too), is in the tree with its words as its name, or is
+//   part of the name of what holds it;
+// - every line a control draws that the screen names (its figure, its subtitle: they carry an
+//   objectName) is part of the control's name, since a screen reader reads nothing else of it;
 // - every text in the tree says something: no empty name, and none that is only punctuation or a
 //   bare number with neither unit nor words (a piece of a figure drawn in parts, a tick);
 // - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached.
-QStringList accessibilityFaults(const QQuickItem& root);
+enum class TextsRead { named, every };
+QStringList accessibilityFaults(const QQuickItem& root, TextsRead texts = TextsRead::named);
 
 // What a screen reader finds of `item` walking its window's accessible tree; null when it cannot reach it.
 QAccessibleInterface* screenReaderNode(const QQuickItem& item);

@@ -6,6 +6,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 
 #include <functional>
@@ -90,6 +91,8 @@ TEST_F(TradingPanels, returnBuysOnlyWhileBuyIsEnabledAndThenChoosesDone) {
     screen->settle();
     ASSERT_EQ(state().ledger().positions.size(), 1u) << "one Return, one buy";
     EXPECT_TRUE(screen->find(QStringLiteral("buyResult")).isVisible());
+    // The amount field went with the form: the keys go on from the result's first button.
+    EXPECT_EQ(screen->window().activeFocusItem(), &screen->find(QStringLiteral("viewPortfolioButton")));
     screen->key(Qt::Key_Return);
     screen->settle();
     EXPECT_FALSE(state().buying()) << "Return is Done on a filled result";
@@ -155,6 +158,9 @@ TEST_F(TradingPanels, aReturnInTheSharesFieldSellsOnce) {
     EXPECT_EQ(sales, 1);
     EXPECT_NEAR(state().ledger().held(*held.tokenID), 0, 1e-9);
     EXPECT_TRUE(screen->find(QStringLiteral("sellResult")).isVisible());
+    QQuickItem* const focused = screen->window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName().toStdString(), "resultButton") << "the keys go on from the result's Done";
     screen->click(screen->find(QStringLiteral("closeButton")));
     screen->settle();
     EXPECT_FALSE(state().selling());

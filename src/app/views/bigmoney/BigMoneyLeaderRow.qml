@@ -16,6 +16,9 @@ RowLayout {
     spacing: 12
 
     Text {
+        objectName: "leaderRank"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Rank " + text
         Layout.preferredWidth: 22
         text: String(row.leader.rank)
         textFormat: Text.PlainText
@@ -39,6 +42,9 @@ RowLayout {
             maximumLineCount: 1
         }
         Text {
+            objectName: "leaderDetail"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: row.leader.detail
             textFormat: Text.PlainText

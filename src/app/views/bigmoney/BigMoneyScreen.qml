@@ -129,6 +129,8 @@ PageFrame {
                         border.color: Colors.accent
 
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             anchors.verticalCenter: parent.verticalCenter
                             x: address.leftPadding
                             visible: address.text === ""

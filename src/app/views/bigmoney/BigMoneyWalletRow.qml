@@ -39,6 +39,8 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: row.wallet.shortAddress
                 textFormat: Text.PlainText

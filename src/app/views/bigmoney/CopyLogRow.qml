@@ -23,6 +23,8 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 1
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: row.entry.line
             textFormat: Text.PlainText
@@ -32,6 +34,8 @@ RowLayout {
             maximumLineCount: 1
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: row.entry.detail
             textFormat: Text.PlainText
@@ -42,6 +46,8 @@ RowLayout {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: row.entry.amount
         textFormat: Text.PlainText
         font.family: Typo.figures

@@ -57,6 +57,8 @@ Rectangle {
                         color: card.tint(copy.modeTint)
                     }
                     Text {
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         text: "Copy trading"
                         textFormat: Text.PlainText
                         font: Typo.bodyMedium

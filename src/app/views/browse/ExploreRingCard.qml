@@ -22,7 +22,8 @@ Pressable {
     // The height of the row of the ring and the outcomes.
     readonly property real rowHeight: Math.max(128, outcomes.height)
 
-    text: card.title
+    // A screen reader reads nothing of the card but its name: the lead, its cost and the footer too.
+    text: [card.title, ((card.leadFigure || "") + " " + (card.leadName || "")).trim(), card.costLine, card.meta].filter(part => !!part).join(", ")
     pressScale: 0.975
     ringRadius: 28
     implicitHeight: 372

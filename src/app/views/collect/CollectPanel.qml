@@ -62,6 +62,8 @@ Rectangle {
                     Layout.alignment: Qt.AlignTop
                     spacing: 4
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: "Collect winnings"
                         textFormat: Text.PlainText
                         font.family: Typo.family
@@ -70,6 +72,8 @@ Rectangle {
                         color: Colors.text
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: "From your Polymarket account into your Polymarket balance"
                         textFormat: Text.PlainText
@@ -141,6 +145,8 @@ Rectangle {
                     spacing: 10
                     CollectSpinner {}
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: "Checking the amounts on Polygon…"
                         textFormat: Text.PlainText
                         font: Typo.small
@@ -157,6 +163,8 @@ Rectangle {
                     spacing: 14
 
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         visible: controller.planEmpty
                         text: "Nothing to collect right now."
                         textFormat: Text.PlainText
@@ -193,6 +201,8 @@ Rectangle {
                         visible: controller.showTotal
                         Layout.fillWidth: true
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: "Total"
                             textFormat: Text.PlainText
                             font: Typo.small
@@ -200,6 +210,8 @@ Rectangle {
                         }
                         Item { Layout.fillWidth: true }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: controller.totalText
                             textFormat: Text.PlainText
                             font: Typo.number
@@ -227,6 +239,8 @@ Rectangle {
                                     color: Colors.text
                                 }
                                 Text {
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     text: controller.routeLabel
                                     textFormat: Text.PlainText
                                     font.family: Typo.family
@@ -250,6 +264,8 @@ Rectangle {
                                 model: controller.notes
                                 delegate: Text {
                                     required property string modelData
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     Layout.fillWidth: true
                                     text: modelData
                                     textFormat: Text.PlainText
@@ -265,6 +281,7 @@ Rectangle {
                         id: details
                         objectName: "collectDetails"
                         property bool open: false
+                        readonly property bool expanded: open   // read by screen readers
                         text: "Details"
                         ringRadius: 6
                         implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -281,6 +298,8 @@ Rectangle {
                                 color: Colors.muted
                             }
                             Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 text: "Details"
                                 textFormat: Text.PlainText
                                 font: Typo.small
@@ -301,6 +320,8 @@ Rectangle {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     Layout.fillWidth: true
                                     text: modelData.summary
                                     textFormat: Text.PlainText
@@ -323,6 +344,8 @@ Rectangle {
                             }
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             text: "Every call is checked against Ondrika's list of allowed contracts and functions and dry-run on Polygon before it's sent. Signed on this computer; the key never leaves it."
                             textFormat: Text.PlainText
@@ -331,6 +354,8 @@ Rectangle {
                             color: Colors.muted
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             text: controller.endpointLine
                             textFormat: Text.PlainText
@@ -415,6 +440,8 @@ Rectangle {
                                     color: modelData.state === "todo" ? Colors.faint : Colors.text
                                 }
                                 Text {
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     visible: modelData.hash !== ""
                                     text: modelData.hash
                                     textFormat: Text.PlainText
@@ -455,6 +482,8 @@ Rectangle {
                                 tint: Colors.onAccent
                             }
                             Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 text: controller.buttonTitle
                                 textFormat: Text.PlainText
                                 font.family: Typo.family

@@ -215,6 +215,8 @@ Rectangle {
                         onClicked: composer.pickImage()
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Polymarket · Kalshi · Polymarket US"
                         font.family: Typo.family

@@ -45,6 +45,8 @@ Item {
                 spacing: 22
 
                 Text {
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: "Analyse a market"
                     font.family: Typo.family
                     font.pixelSize: 44
@@ -73,6 +75,8 @@ Item {
                         onClicked: homeModel.findMeABet()
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Reads today's busiest markets and tells you which side to bet on each."
                         font: Typo.small

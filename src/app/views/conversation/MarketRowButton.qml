@@ -14,7 +14,8 @@ Pressable {
     property real fillRadius: 0
     property real fillInset: 0
 
-    text: ConversationText.question(market)
+    // A screen reader reads nothing of the button but its name: the row's detail line too.
+    text: [ConversationText.question(market), ConversationText.detail(market)].filter(part => !!part).join(", ")
     implicitHeight: marketRow.implicitHeight
     ringRadius: 0
     leftPadding: inset

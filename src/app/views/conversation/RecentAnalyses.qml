@@ -27,6 +27,8 @@ Rectangle {
             height: header.implicitHeight + 4
             Text {
                 id: header
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 x: 10
                 text: "Recent analyses"
                 font.family: Typo.family
@@ -45,7 +47,8 @@ Rectangle {
                 objectName: "recentRow"
                 width: stack.width
                 implicitHeight: Math.max(34, texts.implicitHeight) + 18
-                text: modelData.title
+                // A screen reader reads nothing of the row but its name: the price and its move too.
+                text: [modelData.title, modelData.subtitle, modelData.tag, modelData.price, modelData.was].filter(part => !!part).join(", ")
                 ringRadius: height / 2
                 onHoveredChanged: {
                     if (hovered)

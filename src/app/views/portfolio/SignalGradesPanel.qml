@@ -15,6 +15,8 @@ InfoPanel {
     spacing: Spacing.block
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: "Every analysis records what the news and the big money said. When the market resolves, each is scored against the market's own price. A signal that clearly beats it on 50 markets switches on and can produce real picks."
         textFormat: Text.PlainText
@@ -32,6 +34,8 @@ InfoPanel {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: modelData.name
                     textFormat: Text.PlainText
@@ -66,6 +70,8 @@ InfoPanel {
                 p: modelData.bar
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: modelData.caption !== ""
                 Layout.fillWidth: true
                 text: modelData.caption

@@ -86,6 +86,8 @@ PageFrame {
             Layout.fillWidth: true
             spacing: 8
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: record.headline
                 textFormat: Text.PlainText
@@ -96,6 +98,8 @@ PageFrame {
                 color: record.trusted ? Colors.positive : Colors.text
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: record.explanation
                 textFormat: Text.PlainText
@@ -104,6 +108,8 @@ PageFrame {
                 color: Qt.rgba(Colors.text.r, Colors.text.g, Colors.text.b, 0.85)
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: record.statsLine
                 textFormat: Text.PlainText
@@ -123,6 +129,8 @@ PageFrame {
                     Layout.fillWidth: true
                     spacing: 12
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.preferredWidth: 64
                         text: modelData.label
                         textFormat: Text.PlainText
@@ -161,6 +169,8 @@ PageFrame {
                         }
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.preferredWidth: 130
                         text: modelData.happened
                         textFormat: Text.PlainText
@@ -171,6 +181,8 @@ PageFrame {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Bar: the price people paid. Dot: how often it actually happened."
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -244,6 +256,8 @@ PageFrame {
                             color: Colors.paper
                             Text {
                                 id: resolved
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 anchors.centerIn: parent
                                 text: gradedRow.modelData.resolved
                                 textFormat: Text.PlainText
@@ -256,6 +270,8 @@ PageFrame {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: record.picksLine !== ""
             Layout.fillWidth: true
             text: record.picksLine
@@ -297,6 +313,8 @@ PageFrame {
                         RowLayout {
                             spacing: 8
                             Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 text: modelData.name
                                 textFormat: Text.PlainText
                                 font: Typo.bodyMedium
@@ -311,6 +329,8 @@ PageFrame {
                                                modelData.validated ? Colors.positive.b : Colors.faint.b, 0.15)
                                 Text {
                                     id: tag
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     anchors.centerIn: parent
                                     text: modelData.tag
                                     textFormat: Text.PlainText
@@ -322,6 +342,8 @@ PageFrame {
                             }
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             text: modelData.note
                             textFormat: Text.PlainText

@@ -21,6 +21,8 @@ PaperPanel {
     Component.onCompleted: presenter.shown()
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !presenter.watching
         Layout.fillWidth: true
         Layout.leftMargin: 10
@@ -59,6 +61,8 @@ PaperPanel {
                 onAccepted: presenter.watch()
                 Accessible.name: "Wallet address"
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter
                     visible: field.text === ""
                     text: "0x…"
@@ -98,6 +102,8 @@ PaperPanel {
         delegate: PaperRowGhost {}
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: presenter.watching && presenter.showEmpty
         Layout.leftMargin: 10
         text: "No open positions on this wallet."
@@ -142,6 +148,8 @@ PaperPanel {
         Layout.rightMargin: 10
         Layout.topMargin: 6
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: "Click a position to check it with a full analysis, or Sell to sell it."
             textFormat: Text.PlainText

@@ -49,6 +49,8 @@ Rectangle {
                 Accessible.name: text
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: "A prediction-market analyst that lives on your computer. Nothing to configure."
                 textFormat: Text.PlainText

@@ -25,6 +25,8 @@ Item {
     }
     Text {
         id: label
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         x: help.symbol !== "" ? 18 : 0
         width: help.width - x
         text: help.text

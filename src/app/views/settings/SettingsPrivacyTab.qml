@@ -40,6 +40,7 @@ ColumnLayout {
             implicitHeight: implicitContentHeight + 8
             text: "Everything Ondrika connects to"
             Layout.fillWidth: true
+            readonly property bool expanded: tab.showConnections   // read by screen readers
             onClicked: tab.showConnections = !tab.showConnections
             accessibleRole: Accessible.ButtonDropDown
             contentItem: RowLayout {

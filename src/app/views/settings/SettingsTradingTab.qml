@@ -43,6 +43,8 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: "Account"
                     textFormat: Text.PlainText
                     font: Typo.body
@@ -171,6 +173,7 @@ ColumnLayout {
             implicitHeight: implicitContentHeight + 8
             text: tab.settings.checklistTitle
             Layout.fillWidth: true
+            readonly property bool expanded: tab.showChecklist   // read by screen readers
             onClicked: tab.showChecklist = !tab.showChecklist
             accessibleRole: Accessible.ButtonDropDown
             contentItem: RowLayout {

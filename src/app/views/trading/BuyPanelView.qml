@@ -77,6 +77,8 @@ TradeFrame {
                         spacing: 2
                         topPadding: 8
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             width: sideButton.width
                             horizontalAlignment: Text.AlignHCenter
                             text: sideButton.modelData.title
@@ -88,6 +90,8 @@ TradeFrame {
                             color: sideButton.modelData.selected ? Colors.ink : Colors.text
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             width: sideButton.width
                             horizontalAlignment: Text.AlignHCenter
                             text: sideButton.modelData.price
@@ -110,6 +114,8 @@ TradeFrame {
                 width: parent.width
                 height: modes.height
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Amount"
                     textFormat: Text.PlainText
@@ -188,6 +194,8 @@ TradeFrame {
             width: parent.width
             spacing: 8
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Pay at most"
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -242,6 +250,8 @@ TradeFrame {
                     width: parent.width
                     height: balance.implicitHeight
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Polymarket balance"
                         textFormat: Text.PlainText
@@ -264,6 +274,8 @@ TradeFrame {
                     width: parent.width
                     height: change.implicitHeight
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
                         text: controller.perTradeText
                         textFormat: Text.PlainText

@@ -52,6 +52,8 @@ TradeFrame {
                 height: sharesLabel.implicitHeight
                 Text {
                     id: sharesLabel
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: "Shares to sell"
                     textFormat: Text.PlainText
                     font: Typo.caption
@@ -119,6 +121,8 @@ TradeFrame {
             width: parent.width
             spacing: 8
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Sell at least"
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -163,6 +167,8 @@ TradeFrame {
                     width: parent.width
                     height: balance.implicitHeight
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Polymarket balance"
                         textFormat: Text.PlainText
@@ -182,6 +188,8 @@ TradeFrame {
                     }
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     visible: text !== ""
                     text: controller.closeOnlyText
@@ -191,6 +199,8 @@ TradeFrame {
                     color: Colors.muted
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     text: controller.approvalNote
                     textFormat: Text.PlainText

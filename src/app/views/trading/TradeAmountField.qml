@@ -24,6 +24,8 @@ Rectangle {
         height: parent.height
         spacing: 6
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             visible: box.prefix !== ""
             text: box.prefix
@@ -53,6 +55,8 @@ Rectangle {
         }
         Text {
             id: unitText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             visible: box.unit !== ""
             text: box.unit

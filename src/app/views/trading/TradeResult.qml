@@ -16,6 +16,12 @@ Column {
 
     spacing: 14
 
+    // The form that had the keys is gone: they go on from the first button, its ring shown.
+    onVisibleChanged: {
+        if (visible)
+            (portfolio ? viewButton : resultButton).forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Icon {
         objectName: "resultIcon"
         name: result.ok ? "checkmark.circle.fill" : "exclamationmark.circle.fill"
@@ -49,6 +55,7 @@ Column {
     Row {
         spacing: 8
         PillButton {
+            id: viewButton
             objectName: "viewPortfolioButton"
             visible: result.portfolio
             title: "View in Portfolio"
@@ -57,6 +64,7 @@ Column {
             onClicked: result.viewPortfolio()
         }
         PillButton {
+            id: resultButton
             objectName: "resultButton"
             title: result.ok ? "Done" : "Back"
             prominent: !result.portfolio

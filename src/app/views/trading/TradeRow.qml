@@ -18,6 +18,8 @@ Item {
         id: title
         spacing: 6
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: row.label
             textFormat: Text.PlainText
             font: Typo.small
@@ -48,6 +50,8 @@ Item {
             color: Colors.text
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.right: parent.right
             visible: row.note !== ""
             text: row.note

@@ -499,7 +499,8 @@ Rectangle {
                     implicitWidth: implicitContentWidth + leftPadding + rightPadding
                     implicitHeight: implicitContentHeight + topPadding + bottomPadding
                     Layout.fillWidth: true
-                    text: modelData.title
+                    // A screen reader reads nothing of the row but its name: its figure too.
+                    text: [modelData.title, modelData.percent].filter(part => !!part).join(", ")
                     ringRadius: 6
                     onClicked: popover.menu.openPosition(index)
                     contentItem: ColumnLayout {
@@ -548,7 +549,8 @@ Rectangle {
                         implicitWidth: implicitContentWidth + leftPadding + rightPadding
                         implicitHeight: implicitContentHeight + topPadding + bottomPadding
                         Layout.fillWidth: true
-                        text: watched.modelData.title
+                        // A screen reader reads nothing of the row but its name: its price and move too.
+                        text: [watched.modelData.title, watched.modelData.price, watched.modelData.move].filter(part => !!part).join(", ")
                         ringRadius: 6
                         onClicked: popover.menu.openWatched(watched.index)
                         contentItem: RowLayout {
