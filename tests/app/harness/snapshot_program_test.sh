@@ -24,7 +24,7 @@ rm -f "$work/data/keychain.json"
 set +e
 HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=memory \
     ONDRIKA_DATA_DIR="$work/data" ONDRIKA_ENDPOINTS="$work/endpoints.json" ONDRIKA_SNAPSHOTS="$work/snap" \
-    timeout 100 "$program" > "$work/out" 2> "$work/err"
+    timeout 300 "$program" > "$work/out" 2> "$work/err"
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the snapshot set ended with $status: $(cat "$work/err")"

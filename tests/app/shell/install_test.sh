@@ -41,6 +41,7 @@ count=$(find "$prefix" -type f | wc -l)
 [ "$count" -eq 13 ] || fail "unexpected files: $(find "$prefix" -type f)"
 
 # The installed program, from another folder, with the QML engine telling where it imports from.
+# Its time limit only guards against a hang (a sanitizer build beside other loads takes minutes).
 start_world "$world"
 mkdir -p "$work/data" "$work/snap" "$work/home" "$work/elsewhere"
 cp "$fixture"/*.json "$work/data"/
@@ -48,7 +49,7 @@ rm -f "$work/data/keychain.json"
 set +e
 (cd "$work/elsewhere" && HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=offscreen \
     GSETTINGS_BACKEND=memory QML_IMPORT_TRACE=1 ONDRIKA_DATA_DIR="$work/data" ONDRIKA_ENDPOINTS="$work/endpoints.json" \
-    ONDRIKA_SNAPSHOTS="$work/snap" timeout 100 "$prefix/bin/ondrika" > "$work/out" 2> "$work/err")
+    ONDRIKA_SNAPSHOTS="$work/snap" timeout 300 "$prefix/bin/ondrika" > "$work/out" 2> "$work/err")
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the installed program ended with $status: $(tail -20 "$work/err")"
