@@ -17,6 +17,7 @@
 #include "support/fake_kalshi.h"
 #include "support/fake_polymarket.h"
 #include "support/fakes.h"
+#include "support/request_hold.h"
 
 namespace ondrika {
 namespace {
@@ -387,29 +388,23 @@ TEST(GraderWinners, AsksBothVenuesAtTheSameTime) {
     FakeKalshi kalshi;
     testing::FakeSleeper sleeper;
     kalshi.addMarket(kalshiObject("KX-1", "settled", "yes"));
-    kalshi.setLatency(FakeKalshi::on(FakeKalshi::Endpoint::marketPages), std::chrono::milliseconds(20));
-    // The Polymarket read holds its reply until the Kalshi fake has begun handling its request:
-    // read one after the other, the two requests could not overlap. (Waiting only for the request
-    // to be recorded would let the Polymarket reply end before the Kalshi handling is timed.)
-    std::atomic<bool> sawKalshi{false};
-    std::chrono::steady_clock::time_point polymarketStart, polymarketEnd;
-    polymarket.server().setHandler("/markets", [&](const testing::RecordedRequest&) {
-        polymarketStart = std::chrono::steady_clock::now();
-        const auto kalshiHandling = [&] { return kalshi.peakInFlight(FakeKalshi::Endpoint::marketPages) > 0; };
-        for (int i = 0; i < 2000 && !kalshiHandling(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        sawKalshi = kalshiHandling();
-        polymarketEnd = std::chrono::steady_clock::now();
-        return FakeReply::json(Json::array({polymarketObject({"1", "0"}, {"yes0", "no0"})}).dump());
+    // Each venue's read waits unanswered until the other venue's request has arrived too. Read one
+    // after the other, the second request never comes while the first waits: after a bounded wait
+    // (shorter than the client's idle timeout, so the first read cannot give up and let the second
+    // one start) both are let go, and such a grader fails the test instead of hanging it.
+    const auto polymarketHeld = polymarket.server().hold("/markets");
+    const auto kalshiHeld = kalshi.server().hold("/trade-api/v2/markets");
+    std::atomic<bool> bothArrived{false};
+    std::jthread releaser([&] {
+        bothArrived = polymarketHeld->waitForKept(1, std::chrono::seconds(15)) &&
+                      kalshiHeld->waitForKept(1, std::chrono::seconds(15));
+        polymarketHeld->release();
+        kalshiHeld->release();
     });
     const Winners winners = Grader::winners({"yes0", "kalshi:KX-1"}, polymarket.client(), kalshiClient(kalshi, sleeper));
+    releaser.join();
+    EXPECT_TRUE(bothArrived) << "one venue was asked only after the other had answered";
     EXPECT_EQ(winners.size(), 3u);
-    EXPECT_TRUE(sawKalshi);
-    const auto spans = kalshi.spans(FakeKalshi::Endpoint::marketPages);
-    ASSERT_EQ(spans.size(), 1u);
-    EXPECT_LT(polymarketStart, spans[0].end);
-    EXPECT_LT(spans[0].start, polymarketEnd);
 }
 
 TEST(GraderWinners, CancellingStopsBothReads) {

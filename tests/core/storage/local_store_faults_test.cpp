@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -201,11 +202,23 @@ bool isOneOf(const fs::path& file, const std::vector<std::string>& texts) {
 }
 
 // Waits until a temporary file is made in the folder that `watch` (inotify) watches: a save has
-// begun writing. False after a few seconds without one.
-bool awaitTemporaryFile(int watch) {
+// begun writing. False when `child`, the saver, ends first (it never will then). A slow machine
+// only makes the wait longer: the child is asked every 100 ms whether it is still there, and the
+// two minutes are there only so that a saver stuck for good cannot hang the run.
+bool awaitTemporaryFile(int watch, pid_t child) {
     alignas(inotify_event) char buffer[4096];
     pollfd ready{watch, POLLIN, 0};
-    while (::poll(&ready, 1, 5000) == 1) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        const int polled = ::poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR) return false;
+        if (polled <= 0) {
+            // Looks without reaping, so the caller still collects the child's status.
+            siginfo_t ended{};
+            if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+            if (ended.si_pid == child) return false;
+            continue;
+        }
         const ssize_t length = ::read(watch, buffer, sizeof buffer);
         if (length <= 0) return false;
         for (const char* at = buffer; at < buffer + length;) {
@@ -245,7 +258,7 @@ TEST(LocalStoreLeftovers, AKilledSaveLeavesTheOldOrTheNewDocumentAndNextOpeningR
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) saveUntilKilled(folder, versions, static_cast<std::size_t>(round + 1));
-        const bool writing = awaitTemporaryFile(watch);
+        const bool writing = awaitTemporaryFile(watch, child);
         ::close(watch);
         std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
         ::kill(child, SIGKILL);
