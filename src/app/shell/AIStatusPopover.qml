@@ -23,6 +23,15 @@ T.Popup {
     // It takes the keyboard while open, so that Escape reaches it.
     focus: true
 
+    // A screen reader meets the popup's own item, which holds the content, as a dialog: it is named
+    // by the title it shows. QML gives no way to name that item but this binding, which also puts
+    // it in the accessible tree.
+    Binding {
+        target: popover.contentItem ? popover.contentItem.parent : null
+        property: "Accessible.name"
+        value: popover.shell.aiTitle
+    }
+
     background: Rectangle {
         radius: 14
         color: Colors.raised

@@ -30,6 +30,15 @@ T.Popup {
         focusReturn.giveBack()
     }
 
+    // A screen reader meets the popup's own item, which holds the content, as a dialog: it is named
+    // by the title it shows. QML gives no way to name that item but this binding, which also puts
+    // it in the accessible tree.
+    Binding {
+        target: sheet.contentItem ? sheet.contentItem.parent : null
+        property: "Accessible.name"
+        value: "Welcome to Ondrika"
+    }
+
     FocusReturn {
         id: focusReturn
         within: sheet.parent

@@ -6,8 +6,10 @@
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -257,18 +259,24 @@ TEST(AccessibleSecretField, isNamedButNeverReadOut) {
     }
 }
 
-// A side panel holds the window: the page, its banners and the top bar behind the dim are out of
-// a screen reader's reach while it is up, and back when it closes.
-TEST(AccessibleModalPanel, hidesThePageBehindItFromScreenReaders) {
-    {
+// The main window's frame over the busy sample folder, read by a screen reader.
+class AccessibleModalPanel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
         QQmlEngine engine;
         addShellModule(engine);
     }
+    void SetUp() override { screen.settle(); }
+
     const ScreenReaderListening listening;
-    testing::FixtureState fixture(QStringLiteral("busy"));
-    testing::LoadedScreen screen(QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml")), {1280, 860},
-                                 {{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}});
-    screen.settle();
+    testing::FixtureState fixture{QStringLiteral("busy")};
+    testing::LoadedScreen screen{QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Shell/RootView.qml")), {1280, 860},
+                                 {{QStringLiteral("shell"), QVariant::fromValue(&fixture.shell())}}};
+};
+
+// A side panel holds the window: the page, its banners and the top bar behind the dim are out of
+// a screen reader's reach while it is up, and back when it closes.
+TEST_F(AccessibleModalPanel, hidesThePageBehindItFromScreenReaders) {
     QQuickItem& tab = screen.find(QStringLiteral("tab:Explore"));
     ASSERT_NE(testing::screenReaderNode(tab), nullptr) << "the top bar is read without a panel";
 
@@ -281,6 +289,47 @@ TEST(AccessibleModalPanel, hidesThePageBehindItFromScreenReaders) {
     fixture.shell().closePanels();
     screen.settle();
     EXPECT_NE(testing::screenReaderNode(tab), nullptr) << "the top bar once the panel is closed";
+}
+
+// The welcome sheet and the AI status popover stand over the window as dialogs, each read with
+// its own title as the user sees it: a screen reader says what has opened before it reads inside.
+TEST_F(AccessibleModalPanel, aSheetOrPopoverIsADialogNamedByItsTitle) {
+    // The popup's own item: what holds the sheet's or popover's view in the window's overlay.
+    const auto dialogHolding = [&](const char* inside) -> QAccessibleInterface* {
+        const auto found = testing::itemsNamed(*screen.window().contentItem(), QString::fromLatin1(inside));
+        if (found.isEmpty()) return nullptr;
+        for (QQuickItem* up = found.front(); up; up = up->parentItem())
+            if (up->inherits("QQuickPopupItem")) return testing::screenReaderNode(*up);
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        const char* inside;
+        QString title;
+    };
+    const Case cases[] = {
+        {"welcome sheet", [&] { fixture.state().setShowOnboarding(true); }, "onboardingDone", QStringLiteral("Welcome to Ondrika")},
+        {"AI status popover", [&] { screen.root().setProperty("aiPopoverOpen", true); }, "aiTitle", fixture.shell().property("aiTitle").toString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        screen.settle();
+        QAccessibleInterface* const dialog = dialogHolding(c.inside);
+        ASSERT_NE(dialog, nullptr) << "a screen reader reaches it";
+        EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+        EXPECT_EQ(dialog->text(QAccessible::Name), c.title);
+        // What it holds is read inside it.
+        QAccessibleInterface* const inner = testing::screenReaderNode(*testing::itemsNamed(*screen.window().contentItem(), QString::fromLatin1(c.inside)).front());
+        ASSERT_NE(inner, nullptr);
+        bool within = false;
+        for (QAccessibleInterface* up = inner->parent(); up && !within; up = up->parent()) within = up->object() == dialog->object();
+        EXPECT_TRUE(within);
+        fixture.state().setShowOnboarding(false);
+        screen.root().setProperty("aiPopoverOpen", false);
+        screen.settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, AccessibleScreens, ::testing::ValuesIn(testing::registeredScreens()),

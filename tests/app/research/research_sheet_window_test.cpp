@@ -107,6 +107,14 @@ TEST_F(ResearchSheetInWindow, holdsTheKeyboardAndHidesThePageFromScreenReaders) 
         SCOPED_TRACE(name);
         EXPECT_NE(testing::screenReaderNode(*inWindow(*screen, name)), nullptr);
     }
+    // The sheet itself is read as a dialog with the title it shows.
+    const QQuickItem* sheet = inWindow(*screen, "researchDone");
+    while (sheet && !sheet->inherits("QQuickPopupItem")) sheet = sheet->parentItem();
+    ASSERT_NE(sheet, nullptr);
+    QAccessibleInterface* const dialog = testing::screenReaderNode(*sheet);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Research"));
     for (QQuickItem* behind : {&research, &screen->find(QStringLiteral("tab:Explore")), &screen->find(QStringLiteral("newAnalysis"))}) {
         SCOPED_TRACE(behind->objectName().toStdString());
         EXPECT_EQ(testing::screenReaderNode(*behind), nullptr);

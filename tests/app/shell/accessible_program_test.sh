@@ -7,8 +7,10 @@
 # - the newest stored analysis: its price and verdict readable;
 # - every service unreachable: the error sentence readable;
 # - Big money and Portfolio: their headings, sentences, captions and figures readable;
-# - a first start on an empty folder: the welcome sheet's words readable.
-# On each: every control named, no unknown role, one option checked in each set of options.
+# - a first start on an empty folder: the welcome sheet read as a dialog by its title, its words
+#   readable.
+# On each: every control and every dialog named, no unknown role, one option checked in each set of
+# options.
 #   accessible_program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER
 set -euo pipefail
 
@@ -103,8 +105,8 @@ RUN_ENV="ONDRIKA_DEMO_SECTION=whales" read_window bigmoney "$work/endpoints.json
 RUN_ENV="ONDRIKA_DEMO_SECTION=portfolio" read_window portfolio "$work/endpoints.json" \
     --text "Cash: \$1,000, Pretend money, ready to practise with" --text "Your Polymarket positions" \
     --text "Nothing here yet." || failed=1
-# A first start: the welcome sheet, its sentence and its Start.
-FRESH=1 RUN_ENV="" read_window welcome "$work/endpoints.json" \
+# A first start: the welcome sheet, named as it is titled, its sentence and its Start.
+FRESH=1 RUN_ENV="" read_window welcome "$work/endpoints.json" --dialog "Welcome to Ondrika" \
     --text "Welcome to Ondrika" --text "A prediction-market analyst that lives on your computer." \
     --text "You can start now." || failed=1
 exit "$failed"

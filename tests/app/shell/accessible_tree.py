@@ -3,13 +3,14 @@
 screen reader would stumble on, one line a fault; exits 1 when there is any.
 
   accessible_tree.py --window TITLE [--text WORDS]... [--disabled NAME]... [--checked NAME]...
-                     [--timeout SECONDS] [--dump]
+                     [--dialog NAME]... [--timeout SECONDS] [--dump]
 
 It waits (up to --timeout) for a window titled TITLE whose tree holds every --text, then checks:
 - every control a person can press, type in or choose (buttons, toggles, radio buttons, tabs, check
   boxes, text fields, combo boxes, links, sliders, spin boxes, menu items) and every text (labels,
   headings, paragraphs) in the tree has a name, shown or not: what is not shown stays out of the tree;
 - no object's role is "unknown";
+- every dialog shown (a sheet, a popover) has a name, and one named by each --dialog is shown;
 - every control named by --disabled is there and reports itself not enabled;
 - in every set of options (radio buttons or tabs under one parent) exactly one reports itself
   checked (selected, for tabs), and every one named by --checked is that one;
@@ -31,6 +32,7 @@ CONTROLS = {
     pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_MENU_ITEM,
 }
 OPTIONS = {pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PAGE_TAB}
+DIALOGS = {pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT}
 TEXTS = {pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING, pyatspi.ROLE_PARAGRAPH}
 
 
@@ -107,6 +109,8 @@ def faults_of(tree, arguments):
             faults.append(f"no name, and not shown: {node.describe()}")
         if node.role == pyatspi.ROLE_UNKNOWN:
             faults.append(f"role unknown: {node.describe()}")
+        if node.role in DIALOGS and node.showing and not node.name:
+            faults.append(f"a dialog with no name: {node.describe()}")
         if node.role in TEXTS and node.showing and says_nothing(node.name + node.text):
             faults.append(f"text that says nothing: {node.describe()}")
     for name in arguments.disabled:
@@ -131,6 +135,9 @@ def faults_of(tree, arguments):
         if not found:
             faults.append(f"no option named '{name}'")
         faults += [f"not reported checked, but selected: {node.describe()}" for node in found if not node.checked]
+    for name in arguments.dialog:
+        if not any(node.role in DIALOGS and node.showing and node.name == name for node in nodes):
+            faults.append(f"no dialog named '{name}' shown")
     faults += [f"not readable as text: '{words}'" for words in arguments.text if not readable(nodes, words)]
     return faults
 
@@ -148,6 +155,7 @@ def main():
     parser.add_argument("--text", action="append", default=[])
     parser.add_argument("--disabled", action="append", default=[])
     parser.add_argument("--checked", action="append", default=[])
+    parser.add_argument("--dialog", action="append", default=[])
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("--dump", action="store_true")
     arguments = parser.parse_args()

@@ -270,6 +270,18 @@ void checkTabLists(const QQuickItem& root, const QHash<QObject*, QAccessibleInte
     }
 }
 
+// A sheet, a popover or an alert a screen reader meets says what it is: it is read by its name
+// before anything inside it.
+void checkDialogs(const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+    for (auto node = reached.begin(); node != reached.end(); ++node) {
+        const QAccessible::Role role = node.value()->role();
+        if (role != QAccessible::Dialog && role != QAccessible::AlertMessage) continue;
+        auto* const item = qobject_cast<QQuickItem*>(node.key());
+        if (!item || !shown(*item)) continue;
+        if (node.value()->text(QAccessible::Name).trimmed().isEmpty()) faults << describe(*item) + partOf(*item) + QStringLiteral(": a dialog with no name");
+    }
+}
+
 QHash<QObject*, QAccessibleInterface*> reachedIn(QQuickWindow* window) {
     QHash<QObject*, QAccessibleInterface*> reached;
     if (window) reach(QAccessible::queryAccessibleInterface(window), reached);
@@ -291,6 +303,7 @@ QStringList accessibilityFaults(const QQuickItem& root, TextsRead texts) {
     walk(const_cast<QQuickItem&>(root), reached, texts, faults);
     checkOptionSets(root, reached, faults);
     checkTabLists(root, reached, faults);
+    checkDialogs(reached, faults);
     faults.removeDuplicates();
     return faults;
 }

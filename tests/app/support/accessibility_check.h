@@ -28,7 +28,8 @@ namespace ondrika::testing {
 //   objectName) is part of the control's name, since a screen reader reads nothing else of it;
 // - every text in the tree says something: no empty name, and none that is only punctuation or a
 //   bare number with neither unit nor words (a piece of a figure drawn in parts, a tick);
-// - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached.
+// - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached;
+// - every dialog shown in the window (a sheet, a popover, an alert) has a name.
 enum class TextsRead { named, every };
 QStringList accessibilityFaults(const QQuickItem& root, TextsRead texts = TextsRead::named);
 

@@ -24,6 +24,15 @@ T.Popup {
     onAboutToShow: shell.sheetOpened(popup)
     onClosed: shell.sheetClosed(popup)
 
+    // A screen reader meets the popup's own item, which holds the content, as a dialog: it is named
+    // by the title it shows. QML gives no way to name that item but this binding, which also puts
+    // it in the accessible tree.
+    Binding {
+        target: popup.contentItem ? popup.contentItem.parent : null
+        property: "Accessible.name"
+        value: "Research"
+    }
+
     T.Overlay.modal: Rectangle {
         color: "#59000000"
     }
