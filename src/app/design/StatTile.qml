@@ -20,6 +20,11 @@ Rectangle {
     Layout.fillWidth: true
     radius: 26
     color: Colors.surface
+    // Read whole, as one line: its name and figure with its unit, its badge and its note ("Market
+    // says 42%, chance of No when analysed"), not "42" on its own.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: [[tile.label, tile.value + tile.unit].filter(part => part !== "").join(" "), tile.badge, tile.note]
+                     .filter(part => part !== "").join(", ")
 
     ColumnLayout {
         id: lines
@@ -68,9 +73,6 @@ Rectangle {
             Text {
                 id: figure
                 objectName: "figure"
-                Accessible.role: Accessible.StaticText
-                // Read whole, after the tile's name: "Fair value 38¢", not "38".
-                Accessible.name: [tile.label, tile.value + tile.unit].filter(part => part !== "").join(" ")
                 width: Math.min(implicitWidth, lines.width - (unitText.visible ? unitText.implicitWidth + 4 : 0))
                 text: tile.value
                 textFormat: Text.PlainText

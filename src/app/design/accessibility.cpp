@@ -202,6 +202,8 @@ public:
         // Qt keeps a password field's Accessible.name from screen readers; such a field names
         // itself in `accessibleName` too.
         if (kind == QAccessible::Name && said.isEmpty()) return item()->property("accessibleName").toString();
+        // The hint a field shows while empty says what goes in it.
+        if (kind == QAccessible::Description && said.isEmpty()) return item()->property("placeholderText").toString();
         return said;
     }
 

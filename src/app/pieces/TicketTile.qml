@@ -44,6 +44,8 @@ Pressable {
     Layout.preferredHeight: 168
     Layout.maximumHeight: 168
     accessibleRole: actionable ? Accessible.Button : Accessible.StaticText
+    // What a press does ("Analyse"), read after the name; the arrow drawn after it is left out.
+    Accessible.description: link.replace(/\s*\u2192$/, "")
 
     onClicked: {
         if (actionable)

@@ -51,6 +51,10 @@ bool readWhole(const testing::RegisteredScreen& screen) {
         QStringLiteral("fresh/onboarding"),   QStringLiteral("connected/collect-plan"),  QStringLiteral("connected/collect-done"),
         QStringLiteral("connected/winnings-card"), QStringLiteral("busy/ai-popover"),    QStringLiteral("busy/buy-practice"),
         QStringLiteral("busy/sell-practice"),
+        QStringLiteral("busy/home"),          QStringLiteral("fresh/home"),              QStringLiteral("busy/explore"),
+        QStringLiteral("busy/explore-kalshi"), QStringLiteral("busy/picks"),             QStringLiteral("busy/thread-report"),
+        QStringLiteral("busy/thread-report-full"), QStringLiteral("busy/thread-followups"), QStringLiteral("busy/tray-popup"),
+        QStringLiteral("fresh/tray-popup"),
     };
     return whole.contains(screen.name);
 }

@@ -5,6 +5,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <functional>
 
 namespace ondrika::testing {
@@ -153,16 +154,32 @@ bool readByAncestor(const QQuickItem& item, const QString& text, const QHash<QOb
     return false;
 }
 
-// The named lines a control draws (its figure, its subtitle), each of which its name has to hold.
-void checkDrawnTexts(const QQuickItem& control, const QQuickItem& inside, const QString& name, QStringList& faults) {
+// What a line says in words and figures: the signs drawn beside them (an arrow after a link) are
+// not read, and a minus sign reads as a hyphen does.
+QString wordsOf(const QString& text) {
+    QString said;
+    for (const QChar c : text) {
+        if (c == QChar(0x2212)) said += QLatin1Char('-');
+        else if (c.category() != QChar::Symbol_Math && c.category() != QChar::Symbol_Other) said += c;
+    }
+    return said.simplified();
+}
+
+// The named lines a control draws (its figure, its subtitle), or with TextsRead::every all of
+// them, each of which its name has to hold.
+void checkDrawnTexts(const QQuickItem& control, const QQuickItem& inside, const QString& name, TextsRead texts, QStringList& faults) {
     for (QQuickItem* child : inside.childItems()) {
         if (!shown(*child)) continue;
-        if (child->inherits("QQuickText") && !child->objectName().isEmpty()) {
+        // A control inside it (a row's own button) is read by its own name.
+        if (isControl(*child)) continue;
+        if (child->inherits("QQuickText") && (texts == TextsRead::every || !child->objectName().isEmpty())) {
             const QString text = child->property("text").toString().simplified();
-            if (!text.isEmpty() && !isSymbol(text) && !name.simplified().contains(text, Qt::CaseInsensitive))
+            // A sign drawn as the button's face ("+", "−") is what its name says in words.
+            const bool words = !meaningless(text) || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+            if (!text.isEmpty() && !isSymbol(text) && words && !wordsOf(name).contains(wordsOf(text), Qt::CaseInsensitive))
                 faults << describe(control) + partOf(control) + QStringLiteral(": shows \"%1\", which its name does not say").arg(text);
         }
-        checkDrawnTexts(control, *child, name, faults);
+        checkDrawnTexts(control, *child, name, texts, faults);
     }
 }
 
@@ -195,7 +212,12 @@ void findReachable(const QQuickItem& item, const QHash<QObject*, QAccessibleInte
 }
 
 void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reached, TextsRead texts, QStringList& faults) {
-    if (!shown(item)) return;
+    if (!item.isVisible() || item.opacity() <= 0) return;
+    // An item of no size (a row of buttons placed by hand) still draws what it holds.
+    if (!shown(item)) {
+        for (QQuickItem* child : item.childItems()) walk(*child, reached, texts, faults);
+        return;
+    }
     if (item.inherits("ondrika::ReaderScope") && item.property("hidden").toBool()) {
         findReachable(item, reached, faults);
         return;
@@ -204,7 +226,9 @@ void walk(QQuickItem& item, const QHash<QObject*, QAccessibleInterface*>& reache
         checkControl(item, reached.value(&item), faults);
         // What a control draws is read only as its name (a screen reader meets no children of a
         // button), so the figures and words it shows by name have to be in it.
-        if (QAccessibleInterface* const node = reached.value(&item)) checkDrawnTexts(item, item, node->text(QAccessible::Name), faults);
+        // Its description, read after its name, counts too.
+        if (QAccessibleInterface* const node = reached.value(&item))
+            checkDrawnTexts(item, item, node->text(QAccessible::Name) + QLatin1Char(' ') + node->text(QAccessible::Description), texts, faults);
         return;
     }
     // Every text a screen reader meets says something: a piece of a figure or a line with no

@@ -25,7 +25,8 @@ namespace ondrika::testing {
 //   (explanations and empty-list sentences too), is in the tree with its words as its name, or is
 //   part of the name of what holds it;
 // - every line a control draws that the screen names (its figure, its subtitle: they carry an
-//   objectName) is part of the control's name, since a screen reader reads nothing else of it;
+//   objectName), or with TextsRead::every every line it draws, is part of the control's name,
+//   since a screen reader reads nothing else of it;
 // - every text in the tree says something: no empty name, and none that is only punctuation or a
 //   bare number with neither unit nor words (a piece of a figure drawn in parts, a tick);
 // - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached;

@@ -86,6 +86,8 @@ ExploreCardFrame {
                 width: rungs.share
                 implicitHeight: percent.y + percent.implicitHeight
                 text: modelData.label
+                // Read with the percent it shows under the bar.
+                Accessible.name: modelData.label + " " + modelData.percent
                 help: modelData.help
                 pressScale: 0.94
                 ringRadius: 8

@@ -22,8 +22,11 @@ Pressable {
     // The height of the row of the ring and the outcomes.
     readonly property real rowHeight: Math.max(128, outcomes.height)
 
-    // A screen reader reads nothing of the card but its name: the lead, its cost and the footer too.
-    text: [card.title, ((card.leadFigure || "") + " " + (card.leadName || "")).trim(), card.costLine, card.meta].filter(part => !!part).join(", ")
+    // A screen reader reads nothing of the card but its name: the lead, the other outcomes shown, the
+    // lead's cost and the footer with its change too.
+    text: [card.title, ((card.leadFigure || "") + " " + (card.leadName || "")).trim()]
+          .concat((card.outcomes || []).filter(line => line.name !== card.leadName).map(line => line.name + " " + line.percent))
+          .concat([card.costLine, card.meta, PieceRules.badgeText(card.change)]).filter(part => !!part).join(", ")
     pressScale: 0.975
     ringRadius: 28
     implicitHeight: 372

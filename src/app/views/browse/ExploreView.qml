@@ -163,6 +163,8 @@ Item {
                     spacing: 6
 
                     Text {
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: "Explore markets"
                         textFormat: Text.PlainText
@@ -173,6 +175,8 @@ Item {
                         color: Colors.text
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: "What Polymarket, Kalshi and Polymarket US think will happen, and what a share really costs after fees. Pick any card to analyse it."
                         textFormat: Text.PlainText

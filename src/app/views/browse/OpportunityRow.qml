@@ -31,6 +31,8 @@ Rectangle {
             spacing: 8
 
             Text {
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: mistake.row.title
                 textFormat: Text.PlainText
@@ -64,6 +66,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: mistake.row.detail
             textFormat: Text.PlainText
@@ -85,7 +89,7 @@ Rectangle {
                     implicitHeight: implicitContentHeight + topPadding + bottomPadding
                     required property var modelData
                     Layout.fillWidth: true
-                    text: modelData.badge + " " + modelData.name
+                    text: modelData.badge + " " + modelData.name + ", " + modelData.venue + ", " + modelData.price
                     onClicked: mistake.analyse(modelData.market)
                     contentItem: RowLayout {
                         spacing: 8
@@ -146,6 +150,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: mistake.row.lockIn
             textFormat: Text.PlainText

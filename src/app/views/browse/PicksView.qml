@@ -114,6 +114,8 @@ PageFrame {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 text: "Each pick names the side to bet, its price, how confident the call is, and what could go wrong (open it to see). Picks are AI calls, not guarantees, and every one is graded when its market settles."

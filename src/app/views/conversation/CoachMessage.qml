@@ -45,6 +45,8 @@ Item {
                 width: stack.width
                 spacing: 5
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     text: point.modelData.text
                     textFormat: Text.PlainText

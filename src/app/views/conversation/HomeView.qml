@@ -92,6 +92,8 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: 250 } }
 
                     Text {
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: "Trending now"
                         text: "TRENDING NOW"
                         font.family: Typo.family
                         font.pixelSize: 11

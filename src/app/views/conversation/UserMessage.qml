@@ -41,6 +41,8 @@ Item {
             color: Colors.surface
             Text {
                 id: words
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 x: 16
                 y: 11
                 width: bubble.width - 32

@@ -60,7 +60,9 @@ PaperPanel {
                 onTextEdited: presenter.address = text
                 onAccepted: presenter.watch()
                 Accessible.name: "Wallet address"
+                Accessible.description: hint.text
                 Text {
+                    id: hint
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter

@@ -43,6 +43,8 @@ Item {
                 Layout.topMargin: 8
 
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: section.chart.axisLeft || ""
                     textFormat: Text.PlainText
                     font: Typo.caption
@@ -50,6 +52,8 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: section.chart.axisRight || ""
                     textFormat: Text.PlainText
                     font: Typo.caption
@@ -115,6 +119,8 @@ Item {
                 }
                 Text {
                     id: ideaText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     x: tag.implicitWidth + 8
                     width: parent.width - x
                     text: section.cost.limitLine || ""

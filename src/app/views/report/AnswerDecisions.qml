@@ -31,6 +31,8 @@ Item {
             spacing: 12
 
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: section.decisions.intro || ""
                 textFormat: Text.PlainText

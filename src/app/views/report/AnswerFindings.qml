@@ -68,6 +68,8 @@ Item {
                             color: tints.color(group.modelData.tint)
                         }
                         Text {
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             text: group.modelData.label
                             textFormat: Text.PlainText
                             font.family: Typo.family

@@ -20,6 +20,8 @@ Item {
     }
     Text {
         id: label
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         x: symbol.implicitWidth + 8
         width: bullet.width - x
         text: bullet.text

@@ -20,6 +20,8 @@ Item {
 
     Text {
         id: title
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         width: 190
         text: meterRow.meter.title
         textFormat: Text.PlainText

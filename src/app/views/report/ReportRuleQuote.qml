@@ -24,6 +24,8 @@ Item {
         spacing: 4
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             text: block.quote
             textFormat: Text.PlainText
@@ -34,6 +36,8 @@ Item {
             color: Colors.muted
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: block.why !== ""
             width: parent.width
             text: block.why

@@ -51,6 +51,8 @@ Column {
                     color: tints.color(modelData.tint)
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: modelData.label + ": " + modelData.count
                     textFormat: Text.PlainText
                     font.family: Typo.figures

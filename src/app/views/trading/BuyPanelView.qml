@@ -64,6 +64,8 @@ TradeFrame {
                     width: (form.width - 8) / 2
                     height: 52
                     text: modelData.title
+                    // Read with the price it shows under the side.
+                    Accessible.name: modelData.price !== "" ? modelData.title + ", " + modelData.price : modelData.title
                     enabled: !controller.placing
                     pressScale: 0.97
                     ringRadius: 12

@@ -71,6 +71,8 @@ Rectangle {
         radius: height / 2
         Text {
             id: chipText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.centerIn: parent
             textFormat: Text.PlainText
             font.family: Typo.figures
@@ -124,16 +126,18 @@ Rectangle {
         }
     }
 
-    // A plain row: the title, then what trails it; the whole row answers clicks.
+    // A plain row: the title, then what trails it; the whole row answers clicks. It is read as its
+    // title and `detail`, the words or figure that trail it.
     component PlainRow: Pressable {
         id: plainRow
         property string title
+        property string detail
         property Component trailing
         Layout.fillWidth: true
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         ringRadius: 6
-        text: title
+        text: detail !== "" ? title + ", " + detail : title
         contentItem: RowLayout {
             spacing: 10
             ElidedText {
@@ -314,6 +318,8 @@ Rectangle {
             border.color: askField.activeFocus ? Colors.accent : "transparent"
             // The field's hint, over it while it is empty.
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 x: askRow.x + askField.x
                 width: askField.width
                 anchors.verticalCenter: parent.verticalCenter
@@ -631,6 +637,7 @@ Rectangle {
                     required property var modelData
                     objectName: "mistakeRow"
                     title: modelData.title
+                    detail: modelData.chip
                     onClicked: popover.menu.show("picks")
                     trailing: Chip {
                         text: mistake.modelData.chip
@@ -654,7 +661,7 @@ Rectangle {
                     implicitWidth: implicitContentWidth + leftPadding + rightPadding
                     implicitHeight: implicitContentHeight + topPadding + bottomPadding
                     Layout.fillWidth: true
-                    text: modelData.title
+                    text: modelData.title + ", " + modelData.chip
                     ringRadius: 6
                     onClicked: popover.menu.openPick(index)
                     contentItem: RowLayout {
@@ -686,6 +693,7 @@ Rectangle {
             PlainRow {
                 objectName: "practiceRow"
                 title: popover.menu.practiceTitle
+                detail: popover.menu.practiceValue
                 onClicked: popover.menu.show("portfolio")
                 trailing: Text {
                     text: popover.menu.practiceValue
@@ -719,6 +727,7 @@ Rectangle {
                     required property var modelData
                     objectName: "tradeRow"
                     title: modelData.title
+                    detail: modelData.amount
                     onClicked: popover.menu.show("whales")
                     trailing: Text {
                         text: trade.modelData.amount
