@@ -96,10 +96,11 @@ RUN_ENV="ONDRIKA_DEMO_SECTION=home" read_window error "$work/unreachable.json" \
     --text "Couldn't load markets." || failed=1
 # Big money: the page's heading and sentence, the copy-trading card's title and its Start, greyed
 # out while no wallet is followed; a large trade read with its amount, the leaderboard's ranks and
-# wallets.
+# wallets. The trade's age counts from the fake world's start, a minute or more before this start
+# on a busy machine.
 RUN_ENV="ONDRIKA_DEMO_SECTION=whales" read_window bigmoney "$work/endpoints.json" \
     --text "Big money" --text "Recent Polymarket trades over" --text "Copy trading" --disabled "Start (practice)" \
-    --text "Will the Fed cut rates in January?, Bought Yes at 38¢ · quietfund · 7 minutes ago, \$20K" \
+    --matching 'Will the Fed cut rates in January\?, Bought Yes at 38¢ · quietfund · [0-9]+ minutes ago, \$20K' \
     --text "Rank 1" --text "0x8c2a…1c3e · \$3.1M traded" || failed=1
 # Portfolio with no practice positions: the tiles' captions and the empty list's sentence.
 RUN_ENV="ONDRIKA_DEMO_SECTION=portfolio" read_window portfolio "$work/endpoints.json" \

@@ -2,10 +2,11 @@
 """Reads the running program's window as a screen reader does, over AT-SPI, and says what a
 screen reader would stumble on, one line a fault; exits 1 when there is any.
 
-  accessible_tree.py --window TITLE [--text WORDS]... [--disabled NAME]... [--checked NAME]...
-                     [--dialog NAME]... [--timeout SECONDS] [--dump]
+  accessible_tree.py --window TITLE [--text WORDS]... [--matching PATTERN]... [--disabled NAME]...
+                     [--checked NAME]... [--dialog NAME]... [--timeout SECONDS] [--dump]
 
-It waits (up to --timeout) for a window titled TITLE whose tree holds every --text, then checks:
+It waits (up to --timeout) for a window titled TITLE whose tree holds every --text and --matching,
+then checks:
 - every control a person can press, type in or choose (buttons, toggles, radio buttons, tabs, check
   boxes, text fields, combo boxes, links, sliders, spin boxes, menu items) and every text (labels,
   headings, paragraphs) in the tree has a name, shown or not: what is not shown stays out of the tree;
@@ -16,9 +17,12 @@ It waits (up to --timeout) for a window titled TITLE whose tree holds every --te
   checked (selected, for tabs), and every one named by --checked is that one;
 - every text shown (labels, headings, paragraphs) says something: its name is neither empty nor only
   digits, signs and punctuation (a piece of a figure, a bare count);
-- every --text is readable: the name or the text of some object holds it.
+- every --text is readable: the name or the text of some object holds it;
+- every --matching is readable: the name or the text of some object holds a match of the regular
+  expression (for what changes as the clock moves, such as "7 minutes ago").
 """
 import argparse
+import re
 import sys
 import time
 import unicodedata
@@ -99,6 +103,15 @@ def readable(nodes, words):
     return any(words in node.name or words in node.text for node in nodes)
 
 
+def readable_matching(nodes, pattern):
+    return any(re.search(pattern, node.name) or re.search(pattern, node.text) for node in nodes)
+
+
+def all_readable(nodes, arguments):
+    return (all(readable(nodes, words) for words in arguments.text)
+            and all(readable_matching(nodes, pattern) for pattern in arguments.matching))
+
+
 def faults_of(tree, arguments):
     nodes = list(every(tree))
     faults = []
@@ -139,6 +152,8 @@ def faults_of(tree, arguments):
         if not any(node.role in DIALOGS and node.showing and node.name == name for node in nodes):
             faults.append(f"no dialog named '{name}' shown")
     faults += [f"not readable as text: '{words}'" for words in arguments.text if not readable(nodes, words)]
+    faults += [f"no readable text matches: '{pattern}'" for pattern in arguments.matching
+               if not readable_matching(nodes, pattern)]
     return faults
 
 
@@ -153,6 +168,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--window", required=True)
     parser.add_argument("--text", action="append", default=[])
+    parser.add_argument("--matching", action="append", default=[])
     parser.add_argument("--disabled", action="append", default=[])
     parser.add_argument("--checked", action="append", default=[])
     parser.add_argument("--dialog", action="append", default=[])
@@ -170,7 +186,7 @@ def main():
             except Exception as error:  # the tree changed under the walk: read it again
                 print(f"(read again: {error})", file=sys.stderr)
                 tree = None
-        if tree is not None and all(readable(list(every(tree)), words) for words in arguments.text):
+        if tree is not None and all_readable(list(every(tree)), arguments):
             break
         if time.monotonic() > deadline:
             break

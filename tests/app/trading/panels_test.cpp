@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/presenters/trading/buy_panel.h"
 #include "app/shell/shell_module.h"
 #include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
@@ -96,6 +98,25 @@ TEST_F(TradingPanels, returnBuysOnlyWhileBuyIsEnabledAndThenChoosesDone) {
     screen->key(Qt::Key_Return);
     screen->settle();
     EXPECT_FALSE(state().buying()) << "Return is Done on a filled result";
+}
+
+// A side chosen from the keyboard keeps the keyboard, also once its live price arrives: the side
+// options are brought up to date, not made again (a new option would not hold the focus).
+TEST_F(TradingPanels, aSideChosenFromTheKeyboardKeepsTheKeyboardAsItsPriceArrives) {
+    state().openBuy(newestMarket(), 0);
+    auto screen = load();
+    auto* panel = qobject_cast<BuyPanel*>(screen->find(QStringLiteral("buyPanelView")).property("panel").value<QObject*>());
+    ASSERT_NE(panel, nullptr);
+    waitFor([&] { return !panel->reading(); });
+    const QPointer<QQuickItem> noSide = &screen->find(QStringLiteral("side1"));
+    noSide->forceActiveFocus(Qt::TabFocusReason);
+    screen->key(Qt::Key_Space);
+    ASSERT_TRUE(noSide) << "the option pressed was made again";
+    waitFor([&] { return !panel->reading(); });
+    screen->settle();
+    ASSERT_TRUE(noSide) << "the option was made again as the panel changed";
+    EXPECT_TRUE(noSide->property("selected").toBool());
+    EXPECT_EQ(screen->window().activeFocusItem(), noSide.data());
 }
 
 TEST_F(TradingPanels, anAmountOfLettersSaysWhyBuyIsOffUnderTheField) {

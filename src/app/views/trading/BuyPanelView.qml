@@ -54,12 +54,14 @@ TradeFrame {
             spacing: 8
             Accessible.role: Accessible.Grouping
             Accessible.name: "Side"
+            // By count, so that a price or choice that changes updates the two options in place:
+            // made again, they would drop the keyboard's focus from the one just pressed.
             Repeater {
-                model: controller.sides
+                model: controller.sides.length
                 Option {
                     id: sideButton
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: controller.sides[index] ?? { title: "", price: "", selected: false }
                     objectName: "side" + index
                     width: (form.width - 8) / 2
                     height: 52
