@@ -13,10 +13,10 @@
 //    95th percentile of the frames (goal: under 16.7 ms, a frame a refresh), the slowest and the
 //    median;
 //  - what one card costs: its objects and text items, and building and drawing it on its own.
-// The window runs as the program's does: its engine has the window's incubation controller (the
-// program's application engine installs it), and between frames, 60 a second, the event loop
-// idles until the next frame is due, so the grid's cards just outside the view are built in that
-// idle time as on a screen someone looks at. A frame counts from the moment it was due to the
+// The window runs as the program's does: its engine has the program's incubation controller,
+// which builds in short slices, and between frames, 60 a second, the event loop idles until the
+// next frame is due, so the grid's cards just outside the view are built in that idle time as on
+// a screen someone looks at. A frame counts from the moment it was due to the
 // moment it was drawn: idle-time work that overran into it counts as part of it. Beside each wall
 // figure the GUI thread's own CPU time, since the machine is shared.
 #include <QtCore/QElapsedTimer>
@@ -46,6 +46,7 @@
 
 #include "app/design/animation_stepper.h"
 #include "app/design/palette.h"
+#include "app/design/sliced_incubation.h"
 #include "app/shell/shell_module.h"
 #include "app/state/app_state.h"
 #include "app/presenters/browse/explore_presenter.h"
@@ -112,8 +113,8 @@ double steadyMilliseconds() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The steps in which the window's incubation controller builds cards ahead between frames (each
-// a timer event it receives): the last one's end and CPU, and the largest.
+// The steps in which the incubation controller builds cards ahead between frames (each a timer
+// event it receives): the last one's end and CPU, and the largest.
 struct IncubationStep {
     double end = 0;  // steady milliseconds
     double cpu = 0;
@@ -408,9 +409,10 @@ int main(int argc, char** argv) {
     ondrika::AnimationStepper stepper;
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Ondrika/Views/browse/ExploreView.qml")));
     QQuickWindow window;
-    // As in the program, whose application engine gives its main window's controller to the engine.
-    engine.setIncubationController(window.incubationController());
-    IncubationSteps::watch(dynamic_cast<QObject*>(window.incubationController()));
+    // As in the program, whose application engine builds in slices.
+    ondrika::SlicedIncubation incubation;
+    engine.setIncubationController(&incubation);
+    IncubationSteps::watch(&incubation);
     window.resize(1280, 860);
     window.setColor(ondrika::PaletteTokens::canvas());
     if (!component.isReady()) {

@@ -16,6 +16,7 @@
 
 #include "app/design/brand_icon.h"
 #include "app/design/desktop_opener.h"
+#include "app/design/sliced_incubation.h"
 #include "app/design/type_faces.h"
 #include "app/harness/snapshots.h"
 #include "app/shell/engine_memory.h"
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
     });
 
     QQmlApplicationEngine engine;
+    // What the screens build asynchronously is built in short slices, so that no frame waits long
+    // for it; the main window then keeps this controller rather than installing its own.
+    SlicedIncubation incubation;
+    engine.setIncubationController(&incubation);
     addShellModule(engine);
     engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&shell)},
                                  {QStringLiteral("opener"), QVariant::fromValue<QObject*>(&opener)}});

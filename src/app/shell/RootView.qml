@@ -40,8 +40,10 @@ Item {
     }
     function takeLostFocus() {
         const screen = screens.count > 0 ? screens.itemAt(0) : null
-        // While a panel is up or leaving, the keyboard is the panel's, then its opener's.
-        if (!screen || !screen.item || behindModal || aiPopoverOpen || panels.count > 0)
+        // While a panel is up or leaving, the keyboard is the panel's, then its opener's. A window
+        // that is not active has lost nothing: given to a field there, the keyboard would only
+        // blink its cursor behind other windows or in the tray, and the window gives it back itself.
+        if (!screen || !screen.item || behindModal || aiPopoverOpen || panels.count > 0 || !Window.active)
             return
         const focused = Window.activeFocusItem
         // Lost: on nothing, on the window or the screen's loader (which Qt gives it when what held

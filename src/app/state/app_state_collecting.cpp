@@ -15,6 +15,7 @@
 #include "app/state/app_state.h"
 #include "app/state/collect_wording.h"
 #include "app/state/off_thread.h"
+#include "core/collect/redeem_positions.h"
 #include "core/collect/redeem_wording.h"
 
 namespace ondrika {

@@ -1,6 +1,6 @@
 #include "app/state/collect_wording.h"
 
-#include "core/collect/redeem_wording.h"
+#include "core/collect/redeem_positions.h"
 
 namespace ondrika::CollectWording {
 

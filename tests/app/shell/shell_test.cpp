@@ -5,6 +5,8 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtGui/QWindow>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -13,6 +15,7 @@
 #include <QtTest/QTest>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -576,6 +579,40 @@ TEST_F(Shell, theOnboardingSheetKeepsTheKeyboardFromAFieldBehindItThatAsksForIt)
     EXPECT_FALSE(state().showOnboarding());
     EXPECT_TRUE(state().settings().onboardingDone) << "Return pressed Start";
     EXPECT_FALSE(state().live()) << "nothing was analysed";
+    screen->hide();
+}
+
+// A window that is not active gives the keyboard to none of its fields, even when the page judges
+// its focus lost (as it does when the window goes behind another application's or to the tray):
+// a focused field would blink its text cursor there, waking the program twice a second. Active
+// again, it has its field back.
+TEST_F(Shell, aWindowThatIsNotActiveFocusesNothingUntilItIsActiveAgain) {
+    state().setShowOnboarding(false);
+    state().setRoute(Route::home());
+    const auto screen = load();
+    screen->show();
+    screen->settle();
+    QQuickItem& field = screen->find(QStringLiteral("questionField"));
+    ASSERT_TRUE(eventually([&] { return field.hasActiveFocus(); }));
+
+    // Another window takes the keyboard and goes: no window of the program has it now, as when
+    // another application's window is in front.
+    auto other = std::make_unique<QWindow>();
+    other->resize(200, 100);
+    other->show();
+    other->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    other.reset();
+    screen->settle();
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+    QMetaObject::invokeMethod(&screen->root(), "takeLostFocus");
+    screen->settle();
+    EXPECT_EQ(screen->window().activeFocusItem(), nullptr);
+    EXPECT_FALSE(field.hasActiveFocus());
+
+    screen->window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen->window()));
+    EXPECT_TRUE(eventually([&] { return field.hasActiveFocus(); }));
     screen->hide();
 }
 

@@ -20,7 +20,12 @@ namespace {
 QString copyCardText(const std::string& text) { return QString::fromStdString(text); }
 
 // Whole dollars, grouped as every figure is: "$1,000".
-std::string copyCardDollars(double amount) { return "$" + Fmt::number(amount, 0); }
+// Appended, not `"$" + …`: g++ 12 at -O3 wrongly warns (-Wrestrict) about that form here.
+std::string copyCardDollars(double amount) {
+    std::string text = "$";
+    text += Fmt::number(amount, 0);
+    return text;
+}
 
 }  // namespace
 

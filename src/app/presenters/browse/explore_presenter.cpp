@@ -257,10 +257,9 @@ void ExplorePresenter::rebuildCards() {
         if (kept_.size() > keptCards) kept_.clear();
     }
     for (std::size_t position = 0; position < shown; ++position) {
-        QVariantMap card = cardOf(items_[position], now, locale);
         // The first nine come in one after another; the rest at once.
-        card.insert("delay", position < 9 ? 0.05 * static_cast<double>(position + 1) : 0.0);
-        cards_.append(card);
+        const double delay = position < 9 ? 0.05 * static_cast<double>(position + 1) : 0.0;
+        cards_.append(cardOf(items_[position], delay, now, locale));
     }
 
     const bool loading = state_ && state_->marketsLoading() && state_->markets().empty();
@@ -296,7 +295,7 @@ std::vector<ExploreItem> ExplorePresenter::itemsOf(std::vector<Market> found) {
     return items;
 }
 
-QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, TimePoint now, const std::string& locale) {
+QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, double delay, TimePoint now, const std::string& locale) {
     std::string key = item.id();
     for (const auto& market : item.markets) key.append("\n").append(market.id());
     const bool event = item.kind == ExploreItem::Kind::event;
@@ -312,11 +311,16 @@ QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, TimePoint now, con
             kept.metaAt = now;
         }
         kept.topic = kept.topic || topic;
+        // Written only when the card moved to another place among the first nine: a card in the
+        // same place is handed on as it is, not copied to be changed.
+        const auto keptDelay = kept.card.constFind("delay");
+        if (keptDelay == kept.card.constEnd() || keptDelay->toDouble() != delay) kept.card.insert("delay", delay);
         return kept.card;
     }
     QVariantMap card = event ? barsMap(ExploreCards::barsCard(item.title, item.markets, now, locale))
                              : ringMap(ExploreCards::ringCard(item.markets.front(), now, locale));
     card.insert("id", text(item.id()));
+    card.insert("delay", delay);
     kept_.insert_or_assign(std::move(key), KeptCard{item, card, now, topic});
     return card;
 }

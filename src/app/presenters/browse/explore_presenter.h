@@ -120,8 +120,8 @@ private:
     void changeSearch(const QString& search, bool typed);
     std::optional<Venue> chosenVenue() const;
     ExploreTopic chosenTopic() const;
-    // An item's card, from the kept cards when its item is unchanged.
-    QVariantMap cardOf(const ExploreItem& item, TimePoint now, const std::string& locale);
+    // An item's card with its delay, from the kept cards when its item is unchanged.
+    QVariantMap cardOf(const ExploreItem& item, double delay, TimePoint now, const std::string& locale);
 
     // The items of a search's matches, from the kept groupings when the same markets matched.
     std::vector<ExploreItem> itemsOf(std::vector<Market> found);
