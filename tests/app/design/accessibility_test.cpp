@@ -59,20 +59,24 @@ bool readWhole(const testing::RegisteredScreen& screen) {
     return whole.contains(screen.name);
 }
 
-TEST_P(AccessibleScreens, canBeReadByAScreenReader) {
+// One build of the screen serves both walks: a screen reader's over the screen as loaded, then the
+// keyboard's once its window is shown (keys reach a shown window only).
+TEST_P(AccessibleScreens, canBeReadByAScreenReaderAndTabbedThroughInReadingOrder) {
     const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam());
-    const QStringList faults =
-        testing::accessibilityFaults(loaded.screen->root(), readWhole(GetParam()) ? testing::TextsRead::every : testing::TextsRead::named);
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
-}
-
-TEST_P(AccessibleScreens, tabGoesThroughEveryControlInReadingOrder) {
-    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam());
-    loaded.screen->show();
-    loaded.screen->settle();
-    const QStringList faults = testing::tabOrderFaults(*loaded.screen);
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
-    loaded.screen->hide();
+    {
+        SCOPED_TRACE("read by a screen reader");
+        const QStringList faults =
+            testing::accessibilityFaults(loaded.screen->root(), readWhole(GetParam()) ? testing::TextsRead::every : testing::TextsRead::named);
+        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    {
+        SCOPED_TRACE("Tab and Shift+Tab");
+        loaded.screen->show();
+        loaded.screen->settle();
+        const QStringList faults = testing::tabOrderFaults(*loaded.screen);
+        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
+        loaded.screen->hide();
+    }
 }
 
 // The kit's buttons as a screen reader meets them: what each is, its state, and its action.
