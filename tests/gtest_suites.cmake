@@ -14,14 +14,16 @@ set(ONDRIKA_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 # ondrika_add_gtests(<target> PREFIX <prefix> ENVIRONMENT <list>
 #                    [FILTER -<excluded>:<excluded>...] [DISCOVERY_TIMEOUT <seconds>]
-#                    [TEST_TIMEOUT <seconds>] [PROPERTIES <name> <value>...])
+#                    [TEST_TIMEOUT <seconds>] [SPLIT <suite>=<parts>...] [PROPERTIES <name> <value>...])
 # ENVIRONMENT reaches every test whole. FILTER only excludes: those tests never run here.
 # TEST_TIMEOUT is what one test may take (ctest's --timeout when not given); a suite gets that for
-# its first test and SUITE_SECONDS_PER_TEST more for each further one. PROPERTIES (single values)
+# its first test and SUITE_SECONDS_PER_TEST more for each further one. SPLIT runs a long suite as
+# that many ctest tests ("<suite>/1of3"...), each a share of its tests dealt out in turn (GoogleTest's
+# own sharding), so that a run on many cores takes them side by side. PROPERTIES (single values)
 # go to every ctest test as they are.
 function(ondrika_add_gtests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
-    "PREFIX;FILTER;DISCOVERY_TIMEOUT;TEST_TIMEOUT" "ENVIRONMENT;PROPERTIES")
+    "PREFIX;FILTER;DISCOVERY_TIMEOUT;TEST_TIMEOUT" "ENVIRONMENT;SPLIT;PROPERTIES")
   if(NOT arg_DISCOVERY_TIMEOUT)
     set(arg_DISCOVERY_TIMEOUT 60)
   endif()
@@ -43,6 +45,7 @@ function(ondrika_add_gtests target)
     "set(discovery_timeout [==[${arg_DISCOVERY_TIMEOUT}]==])\n"
     "set(test_timeout [==[${arg_TEST_TIMEOUT}]==])\n"
     "set(environment [==[${environment}]==])\n"
+    "set(split [==[${arg_SPLIT}]==])\n"
     "set(properties [==[${arg_PROPERTIES}]==])\n")
   file(WRITE "${base}_settings.cmake" "${settings}")
   # Their digest is on the command line, so that changed settings make the build write the ctest
@@ -131,29 +134,51 @@ set(all_skipped "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, li
 
 set(script)
 set(names)
-foreach(suite IN LISTS suites)
-  set(count ${count_${suite}})
-  set(name "${prefix}${suite}")
-  quoted(command ${emulator} "${EXECUTABLE}" "--gtest_filter=${suite}.*${filter}")
-  string(APPEND script "add_test([==[${name}]==]${command})\n")
-  if(count EQUAL 0)
-    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
-    set(count 1)
+# The parts each split suite runs as.
+foreach(entry IN LISTS split)
+  if(NOT entry MATCHES "^([A-Za-z0-9_/]+)=([1-9][0-9]*)$")
+    message(FATAL_ERROR "SPLIT takes <suite>=<parts>, not ${entry}")
   endif()
-  math(EXPR timeout "${test_timeout} + (${count} - 1) * ${SUITE_SECONDS_PER_TEST}")
-  quoted(values
-    WORKING_DIRECTORY "${working_directory}"
-    TIMEOUT ${timeout}
-    # ctest starts the costliest tests first, so the longest suites do not end the run alone.
-    COST ${count}
-    SKIP_REGULAR_EXPRESSION "${all_skipped}")
-  # The environment is one value, whatever semicolons it holds.
-  string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES${values} ENVIRONMENT [==[${environment}]==]")
-  foreach(value IN LISTS properties)
-    string(APPEND script " [==[${value}]==]")
+  set(parts_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+
+foreach(suite IN LISTS suites)
+  set(parts 1)
+  if(DEFINED parts_${suite})
+    set(parts ${parts_${suite}})
+  endif()
+  quoted(command ${emulator} "${EXECUTABLE}" "--gtest_filter=${suite}.*${filter}")
+  foreach(part RANGE 1 ${parts})
+    set(count ${count_${suite}})
+    set(name "${prefix}${suite}")
+    set(part_environment "${environment}")
+    if(parts GREATER 1)
+      string(APPEND name "/${part}of${parts}")
+      math(EXPR index "${part} - 1")
+      list(APPEND part_environment "GTEST_TOTAL_SHARDS=${parts}" "GTEST_SHARD_INDEX=${index}")
+      # Dealt out in turn, a part holds at most this many of the suite's tests.
+      math(EXPR count "(${count} + ${parts} - 1) / ${parts}")
+    endif()
+    string(APPEND script "add_test([==[${name}]==]${command})\n")
+    if(count EQUAL 0)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
+      set(count 1)
+    endif()
+    math(EXPR timeout "${test_timeout} + (${count} - 1) * ${SUITE_SECONDS_PER_TEST}")
+    quoted(values
+      WORKING_DIRECTORY "${working_directory}"
+      TIMEOUT ${timeout}
+      # ctest starts the costliest tests first, so the longest suites do not end the run alone.
+      COST ${count}
+      SKIP_REGULAR_EXPRESSION "${all_skipped}")
+    # The environment is one value, whatever semicolons it holds.
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES${values} ENVIRONMENT [==[${part_environment}]==]")
+    foreach(value IN LISTS properties)
+      string(APPEND script " [==[${value}]==]")
+    endforeach()
+    string(APPEND script ")\n")
+    list(APPEND names "${name}")
   endforeach()
-  string(APPEND script ")\n")
-  list(APPEND names "${name}")
 endforeach()
 quoted(names_text ${names})
 string(APPEND script "set(${target}_TESTS${names_text})\n")
