@@ -33,10 +33,10 @@ using testing::ScreenReaderListening;
 
 class AccessibleScreens : public ::testing::TestWithParam<testing::RegisteredScreen> {
 protected:
-    static void SetUpTestSuite() {
-        QQmlEngine engine;
-        addShellModule(engine);
-    }
+    // One engine for the whole suite: each screen loads only the types the screens before it did not.
+    static void SetUpTestSuite() { engine = testing::screensEngine(); }
+    static void TearDownTestSuite() { engine.reset(); }
+    static inline std::unique_ptr<QQmlEngine> engine;
     ScreenReaderListening listening;
 };
 
@@ -62,7 +62,7 @@ bool readWhole(const testing::RegisteredScreen& screen) {
 // One build of the screen serves both walks: a screen reader's over the screen as loaded, then the
 // keyboard's once its window is shown (keys reach a shown window only).
 TEST_P(AccessibleScreens, canBeReadByAScreenReaderAndTabbedThroughInReadingOrder) {
-    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam());
+    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam(), *engine);
     {
         SCOPED_TRACE("read by a screen reader");
         const QStringList faults =

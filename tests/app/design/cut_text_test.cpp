@@ -5,6 +5,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
+#include <memory>
 #include <ostream>
 
 #include "app/shell/shell_module.h"
@@ -20,14 +21,14 @@ namespace {
 
 class CutTextScreens : public ::testing::TestWithParam<testing::RegisteredScreen> {
 protected:
-    static void SetUpTestSuite() {
-        QQmlEngine engine;
-        addShellModule(engine);
-    }
+    // One engine for the whole suite: each screen loads only the types the screens before it did not.
+    static void SetUpTestSuite() { engine = testing::screensEngine(); }
+    static void TearDownTestSuite() { engine.reset(); }
+    static inline std::unique_ptr<QQmlEngine> engine;
 };
 
 TEST_P(CutTextScreens, cutLinesStillGiveTheirWholeText) {
-    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam());
+    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(GetParam(), *engine);
     loaded.screen->show();  // the pointer reaches a shown window only
     loaded.screen->settle();
     const QStringList faults = testing::cutTextFaults(*loaded.screen);

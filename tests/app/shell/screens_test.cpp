@@ -8,6 +8,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 
 #include "app/shell/shell_module.h"
@@ -29,15 +30,15 @@ namespace {
 
 class Screens : public ::testing::TestWithParam<testing::RegisteredScreen> {
 protected:
-    static void SetUpTestSuite() {
-        QQmlEngine engine;
-        addShellModule(engine);
-    }
+    // One engine for the whole suite: each screen loads only the types the screens before it did not.
+    static void SetUpTestSuite() { engine = testing::screensEngine(); }
+    static void TearDownTestSuite() { engine.reset(); }
+    static inline std::unique_ptr<QQmlEngine> engine;
 };
 
 TEST_P(Screens, loadWithoutAWarningAndAreNotBlank) {
     const auto& screen = GetParam();
-    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(screen);
+    const testing::LoadedRegisteredScreen loaded = testing::loadRegisteredScreen(screen, *engine);
     const QImage image = loaded.screen->render();
     EXPECT_EQ(image.size(), screen.size);
     EXPECT_FALSE(testing::isBlank(image));

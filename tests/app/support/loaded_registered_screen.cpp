@@ -1,12 +1,18 @@
 #include "app/support/loaded_registered_screen.h"
 
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
 #include <cctype>
 
+#include "app/pieces/pieces_module.h"
+#include "app/shell/shell_module.h"
+
 namespace ondrika::testing {
 
-LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen) {
+namespace {
+
+LoadedRegisteredScreen loadIn(const RegisteredScreen& screen, QQmlEngine* engine) {
     LoadedRegisteredScreen loaded;
     QVariantMap properties = screen.properties;
     if (!screen.fixture.isEmpty()) {
@@ -15,7 +21,8 @@ LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen) {
         if (screen.prepare) screen.prepare(loaded.fixture->state());
         properties.insert(QStringLiteral("shell"), QVariant::fromValue(&loaded.fixture->shell()));
     }
-    loaded.screen = std::make_unique<LoadedScreen>(screen.source, screen.size, properties);
+    loaded.screen = engine ? std::make_unique<LoadedScreen>(*engine, screen.source, screen.size, properties)
+                           : std::make_unique<LoadedScreen>(screen.source, screen.size, properties);
     if (screen.drive) screen.drive(loaded.screen->root());
     loaded.screen->settle();
     // What the screen loads by itself comes off the GUI thread at its own pace: its checks walk it
@@ -26,6 +33,23 @@ LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen) {
         loaded.screen->settle();
     }
     return loaded;
+}
+
+}  // namespace
+
+LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen) {
+    return loadIn(screen, nullptr);
+}
+
+LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen, QQmlEngine& engine) {
+    return loadIn(screen, &engine);
+}
+
+std::unique_ptr<QQmlEngine> screensEngine() {
+    auto engine = std::make_unique<QQmlEngine>();
+    addShellModule(*engine);
+    addPiecesModule(*engine);
+    return engine;
 }
 
 std::string testNameOf(const RegisteredScreen& screen) {

@@ -7,6 +7,8 @@
 #include "app/support/loaded_screen.h"
 #include "app/support/screens.h"
 
+class QQmlEngine;
+
 namespace ondrika::testing {
 
 // A registered screen loaded as `make screens` loads it: over a fresh copy of its fixture (if it
@@ -17,6 +19,11 @@ struct LoadedRegisteredScreen {
     std::unique_ptr<LoadedScreen> screen;
 };
 LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen);
+// The same in `engine` (see screensEngine), which outlives the screen.
+LoadedRegisteredScreen loadRegisteredScreen(const RegisteredScreen& screen, QQmlEngine& engine);
+// An engine with the shell's modules and the shared pieces, for a suite that loads screen after
+// screen: each loads only the types the screens before it did not.
+std::unique_ptr<QQmlEngine> screensEngine();
 // The screen's name as a test's name: letters and digits, "_" for anything else.
 std::string testNameOf(const RegisteredScreen& screen);
 

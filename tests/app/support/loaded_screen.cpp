@@ -11,6 +11,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <optional>
 #include <stdexcept>
 
 #include "app/design/animation_stepper.h"
@@ -22,22 +23,33 @@
 namespace ondrika::testing {
 
 struct LoadedScreen::State {
+    explicit State(QQmlEngine* shared) : engine(shared ? *shared : ownEngine.emplace()) {
+        if (!shared) addPiecesModule(engine);
+    }
+
     WarningTrap trap;           // first in, last out: it sees the teardown too
     AnimationStepper stepper;
-    QQmlEngine engine;
+    std::optional<QQmlEngine> ownEngine;
+    QQmlEngine& engine;
     QQuickWindow window;
     std::unique_ptr<QObject> object;
     QQuickItem* root = nullptr;
 };
 
 LoadedScreen::LoadedScreen(const QUrl& source, QSize size, const QVariantMap& properties)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_unique<State>(nullptr)) {
+    state_->window.resize(size);
+    load(nullptr, source, properties);
+}
+
+LoadedScreen::LoadedScreen(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMap& properties)
+    : state_(std::make_unique<State>(&engine)) {
     state_->window.resize(size);
     load(nullptr, source, properties);
 }
 
 LoadedScreen::LoadedScreen(const QByteArray& qml, QSize size, const QVariantMap& properties)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_unique<State>(nullptr)) {
     state_->window.resize(size);
     load(&qml, QUrl(), properties);
 }
@@ -53,7 +65,6 @@ LoadedScreen::~LoadedScreen() {
 }
 
 void LoadedScreen::load(const QByteArray* qml, const QUrl& source, const QVariantMap& properties) {
-    addPiecesModule(state_->engine);
     QQmlComponent component(&state_->engine);
     if (qml) {
         const QByteArray text = "import QtQuick\nimport QtQuick.Layouts\nimport Ondrika.Design\nimport Ondrika.Pieces\n" + *qml;

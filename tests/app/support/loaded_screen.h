@@ -29,6 +29,10 @@ namespace ondrika::testing {
 class LoadedScreen {
 public:
     LoadedScreen(const QUrl& source, QSize size, const QVariantMap& properties = {});
+    // In `engine`, which outlives the screen and has the design kit and the shared pieces: the
+    // types loaded for the screens before it are not loaded again. Its singletons keep what
+    // earlier screens set on them.
+    LoadedScreen(QQmlEngine& engine, const QUrl& source, QSize size, const QVariantMap& properties = {});
     // Inline QML under the imports QtQuick, QtQuick.Layouts, Ondrika.Design and Ondrika.Pieces.
     LoadedScreen(const QByteArray& qml, QSize size, const QVariantMap& properties = {});
     ~LoadedScreen();
