@@ -150,6 +150,11 @@ foreach(suite IN LISTS suites)
   quoted(command ${emulator} "${EXECUTABLE}" "--gtest_filter=${suite}.*${filter}")
   foreach(part RANGE 1 ${parts})
     set(count ${count_${suite}})
+    # A part of a long suite is started as early as the whole suite would be.
+    set(cost ${count})
+    if(cost EQUAL 0)
+      set(cost 1)
+    endif()
     set(name "${prefix}${suite}")
     set(part_environment "${environment}")
     if(parts GREATER 1)
@@ -169,7 +174,7 @@ foreach(suite IN LISTS suites)
       WORKING_DIRECTORY "${working_directory}"
       TIMEOUT ${timeout}
       # ctest starts the costliest tests first, so the longest suites do not end the run alone.
-      COST ${count}
+      COST ${cost}
       SKIP_REGULAR_EXPRESSION "${all_skipped}")
     # The environment is one value, whatever semicolons it holds.
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES${values} ENVIRONMENT [==[${part_environment}]==]")
