@@ -85,6 +85,7 @@ Item {
             required property string leadName
             required property var outcomes         // ring: [{name, percent, tone}]
             required property string costLine
+            required property string spoken        // ring: what a screen reader says of the card
             required property var rungs            // bars: [{market, label, percent, help, height, startHeight, tone}]
             required property string badge
             required property string changeLabel
