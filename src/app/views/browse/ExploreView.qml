@@ -441,6 +441,8 @@ Item {
             width: button ? button.width : 0
             height: button ? button.height : 0
             visible: rung !== null
+            // Hidden, it would still stand in the screen reader's tree as a button with no name.
+            Accessible.ignored: !visible
             Accessible.role: Accessible.Button
             Accessible.name: rung ? rung.label + " " + rung.percent : ""
             Accessible.description: rung ? rung.help : ""
