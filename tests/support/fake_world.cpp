@@ -24,6 +24,23 @@ std::vector<Json> list(const Json& object, const char* key) {
     return items.is_array() ? items.get<std::vector<Json>>() : std::vector<Json>{};
 }
 
+// The events as the venue serves them: each with the full records of its markets, which the
+// fixture writes once, in its market list, each naming its event.
+std::vector<Json> eventsWithMarkets(const Json& fixture) {
+    std::vector<Json> events = list(fixture, "events");
+    for (auto& event : events) {
+        if (event.contains("markets")) continue;
+        Json markets = Json::array();
+        for (const auto& market : member(fixture, "markets")) {
+            for (const auto& owner : member(market, "events")) {
+                if (owner.value("slug", "") == event.value("slug", "")) markets.push_back(market);
+            }
+        }
+        event["markets"] = std::move(markets);
+    }
+    return events;
+}
+
 FakeReply worldReply(const Json& body, int status = 200) { return FakeReply::json(body.dump(), status); }
 FakeReply unavailable() { return FakeReply::text("Service Unavailable", 503); }
 
@@ -296,7 +313,7 @@ std::string FakeWorld::expand(std::string text, TimePoint now, const std::string
 void FakeWorld::loadPolymarket() {
     const Json fixture = load("polymarket.json");
     polymarket_.setMarkets(list(fixture, "markets"));
-    polymarket_.setEvents(list(fixture, "events"));
+    polymarket_.setEvents(eventsWithMarkets(fixture));
     polymarket_.setTrades(list(fixture, "trades"));
     polymarket_.setPositions(list(fixture, "positions"));
     // ---- Big money: the week's profit leaderboard

@@ -9,6 +9,7 @@
 #include "core/trading/eth_encoding.h"
 #include "core/trading/redeem_error.h"
 #include "core/util/encoding.h"
+#include "core/util/figures.h"
 #include "core/util/text.h"
 
 namespace ondrika::Redeem {
@@ -75,17 +76,6 @@ std::string pageURL(const std::string& base, const std::string& wallet, const st
                       std::to_string(pageLimit);
     if (cursor) url += "&cursor=" + percentEncodeQueryValue(*cursor);
     return url;
-}
-
-std::string groupedThousands(std::uint64_t value) {
-    // Built front to back: inserting into the digits trips a false alarm of g++ 12 at -O3.
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
 }
 
 }  // namespace
@@ -187,7 +177,7 @@ std::string money(double amount) {
     const auto whole = static_cast<std::uint64_t>(cents);
     // A loss carries the minus sign U+2212, as every signed figure on screen does; one that rounds
     // to no cents carries none.
-    return fmt::format("{}${}.{:02d}", amount < 0 && whole > 0 ? "\u2212" : "", groupedThousands(whole / 100),
+    return fmt::format("{}${}.{:02d}", amount < 0 && whole > 0 ? "\u2212" : "", Figures::groupThousands(std::to_string(whole / 100)),
                        whole % 100);
 }
 

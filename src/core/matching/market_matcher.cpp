@@ -318,7 +318,17 @@ std::set<int> days(std::string_view text) { return daysOf(dayMatches(text, Text:
 
 std::set<double> dateFreeNumbers(std::string_view text) {
     if (!hasDigit(text)) return {};
-    return dateFreeNumbers(text, dayMatches(text, Text::fold(text)));
+    // Browsing reads an event's levels from its questions again and again (grouping its markets,
+    // ordering them, choosing a card's bars), each time through the date patterns: the answers for
+    // the questions seen last are kept, a set per thread.
+    thread_local std::unordered_map<std::string, std::set<double>> seen;
+    constexpr std::size_t seenAtMost = 4096;
+    const std::string key(text);
+    if (const auto found = seen.find(key); found != seen.end()) return found->second;
+    auto result = dateFreeNumbers(text, dayMatches(text, Text::fold(text)));
+    if (seen.size() >= seenAtMost) seen.clear();
+    seen.emplace(key, result);
+    return result;
 }
 
 std::optional<double> threshold(std::string_view text) {

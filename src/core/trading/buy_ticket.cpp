@@ -9,6 +9,7 @@
 #include "core/trading/paper_ledger.h"
 #include "core/trading/polymarket_trader.h"
 #include "core/trading/ticket_rounding.h"
+#include "core/util/figures.h"
 #include "core/util/json_records.h"
 
 namespace ondrika {
@@ -21,6 +22,12 @@ std::optional<BuyAmountMode> buyAmountMode(std::string_view raw) {
     return json::caseOf(raw, allBuyAmountModes, [](BuyAmountMode mode) { return rawValue(mode); });
 }
 
+namespace {
+
+std::string dollars(double amount) { return "$" + Figures::grouped(amount, 2); }
+
+}  // namespace
+
 std::string BuyProblem::message() const {
     switch (kind) {
     case Kind::noSeller: return "No one is selling this side right now.";
@@ -29,10 +36,10 @@ std::string BuyProblem::message() const {
                ", the most this analysis says it's worth. The order wouldn't fill.";
     case Kind::underOneDollar: return "Polymarket's smallest order is $1.";
     case Kind::belowMinimum:
-        return fmt::sprintf("Polymarket's minimum here is %s shares (about $%.2f).", BuyTicket::number(first), second);
-    case Kind::paperCash: return fmt::sprintf("You have $%.2f of practice money left.", first);
-    case Kind::overLimit: return fmt::sprintf("That's over your $%s per-trade limit.", BuyTicket::number(first));
-    case Kind::insufficient: return fmt::sprintf("You have $%.2f on Polymarket. That's $%.2f short.", first, second);
+        return "Polymarket's minimum here is " + BuyTicket::number(first) + " shares (about " + dollars(second) + ").";
+    case Kind::paperCash: return "You have " + dollars(first) + " of practice money left.";
+    case Kind::overLimit: return "That's over your $" + BuyTicket::number(first) + " per-trade limit.";
+    case Kind::insufficient: return "You have " + dollars(first) + " on Polymarket. That's " + dollars(second) + " short.";
     }
     return "";
 }
@@ -49,7 +56,7 @@ std::string cents(double price) {
 }
 
 std::string number(double value) {
-    return std::abs(value - std::round(value)) <= 0.005 ? fmt::sprintf("%.0f", value) : fmt::sprintf("%.2f", value);
+    return Figures::grouped(value, std::abs(value - std::round(value)) <= 0.005 ? 0 : 2);
 }
 
 std::string website(const Endpoints& endpoints) {

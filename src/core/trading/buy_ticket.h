@@ -100,7 +100,7 @@ int sharePrecision(double tick);
 
 // "53.5¢", "50¢": whole cents when within 0.05 of them, else one decimal.
 std::string cents(double price);
-// "5", "4.50": no decimals when within 0.005 of a whole number, else two.
+// "5", "4.50", "1,500": no decimals when within 0.005 of a whole number, else two; thousands grouped.
 std::string number(double value);
 // The venue's website as sentences name it ("polymarket.com").
 std::string website(const Endpoints& endpoints = Endpoints());

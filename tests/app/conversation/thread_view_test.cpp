@@ -104,17 +104,28 @@ TEST_F(ThreadView, aLongQuestionShowsItsFirstLinesUntilShowAll) {
 }
 
 TEST_F(ThreadView, didYouMeanRowsStartAFreshAnalysis) {
+    // Copies: the run's report goes first in the history and moves the older reports down.
+    const Market first = fixture.state().reports()[0].market;
+    const Market second = fixture.state().reports()[1].market;
     LiveAnalysis live;
     live.prompt = "bitcoin 150k";
     live.error = "I couldn't find an open market matching that.";
-    live.suggestions = {fixture.state().reports()[0].market, fixture.state().reports()[1].market};
+    live.suggestions = {first, second};
     fixture.state().setLive(live);
     const auto screen = load();
     const auto rows = shown(*screen, "suggestionRow");
     ASSERT_EQ(rows.size(), 2);
     screen->click(*rows[1]);
-    ASSERT_TRUE(fixture.state().live());
-    EXPECT_EQ(fixture.state().live()->market, fixture.state().reports()[1].market);
+    // However soon the run ends, it is the second row's market's, from the question to the report.
+    FixtureState::settleWork();
+    const auto& run = fixture.state().live();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->prompt, second.question);
+    EXPECT_EQ(run->market, second);
+    EXPECT_FALSE(run->error);
+    ASSERT_TRUE(run->report);
+    EXPECT_EQ(run->report->market.id(), second.id());
+    EXPECT_EQ(fixture.state().reports().front().id, run->report->id) << "a fresh report, first in the history";
 }
 
 TEST_F(ThreadView, turnsShowTheirPhases) {

@@ -371,6 +371,20 @@ TEST(Controls, aChipWithoutAnAddressHighlightsButIgnoresClicks) {
     EXPECT_TRUE(opener.opened.isEmpty());
 }
 
+// Qt drops a pointer move to where the pointer already is, in whichever window it was: a screen made
+// after another one must still see the pointer arrive on the spot where the last one left it.
+TEST(Controls, eachFreshScreenSeesThePointerArriveWhereTheLastOneLeftIt) {
+    for (const char* screen : {"first", "second"}) {
+        SCOPED_TRACE(screen);
+        LoadedScreen chipsScreen(chips, {400, 120});
+        auto& chip = chipsScreen.find("wide");
+        const auto& fill = *chip.property("background").value<QQuickItem*>();
+        chipsScreen.hover(chip);
+        EXPECT_TRUE(chip.property("hovered").toBool());
+        EXPECT_EQ(colorOf(fill), QColor(0x23, 0x27, 0x2D)) << "raised while hovered";
+    }
+}
+
 TEST(Controls, aChipHandsOnlyWebAddressesToTheOpener) {
     struct Case {
         const char* url;

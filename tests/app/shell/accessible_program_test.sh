@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The real program's window read over AT-SPI, as a screen reader reads it: under a virtual X server,
 # with a private D-Bus session and the accessibility bus of its own, against the fake world, on
-# copies of the "busy" sample folder. Six starts, each read by accessible_tree.py:
+# copies of the "busy" sample folder. Eight starts, each read by accessible_tree.py:
 # - the home screen: the home tiles' figures readable, the top bar's tab of the screen shown
 #   checked, a disabled button reported disabled;
 # - the newest stored analysis: its price and verdict readable;
+# - its buy panel, opened as a screen reader opens it, in practice: its options checked, its figures
+#   and sentences readable;
 # - every service unreachable: the error sentence readable;
 # - Big money and Portfolio: their headings, sentences, captions and figures readable;
+# - Explore: an event's outcomes readable, each with its price;
 # - a first start on an empty folder: the welcome sheet read as a dialog by its title, its words
 #   readable.
 # On each: every control and every dialog named, no unknown role, one option checked in each set of
@@ -92,6 +95,14 @@ RUN_ENV="ONDRIKA_DEMO_SECTION=home" read_window home "$work/endpoints.json" \
 # The sample folder's newest analysis: its price and its verdict.
 RUN_ENV="ONDRIKA_DEMO_LAST=1" read_window report "$work/endpoints.json" \
     --text "at 95¢ a share" --text "Bet No" --text "The price looks fair." || failed=1
+# The same analysis's buy panel, opened from its Bet button, in practice: the mode, the side and the
+# Dollars/Shares choice read as checked options, the figures with their labels, the limit sentence
+# and the Buy button with its amount; nothing hidden in the panel stands in the tree with no name.
+RUN_ENV="ONDRIKA_DEMO_LAST=1" read_window buy "$work/endpoints.json" --press "Bet No" \
+    --checked "Practice" --checked "Dollars" --checked "+1¢" \
+    --text "Pretend money. Nothing is sent to Polymarket." --text "Total, fee included ≈ \$10.00" \
+    --matching '^Buy No, [0-9.]+¢$' --matching '^Price now [0-9.]+¢ a share$' \
+    --matching '^Limit [0-9.]+¢ a share' --text "Practice buy No · \$10.00" || failed=1
 RUN_ENV="ONDRIKA_DEMO_SECTION=home" read_window error "$work/unreachable.json" \
     --text "Couldn't load markets." || failed=1
 # Big money: the page's heading and sentence, the copy-trading card's title and its Start, greyed
@@ -102,6 +113,13 @@ RUN_ENV="ONDRIKA_DEMO_SECTION=whales" read_window bigmoney "$work/endpoints.json
     --text "Big money" --text "Recent Polymarket trades over" --text "Copy trading" --disabled "Start (practice)" \
     --matching 'Will the Fed cut rates in January\?, Bought Yes at 38¢ · quietfund · [0-9]+ minutes ago, \$20K' \
     --text "Rank 1" --text "0x8c2a…1c3e · \$3.1M traded" || failed=1
+# Explore: an event of several outcome markets read as its title and one button an outcome, each
+# with its price, and the day's change with the outcome it names; the bar the keyboard walks stays
+# out of the tree until it walks them.
+RUN_ENV="ONDRIKA_DEMO_SECTION=browse" read_window explore "$work/endpoints.json" \
+    --checked "Explore" --checked "Trending" --text "Lakeport mayoral election winner" \
+    --text "Dana Okafor 47%" --text "Luis Brandt 32%" --text "Priya Sen 15%" --text "Tomas Reyes 6%" \
+    --text "Dana Okafor +5 pts" || failed=1
 # Portfolio with no practice positions: the tiles' captions and the empty list's sentence.
 RUN_ENV="ONDRIKA_DEMO_SECTION=portfolio" read_window portfolio "$work/endpoints.json" \
     --text "Cash: \$1,000, Pretend money, ready to practise with" --text "Your Polymarket positions" \

@@ -2,11 +2,12 @@
 """Reads the running program's window as a screen reader does, over AT-SPI, and says what a
 screen reader would stumble on, one line a fault; exits 1 when there is any.
 
-  accessible_tree.py --window TITLE [--text WORDS]... [--matching PATTERN]... [--disabled NAME]...
-                     [--checked NAME]... [--dialog NAME]... [--timeout SECONDS] [--dump]
+  accessible_tree.py --window TITLE [--press NAME]... [--text WORDS]... [--matching PATTERN]...
+                     [--disabled NAME]... [--checked NAME]... [--dialog NAME]... [--timeout SECONDS] [--dump]
 
-It waits (up to --timeout) for a window titled TITLE whose tree holds every --text and --matching,
-then checks:
+It waits (up to --timeout) for a window titled TITLE; presses each --press in turn, as a screen
+reader does (the control's first action), once a control of that name is in the tree; then waits for
+every --text and --matching to be in the tree, and checks:
 - every control a person can press, type in or choose (buttons, toggles, radio buttons, tabs, check
   boxes, text fields, combo boxes, links, sliders, spin boxes, menu items) and every text (labels,
   headings, paragraphs) in the tree has a name, shown or not: what is not shown stays out of the tree;
@@ -49,6 +50,7 @@ class Node:
     """One object of the tree, read once: reading over the bus is slow, and the tree may change."""
 
     def __init__(self, accessible, parent, path):
+        self.accessible = accessible
         self.parent = parent
         self.path = path
         self.role = accessible.getRole()
@@ -167,6 +169,7 @@ def dump(node, depth=0):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--window", required=True)
+    parser.add_argument("--press", action="append", default=[])
     parser.add_argument("--text", action="append", default=[])
     parser.add_argument("--matching", action="append", default=[])
     parser.add_argument("--disabled", action="append", default=[])
@@ -178,6 +181,7 @@ def main():
 
     deadline = time.monotonic() + arguments.timeout
     tree = None
+    to_press = list(arguments.press)
     while True:
         window = window_titled(arguments.window)
         if window is not None:
@@ -186,13 +190,22 @@ def main():
             except Exception as error:  # the tree changed under the walk: read it again
                 print(f"(read again: {error})", file=sys.stderr)
                 tree = None
-        if tree is not None and all_readable(list(every(tree)), arguments):
+        if tree is not None and to_press:
+            found = [node for node in every(tree) if node.role in CONTROLS and node.name == to_press[0]]
+            if found:
+                found[0].accessible.queryAction().doAction(0)
+                to_press.pop(0)
+                tree = None
+        if tree is not None and not to_press and all_readable(list(every(tree)), arguments):
             break
         if time.monotonic() > deadline:
             break
         time.sleep(1)
     if tree is None:
         print(f"FAIL: no window '{arguments.window}' in the accessibility tree")
+        return 1
+    if to_press:
+        print(f"FAIL: no control named '{to_press[0]}' to press")
         return 1
     if arguments.dump:
         dump(tree)

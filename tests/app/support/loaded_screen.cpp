@@ -83,6 +83,9 @@ void LoadedScreen::load(const QByteArray* qml, const QUrl& source, const QVarian
         throw std::runtime_error("no item");
     }
     state_->window.setColor(PaletteTokens::canvas());
+    // Qt drops a pointer move to the spot where the pointer already is, whichever window it was
+    // in: a test's first hover there would reach nothing. The pointer starts outside the window.
+    QTest::mouseMove(&state_->window, QPoint(-1, -1));
     state_->root->setParentItem(state_->window.contentItem());
     if (state_->root->width() <= 0) state_->root->setWidth(state_->window.width());
     if (state_->root->height() <= 0) state_->root->setHeight(state_->window.height());

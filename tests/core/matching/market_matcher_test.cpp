@@ -136,11 +136,21 @@ TEST(MarketMatcherText, ThresholdsIgnoreDatesAndYears) {
         {"Between 90k and 110k on May 5?", 110000},
         {"Who wins in 2028?", std::nullopt},
         {"Temperature on 5th of March?", std::nullopt},
+        {"Temperature of 5 on March?", 5},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(MM::threshold(c.text), c.threshold);
+    // The same answers when a text comes back: right away, and after thousands of other texts
+    // (the answers kept for texts seen before must never stand for another text).
+    for (const int round : {1, 2, 3}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + ", round " + std::to_string(round));
+            EXPECT_EQ(MM::threshold(c.text), c.threshold);
+        }
+        if (round == 2)
+            for (int other = 0; other < 10'000; ++other) {
+                const std::string text = "Will BTC hit $" + std::to_string(other) + ".5 by March 31?";
+                ASSERT_EQ(MM::threshold(text), other + 0.5);
+            }
     }
 }
 

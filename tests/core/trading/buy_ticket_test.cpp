@@ -228,6 +228,15 @@ TEST(BuyTicket, NamesTheFirstProblemInOrder) {
         {"a cent short", ten, 0.5, std::nullopt, 5, std::nullopt, 9.99, std::nullopt,
          BuyProblem::insufficient(9.99, 0.01), "You have $9.99 on Polymarket. That's $0.01 short."},
         {"everything covered", ten, 0.5, 0.6, 5, 10, 10, std::nullopt, std::nullopt, ""},
+        // Thousands are grouped as on every other figure on screen, never "$1000.00".
+        {"a thousand of practice cash short", quoteFor(1500), 0.5, std::nullopt, 5, std::nullopt, std::nullopt,
+         1000, BuyProblem::paperCash(1000), "You have $1,000.00 of practice money left."},
+        {"a large balance short", quoteFor(20000), 0.5, std::nullopt, 5, std::nullopt, 12345.678, std::nullopt,
+         BuyProblem::insufficient(12345.678, 7654.33), "You have $12,345.68 on Polymarket. That's $7,654.33 short."},
+        {"a large limit", quoteFor(2000), 0.5, std::nullopt, 5, 1500, 5000, std::nullopt, BuyProblem::overLimit(1500),
+         "That's over your $1,500 per-trade limit."},
+        {"a large minimum", ten, 0.5, std::nullopt, 2500, std::nullopt, std::nullopt, std::nullopt,
+         BuyProblem::belowMinimum(2500, 1262.5), "Polymarket's minimum here is 2,500 shares (about $1,262.50)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +263,9 @@ TEST(BuyTicket, WordsCentsAndNumbers) {
         double value;
         const char* text;
     };
-    const Number numbers[] = {{5, "5"}, {4.996, "5"}, {4.5, "4.50"}, {0.1, "0.10"}, {12.346, "12.35"}};
+    const Number numbers[] = {{5, "5"},         {4.996, "5"},          {4.5, "4.50"},        {0.1, "0.10"},
+                              {12.346, "12.35"}, {1000, "1,000"},       {999.999, "1,000"},   {1234.5, "1,234.50"},
+                              {1e6, "1,000,000"}};
     for (const Number& n : numbers) EXPECT_EQ(BuyTicket::number(n.value), n.text) << n.value;
 }
 

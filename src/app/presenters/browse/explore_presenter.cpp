@@ -5,6 +5,7 @@
 
 #include "app/state/app_state.h"
 #include "app/presenters/browse/explore_cards.h"
+#include "app/presenters/shared/market_pieces.h"
 #include "app/state/changed_value.h"
 #include "core/discovery/explore_topic.h"
 #include "core/matching/market_matcher.h"
@@ -47,7 +48,7 @@ QVariantList marketList(const std::vector<Market>& markets) {
 // reads a value of its own type whichever kind it draws.
 const QList<QByteArray> cardRoles = {"kind", "title", "market", "markets", "meta", "game", "change",
                                      "delay", "segments", "hasRing", "leadValue", "leadFigure", "leadName",
-                                     "outcomes", "costLine", "rungs", "badge", "changeLabel"};
+                                     "outcomes", "costLine", "spoken", "rungs", "badge", "changeLabel"};
 
 // How long a kept card's meta line stands for the clock: it names minutes at the finest.
 constexpr auto metaFor = std::chrono::seconds(1);
@@ -55,6 +56,24 @@ constexpr auto metaFor = std::chrono::seconds(1);
 constexpr std::size_t keptCards = 4 * ExplorePresenter::cardCap;
 // How many searches' groupings are kept: enough to type on and take a few letters back.
 constexpr std::size_t keptSearches = 16;
+
+// What a screen reader says of a ring card: its title, the lead, the other outcomes it shows, the
+// lead's cost, the meta line and the change badge, those it has.
+QString ringSpoken(const QVariantMap& card) {
+    const QString lead = card.value("leadName").toString();
+    QStringList parts{card.value("title").toString(), (card.value("leadFigure").toString() + ' ' + lead).trimmed()};
+    for (const QVariant& line : card.value("outcomes").toList()) {
+        const QVariantMap outcome = line.toMap();
+        if (outcome.value("name").toString() != lead)
+            parts.append(outcome.value("name").toString() + ' ' + outcome.value("percent").toString());
+    }
+    const QVariant change = card.value("change");
+    const auto badge = ChangeBadge::badge(change.isValid() ? std::optional(change.toDouble()) : std::nullopt);
+    parts << card.value("costLine").toString() << card.value("meta").toString()
+          << (badge ? text(badge->text) : QString());
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
 
 QVariantMap ringMap(const ExploreCards::RingCard& card) {
     QVariantList segments;
@@ -64,7 +83,7 @@ QVariantMap ringMap(const ExploreCards::RingCard& card) {
     for (const auto& outcome : card.outcomes)
         outcomes.append(
             QVariantMap{{"name", text(outcome.name)}, {"percent", text(outcome.percent)}, {"tone", text(outcome.tone)}});
-    return {{"kind", QStringLiteral("ring")},
+    QVariantMap map{{"kind", QStringLiteral("ring")},
             {"title", text(card.title)},
             {"market", QVariant::fromValue(card.market)},
             {"markets", marketList({card.market})},
@@ -81,6 +100,8 @@ QVariantMap ringMap(const ExploreCards::RingCard& card) {
             {"rungs", QVariantList()},
             {"badge", QString()},
             {"changeLabel", QString()}};
+    map.insert("spoken", ringSpoken(map));
+    return map;
 }
 
 QVariantMap barsMap(const ExploreCards::BarsCard& card) {
@@ -109,7 +130,8 @@ QVariantMap barsMap(const ExploreCards::BarsCard& card) {
             {"leadFigure", QString()},
             {"leadName", QString()},
             {"outcomes", QVariantList()},
-            {"costLine", QString()}};
+            {"costLine", QString()},
+            {"spoken", QString()}};
 }
 
 }  // namespace
@@ -306,8 +328,12 @@ QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, double delay, Time
         // written again as the clock moves on.
         KeptCard& kept = found->second;
         if (now < kept.metaAt || now - kept.metaAt >= metaFor) {
-            kept.card.insert("meta", text(event ? ExploreCards::barsMeta(item.markets, now, locale)
-                                                : ExploreCards::ringMeta(item.markets.front(), now, locale)));
+            const QString meta = text(event ? ExploreCards::barsMeta(item.markets, now, locale)
+                                            : ExploreCards::ringMeta(item.markets.front(), now, locale));
+            if (kept.card.value("meta").toString() != meta) {
+                kept.card.insert("meta", meta);
+                if (!event) kept.card.insert("spoken", ringSpoken(kept.card));
+            }
             kept.metaAt = now;
         }
         kept.topic = kept.topic || topic;

@@ -29,8 +29,8 @@ class AppState;
 // first market), "markets", "meta", "game" (whether it may show a game tag), "change" (a number
 // or nothing), "delay" (seconds before it comes in), then for a ring "segments" [{start, end,
 // tone}], "hasRing", "leadValue", "leadFigure", "leadName", "outcomes" [{name, percent, tone}],
-// "costLine", and for bars "rungs" [{market, label, percent, help, height, startHeight, tone}],
-// "badge", "changeLabel".
+// "costLine", "spoken" (what a screen reader says of the card), and for bars "rungs" [{market,
+// label, percent, help, height, startHeight, tone}], "badge", "changeLabel".
 //
 // The grid draws from `cardModel`, the same cards as a list model with one role per key (all but
 // "id") that a new list updates in place: a card that stays keeps its delegate. A card is kept for

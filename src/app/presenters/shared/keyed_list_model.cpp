@@ -8,13 +8,20 @@
 namespace ondrika {
 
 KeyedListModel::KeyedListModel(QList<QByteArray> roles, QObject* parent)
-    : QAbstractListModel(parent), roles_(std::move(roles)) {}
+    : QAbstractListModel(parent), roles_(std::move(roles)) {
+    keys_.reserve(roles_.size());
+    for (const QByteArray& role : roles_) keys_.append(QString::fromLatin1(role));
+}
 
-KeyedListModel::Row KeyedListModel::rowOf(const QVariantMap& map) const {
-    Row row{map.value(QStringLiteral("id")).toString(), {}};
-    row.values.reserve(static_cast<std::size_t>(roles_.size()));
-    for (const QByteArray& role : roles_) row.values.push_back(map.value(QString::fromLatin1(role)));
-    return row;
+KeyedListModel::Row KeyedListModel::rowOf(QVariantMap map) const {
+    QString id = map.value(QStringLiteral("id")).toString();
+    return Row{std::move(id), {}, std::move(map)};
+}
+
+void KeyedListModel::read(Row& row) const {
+    if (!row.values.empty() || keys_.isEmpty()) return;
+    row.values.reserve(static_cast<std::size_t>(keys_.size()));
+    for (const QString& key : keys_) row.values.push_back(row.map.value(key));
 }
 
 void KeyedListModel::apply(const QVariantList& list) {
@@ -29,6 +36,7 @@ void KeyedListModel::apply(const QVariantList& list) {
     const int before = count();
     if (wanted.size() != static_cast<qsizetype>(next.size())) {
         // Without one id per row there is no telling which row is which.
+        for (Row& row : next) read(row);
         beginResetModel();
         rows_ = std::move(next);
         endResetModel();
@@ -60,6 +68,7 @@ void KeyedListModel::apply(const QVariantList& list) {
         if (!kept.contains(next[static_cast<std::size_t>(at)].id)) {
             int end = at + 1;
             while (end < wantedCount && !kept.contains(next[static_cast<std::size_t>(end)].id)) ++end;
+            for (int row = at; row < end; ++row) read(next[static_cast<std::size_t>(row)]);
             beginInsertRows({}, at, end - 1);
             rows_.insert(rows_.begin() + at, std::make_move_iterator(next.begin() + at),
                          std::make_move_iterator(next.begin() + end));
@@ -85,9 +94,15 @@ void KeyedListModel::apply(const QVariantList& list) {
 
 void KeyedListModel::update(int at, Row&& row) {
     Row& current = rows_[static_cast<std::size_t>(at)];
+    if (current.map.isSharedWith(row.map)) return;
+    read(row);
+    current.map = std::move(row.map);
     QList<int> changed;
     for (std::size_t role = 0; role < current.values.size(); ++role) {
-        if (current.values[role] == row.values[role]) continue;
+        // A value handed on from the same card shares its data: no need to compare it through.
+        const bool same = current.values[role].constData() == row.values[role].constData() ||
+                          current.values[role] == row.values[role];
+        if (same) continue;
         current.values[role] = std::move(row.values[role]);
         changed.append(Qt::UserRole + static_cast<int>(role));
     }

@@ -45,6 +45,10 @@ Item {
         width: Math.min(implicitWidth, 90)
         visible: footer.changeLabel !== ""
         text: footer.changeLabel
+        // Read with the change it names ("Dana Okafor +5 pts"): the badge read alone names no one.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: badge.visible ? text + " " + badge.label : text
+        Accessible.ignored: !visible
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font: Typo.caption
@@ -57,5 +61,6 @@ Item {
         width: implicitWidth
         height: implicitHeight
         change: footer.change
+        Accessible.ignored: label.visible
     }
 }

@@ -24,9 +24,7 @@ Pressable {
 
     // A screen reader reads nothing of the card but its name: the lead, the other outcomes shown, the
     // lead's cost and the footer with its change too.
-    text: [card.title, ((card.leadFigure || "") + " " + (card.leadName || "")).trim()]
-          .concat((card.outcomes || []).filter(line => line.name !== card.leadName).map(line => line.name + " " + line.percent))
-          .concat([card.costLine, card.meta, PieceRules.badgeText(card.change)]).filter(part => !!part).join(", ")
+    text: card.spoken
     pressScale: 0.975
     ringRadius: 28
     implicitHeight: 372

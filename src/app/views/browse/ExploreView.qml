@@ -85,6 +85,7 @@ Item {
             required property string leadName
             required property var outcomes         // ring: [{name, percent, tone}]
             required property string costLine
+            required property string spoken        // ring: what a screen reader says of the card
             required property var rungs            // bars: [{market, label, percent, help, height, startHeight, tone}]
             required property string badge
             required property string changeLabel
@@ -441,6 +442,8 @@ Item {
             width: button ? button.width : 0
             height: button ? button.height : 0
             visible: rung !== null
+            // Hidden, it would still stand in the screen reader's tree as a button with no name.
+            Accessible.ignored: !visible
             Accessible.role: Accessible.Button
             Accessible.name: rung ? rung.label + " " + rung.percent : ""
             Accessible.description: rung ? rung.help : ""

@@ -57,6 +57,8 @@ Rectangle {
             id: unitText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            // Out of the screen reader's tree in dollars, where it would say nothing.
+            Accessible.ignored: !visible
             anchors.verticalCenter: parent.verticalCenter
             visible: box.unit !== ""
             text: box.unit

@@ -19,6 +19,8 @@ Row {
         objectName: "messageText"
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        // Out of the screen reader's tree while the line is hidden, where it would say nothing.
+        Accessible.ignored: !visible
         width: line.width - 8 - 16
         text: line.text
         textFormat: Text.PlainText

@@ -32,6 +32,8 @@ Column {
         objectName: "resultTitle"
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        // Out of the screen reader's tree while the result is hidden, where it would say nothing.
+        Accessible.ignored: !visible
         width: result.width
         text: result.title
         textFormat: Text.PlainText
@@ -45,6 +47,7 @@ Column {
         objectName: "resultDetail"
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        Accessible.ignored: !visible
         width: result.width
         text: result.detail
         textFormat: Text.PlainText

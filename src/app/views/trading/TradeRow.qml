@@ -52,6 +52,8 @@ Item {
         Text {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            // Out of the screen reader's tree while there is no note, where it would say nothing.
+            Accessible.ignored: !visible
             anchors.right: parent.right
             visible: row.note !== ""
             text: row.note

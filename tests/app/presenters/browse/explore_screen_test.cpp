@@ -246,6 +246,38 @@ TEST(Explore, AKeptCardsMetaLineFollowsTheClock) {
     EXPECT_EQ(metaOf("bars"), "Polymarket · 2 outcomes · ends in 3 h");
 }
 
+// A ring card tells a screen reader, in one line, what it shows: the title, the lead, the other
+// outcomes, the lead's cost, the meta line and the change; and the line follows the meta line.
+TEST(Explore, ARingCardsSpokenLineSaysWhatItShowsAndFollowsTheClock) {
+    Market rain = browseMarket(Venue::kalshi, "K-RAIN", "Will it rain in Denver on Friday?", 0.4, 50'000);
+    rain.priceChange24h = -0.06;  // the Yes price fell six points: the lead, No, rose six
+    rain.bestAsk = 0.41;
+    rain.bestBid = 0.39;
+    rain.takerFeeRate = 0;
+    Market bare = browseMarket(Venue::polymarket, "bare", "Will anything happen?", 0.5);
+    bare.outcomes.clear();
+    ExploreState s({rain, bare});
+    std::vector<Market> markets = {rain, bare};
+    markets[0].endDate = s.now() + 3h + 30min;
+    s.state->setMarkets(markets);
+    s.presenter.setShowDecided(true);  // a market without outcomes counts as decided
+    const auto spoken = [&](const char* id) {
+        KeyedListModel& model = *s.presenter.cardModel();
+        for (int row = 0; row < model.count(); ++row)
+            if (model.id(row).endsWith(QLatin1String(id))) return gridValue(model, row, "spoken").toString();
+        return QStringLiteral("no card");
+    };
+
+    EXPECT_EQ(spoken("K-RAIN"), "Will it rain in Denver on Friday?, 60% No, Yes 40%, No: 61.0¢ a share after fees, "
+                                "Kalshi · 50K contracts today · ends in 3 h, +6 pts");
+    EXPECT_EQ(spoken("bare"), "Will anything happen?, —, Polymarket · $5K today") << "no lead, cost or change to say";
+
+    s.harness.clock.advance(2h);
+    s.presenter.setSearch("Denver");
+    EXPECT_EQ(spoken("K-RAIN"), "Will it rain in Denver on Friday?, 60% No, Yes 40%, No: 61.0¢ a share after fees, "
+                                "Kalshi · 50K contracts today · ends in 1 h, +6 pts");
+}
+
 TEST(Explore, TheSkeletonShowsOnlyWhileTheFirstListLoads) {
     StateHarness harness;
     AppState state(harness.options());

@@ -141,6 +141,33 @@ TEST(KeyedListModel, AKeptRowTellsOnlyTheRolesThatChanged) {
     EXPECT_EQ(model.roleNames().value(Qt::UserRole + 1), "figure");
 }
 
+// A caller that keeps its rows' maps hands the same ones on: nothing changed, nothing is told. A
+// map handed back after another stood in the row is read again, not taken for the row's values.
+TEST(KeyedListModel, AKeptRowHandedTheSameMapTellsNothingAndAnEarlierMapComesBackWhole) {
+    KeyedListModel model({"label", "figure"});
+    const QVariantMap rain{{"id", "a"}, {"label", "Rain"}, {"figure", 40}};
+    const QVariantMap rainLater{{"id", "a"}, {"label", "Rain"}, {"figure", 45}};
+    const QVariantMap snow{{"id", "b"}, {"label", "Snow"}, {"figure", 10}};
+    model.apply({rain, snow});
+    RowFollower view(model);
+
+    model.apply({rain, snow});
+    EXPECT_TRUE(view.changed.empty());
+    model.apply({rainLater, snow});
+    model.apply({rain, snow});
+    ASSERT_EQ(view.changed.size(), 2u);
+    EXPECT_EQ(model.data(model.index(0), Qt::UserRole + 1).toInt(), 40);
+
+    // A map the caller changed in place is a new map, read again.
+    QVariantMap kept = snow;
+    model.apply({rain, kept});
+    kept.insert("figure", 11);
+    model.apply({rain, kept});
+    ASSERT_EQ(view.changed.size(), 3u);
+    EXPECT_EQ(model.data(model.index(1), Qt::UserRole + 1).toInt(), 11);
+    EXPECT_EQ(view.inserted + view.removed + view.moved + view.resets, 0);
+}
+
 TEST(KeyedListModel, AListWithAnIdTwiceIsTakenAsANewList) {
     KeyedListModel model({"label"});
     model.apply(keyedRows(idList("a b")));

@@ -274,7 +274,7 @@ TEST_F(BuyPanel, BuyWaitsUnderTheModesMoneyLimitAndSaysWhichOne) {
     const Case cases[] = {
         {"real money over the per-trade limit", true, "150", false, "That's over your $100 per-trade limit."},
         {"real money within the limit and the balance", true, "90", true, ""},
-        {"practice money over the practice cash", false, "5000", false, "You have $1000.00 of practice money left."},
+        {"practice money over the practice cash", false, "5000", false, "You have $1,000.00 of practice money left."},
         {"practice money over the per-trade limit", false, "150", true, ""},
     };
     for (const auto& c : cases) {
