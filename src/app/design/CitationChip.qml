@@ -25,7 +25,9 @@ Pressable {
     // numbers of several digits; the title at its natural width, cut when the chip gets less.
     readonly property real badgeWidth: Math.max(14, Math.ceil(numberMetrics.advanceWidth))
     readonly property real badgeHeight: Math.max(14, Math.ceil(numberMetrics.height))
-    readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth)
+    // The title's width as its own line measures it: a font metric's advance comes out a hair
+    // narrower for some titles, and the line would cut their last letter.
+    readonly property real titleWidth: Math.ceil(titleMeasure.implicitWidth)
     readonly property font numberFont: Qt.font({ family: Typo.figures, pixelSize: 10, weight: Font.DemiBold })
     readonly property font titleFont: Qt.font({ family: Typo.family, pixelSize: 11, weight: Font.Medium })
 
@@ -47,6 +49,13 @@ Pressable {
         id: titleMetrics
         font: chip.titleFont
         text: chip.title
+    }
+    Text {
+        id: titleMeasure
+        visible: false
+        text: chip.title
+        textFormat: Text.PlainText
+        font: chip.titleFont
     }
 
     contentItem: Row {

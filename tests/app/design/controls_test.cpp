@@ -348,6 +348,17 @@ TEST(Controls, aChipsBadgeIsAtLeast14SquareAndGrowsForWideNumbers) {
     EXPECT_GT(screen.find("wide").width(), screen.find("short").width());
 }
 
+// A chip sized to its title shows the whole title: its measure is the one the title's line is cut by,
+// or every title would lose its last letter and offer a tooltip of itself under the pointer.
+TEST(Controls, aChipGivenItsRoomShowsItsWholeTitle) {
+    for (const char* title : {"Source", "Reuters", "Ondrika analysis", "Resolution rules", "AP News"}) {
+        SCOPED_TRACE(title);
+        LoadedScreen screen(QByteArray(R"(CitationChip { number: 12; title: ")") + title + R"(" })", {400, 40});
+        for (const auto* item : testing::itemsBelow(screen.root()))
+            EXPECT_FALSE(item->property("truncated").toBool()) << "cut to " << item->width() << " of " << item->implicitWidth();
+    }
+}
+
 TEST(Controls, aChipTitleTooLongForItsRoomIsCutWithAnEllipsis) {
     LoadedScreen screen(chips, {400, 120});
     const auto& chip = screen.find("cut");
