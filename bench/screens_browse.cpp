@@ -330,14 +330,16 @@ CardCost cardCost(QQuickWindow& window, QQuickItem& grid, const QVariantList& ca
     CardCost cost;
     std::vector<double> walls, cpus;
     for (qsizetype i = 0; i < cards.size() && walls.size() < 12; ++i) {
-        QVariantMap card = cards[i].toMap();
+        const QVariantMap card = cards[i].toMap();
         if (card.value(QStringLiteral("kind")).toString() != kind) continue;
-        card.remove(QStringLiteral("id"));
-        card.insert(QStringLiteral("index"), static_cast<int>(100 + i));  // far down: drawn at once
+        // The cell's own properties: its row of the model (the card's roles) and the card's kind.
+        const QVariantMap cell{{QStringLiteral("index"), static_cast<int>(100 + i)},  // far down: drawn at once
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("model"), card}};
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuMilliseconds();
-        std::unique_ptr<QObject> made(delegate->createWithInitialProperties(card, delegate->creationContext()));
+        std::unique_ptr<QObject> made(delegate->createWithInitialProperties(cell, delegate->creationContext()));
         auto* item = qobject_cast<QQuickItem*>(made.get());
         if (!item) std::exit(1);
         item->setParentItem(window.contentItem());

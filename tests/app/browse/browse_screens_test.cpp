@@ -168,6 +168,43 @@ TEST_F(Browse, exploreASearchKeepsTheCardsItKeepsAndCardsScrolledIntoViewComeDra
     EXPECT_GT(drawn, 0);
 }
 
+// A card reads its row of the grid's model as it is built and follows it after: a new market list
+// that keeps the card gives it the row's new values, shown on the same card.
+TEST_F(Browse, exploreAKeptCardShowsItsMarketsNewPrice) {
+    auto markets = catalogueOf900();
+    state().setMarkets(markets);
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    presenter<ExplorePresenter>(*screen).setSearch("lakers playoffs");
+    screen->settle();
+    screen->settle();
+
+    QQuickItem* figure = nullptr;
+    for (QQuickItem* item : named(*screen, "leadFigure"))
+        if (item->window() && item->isVisible()) figure = item;
+    ASSERT_NE(figure, nullptr);
+    QQuickItem* card = figure;
+    while (card && card->objectName() != QLatin1String("exploreCard")) card = card->parentItem();
+    ASSERT_NE(card, nullptr);
+    const QObject* const row = card->parentItem()->property("model").value<QObject*>();
+    ASSERT_NE(row, nullptr);
+    const Market shown = row->property("market").value<Market>();
+    const QString before = figure->property("text").toString();
+    const QPointer<QQuickItem> kept = figure;
+
+    const auto found = std::find_if(markets.begin(), markets.end(), [&](const Market& m) { return m.id() == shown.id(); });
+    ASSERT_NE(found, markets.end());
+    const double yes = found->outcomes[0].price < 0.5 ? 0.93 : 0.07;
+    found->outcomes = {{"Yes", yes, std::nullopt}, {"No", 1 - yes, std::nullopt}};
+    state().setMarkets(markets);
+    screen->settle();
+
+    ASSERT_FALSE(kept.isNull()) << "the card stays";
+    EXPECT_NE(figure->property("text").toString(), before);
+    EXPECT_EQ(figure->property("text"), row->property("leadFigure"));
+    EXPECT_EQ(figure->property("text").toString(), "93%") << "the leader's share, Yes or No";
+}
+
 TEST_F(Browse, exploreCardsComeInOnTheFirstListButShowAtOnceAsASearchIsTyped) {
     state().setMarkets(catalogueOf900());
     state().setRoute(Route::browse());
@@ -261,7 +298,10 @@ TEST_F(Browse, exploreCardsATypedKeyBringsAreBuiltBetweenFramesAndShownOnlyWhole
             }
             ++shownWhole;
             EXPECT_EQ(card->property("status").toInt(), 1) << "shown while its card is still being built";
-            SCOPED_TRACE(cell->property("title").toString().toStdString());
+            // The cell holds its row of the model, whose roles the card shows.
+            const QObject* const row = cell->property("model").value<QObject*>();
+            ASSERT_NE(row, nullptr);
+            SCOPED_TRACE(row->property("title").toString().toStdString());
             const auto drawn = testing::itemsBelow(*card);
             const auto named = [&](const char* name) {
                 auto found = drawn;
@@ -269,15 +309,15 @@ TEST_F(Browse, exploreCardsATypedKeyBringsAreBuiltBetweenFramesAndShownOnlyWhole
                 return found;
             };
             ASSERT_EQ(named("cardTitle").size(), 1);
-            EXPECT_EQ(named("cardTitle").front()->property("text"), cell->property("title"));
+            EXPECT_EQ(named("cardTitle").front()->property("text"), row->property("title"));
             if (cell->property("kind").toString() == "bars") {
-                EXPECT_EQ(named("rung").size(), cell->property("rungs").toList().size());
+                EXPECT_EQ(named("rung").size(), row->property("rungs").toList().size());
             } else {
                 ASSERT_EQ(named("leadFigure").size(), 1);
-                EXPECT_EQ(named("leadFigure").front()->property("text"), cell->property("leadFigure"));
+                EXPECT_EQ(named("leadFigure").front()->property("text"), row->property("leadFigure"));
                 ASSERT_EQ(named("ringCanvas").size(), 1);
                 EXPECT_EQ(named("ringCanvas").front()->property("segments").toList().size(),
-                          cell->property("segments").toList().size());
+                          row->property("segments").toList().size());
             }
         }
     };

@@ -24,6 +24,9 @@ ExploreCardFrame {
     // Whether the bars grow in.
     readonly property bool growing: drawIn && !Motion.reduceMotion
 
+    // The bars' list, read from the model once.
+    readonly property var rungList: card.rungs
+
     market: card.market
     title: card.title
     hover: pointer.hovered
@@ -62,7 +65,7 @@ ExploreCardFrame {
         spacing: 4
         trackColor: Colors.raised
         drawn: bars.growing ? 0 : 1
-        bars: bars.card.rungs.map(rung => ({ height: rung.height, start: rung.startHeight, color: tones.color(rung.tone) }))
+        bars: bars.rungList.map(rung => ({ height: rung.height, start: rung.startHeight, color: tones.color(rung.tone) }))
     }
 
     Item {
@@ -73,7 +76,7 @@ ExploreCardFrame {
 
         Repeater {
             id: rungRepeater
-            model: bars.card.rungs
+            model: bars.rungList
 
             // The bar area 150 high, the label in a box 28 high, the percent; 8 apart.
             Pressable {

@@ -68,27 +68,12 @@ Item {
 
         delegate: Item {
             id: cell
-            // The card model's roles, one per line.
+            // The cell holds only its row of the card model and the card's kind: the card reads
+            // the row's roles itself as it is built, so that a cell made in a key's frame reads
+            // and converts none of them.
             required property int index
+            required property var model
             required property string kind          // "ring" or "bars"
-            required property string title
-            required property var market
-            required property var markets
-            required property string meta
-            required property bool game            // any of its markets a game: it may show a tag
-            required property var change           // a number, or undefined
-            required property real delay           // seconds before it comes in
-            required property var segments         // ring: [{start, end, tone}]
-            required property bool hasRing
-            required property real leadValue
-            required property string leadFigure
-            required property string leadName
-            required property var outcomes         // ring: [{name, percent, tone}]
-            required property string costLine
-            required property string spoken        // ring: what a screen reader says of the card
-            required property var rungs            // bars: [{market, label, percent, help, height, startHeight, tone}]
-            required property string badge
-            required property string changeLabel
             // The cards that come in at the top of the grid (the screen's first, a new topic's
             // first) draw in one after another; a card scrolled into view, or brought by a key
             // typed in the search, is drawn at once. Taken when the card is made and kept for its
@@ -118,7 +103,7 @@ Item {
                 active: cell.drawIn
                 sourceComponent: Reveal {
                     target: card
-                    delay: cell.delay
+                    delay: cell.model.delay
                 }
             }
             Component {
@@ -126,7 +111,7 @@ Item {
                 ExploreRingCard {
                     // The grid's one stop takes the keyboard for every card.
                     focusPolicy: Qt.NoFocus
-                    card: cell
+                    card: cell.model
                     drawIn: cell.drawIn
                     percentText: number => explore.percentText(number)
                     onAnalyse: market => explore.analyse(market)
@@ -135,7 +120,7 @@ Item {
             Component {
                 id: barsCard
                 ExploreBarsCard {
-                    card: cell
+                    card: cell.model
                     drawIn: cell.drawIn
                     onAnalyse: market => explore.analyse(market)
                 }
@@ -374,9 +359,11 @@ Item {
             height: cell ? 372 : 0
             activeFocusOnTab: grid.count > 0
             Accessible.role: Accessible.ListItem
-            Accessible.name: cell ? [cell.title, cell.kind === "bars" && cell.rungs.length > 0
-                                     ? cell.rungs[0].label + " " + cell.rungs[0].percent
-                                     : (cell.leadName + " " + cell.leadFigure).trim()].filter(part => part !== "").join(", ")
+            // The bars' list, read once for the card the keyboard stands on.
+            readonly property var rungs: cell && cell.kind === "bars" ? cell.model.rungs : []
+            Accessible.name: cell ? [cell.model.title, rungs.length > 0
+                                     ? rungs[0].label + " " + rungs[0].percent
+                                     : (cell.model.leadName + " " + cell.model.leadFigure).trim()].filter(part => part !== "").join(", ")
                                   : ""
             Accessible.focusable: true
 
@@ -399,15 +386,15 @@ Item {
 
             // An event's card of more than one bar opens into its bars; any other card analyses
             // its market.
-            readonly property bool hasBars: cell !== null && cell.kind === "bars" && cell.rungs.length > 1
-            Accessible.description: hasBars ? "Return chooses one of its " + cell.rungs.length + " outcomes" : ""
+            readonly property bool hasBars: rungs.length > 1
+            Accessible.description: hasBars ? "Return chooses one of its " + rungs.length + " outcomes" : ""
             function open() {
                 if (!cell)
                     return
                 if (hasBars)
                     currentBar.enter()
                 else
-                    explore.analyse(cell.market)
+                    explore.analyse(cell.model.market)
             }
 
             Rectangle {
@@ -429,7 +416,7 @@ Item {
             objectName: "exploreCurrentBar"
             property int index: 0
             property bool walking: false
-            readonly property var rungs: current.hasBars ? current.cell.rungs : []
+            readonly property var rungs: current.hasBars ? current.rungs : []
             readonly property var rung: walking && index < rungs.length ? rungs[index] : null
             // The bar's button while its card is built.
             readonly property Item button: rung && current.cell.built ? current.cell.built.rungAt(index) : null
