@@ -49,16 +49,39 @@ std::string capitalized(std::string_view text) {
     return Text::uppercase(first) + std::string(text.substr(first.size()));
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> match(std::string_view pattern, std::string_view text) {
+// The groups of the first match, "" for a group that took no part; nothing where there is no
+// match or the search ran past its time limit.
+std::optional<std::vector<std::string>> groupsOf(const Regex& regex, std::string_view text) {
     try {
-        const Regex regex(pattern);
         const auto found = regex.first(text);
         if (!found) return std::nullopt;
         std::vector<std::string> groups;
         for (const auto& group : found->groups) groups.push_back(group.value_or(""));
         return groups;
+    } catch (const RegexError&) {
+        return std::nullopt;
+    }
+}
+
+// The short title's patterns, compiled once: a screen writes many titles at a time.
+const Regex& levelRegex() {
+    static const Regex regex(kLevelPattern);
+    return regex;
+}
+const Regex& bankRegex() {
+    static const Regex regex(std::string("^(?:the )?(") + kBanks + ") (" + alternation(bankVerbs) + ") (.+)$");
+    return regex;
+}
+const Regex& coinRegex() {
+    static const Regex regex(std::string("^(") + kCoins + ") (" + alternation(coinVerbs) + ") (.+)$");
+    return regex;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> match(std::string_view pattern, std::string_view text) {
+    try {
+        return groupsOf(Regex(pattern), text);
     } catch (const RegexError&) {
         return std::nullopt;
     }
@@ -77,20 +100,17 @@ std::string shortTitle(std::string_view title) {
 
     if (body.starts_with(kThereBe)) return capitalized(body.substr(kThereBe.size()));
 
-    if (const auto level = match(kLevelPattern, body)) {
+    if (const auto level = groupsOf(levelRegex(), body)) {
         std::string_view subject = (*level)[1];
         if (subject.starts_with("the ")) subject.remove_prefix(4);
         return capitalized(std::string(subject) + " " + (*level)[2] + " " + (*level)[3]);
     }
 
-    const std::string bankPattern =
-        std::string("^(?:the )?(") + kBanks + ") (" + alternation(bankVerbs) + ") (.+)$";
-    if (const auto bank = match(bankPattern, body)) {
+    if (const auto bank = groupsOf(bankRegex(), body)) {
         return (*bank)[1] + " " + lookUp(bankVerbs, (*bank)[2]) + " " + (*bank)[3];
     }
 
-    const std::string coinPattern = std::string("^(") + kCoins + ") (" + alternation(coinVerbs) + ") (.+)$";
-    if (const auto coin = match(coinPattern, body)) {
+    if (const auto coin = groupsOf(coinRegex(), body)) {
         return (*coin)[1] + " " + lookUp(coinVerbs, (*coin)[2]) + " " + (*coin)[3];
     }
 

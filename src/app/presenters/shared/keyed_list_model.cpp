@@ -18,7 +18,7 @@ KeyedListModel::Row KeyedListModel::rowOf(QVariantMap map) const {
     return Row{std::move(id), {}, std::move(map)};
 }
 
-void KeyedListModel::read(Row& row) const {
+void KeyedListModel::read(const Row& row) const {
     if (!row.values.empty() || keys_.isEmpty()) return;
     row.values.reserve(static_cast<std::size_t>(keys_.size()));
     for (const QString& key : keys_) row.values.push_back(row.map.value(key));
@@ -36,7 +36,6 @@ void KeyedListModel::apply(const QVariantList& list) {
     const int before = count();
     if (wanted.size() != static_cast<qsizetype>(next.size())) {
         // Without one id per row there is no telling which row is which.
-        for (Row& row : next) read(row);
         beginResetModel();
         rows_ = std::move(next);
         endResetModel();
@@ -68,7 +67,6 @@ void KeyedListModel::apply(const QVariantList& list) {
         if (!kept.contains(next[static_cast<std::size_t>(at)].id)) {
             int end = at + 1;
             while (end < wantedCount && !kept.contains(next[static_cast<std::size_t>(end)].id)) ++end;
-            for (int row = at; row < end; ++row) read(next[static_cast<std::size_t>(row)]);
             beginInsertRows({}, at, end - 1);
             rows_.insert(rows_.begin() + at, std::make_move_iterator(next.begin() + at),
                          std::make_move_iterator(next.begin() + end));
@@ -95,6 +93,7 @@ void KeyedListModel::apply(const QVariantList& list) {
 void KeyedListModel::update(int at, Row&& row) {
     Row& current = rows_[static_cast<std::size_t>(at)];
     if (current.map.isSharedWith(row.map)) return;
+    read(current);
     read(row);
     current.map = std::move(row.map);
     QList<int> changed;
@@ -128,7 +127,9 @@ QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || column < 0 ||
         column >= roles_.size())
         return {};
-    return rows_[static_cast<std::size_t>(index.row())].values[static_cast<std::size_t>(column)];
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    read(row);
+    return row.values[static_cast<std::size_t>(column)];
 }
 
 QHash<int, QByteArray> KeyedListModel::roleNames() const {

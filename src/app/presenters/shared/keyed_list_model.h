@@ -15,8 +15,9 @@ namespace ondrika {
 // thing the row shows. A new list is applied in place: rows whose id stays are kept (moved where
 // the new order puts them, and told only of the values that changed), rows whose id goes are
 // removed and new ids are inserted. A view over it keeps the delegates of the rows that stay, so a
-// new search or a refresh rebuilds only what is new. A caller that keeps its rows' maps and hands
-// the same ones on (shared, not rebuilt) spares reading them again.
+// new search or a refresh rebuilds only what is new. A row's map is read when a view first asks
+// for one of its values, so rows no view shows cost no reading; a caller that keeps its rows' maps
+// and hands the same ones on (shared, not rebuilt) spares comparing them again.
 //
 // Roles: one per name given, in that order, from Qt::UserRole; a value a row's map lacks reads as
 // an invalid QVariant.
@@ -46,12 +47,12 @@ Q_SIGNALS:
 private:
     struct Row {
         QString id;
-        std::vector<QVariant> values;  // one per role, in the roles' order; read from `map` when needed
+        mutable std::vector<QVariant> values;  // one per role, in the roles' order; read from `map` when first asked
         QVariantMap map;               // the map the row was read from
     };
     Row rowOf(QVariantMap map) const;
     // Reads a row's values from its map, once.
-    void read(Row& row) const;
+    void read(const Row& row) const;
     // Replaces row `at`'s values with `row`'s and tells the roles that changed; a row handed the map
     // it was read from has not changed.
     void update(int at, Row&& row);
