@@ -21,6 +21,7 @@ T.CheckBox {
     nextCheckState: () => checkState
     Accessible.name: text
     Accessible.description: help
+    Accessible.ignored: !visible || opacity === 0
 
     function accessibleToggleAction() {
         activate()

@@ -15,6 +15,7 @@ Text {
     text: DesignRules.elapsedText(start, now)
     textFormat: Text.PlainText
     Accessible.role: Accessible.StaticText
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: text + " elapsed"
     font.family: Typo.figures   // digits of one width: the clock does not jitter as it ticks
     font.pixelSize: 13

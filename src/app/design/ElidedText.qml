@@ -4,14 +4,12 @@ import Ondrika.Design
 // One line of plain text, cut with "…" at the right when it is wider than its room. Cut, it still
 // says all of itself: its accessible name is the whole text, and the whole text shows as a tooltip
 // while the pointer rests on it.
-Text {
+ReadText {
     id: line
 
     textFormat: Text.PlainText
     elide: Text.ElideRight
     maximumLineCount: 1
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
 
     HoverHandler {
         id: pointer

@@ -28,9 +28,7 @@ Rectangle {
             font.weight: Font.Light
             color: Colors.faint
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             Layout.fillWidth: true
             text: empty.text
             textFormat: Text.PlainText

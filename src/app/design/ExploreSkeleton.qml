@@ -16,6 +16,7 @@ Item {
     implicitHeight: tiles.implicitHeight + 16 + grid.implicitHeight
     Accessible.role: Accessible.StaticText
     Accessible.name: "Loading markets"
+    Accessible.ignored: !visible || opacity === 0
 
     RowLayout {
         id: tiles

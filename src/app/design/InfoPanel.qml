@@ -39,6 +39,7 @@ Rectangle {
                 spacing: 6
                 Accessible.role: Accessible.Heading
                 Accessible.name: panel.count >= 0 ? panel.title + ", " + panel.count : panel.title
+                Accessible.ignored: !visible || opacity === 0
 
                 Text {
                     id: titleText

@@ -12,6 +12,7 @@ Item {
 
     implicitHeight: 7
     Accessible.role: Accessible.ProgressBar
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: Math.round(Math.max(0, Math.min(1, isNaN(p) ? 0 : p)) * 100) + "%"
 
     Rectangle {

@@ -22,6 +22,7 @@ T.RadioButton {
     checked: selected
     Accessible.name: text
     Accessible.description: help
+    Accessible.ignored: !visible || opacity === 0
 
     // Qt checks a radio button before it emits clicked(); its checked state goes back to what the
     // owner says, so a choice the owner refuses does not show as made.

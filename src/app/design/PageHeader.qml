@@ -13,6 +13,7 @@ ColumnLayout {
 
     Text {
         Accessible.role: Accessible.Heading
+        Accessible.ignored: !visible || opacity === 0
         Accessible.name: text
         Layout.fillWidth: true
         text: header.title
@@ -23,9 +24,7 @@ ColumnLayout {
         font.letterSpacing: -0.8
         color: Colors.text
     }
-    Text {
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    ReadText {
         Layout.fillWidth: true
         text: header.subtitle
         textFormat: Text.PlainText

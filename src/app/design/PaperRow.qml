@@ -124,10 +124,8 @@ Pressable {
                 color: Colors.ink
             }
         }
-        Text {
+        ReadText {
             objectName: "value"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             visible: row.value !== ""
             Layout.minimumWidth: 70
             horizontalAlignment: Text.AlignRight

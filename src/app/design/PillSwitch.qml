@@ -25,6 +25,7 @@ Rectangle {
     // Its options are one set to a screen reader, apart from any other options beside it; the
     // caller names the set (`Accessible.name`).
     Accessible.role: Accessible.Grouping
+    Accessible.ignored: !visible || opacity === 0
     radius: height / 2
     color: Colors.surface
 

@@ -27,6 +27,8 @@ T.AbstractButton {
     hoverEnabled: enabled
     Accessible.name: text
     Accessible.description: help
+    // Out of the accessible tree while out of sight: Qt keeps hidden items in it.
+    Accessible.ignored: !visible || opacity === 0
 
     // Called by the accessibility layer for the action the role lists; a handler on Accessible's
     // pressAction would list "Press" a second time.

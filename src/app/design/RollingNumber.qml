@@ -20,6 +20,7 @@ Item {
     implicitHeight: label.implicitHeight
     baselineOffset: label.baselineOffset
     Accessible.role: Accessible.StaticText
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: formatted(value)
 
     onOnScreenChanged: appear()

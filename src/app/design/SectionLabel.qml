@@ -15,6 +15,7 @@ Item {
         id: caption
         Accessible.role: Accessible.Heading
         Accessible.name: label.text
+        Accessible.ignored: !visible || opacity === 0
         width: label.width
         text: label.text.toUpperCase()
         textFormat: Text.PlainText

@@ -23,6 +23,7 @@ Rectangle {
     // Read whole, as one line: its name and figure with its unit, its badge and its note ("Market
     // says 42%, chance of No when analysed"), not "42" on its own.
     Accessible.role: Accessible.StaticText
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: [[tile.label, tile.value + tile.unit].filter(part => part !== "").join(" "), tile.badge, tile.note]
                      .filter(part => part !== "").join(", ")
 

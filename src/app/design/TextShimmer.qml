@@ -17,6 +17,7 @@ Item {
     implicitWidth: painter.implicitWidth
     implicitHeight: painter.implicitHeight
     Accessible.role: Accessible.StaticText
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: text
 
     FrameHold {

@@ -15,6 +15,7 @@ Row {
     height: 14
     Accessible.role: Accessible.Animation
     Accessible.name: "Working"
+    Accessible.ignored: !visible || opacity === 0
 
     FrameHold {
         active: dots.moving

@@ -21,6 +21,7 @@ Rectangle {
     color: Colors.surface
     clip: true
     Accessible.role: Accessible.Grouping
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: "Analysing. " + steps.currentTitle + " " + steps.currentDetail
 
     AnalysisSteps {
@@ -93,10 +94,8 @@ Rectangle {
                 market: steps.market
                 size: 40
             }
-            Text {
+            ReadText {
                 objectName: "question"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 verticalAlignment: Text.AlignVCenter
@@ -178,10 +177,8 @@ Rectangle {
                 base: Qt.rgba(Colors.text.r, Colors.text.g, Colors.text.b, 0.55)
                 highlight: Colors.text
             }
-            Text {
+            ReadText {
                 objectName: "detail"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 text: steps.currentDetail
                 textFormat: Text.PlainText
@@ -241,10 +238,8 @@ Rectangle {
                         color: Colors.muted
                     }
                     Item { Layout.fillWidth: true }
-                    Text {
+                    ReadText {
                         objectName: "duration"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: done.row.duration
                         textFormat: Text.PlainText
                         font.family: Typo.figures

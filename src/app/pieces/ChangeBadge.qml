@@ -18,6 +18,7 @@ Rectangle {
     color: PieceRules.badgeRise(change) ? Colors.accent : Colors.pink
     Accessible.role: Accessible.StaticText
     Accessible.name: label
+    Accessible.ignored: !visible || opacity === 0
 
     Text {
         id: caption

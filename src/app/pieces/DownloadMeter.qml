@@ -15,6 +15,7 @@ ColumnLayout {
 
     spacing: 10
     Accessible.role: Accessible.ProgressBar
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: title + ", " + samples.percent + "%"
 
     DownloadSamples {
@@ -50,10 +51,8 @@ ColumnLayout {
         p: samples.fraction
         active: true
     }
-    Text {
+    ReadText {
         objectName: "caption"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         Layout.fillWidth: true
         text: samples.caption
         textFormat: Text.PlainText

@@ -18,6 +18,7 @@ Rectangle {
     radius: height / 2
     color: label === "LIVE" ? Colors.negative : label === "ENDED" ? Colors.raised : Colors.caution
     Accessible.role: Accessible.StaticText
+    Accessible.ignored: !visible || opacity === 0
     Accessible.name: label
     Accessible.description: PieceRules.gameTagHelp(label)
 

@@ -74,10 +74,8 @@ Pressable {
                 font.weight: Font.Medium
                 color: Colors.ink
             }
-            Text {
+            ReadText {
                 objectName: "figure"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 text: tile.value
                 textFormat: Text.PlainText

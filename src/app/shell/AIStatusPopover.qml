@@ -66,10 +66,8 @@ T.Popup {
                         radius: 4
                         color: popover.shell.aiReady ? Colors.positive : Colors.caution
                     }
-                    Text {
+                    ReadText {
                         objectName: "aiTitle"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         Layout.fillWidth: true
                         text: popover.shell.aiTitle
                         textFormat: Text.PlainText

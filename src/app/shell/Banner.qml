@@ -49,10 +49,8 @@ Item {
             radius: 3.5
             color: banner.tint
         }
-        Text {
+        ReadText {
             objectName: "bannerText"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             Layout.maximumWidth: 620
             text: banner.text

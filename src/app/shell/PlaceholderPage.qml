@@ -13,10 +13,8 @@ Item {
         width: Math.min(page.width - 48, 520)
         spacing: 8
 
-        Text {
+        ReadText {
             objectName: "placeholderTitle"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: page.title

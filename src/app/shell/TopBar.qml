@@ -41,9 +41,7 @@ Rectangle {
                 height: 22
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Ondrika"
                 textFormat: Text.PlainText

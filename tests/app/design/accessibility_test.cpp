@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "app/shell/shell_module.h"
 #include "app/support/accessibility_check.h"
@@ -221,6 +222,49 @@ TEST_F(AccessibleKitControls, aButtonThatShowsOrHidesAPartSaysWhetherItIsOpen) {
     )"), {300, 100});
     silent.settle();
     EXPECT_EQ(testing::accessibilityFaults(silent.root()).filter(QStringLiteral("whether it is open")).size(), 1);
+}
+
+// What is out of sight is out of a screen reader's reach: Qt keeps a hidden item in the tree (only
+// marked invisible), so a line or a button written by hand is read while hidden, where the kit's
+// line of text and its buttons stand back. Each case hides its item one way, some only after it
+// has been shown and read.
+TEST_F(AccessibleKitControls, whatIsOutOfSightIsOutOfTheTree) {
+    struct Case {
+        const char* how;
+        const char* qml;  // an item %1 { %2 } named "it"; setting `hide` hides it after it was read
+    };
+    const Case cases[] = {
+        {"hidden itself", R"(Column { property bool hide; %1 { objectName: "it"; visible: false; %2 } })"},
+        {"hidden later", R"(Column { id: c; property bool hide; %1 { objectName: "it"; visible: !c.hide; %2 } })"},
+        {"in a hidden part", R"(Column { id: c; property bool hide; Column { visible: !c.hide; %1 { objectName: "it"; %2 } } })"},
+        {"in a hidden Loader", R"(Column { id: c; property bool hide; Loader { visible: !c.hide; sourceComponent: Component { %1 { objectName: "it"; %2 } } } })"},
+        {"faded out", R"(Column { id: c; property bool hide; %1 { objectName: "it"; opacity: c.hide ? 0 : 1; %2 } })"},
+    };
+    struct Kind {
+        const char* what;
+        const char* type;
+        const char* body;
+        bool read;  // still read once out of sight
+    };
+    const Kind kinds[] = {
+        {"a line by hand", "Text", R"(text: "Balance"; Accessible.role: Accessible.StaticText; Accessible.name: text)", true},
+        {"the kit's line", "ReadText", R"(text: "Balance")", false},
+        {"the kit's button", "Pressable", R"(text: "Retry"; width: 60; height: 30)", false},
+    };
+    for (const Case& c : cases) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(c.how) + ", " + kind.what);
+            testing::LoadedScreen screen(QString::fromLatin1(c.qml).arg(QLatin1String(kind.type), QLatin1String(kind.body)).toUtf8(), {300, 100});
+            screen.settle();
+            const QList<QQuickItem*> found = testing::itemsNamed(*screen.window().contentItem(), QStringLiteral("it"));
+            ASSERT_EQ(found.size(), 1);
+            screen.root().setProperty("hide", true);
+            screen.settle();
+            const QStringList faults = testing::accessibilityFaults(screen.root()).filter(QStringLiteral("but in the accessible tree"));
+            EXPECT_EQ(faults.size(), kind.read ? 1 : 0) << faults.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(testing::screenReaderNode(*found.front()) != nullptr, kind.read);
+        }
+    }
 }
 
 TEST_F(AccessibleKitControls, aGreyedOutButtonIgnoresAScreenReadersPress) {

@@ -294,6 +294,26 @@ void checkTabLists(const QQuickItem& root, const QHash<QObject*, QAccessibleInte
     }
 }
 
+// Whether nothing of `item` is on the screen: it or an item holding it is hidden (a part of another
+// state, the item of a hidden Loader) or faded out to nothing. Qt keeps such items in the tree and
+// only marks them invisible, which a screen reader walking the tree reads all the same.
+QString outOfSight(const QQuickItem& item) {
+    if (!item.isVisible()) return QStringLiteral("hidden");  // also when what holds it is
+    for (const QQuickItem* up = &item; up; up = up->parentItem())
+        if (qFuzzyIsNull(up->opacity())) return QStringLiteral("faded out");
+    return {};
+}
+
+// Nothing out of sight is in the tree: a screen reader would read it out as if it were shown.
+void checkHidden(const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
+    for (auto node = reached.begin(); node != reached.end(); ++node) {
+        auto* const item = qobject_cast<QQuickItem*>(node.key());
+        if (!item) continue;
+        if (const QString why = outOfSight(*item); !why.isEmpty())
+            faults << describe(*item) + partOf(*item) + QStringLiteral(": %1, but in the accessible tree").arg(why);
+    }
+}
+
 // A sheet, a popover or an alert a screen reader meets says what it is: it is read by its name
 // before anything inside it.
 void checkDialogs(const QHash<QObject*, QAccessibleInterface*>& reached, QStringList& faults) {
@@ -328,6 +348,7 @@ QStringList accessibilityFaults(const QQuickItem& root, TextsRead texts) {
     checkOptionSets(root, reached, faults);
     checkTabLists(root, reached, faults);
     checkDialogs(reached, faults);
+    checkHidden(reached, faults);
     faults.removeDuplicates();
     return faults;
 }

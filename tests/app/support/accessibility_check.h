@@ -30,6 +30,8 @@ namespace ondrika::testing {
 // - every text in the tree says something: no empty name, and none that is only punctuation or a
 //   bare number with neither unit nor words (a piece of a figure drawn in parts, a tick);
 // - nothing inside a ReaderScope that is hidden (the page behind a modal panel) can be reached;
+// - nothing out of sight is in the tree: no item that is hidden, held by a hidden item (a Loader's
+//   while the Loader is hidden) or faded out to nothing;
 // - every dialog shown in the window (a sheet, a popover, an alert) has a name.
 enum class TextsRead { named, every };
 QStringList accessibilityFaults(const QQuickItem& root, TextsRead texts = TextsRead::named);

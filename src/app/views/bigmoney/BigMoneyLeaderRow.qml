@@ -29,10 +29,8 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 1
-        Text {
+        ReadText {
             objectName: "leaderName"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             text: row.leader.name
             textFormat: Text.PlainText
@@ -41,10 +39,8 @@ RowLayout {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Text {
+        ReadText {
             objectName: "leaderDetail"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             text: row.leader.detail
             textFormat: Text.PlainText
@@ -73,10 +69,8 @@ RowLayout {
         }
         background: Item {}
     }
-    Text {
+    ReadText {
         objectName: "leaderFollowing"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         visible: row.leader.following
         text: "Following"
         textFormat: Text.PlainText

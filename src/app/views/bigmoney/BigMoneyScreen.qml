@@ -79,10 +79,8 @@ PageFrame {
             Layout.fillWidth: true
             spacing: 8
 
-            Text {
+            ReadText {
                 objectName: "noWallets"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 visible: money.followedCount === 0
                 text: "Follow a wallet from the feed or the leaderboard below. You'll get a notification when it trades."
@@ -128,9 +126,7 @@ PageFrame {
                         border.width: address.activeFocus ? 1 : 0
                         border.color: Colors.accent
 
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             anchors.verticalCenter: parent.verticalCenter
                             x: address.leftPadding
                             visible: address.text === ""
@@ -166,10 +162,8 @@ PageFrame {
                 model: money.showGhosts ? 6 : 0
                 delegate: PaperRowGhost {}
             }
-            Text {
+            ReadText {
                 objectName: "feedMessage"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.margins: 12
                 visible: money.feedMessage !== ""
@@ -206,10 +200,8 @@ PageFrame {
                     }
                 }
             }
-            Text {
+            ReadText {
                 objectName: "tradesFooter"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.leftMargin: 10
                 Layout.rightMargin: 10

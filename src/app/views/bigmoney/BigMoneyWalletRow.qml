@@ -27,10 +27,8 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            ReadText {
                 objectName: "walletLabel"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 text: row.wallet.label
                 textFormat: Text.PlainText
@@ -38,9 +36,7 @@ Rectangle {
                 color: Colors.text
                 elide: Text.ElideRight
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 Layout.fillWidth: true
                 text: row.wallet.shortAddress
                 textFormat: Text.PlainText

@@ -22,9 +22,7 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 1
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             Layout.fillWidth: true
             text: row.entry.line
             textFormat: Text.PlainText
@@ -33,9 +31,7 @@ RowLayout {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             Layout.fillWidth: true
             text: row.entry.detail
             textFormat: Text.PlainText
@@ -45,9 +41,7 @@ RowLayout {
             maximumLineCount: 1
         }
     }
-    Text {
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    ReadText {
         text: row.entry.amount
         textFormat: Text.PlainText
         font.family: Typo.figures

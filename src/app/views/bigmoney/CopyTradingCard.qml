@@ -64,20 +64,16 @@ Rectangle {
                         font: Typo.bodyMedium
                         color: Colors.text
                     }
-                    Text {
+                    ReadText {
                         objectName: "copyMode"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: copy.modeText
                         textFormat: Text.PlainText
                         font: Typo.small
                         color: card.tint(copy.modeTint)
                     }
                 }
-                Text {
+                ReadText {
                     objectName: "copySummary"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     text: copy.summary
                     textFormat: Text.PlainText

@@ -61,10 +61,8 @@ InfoPanel {
             base: Colors.muted
             highlight: Colors.text
         }
-        Text {
+        ReadText {
             objectName: "mistakesText"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             visible: mistakes.mode === "intro" || mistakes.mode === "after"
             text: mistakes.text

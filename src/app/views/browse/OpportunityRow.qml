@@ -50,11 +50,9 @@ Rectangle {
                 implicitHeight: badge.implicitHeight + 8
                 radius: height / 2
                 color: Colors.accent
-                Text {
+                ReadText {
                     id: badge
                     objectName: "returnBadge"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     anchors.centerIn: parent
                     text: mistake.row.badge
                     textFormat: Text.PlainText
@@ -65,9 +63,7 @@ Rectangle {
                 }
             }
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             Layout.fillWidth: true
             text: mistake.row.detail
             textFormat: Text.PlainText
@@ -138,10 +134,8 @@ Rectangle {
                     }
                 }
             }
-            Text {
+            ReadText {
                 objectName: "moreLegs"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: text !== ""
                 text: mistake.row.moreLegs
                 textFormat: Text.PlainText
@@ -149,9 +143,7 @@ Rectangle {
                 color: Colors.faint
             }
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             Layout.fillWidth: true
             text: mistake.row.lockIn
             textFormat: Text.PlainText

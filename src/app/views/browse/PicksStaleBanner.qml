@@ -33,10 +33,8 @@ Rectangle {
             radius: 3.5
             color: Colors.caution
         }
-        Text {
+        ReadText {
             objectName: "staleText"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             text: banner.text
             textFormat: Text.PlainText

@@ -113,9 +113,7 @@ PageFrame {
                     onBet: picks.bet(index)
                 }
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 text: "Each pick names the side to bet, its price, how confident the call is, and what could go wrong (open it to see). Picks are AI calls, not guarantees, and every one is graded when its market settles."

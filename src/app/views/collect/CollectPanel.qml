@@ -61,9 +61,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
                     spacing: 4
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         text: "Collect winnings"
                         textFormat: Text.PlainText
                         font.family: Typo.family
@@ -71,9 +69,7 @@ Rectangle {
                         font.weight: Font.DemiBold
                         color: Colors.text
                     }
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         Layout.fillWidth: true
                         text: "From your Polymarket account into your Polymarket balance"
                         textFormat: Text.PlainText
@@ -144,9 +140,7 @@ Rectangle {
                     visible: controller.phase === "loading"
                     spacing: 10
                     CollectSpinner {}
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         text: "Checking the amounts on Polygon…"
                         textFormat: Text.PlainText
                         font: Typo.small
@@ -162,9 +156,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 14
 
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         visible: controller.planEmpty
                         text: "Nothing to collect right now."
                         textFormat: Text.PlainText
@@ -183,10 +175,8 @@ Rectangle {
                                 name: "arrow.down.circle.fill"
                                 color: Colors.accent
                             }
-                            Text {
+                            ReadText {
                                 objectName: "collectItem"
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
                                 Layout.fillWidth: true
                                 text: modelData.text
                                 textFormat: Text.PlainText
@@ -200,18 +190,14 @@ Rectangle {
                         objectName: "collectTotal"
                         visible: controller.showTotal
                         Layout.fillWidth: true
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             text: "Total"
                             textFormat: Text.PlainText
                             font: Typo.small
                             color: Colors.muted
                         }
                         Item { Layout.fillWidth: true }
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             text: controller.totalText
                             textFormat: Text.PlainText
                             font: Typo.number
@@ -238,9 +224,7 @@ Rectangle {
                                     size: 13
                                     color: Colors.text
                                 }
-                                Text {
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
+                                ReadText {
                                     text: controller.routeLabel
                                     textFormat: Text.PlainText
                                     font.family: Typo.family
@@ -249,10 +233,8 @@ Rectangle {
                                     color: Colors.text
                                 }
                             }
-                            Text {
+                            ReadText {
                                 objectName: "collectRouteText"
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
                                 Layout.fillWidth: true
                                 text: controller.routeText
                                 textFormat: Text.PlainText
@@ -262,10 +244,8 @@ Rectangle {
                             }
                             Repeater {
                                 model: controller.notes
-                                delegate: Text {
+                                delegate: ReadText {
                                     required property string modelData
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
                                     Layout.fillWidth: true
                                     text: modelData
                                     textFormat: Text.PlainText
@@ -297,9 +277,7 @@ Rectangle {
                                 size: 10
                                 color: Colors.muted
                             }
-                            Text {
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
+                            ReadText {
                                 text: "Details"
                                 textFormat: Text.PlainText
                                 font: Typo.small
@@ -319,9 +297,7 @@ Rectangle {
                                 required property var modelData
                                 Layout.fillWidth: true
                                 spacing: 2
-                                Text {
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
+                                ReadText {
                                     Layout.fillWidth: true
                                     text: modelData.summary
                                     textFormat: Text.PlainText
@@ -343,9 +319,7 @@ Rectangle {
                                 }
                             }
                         }
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             Layout.fillWidth: true
                             text: "Every call is checked against Ondrika's list of allowed contracts and functions and dry-run on Polygon before it's sent. Signed on this computer; the key never leaves it."
                             textFormat: Text.PlainText
@@ -353,9 +327,7 @@ Rectangle {
                             font: Typo.caption
                             color: Colors.muted
                         }
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             Layout.fillWidth: true
                             text: controller.endpointLine
                             textFormat: Text.PlainText
@@ -381,10 +353,8 @@ Rectangle {
                             size: 11
                             color: Colors.negative
                         }
-                        Text {
+                        ReadText {
                             objectName: "collectMessage"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             Layout.fillWidth: true
                             text: modelData
                             textFormat: Text.PlainText
@@ -430,18 +400,14 @@ Rectangle {
                                         visible: modelData.state === "active"
                                     }
                                 }
-                                Text {
+                                ReadText {
                                     objectName: "collectStep"
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
                                     text: modelData.text
                                     textFormat: Text.PlainText
                                     font: Typo.small
                                     color: modelData.state === "todo" ? Colors.faint : Colors.text
                                 }
-                                Text {
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
+                                ReadText {
                                     visible: modelData.hash !== ""
                                     text: modelData.hash
                                     textFormat: Text.PlainText
@@ -481,9 +447,7 @@ Rectangle {
                                 visible: controller.phase === "sending"
                                 tint: Colors.onAccent
                             }
-                            Text {
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
+                            ReadText {
                                 text: controller.buttonTitle
                                 textFormat: Text.PlainText
                                 font.family: Typo.family
@@ -512,10 +476,8 @@ Rectangle {
                         size: 34
                         color: Colors.accent
                     }
-                    Text {
+                    ReadText {
                         objectName: "collectedText"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: controller.collectedText
                         textFormat: Text.PlainText
                         font.family: Typo.family
@@ -523,10 +485,8 @@ Rectangle {
                         font.weight: Font.DemiBold
                         color: Colors.text
                     }
-                    Text {
+                    ReadText {
                         objectName: "collectBalance"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         Layout.fillWidth: true
                         text: controller.balanceText
                         textFormat: Text.PlainText
@@ -537,10 +497,8 @@ Rectangle {
                     RowLayout {
                         visible: controller.hashText !== ""
                         spacing: 8
-                        Text {
+                        ReadText {
                             objectName: "collectHash"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             text: controller.hashText
                             textFormat: Text.PlainText
                             font.family: "monospace"

@@ -57,10 +57,8 @@ PaperPanel {
             }
         }
     }
-    Text {
+    ReadText {
         objectName: "winningsNote"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         Layout.fillWidth: true
         Layout.leftMargin: 10
         Layout.rightMargin: 10

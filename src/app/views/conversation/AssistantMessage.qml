@@ -46,10 +46,8 @@ Item {
                 shell: message.shell
             }
         }
-        Text {
+        ReadText {
             objectName: "errorText"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             visible: message.presenter.hasError
             text: message.presenter.error

@@ -22,10 +22,8 @@ Item {
         width: message.width - x
         spacing: 12
 
-        Text {
+        ReadText {
             objectName: "answerText"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             visible: message.turn.phase === "answered"
             text: message.turn.answer ?? ""
@@ -44,9 +42,7 @@ Item {
                 objectName: "point"
                 width: stack.width
                 spacing: 5
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     width: parent.width
                     text: point.modelData.text
                     textFormat: Text.PlainText
@@ -67,10 +63,8 @@ Item {
                         x: 12
                         width: parent.width - 12
                         spacing: 4
-                        Text {
+                        ReadText {
                             objectName: "quote"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             width: parent.width
                             visible: point.modelData.showsQuote
                             text: point.modelData.quote
@@ -92,10 +86,8 @@ Item {
                 }
             }
         }
-        Text {
+        ReadText {
             objectName: "droppedNote"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             visible: message.turn.phase === "answered" && (message.turn.dropped ?? "") !== ""
             text: message.turn.dropped ?? ""
@@ -103,10 +95,8 @@ Item {
             font: Typo.caption
             color: Colors.faint
         }
-        Text {
+        ReadText {
             objectName: "turnError"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             visible: message.turn.phase === "failed"
             text: message.turn.error

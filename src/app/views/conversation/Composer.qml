@@ -214,9 +214,7 @@ Rectangle {
                         }
                         onClicked: composer.pickImage()
                     }
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Polymarket · Kalshi · Polymarket US"
                         font.family: Typo.family

@@ -74,9 +74,7 @@ Item {
                         enabled: homeModel.canFindBet
                         onClicked: homeModel.findMeABet()
                     }
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Reads today's busiest markets and tells you which side to bet on each."
                         font: Typo.small

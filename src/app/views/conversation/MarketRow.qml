@@ -22,10 +22,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
 
-        Text {
+        ReadText {
             objectName: "rowQuestion"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             text: ConversationText.question(row.market)
             textFormat: Text.PlainText
@@ -35,10 +33,8 @@ Item {
             font: Typo.body
             color: Colors.text
         }
-        Text {
+        ReadText {
             objectName: "rowDetail"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             text: ConversationText.detail(row.market)
             textFormat: Text.PlainText

@@ -124,10 +124,8 @@ Rectangle {
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         width: 72
-                        Text {
+                        ReadText {
                             objectName: "recentPrice"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             anchors.right: parent.right
                             text: row.modelData.price
                             font.family: Typo.figures
@@ -135,10 +133,8 @@ Rectangle {
                             font.weight: Font.Light
                             color: row.lit ? Colors.paper : Colors.ink
                         }
-                        Text {
+                        ReadText {
                             objectName: "recentWas"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             anchors.right: parent.right
                             visible: row.modelData.was !== ""
                             text: row.modelData.was

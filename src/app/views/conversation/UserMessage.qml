@@ -39,10 +39,8 @@ Item {
             height: words.implicitHeight + (showAll.visible ? 6 + showAll.height : 0) + 22
             radius: 20
             color: Colors.surface
-            Text {
+            ReadText {
                 id: words
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 x: 16
                 y: 11
                 width: bubble.width - 32

@@ -14,9 +14,7 @@ InfoPanel {
     title: "Signals on trial"
     spacing: Spacing.block
 
-    Text {
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    ReadText {
         Layout.fillWidth: true
         text: "Every analysis records what the news and the big money said. When the market resolves, each is scored against the market's own price. A signal that clearly beats it on 50 markets switches on and can produce real picks."
         textFormat: Text.PlainText
@@ -33,9 +31,7 @@ InfoPanel {
             spacing: 6
             RowLayout {
                 Layout.fillWidth: true
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     Layout.fillWidth: true
                     text: modelData.name
                     textFormat: Text.PlainText
@@ -50,11 +46,9 @@ InfoPanel {
                     radius: height / 2
                     color: modelData.chipFill === "accent" ? Colors.accent
                          : modelData.chipFill === "pink" ? Colors.pink : Colors.paper
-                    Text {
+                    ReadText {
                         id: chipText
                         objectName: "signalChip"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         anchors.centerIn: parent
                         text: modelData.chip
                         textFormat: Text.PlainText
@@ -69,9 +63,7 @@ InfoPanel {
                 Layout.fillWidth: true
                 p: modelData.bar
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 visible: modelData.caption !== ""
                 Layout.fillWidth: true
                 text: modelData.caption

@@ -85,9 +85,7 @@ PageFrame {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 Layout.fillWidth: true
                 text: record.headline
                 textFormat: Text.PlainText
@@ -97,9 +95,7 @@ PageFrame {
                 font.weight: Font.DemiBold
                 color: record.trusted ? Colors.positive : Colors.text
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 Layout.fillWidth: true
                 text: record.explanation
                 textFormat: Text.PlainText
@@ -107,9 +103,7 @@ PageFrame {
                 font: Typo.body
                 color: Qt.rgba(Colors.text.r, Colors.text.g, Colors.text.b, 0.85)
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 Layout.fillWidth: true
                 text: record.statsLine
                 textFormat: Text.PlainText
@@ -128,9 +122,7 @@ PageFrame {
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 12
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         Layout.preferredWidth: 64
                         text: modelData.label
                         textFormat: Text.PlainText
@@ -168,9 +160,7 @@ PageFrame {
                             border.color: Colors.surface
                         }
                     }
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         Layout.preferredWidth: 130
                         text: modelData.happened
                         textFormat: Text.PlainText
@@ -180,9 +170,7 @@ PageFrame {
                     }
                 }
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 text: "Bar: the price people paid. Dot: how often it actually happened."
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -202,10 +190,8 @@ PageFrame {
         readonly property font resultFont: Qt.font({ family: Typo.family, pixelSize: 11, weight: Font.DemiBold })
         readonly property TextMetrics resolvedYes: TextMetrics { font: gradedPanel.resultFont; text: "Resolved Yes" }
         readonly property TextMetrics resolvedNo: TextMetrics { font: gradedPanel.resultFont; text: "Resolved No" }
-        Text {
+        ReadText {
             objectName: "gradedSummary"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             text: record.summary
             textFormat: Text.PlainText
@@ -239,10 +225,8 @@ PageFrame {
                             font: Typo.small
                             color: Colors.text
                         }
-                        Text {
+                        ReadText {
                             objectName: "gradedPrice"
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             text: gradedRow.modelData.price
                             textFormat: Text.PlainText
                             font: Typo.caption
@@ -254,10 +238,8 @@ PageFrame {
                             implicitHeight: resolved.implicitHeight + 6
                             radius: height / 2
                             color: Colors.paper
-                            Text {
+                            ReadText {
                                 id: resolved
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
                                 anchors.centerIn: parent
                                 text: gradedRow.modelData.resolved
                                 textFormat: Text.PlainText
@@ -269,9 +251,7 @@ PageFrame {
                 }
             }
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             visible: record.picksLine !== ""
             Layout.fillWidth: true
             text: record.picksLine
@@ -312,9 +292,7 @@ PageFrame {
                         spacing: 2
                         RowLayout {
                             spacing: 8
-                            Text {
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
+                            ReadText {
                                 text: modelData.name
                                 textFormat: Text.PlainText
                                 font: Typo.bodyMedium
@@ -327,10 +305,8 @@ PageFrame {
                                 color: Qt.rgba(modelData.validated ? Colors.positive.r : Colors.faint.r,
                                                modelData.validated ? Colors.positive.g : Colors.faint.g,
                                                modelData.validated ? Colors.positive.b : Colors.faint.b, 0.15)
-                                Text {
+                                ReadText {
                                     id: tag
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
                                     anchors.centerIn: parent
                                     text: modelData.tag
                                     textFormat: Text.PlainText
@@ -341,9 +317,7 @@ PageFrame {
                                 }
                             }
                         }
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             Layout.fillWidth: true
                             text: modelData.note
                             textFormat: Text.PlainText

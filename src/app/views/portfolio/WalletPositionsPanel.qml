@@ -20,9 +20,7 @@ PaperPanel {
     }
     Component.onCompleted: presenter.shown()
 
-    Text {
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    ReadText {
         visible: !presenter.watching
         Layout.fillWidth: true
         Layout.leftMargin: 10
@@ -61,10 +59,8 @@ PaperPanel {
                 onAccepted: presenter.watch()
                 Accessible.name: "Wallet address"
                 Accessible.description: hint.text
-                Text {
+                ReadText {
                     id: hint
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter
                     visible: field.text === ""
                     text: "0x…"
@@ -84,10 +80,8 @@ PaperPanel {
         }
     }
 
-    Text {
+    ReadText {
         objectName: "walletError"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         visible: presenter.watching && presenter.error !== ""
         Layout.fillWidth: true
         Layout.leftMargin: 10
@@ -103,9 +97,7 @@ PaperPanel {
         model: presenter.watching && presenter.showGhosts ? 3 : 0
         delegate: PaperRowGhost {}
     }
-    Text {
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    ReadText {
         visible: presenter.watching && presenter.showEmpty
         Layout.leftMargin: 10
         text: "No open positions on this wallet."
@@ -149,9 +141,7 @@ PaperPanel {
         Layout.leftMargin: 10
         Layout.rightMargin: 10
         Layout.topMargin: 6
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             Layout.fillWidth: true
             text: "Click a position to check it with a full analysis, or Sell to sell it."
             textFormat: Text.PlainText

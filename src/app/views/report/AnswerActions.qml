@@ -21,10 +21,8 @@ Item {
         width: section.width
         spacing: 10
 
-        Text {
+        ReadText {
             objectName: "stakeLine"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             visible: text !== ""
             Layout.fillWidth: true
             text: section.actions.stakeLine || ""
@@ -49,12 +47,8 @@ Item {
                     onClicked: section.presenter.press(modelData.kind)
                 }
             }
-            Text {
+            ReadText {
                 objectName: "toast"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                // It keeps its room while it says nothing, but is not there to be read.
-                Accessible.ignored: text === ""
                 height: 34
                 verticalAlignment: Text.AlignVCenter
                 text: section.presenter.toast

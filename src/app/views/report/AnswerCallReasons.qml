@@ -75,10 +75,8 @@ Item {
                 }
             }
         }
-        Text {
+        ReadText {
             objectName: "recordLine"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             text: section.reasons.recordLine || ""
             textFormat: Text.PlainText

@@ -42,28 +42,22 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
 
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     text: section.chart.axisLeft || ""
                     textFormat: Text.PlainText
                     font: Typo.caption
                     color: Colors.faint
                 }
                 Item { Layout.fillWidth: true }
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     text: section.chart.axisRight || ""
                     textFormat: Text.PlainText
                     font: Typo.caption
                     color: Colors.muted
                 }
             }
-            Text {
+            ReadText {
                 objectName: "dayRangeLine"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 Layout.topMargin: 6
@@ -73,10 +67,8 @@ Item {
                 font: Typo.caption
                 color: Colors.muted
             }
-            Text {
+            ReadText {
                 objectName: "priceNowLine"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 Layout.topMargin: 6
@@ -117,10 +109,8 @@ Item {
                     size: 12
                     color: Colors.accent
                 }
-                Text {
+                ReadText {
                     id: ideaText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     x: tag.implicitWidth + 8
                     width: parent.width - x
                     text: section.cost.limitLine || ""

@@ -30,9 +30,7 @@ Item {
             Layout.fillWidth: true
             spacing: 12
 
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 Layout.fillWidth: true
                 text: section.decisions.intro || ""
                 textFormat: Text.PlainText
@@ -60,11 +58,9 @@ Item {
                     font: Typo.small
                     color: Colors.muted
                 }
-                Text {
+                ReadText {
                     id: coverageText
                     objectName: "coverageText"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     x: 204
                     width: parent.width - 204
                     text: section.decisions.coverageText || ""

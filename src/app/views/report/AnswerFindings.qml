@@ -35,10 +35,8 @@ Item {
                 items: section.evidence.tally || []
                 presenter: section.presenter
             }
-            Text {
+            ReadText {
                 objectName: "evidenceBrief"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: section.evidence.brief || ""
@@ -109,10 +107,8 @@ Item {
                     spacing: 5
 
                     Icon { name: "info.circle"; size: 12; color: Colors.faint }
-                    Text {
+                    ReadText {
                         objectName: "contextNote"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: section.evidence.contextNote || ""
                         textFormat: Text.PlainText
                         font: Typo.caption
@@ -124,10 +120,8 @@ Item {
                     spacing: 5
 
                     Icon { name: "scissors"; size: 12; color: Colors.faint }
-                    Text {
+                    ReadText {
                         objectName: "droppedNote"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: section.evidence.droppedNote || ""
                         textFormat: Text.PlainText
                         font: Typo.caption

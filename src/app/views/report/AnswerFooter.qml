@@ -11,11 +11,9 @@ Item {
 
     implicitHeight: line.implicitHeight
 
-    Text {
+    ReadText {
         id: line
         objectName: "footer"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         width: section.width
         text: section.presenter.footer
         textFormat: Text.PlainText

@@ -13,11 +13,9 @@ Item {
     implicitHeight: note !== "" ? noteText.implicitHeight : 0
     visible: note !== ""
 
-    Text {
+    ReadText {
         id: noteText
         objectName: "noAINote"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         width: section.width
         text: section.note
         textFormat: Text.PlainText

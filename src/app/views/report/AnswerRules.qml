@@ -37,11 +37,9 @@ Item {
                     size: Typo.body.pixelSize
                     color: tints.color(section.rules.tint)
                 }
-                Text {
+                ReadText {
                     id: stateText
                     objectName: "rulesState"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     x: 24
                     width: parent.width - 24
                     text: section.rules.text || ""

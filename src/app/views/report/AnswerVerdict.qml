@@ -39,10 +39,8 @@ Item {
             Layout.alignment: Qt.AlignTop
             spacing: 10
 
-            Text {
+            ReadText {
                 objectName: "verdictTopLine"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 text: section.card.topLine || ""
                 textFormat: Text.PlainText
@@ -56,10 +54,8 @@ Item {
                 opacity: 0.75
             }
             // A failed AI reading, said first: what follows rests on the market alone.
-            Text {
+            ReadText {
                 objectName: "aiFailure"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: section.card.aiFailure || ""
@@ -79,10 +75,8 @@ Item {
                 columnSpacing: 14
                 rowSpacing: 6
 
-                Text {
+                ReadText {
                     objectName: "callTitle"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     text: section.card.callTitle || ""
@@ -104,10 +98,8 @@ Item {
                     Layout.fillWidth: true
                 }
             }
-            Text {
+            ReadText {
                 objectName: "payoffLine"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: section.card.hasCall === true
                 Layout.fillWidth: true
                 text: section.card.payoff || ""
@@ -118,10 +110,8 @@ Item {
                 font.weight: Font.DemiBold
                 color: Colors.ink
             }
-            Text {
+            ReadText {
                 objectName: "callVerdictLine"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: section.card.hasCall === true
                 Layout.fillWidth: true
                 text: section.card.callLine || ""
@@ -133,10 +123,8 @@ Item {
                 color: Colors.ink
                 opacity: 0.75
             }
-            Text {
+            ReadText {
                 objectName: "verdictTitle"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: section.card.hasCall === false
                 Layout.fillWidth: true
                 text: section.card.title || ""
@@ -149,10 +137,8 @@ Item {
                 maximumLineCount: 1
                 color: Colors.ink
             }
-            Text {
+            ReadText {
                 objectName: "verdictReason"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: section.card.hasCall === false
                 Layout.fillWidth: true
                 text: section.card.reason || ""
@@ -163,10 +149,8 @@ Item {
                 font.pixelSize: 15
                 color: Colors.ink
             }
-            Text {
+            ReadText {
                 objectName: "verdictBrief"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: section.card.brief || ""

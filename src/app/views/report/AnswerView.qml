@@ -179,11 +179,9 @@ Item {
                     color: Colors.muted
                     y: 1
                 }
-                Text {
+                ReadText {
                     id: caution
                     objectName: "screenshotCaution"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     anchors.left: photo.right
                     anchors.leftMargin: 6
                     anchors.right: parent.right

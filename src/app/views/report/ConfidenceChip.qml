@@ -41,10 +41,8 @@ Rectangle {
                 }
             }
         }
-        Text {
+        ReadText {
             objectName: "chipText"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             text: chip.texts.text
             textFormat: Text.PlainText

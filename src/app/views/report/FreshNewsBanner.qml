@@ -26,6 +26,7 @@ Rectangle {
     border.color: Qt.rgba(Colors.accent.r, Colors.accent.g, Colors.accent.b, 0.5)
     Accessible.role: Accessible.StaticText
     Accessible.name: (texts.title ?? "") + ". " + (texts.detail ?? "")
+    Accessible.ignored: !visible || opacity === 0
 
     Row {
         id: row
@@ -51,10 +52,8 @@ Rectangle {
         Column {
             width: row.width - 44
             spacing: 4
-            Text {
+            ReadText {
                 objectName: "bannerTitle"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 width: parent.width
                 text: banner.texts.title ?? ""
                 textFormat: Text.PlainText
@@ -64,10 +63,8 @@ Rectangle {
                 font.weight: Font.DemiBold
                 color: Colors.text
             }
-            Text {
+            ReadText {
                 objectName: "bannerDetail"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 width: parent.width
                 text: banner.texts.detail ?? ""
                 textFormat: Text.PlainText

@@ -58,10 +58,8 @@ Column {
             height: 16
             color: Colors.text
         }
-        Text {
+        ReadText {
             objectName: "marketLabel"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             x: ReportPieces.labelCentre(bar.xOf(bar.market), area.width) - width / 2
             y: 8 - height / 2
             text: bar.rules.marketLabel
@@ -78,10 +76,8 @@ Column {
             height: 16
             color: bar.buy ? Colors.positive : Colors.text
         }
-        Text {
+        ReadText {
             objectName: "fairLabel"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             x: ReportPieces.labelCentre(bar.xOf(bar.fair), area.width) - width / 2
             y: 46 - height / 2
             text: bar.rules.fairLabel
@@ -105,10 +101,8 @@ Column {
                 color: Colors.muted
                 opacity: 0.7
             }
-            Text {
+            ReadText {
                 objectName: "costLegend"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 text: bar.rules.costLegend
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -124,10 +118,8 @@ Column {
                 radius: 2
                 color: bar.rules.showsEdge ? Colors.positive : Colors.stroke
             }
-            Text {
+            ReadText {
                 objectName: "edgeLegend"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 text: bar.rules.edgeLegend
                 textFormat: Text.PlainText
                 font: Typo.caption

@@ -16,6 +16,7 @@ Item {
 
     Accessible.role: Accessible.Graphic
     Accessible.name: rules.accessibleName
+    Accessible.ignored: !visible || opacity === 0
 
     Repeater {
         model: 4

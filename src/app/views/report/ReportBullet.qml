@@ -18,10 +18,8 @@ Item {
         size: 12
         color: bullet.tint
     }
-    Text {
+    ReadText {
         id: label
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         x: symbol.implicitWidth + 8
         width: bullet.width - x
         text: bullet.text

@@ -12,10 +12,8 @@ Column {
 
     spacing: 6
 
-    Text {
+    ReadText {
         objectName: "claimText"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         visible: row.claim.text !== ""
         width: row.width
         text: row.claim.text
@@ -41,10 +39,8 @@ Column {
             width: parent.width - 12
             spacing: 4
 
-            Text {
+            ReadText {
                 objectName: "claimQuote"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 width: parent.width
                 text: row.claim.quote
                 textFormat: Text.PlainText

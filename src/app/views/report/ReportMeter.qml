@@ -18,10 +18,8 @@ Item {
 
     ReportTintMap { id: tints }
 
-    Text {
+    ReadText {
         id: title
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         width: 190
         text: meterRow.meter.title
         textFormat: Text.PlainText
@@ -49,11 +47,9 @@ Item {
             }
         }
     }
-    Text {
+    ReadText {
         id: verdict
         objectName: "meterVerdict"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         anchors.right: parent.right
         width: 150
         horizontalAlignment: Text.AlignRight

@@ -23,9 +23,7 @@ Item {
         width: block.width - 10
         spacing: 4
 
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             width: parent.width
             text: block.quote
             textFormat: Text.PlainText
@@ -35,9 +33,7 @@ Item {
             font.italic: true
             color: Colors.muted
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             visible: block.why !== ""
             width: parent.width
             text: block.why

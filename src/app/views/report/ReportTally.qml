@@ -50,9 +50,7 @@ Column {
                     radius: 3
                     color: tints.color(modelData.tint)
                 }
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     text: modelData.label + ": " + modelData.count
                     textFormat: Text.PlainText
                     font.family: Typo.figures

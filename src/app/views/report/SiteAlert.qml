@@ -73,7 +73,7 @@ T.Popup {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            ReadText {
                 id: message
                 objectName: "siteAlertMessage"
                 Layout.fillWidth: true
@@ -82,8 +82,6 @@ T.Popup {
                 wrapMode: Text.Wrap
                 font: Typo.body
                 color: Colors.muted
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
             RowLayout {
                 Layout.alignment: Qt.AlignRight

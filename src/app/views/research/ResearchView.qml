@@ -216,10 +216,8 @@ Item {
                     color: Colors.text
                     Accessible.role: Accessible.Heading
                 }
-                Text {
+                ReadText {
                     objectName: "researchQuestion"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     text: sheet.question
                     textFormat: Text.PlainText
@@ -235,10 +233,8 @@ Item {
                     font: Typo.caption
                     color: Colors.muted
                 }
-                Text {
+                ReadText {
                     objectName: "researchNothingSaved"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.saved.length === 0
                     text: "No pages added yet. The rules source and a news search are one click away on the left."
@@ -300,10 +296,8 @@ Item {
                         }
                     }
                 }
-                Text {
+                ReadText {
                     objectName: "researchMessage"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.message !== ""
                     text: sheet.message
@@ -319,10 +313,8 @@ Item {
                     enabled: !sheet.busy
                     onClicked: sheet.analyse()
                 }
-                Text {
+                ReadText {
                     objectName: "researchError"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.error !== ""
                     text: sheet.error
@@ -331,10 +323,8 @@ Item {
                     font: Typo.caption
                     color: Colors.caution
                 }
-                Text {
+                ReadText {
                     objectName: "researchResultNote"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     visible: sheet.resultNote !== ""
                     text: sheet.resultNote

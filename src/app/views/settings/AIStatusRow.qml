@@ -58,11 +58,9 @@ ColumnLayout {
             Layout.fillWidth: true
             implicitHeight: statusText.implicitHeight
             visible: form.kind !== "checking"
-            Text {
+            ReadText {
                 id: statusText
                 objectName: "aiStatusText"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 width: parent.width
                 text: form.text
                 textFormat: Text.PlainText

@@ -48,9 +48,7 @@ Rectangle {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 Layout.fillWidth: true
                 text: "A prediction-market analyst that lives on your computer. Nothing to configure."
                 textFormat: Text.PlainText
@@ -76,10 +74,8 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
 
-                Text {
+                ReadText {
                     objectName: "onboardingTitle"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Layout.fillWidth: true
                     text: onboarding.stepTitle
                     textFormat: Text.PlainText
@@ -96,10 +92,8 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
 
-            Text {
+            ReadText {
                 objectName: "onboardingFooter"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 text: onboarding.footer
                 textFormat: Text.PlainText

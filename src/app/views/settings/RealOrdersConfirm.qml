@@ -50,10 +50,8 @@ T.Popup {
             color: Colors.text
             Accessible.role: Accessible.Heading
         }
-        Text {
+        ReadText {
             objectName: "realOrdersMessage"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             text: confirm.message
             textFormat: Text.PlainText

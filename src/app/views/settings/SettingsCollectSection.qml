@@ -71,10 +71,8 @@ SettingsSection {
                     color: Colors.text
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                ReadText {
                     objectName: "relayerSavedRow"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     text: section.settings.savedRelayerRow
                     textFormat: Text.PlainText
                     font: Typo.small

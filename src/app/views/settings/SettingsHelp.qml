@@ -23,10 +23,8 @@ Item {
         size: 11
         color: help.tint
     }
-    Text {
+    ReadText {
         id: label
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         x: help.symbol !== "" ? 18 : 0
         width: help.width - x
         text: help.text

@@ -32,6 +32,7 @@ RowLayout {
         currentIndex: picker.current
         font: Typo.body
         Accessible.name: picker.label
+        Accessible.ignored: !visible || opacity === 0
         background: Rectangle {
             implicitHeight: 34
             radius: 8

@@ -39,6 +39,7 @@ ColumnLayout {
         placeholderTextColor: Colors.faint
         selectByMouse: true
         Accessible.name: field.label
+        Accessible.ignored: !visible || opacity === 0
         // Read by screen readers where Qt hides the name of a password field.
         property string accessibleName: field.label
         background: Rectangle {

@@ -42,19 +42,15 @@ ColumnLayout {
 
             RowLayout {
                 Layout.fillWidth: true
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     text: "Account"
                     textFormat: Text.PlainText
                     font: Typo.body
                     color: Colors.text
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                ReadText {
                     objectName: "connectedRow"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     text: tab.settings.connectedRow
                     textFormat: Text.PlainText
                     font: Typo.small

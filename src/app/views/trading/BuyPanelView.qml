@@ -54,6 +54,7 @@ TradeFrame {
             spacing: 8
             Accessible.role: Accessible.Grouping
             Accessible.name: "Side"
+            Accessible.ignored: !visible || opacity === 0
             // By count, so that a price or choice that changes updates the two options in place:
             // made again, they would drop the keyboard's focus from the one just pressed.
             Repeater {
@@ -80,9 +81,7 @@ TradeFrame {
                     contentItem: Column {
                         spacing: 2
                         topPadding: 8
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             width: sideButton.width
                             horizontalAlignment: Text.AlignHCenter
                             text: sideButton.modelData.title
@@ -93,9 +92,7 @@ TradeFrame {
                             font.weight: Font.DemiBold
                             color: sideButton.modelData.selected ? Colors.ink : Colors.text
                         }
-                        Text {
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                        ReadText {
                             width: sideButton.width
                             horizontalAlignment: Text.AlignHCenter
                             text: sideButton.modelData.price
@@ -117,9 +114,7 @@ TradeFrame {
             Item {
                 width: parent.width
                 height: modes.height
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Amount"
                     textFormat: Text.PlainText
@@ -197,9 +192,7 @@ TradeFrame {
         Column {
             width: parent.width
             spacing: 8
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 text: "Pay at most"
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -212,10 +205,8 @@ TradeFrame {
                 selection: controller.slippageIndex
                 onSelectionChanged: controller.slippageIndex = selection
             }
-            Text {
+            ReadText {
                 objectName: "limitSentence"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 width: parent.width
                 visible: text !== ""
                 text: controller.limitSentence
@@ -253,20 +244,16 @@ TradeFrame {
                 Item {
                     width: parent.width
                     height: balance.implicitHeight
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Polymarket balance"
                         textFormat: Text.PlainText
                         font: Typo.caption
                         color: Colors.muted
                     }
-                    Text {
+                    ReadText {
                         id: balance
                         objectName: "balanceText"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         anchors.right: parent.right
                         text: controller.balanceText
                         textFormat: Text.PlainText
@@ -277,9 +264,7 @@ TradeFrame {
                 Item {
                     width: parent.width
                     height: change.implicitHeight
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: controller.perTradeText
                         textFormat: Text.PlainText

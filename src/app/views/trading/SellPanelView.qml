@@ -50,19 +50,15 @@ TradeFrame {
             Item {
                 width: parent.width
                 height: sharesLabel.implicitHeight
-                Text {
+                ReadText {
                     id: sharesLabel
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     text: "Shares to sell"
                     textFormat: Text.PlainText
                     font: Typo.caption
                     color: Colors.muted
                 }
-                Text {
+                ReadText {
                     objectName: "heldText"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     anchors.right: parent.right
                     text: controller.heldText
                     textFormat: Text.PlainText
@@ -120,9 +116,7 @@ TradeFrame {
         Column {
             width: parent.width
             spacing: 8
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 text: "Sell at least"
                 textFormat: Text.PlainText
                 font: Typo.caption
@@ -135,10 +129,8 @@ TradeFrame {
                 selection: controller.slippageIndex
                 onSelectionChanged: controller.slippageIndex = selection
             }
-            Text {
+            ReadText {
                 objectName: "floorSentence"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 width: parent.width
                 visible: text !== ""
                 text: controller.floorSentence
@@ -166,20 +158,16 @@ TradeFrame {
                 Item {
                     width: parent.width
                     height: balance.implicitHeight
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    ReadText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Polymarket balance"
                         textFormat: Text.PlainText
                         font: Typo.caption
                         color: Colors.muted
                     }
-                    Text {
+                    ReadText {
                         id: balance
                         objectName: "balanceText"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         anchors.right: parent.right
                         text: controller.balanceText
                         textFormat: Text.PlainText
@@ -187,9 +175,7 @@ TradeFrame {
                         color: Colors.text
                     }
                 }
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     width: parent.width
                     visible: text !== ""
                     text: controller.closeOnlyText
@@ -198,9 +184,7 @@ TradeFrame {
                     font: Typo.caption
                     color: Colors.muted
                 }
-                Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                ReadText {
                     width: parent.width
                     text: controller.approvalNote
                     textFormat: Text.PlainText

@@ -23,9 +23,7 @@ Rectangle {
         width: parent.width - 28
         height: parent.height
         spacing: 6
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             anchors.verticalCenter: parent.verticalCenter
             visible: box.prefix !== ""
             text: box.prefix
@@ -50,15 +48,12 @@ Rectangle {
             placeholderTextColor: Colors.faint
             selectByMouse: true
             Accessible.name: box.unit !== "" ? "Amount in " + box.unit : "Amount in dollars"
+            Accessible.ignored: !visible || opacity === 0
             onTextEdited: box.edited(text)
             onAccepted: box.accepted()
         }
-        Text {
+        ReadText {
             id: unitText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            // Out of the screen reader's tree in dollars, where it would say nothing.
-            Accessible.ignored: !visible
             anchors.verticalCenter: parent.verticalCenter
             visible: box.unit !== ""
             text: box.unit

@@ -12,8 +12,6 @@ Check {
     implicitHeight: Math.max(18, label.implicitHeight)
     ringRadius: 4
     checked: ticked
-    // Out of the screen reader's tree while hidden: its label may be empty then.
-    Accessible.ignored: !visible
     onClicked: box.tick(!box.ticked)
 
     contentItem: Item {

@@ -70,10 +70,8 @@ Rectangle {
                     id: titles
                     width: parent.width - 40
                     spacing: 4
-                    Text {
+                    ReadText {
                         objectName: "panelTitle"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         width: parent.width
                         text: frame.title
                         textFormat: Text.PlainText
@@ -83,10 +81,8 @@ Rectangle {
                         font.weight: Font.DemiBold
                         color: Colors.text
                     }
-                    Text {
+                    ReadText {
                         objectName: "panelSubtitle"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         width: parent.width
                         text: frame.subtitle
                         textFormat: Text.PlainText
@@ -126,10 +122,8 @@ Rectangle {
                 onChose: real => frame.modeChosen(real)
             }
 
-            Text {
+            ReadText {
                 objectName: "modeCaption"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 width: parent.width
                 text: frame.caption
                 textFormat: Text.PlainText

@@ -15,12 +15,8 @@ Row {
         color: line.tint
         y: 2
     }
-    Text {
+    ReadText {
         objectName: "messageText"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-        // Out of the screen reader's tree while the line is hidden, where it would say nothing.
-        Accessible.ignored: !visible
         width: line.width - 8 - 16
         text: line.text
         textFormat: Text.PlainText

@@ -28,12 +28,8 @@ Column {
         size: 34
         color: result.ok ? Colors.accent : Colors.caution
     }
-    Text {
+    ReadText {
         objectName: "resultTitle"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-        // Out of the screen reader's tree while the result is hidden, where it would say nothing.
-        Accessible.ignored: !visible
         width: result.width
         text: result.title
         textFormat: Text.PlainText
@@ -43,11 +39,8 @@ Column {
         font.weight: Font.DemiBold
         color: Colors.text
     }
-    Text {
+    ReadText {
         objectName: "resultDetail"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-        Accessible.ignored: !visible
         width: result.width
         text: result.detail
         textFormat: Text.PlainText

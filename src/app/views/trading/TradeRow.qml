@@ -17,9 +17,7 @@ Item {
     Row {
         id: title
         spacing: 6
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ReadText {
             text: row.label
             textFormat: Text.PlainText
             font: Typo.small
@@ -43,17 +41,14 @@ Item {
             Accessible.role: Accessible.StaticText
             // A figure read alone says nothing: it is read after its label ("Shares ≈ 18.34").
             Accessible.name: row.label + " " + text
+            Accessible.ignored: !visible || opacity === 0
             anchors.right: parent.right
             text: row.value
             textFormat: Text.PlainText
             font: row.strong ? Typo.number : Typo.small
             color: Colors.text
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            // Out of the screen reader's tree while there is no note, where it would say nothing.
-            Accessible.ignored: !visible
+        ReadText {
             anchors.right: parent.right
             visible: row.note !== ""
             text: row.note

@@ -69,10 +69,8 @@ Rectangle {
         implicitWidth: chipText.implicitWidth + 16
         implicitHeight: chipText.implicitHeight + 6
         radius: height / 2
-        Text {
+        ReadText {
             id: chipText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             anchors.centerIn: parent
             textFormat: Text.PlainText
             font.family: Typo.figures
@@ -180,10 +178,8 @@ Rectangle {
                 font.weight: Font.Bold
                 color: Colors.onAccent
             }
-            Text {
+            ReadText {
                 objectName: "tileValue"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 text: tile.value
                 textFormat: Text.PlainText
                 font.family: Typo.figures
@@ -251,20 +247,16 @@ Rectangle {
                 radius: 3
                 color: popover.menu.aiReady ? Colors.positive : Colors.faint
             }
-            Text {
+            ReadText {
                 objectName: "aiText"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 text: popover.menu.aiText
                 textFormat: Text.PlainText
                 font: Typo.caption
                 color: Colors.muted
             }
             Item { Layout.fillWidth: true }
-            Text {
+            ReadText {
                 objectName: "updated"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 visible: text !== ""
                 text: popover.menu.updatedText
                 textFormat: Text.PlainText
@@ -294,10 +286,8 @@ Rectangle {
         }
 
         // The menu bar's line (the icon's tooltip says it too), unless it is the profit shown below.
-        Text {
+        ReadText {
             objectName: "menuBarText"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             Layout.fillWidth: true
             visible: text !== ""
             text: popover.menu.headerLine
@@ -317,9 +307,7 @@ Rectangle {
             border.width: 1
             border.color: askField.activeFocus ? Colors.accent : "transparent"
             // The field's hint, over it while it is empty.
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            ReadText {
                 x: askRow.x + askField.x
                 width: askField.width
                 anchors.verticalCenter: parent.verticalCenter
@@ -452,10 +440,8 @@ Rectangle {
             objectName: "positionsSection"
             title: "Your positions"
             visible: popover.menu.hasWallet
-            Text {
+            ReadText {
                 objectName: "positionsMessage"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: popover.menu.positionsMessage
@@ -468,10 +454,8 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: popover.menu.positionsMessage === ""
                 spacing: 8
-                Text {
+                ReadText {
                     objectName: "positionsValue"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     text: popover.menu.positionsValue
                     textFormat: Text.PlainText
                     font.family: Typo.figures
@@ -485,10 +469,8 @@ Rectangle {
                     color: popover.tone(popover.menu.positionsTone)
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                ReadText {
                     objectName: "positionsCount"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     text: popover.menu.positionsCount
                     textFormat: Text.PlainText
                     font: Typo.caption
@@ -518,10 +500,8 @@ Rectangle {
                                 font: Typo.small
                                 color: Colors.text
                             }
-                            Text {
+                            ReadText {
                                 objectName: "positionPercent"
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
                                 Layout.leftMargin: 8
                                 text: position.modelData.percent
                                 textFormat: Text.PlainText
@@ -579,10 +559,8 @@ Rectangle {
                             ColumnLayout {
                                 Layout.preferredWidth: 44
                                 spacing: 2
-                                Text {
+                                ReadText {
                                     objectName: "watchedPrice"
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
                                     Layout.alignment: Qt.AlignRight
                                     text: watched.modelData.price
                                     textFormat: Text.PlainText
@@ -591,10 +569,8 @@ Rectangle {
                                     font.weight: Font.DemiBold
                                     color: Colors.text
                                 }
-                                Text {
+                                ReadText {
                                     objectName: "watchedMove"
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
                                     Layout.alignment: Qt.AlignRight
                                     visible: text !== ""
                                     text: watched.modelData.move
@@ -709,10 +685,8 @@ Rectangle {
             objectName: "walletsSection"
             title: "Wallets you follow"
             visible: popover.menu.walletsShown
-            Text {
+            ReadText {
                 objectName: "tradesMessage"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: popover.menu.tradesMessage
