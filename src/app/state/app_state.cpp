@@ -68,6 +68,7 @@ QLocale readableLocale(const QLocale& locale) {
 AppState::AppState(Options options, QObject* parent)
     : QObject(parent),
       clock_(options.clock),
+      pacer_(options.pacer),
       secrets_(options.secrets ? std::move(options.secrets) : std::make_shared<Keychain>()),
       timer_(options.timer ? std::move(options.timer) : std::make_shared<QtTimer>()),
       locale_(readableLocale(options.locale)),

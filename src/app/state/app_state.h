@@ -43,6 +43,7 @@
 #include "core/models/market.h"
 #include "core/models/trades.h"
 #include "core/networking/http_client.h"
+#include "core/news/article_pacer.h"
 #include "core/pipeline/market_analyzer.h"
 #include "core/scoring/prediction_log.h"
 #include "core/scoring/resolution.h"
@@ -103,6 +104,9 @@ public:
         // Where secrets live; none: the system keyring.
         std::shared_ptr<SecretStore> secrets;
         Borrowed<Clock> clock = SystemClock::shared();
+        // Spaces the analyses' article searches; must outlive the state. The program's default
+        // paces every search of the process.
+        ArticlePacer* pacer = &ArticlePacer::shared();
         // The loops' waits; none: Qt's timers.
         std::shared_ptr<Timer> timer;
         // How numbers, money and dates are written for the user.
@@ -341,6 +345,7 @@ private:
 
     // What the state was built with.
     Borrowed<Clock> clock_;
+    ArticlePacer* pacer_;
     std::shared_ptr<SecretStore> secrets_;
     std::shared_ptr<Timer> timer_;
     QLocale locale_;

@@ -58,6 +58,7 @@ QCoro::Task<MarketAnalyzer> AppState::makeAnalyzer() {
                             settings_.experimentalSignals, polymarket_, NewsService(http_, endpoints_));
     analyzer.readArticles = settings_.readArticles;
     analyzer.clock = clock_;
+    analyzer.pacer = pacer_;
     co_return analyzer;
 }
 

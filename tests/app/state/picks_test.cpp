@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -8,7 +9,10 @@
 
 #include "app/state/flow_world.h"
 #include "app/support/state_harness.h"
+#include "core/news/article_pacer.h"
 #include "core/scoring/prediction_log.h"
+#include "support/fakes.h"
+#include "support/time_at.h"
 
 namespace ondrika {
 namespace {
@@ -61,6 +65,27 @@ TEST(Picks, ProgressRunsFromTheStartThroughEachMarketAndEndsEmpty) {
     EXPECT_EQ(saved.value->size(), 3u) << "and saved with every pick";
     EXPECT_EQ(flow.state->store().loadJson("daily-picks").state, DocumentState::present);
     EXPECT_TRUE(flow.state->reports().empty()) << "picks are not the history";
+}
+
+TEST(Picks, ThePassTakesItsArticleSearchTurnsFromThePacerTheStateWasGiven) {
+    testing::FakeClock pacerClock{testing::at("2026-03-10T12:00:00Z")};
+    testing::FakeSleeper pacerSleeper;
+    ArticlePacer pacer(pacerClock, pacerSleeper);
+    FlowWorld flow([&](AppState::Options& options) { options.pacer = &pacer; });
+    flow.change([](AppSettings& settings) { settings.readArticles = true; });
+    flow.state->setMarkets(threeTopics(flow));
+    auto run = flow.state->runDailyPicks();
+    ASSERT_TRUE(finishes(run));
+
+    const std::size_t searches = flow.world.articles().requests("/api/v2/doc/doc").size();
+    ASSERT_GE(searches, 2u) << "the topics with headlines search for articles";
+    // The pacer's clock stands still, so the n-th search after the first waits n turns of 5.5 s.
+    std::vector<double> turns;
+    for (std::size_t n = 1; n < searches; ++n) turns.push_back(5.5 * static_cast<double>(n));
+    // The pass analyses its markets side by side: their waits may begin in any order.
+    std::vector<double> pauses = pacerSleeper.pauses();
+    std::sort(pauses.begin(), pauses.end());
+    EXPECT_EQ(pauses, turns);
 }
 
 TEST(Picks, AnEmptyListIsRefreshedFirstAndEndsWithEmptyPicksStored) {

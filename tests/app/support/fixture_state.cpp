@@ -27,6 +27,7 @@ FixtureState::FixtureState(const QString& fixture, Opener* opener)
     options.http = world_.http();
     options.secrets = keychain_;
     options.clock = Borrowed<Clock>(clock_);
+    options.pacer = &pacer_;
     options.opener = opener;
     options.runtime.clock = &clock_;
     // The Polygon client takes only https addresses: it reaches the world's chain through its transport.

@@ -16,8 +16,9 @@ namespace ondrika::testing {
 // The application's state as a screen sees it, over a temporary copy of one of the data folders
 // in tests/fixtures/app ("fresh", "busy", "connected"): the secrets in the folder's
 // "keychain.json" (account -> secret, never copied into the folder) seeded into an in-memory
-// keyring, a clock fixed at `now`, and every outside service at an in-process fake world. The
-// shell over it counts its launches. Pages the state opens go to `opener` when one is given.
+// keyring, a clock fixed at `now`, an article pacer that keeps its spacing in its own time without
+// waiting for it, and every outside service at an in-process fake world. The shell over it counts
+// its launches. Pages the state opens go to `opener` when one is given.
 class FixtureState {
 public:
     static inline const TimePoint now = std::chrono::sys_days{std::chrono::December / 1 / 2026} + std::chrono::hours(12);
@@ -44,6 +45,10 @@ private:
     TempDir folder_;
     FakeWorld world_;
     FakeClock clock_{now};
+    // The pacer's time stands apart from the state's: each search takes its turn at once.
+    FakeClock pacerClock_{now};
+    FakeSleeper pacerSleeper_;
+    ArticlePacer pacer_{pacerClock_, pacerSleeper_};
     std::shared_ptr<InMemoryKeychain> keychain_ = std::make_shared<InMemoryKeychain>();
     std::unique_ptr<AppState> state_;
     std::unique_ptr<Shell> shell_;
