@@ -61,6 +61,7 @@ Item {
         width: implicitWidth
         height: implicitHeight
         change: footer.change
-        Accessible.ignored: label.visible
+        // Read with the label beside it when there is one; out of the tree, like any badge, while hidden.
+        Accessible.ignored: label.visible || !visible || opacity === 0
     }
 }
