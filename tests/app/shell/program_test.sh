@@ -90,7 +90,10 @@ for word in whales WHALES home; do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Ondrika"/ && /1280x860/ { print $1; exit }')
     class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
     [ "$class" = "$(cat "$work/wmclass")" ] || { echo "FAIL: the window's class is '$class', the entry's $(cat "$work/wmclass")" >&2; kill -9 $pid; exit 1; }
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || { echo "FAIL: the window has no icon" >&2; kill -9 $pid; exit 1; }
+    # Read whole first: grep -q leaves the long icon listing half read, and xprop's broken pipe
+    # would fail the pipeline.
+    xprop -id "$window" _NET_WM_ICON > "$work/$word.icon" || true
+    grep -q 'Icon (' "$work/$word.icon" || { echo "FAIL: the window has no icon" >&2; kill -9 $pid; exit 1; }
     # The running program writes no core dump, whatever limit it was started with.
     if ! grep -Eq '^Max core file size +0 +0 ' "/proc/$pid/limits"; then
         echo "FAIL: $word may dump core: $(grep '^Max core' "/proc/$pid/limits")" >&2; kill -9 $pid; exit 1
