@@ -7,18 +7,17 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
-#include <QtGui/QIcon>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <thread>
 
-#include "app/design/brand_icon.h"
 #include "app/design/desktop_opener.h"
 #include "app/design/sliced_incubation.h"
 #include "app/design/type_faces.h"
 #include "app/harness/snapshots.h"
+#include "app/shell/desktop_identity.h"
 #include "app/shell/engine_memory.h"
 #include "app/shell/lifecycle.h"
 #include "app/shell/shell.h"
@@ -79,12 +78,7 @@ int main(int argc, char** argv) {
     // the sheet's first opening).
     const bool drawsWithoutGL = WebEngineSetup::initialize();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ondrika"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ondrika"));
-    // The desktop entry app.ondrika.desktop: the taskbar and the notifications name the program by it.
-    QApplication::setDesktopFileName(QStringLiteral("app.ondrika"));
-    // The brand mark from the icon theme where Ondrika is installed, else drawn here.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.ondrika"), BrandIcon::icon()));
+    DesktopIdentity::apply();
     // The main window can be closed and shown again; the program goes on without it.
     QApplication::setQuitOnLastWindowClosed(false);
     Notifier::setEnabled(true);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Ondrika.Design
 import Ondrika.Pieces
 
@@ -47,24 +46,10 @@ Rectangle {
     // Made only under the pointer: most cards' tags are hidden.
     Loader {
         active: pointer.hovered && tag.visible
-        sourceComponent: T.ToolTip {
+        sourceComponent: HelpTip {
             parent: tag
             visible: true
-            delay: 700
-            text: PieceRules.gameTagHelp(tag.label)
-            y: tag.height + 6
-            padding: 6
-            contentItem: Text {
-                text: PieceRules.gameTagHelp(tag.label)
-                textFormat: Text.PlainText
-                font: Typo.caption
-                color: Colors.text
-            }
-            background: Rectangle {
-                radius: 6
-                color: Colors.raised
-                border.color: Colors.stroke
-            }
+            tip: PieceRules.gameTagHelp(tag.label)
         }
     }
 }

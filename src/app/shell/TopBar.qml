@@ -14,10 +14,6 @@ Rectangle {
 
     signal settingsRequested()
 
-    // While a side panel is open the keyboard stays in it: the bar's buttons leave the Tab chain
-    // (the pointer still reaches them).
-    readonly property int tabFocus: shell.dimmed ? Qt.NoFocus : Qt.TabFocus
-
     implicitHeight: row.implicitHeight + 24
     color: Colors.canvas
 
@@ -103,7 +99,7 @@ Rectangle {
                         selected: current
 
                         objectName: "tab:" + modelData
-                        focusPolicy: bar.tabFocus
+                        focusPolicy: Qt.TabFocus
                         text: modelData
                         pressScale: 0.95
                         implicitWidth: label.implicitWidth + 28
@@ -133,7 +129,7 @@ Rectangle {
 
             CircleIcon {
                 objectName: "newAnalysis"
-                focusPolicy: bar.tabFocus
+                focusPolicy: Qt.TabFocus
                 system: "plus"
                 help: "New analysis (Ctrl+N)"
                 text: "New analysis"
@@ -141,6 +137,8 @@ Rectangle {
 
                 Shortcut {
                     sequence: "Ctrl+N"
+                    // Not behind an open side panel, which turns the bar off.
+                    enabled: bar.enabled
                     onActivated: bar.shell.newAnalysis()
                 }
             }
@@ -148,7 +146,7 @@ Rectangle {
             CircleIcon {
                 id: aiButton
                 objectName: "aiStatus"
-                focusPolicy: bar.tabFocus
+                focusPolicy: Qt.TabFocus
                 system: bar.shell.aiSymbol
                 help: bar.shell.aiStatusText
                 text: "AI status"
@@ -171,7 +169,7 @@ Rectangle {
 
             CircleIcon {
                 objectName: "settings"
-                focusPolicy: bar.tabFocus
+                focusPolicy: Qt.TabFocus
                 system: "gearshape"
                 help: "Settings (Ctrl+,)"
                 text: "Settings"

@@ -88,7 +88,7 @@ void Tray::lastWindowClosed() {
     if (!hosted_) quit();
 }
 
-void Tray::attach(StatusNotifierItem& item) {
+bool Tray::attach(StatusNotifierItem& item) {
     const auto follow = [this, item = QPointer<StatusNotifierItem>(&item)] {
         if (!item) return;
         const QString text = menu_->menuBarText();
@@ -101,7 +101,9 @@ void Tray::attach(StatusNotifierItem& item) {
     connect(&item, &StatusNotifierItem::activated, this, [this](QPoint at) {
         togglePopup(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));
     });
-    hosted_ = true;
+    // Registered after its label is set, so the host's first read has the line.
+    hosted_ = item.registerItem();
+    return hosted_;
 }
 
 }  // namespace ondrika

@@ -59,9 +59,10 @@ public:
     void lastWindowClosed();
 
     // Makes `item` this tray's item: the menu bar's line as its label and tooltip, kept up to
-    // date, and its primary click toggling the popup at the point the host names. The item's
-    // menu is the caller's (it needs Qt Widgets).
-    void attach(StatusNotifierItem& item);
+    // date, and its primary click toggling the popup at the point the host names; then registers
+    // it with the desktop's watcher. The tray is hosted once the bus took the item: false when it
+    // refused it. The item's menu is the caller's (it needs Qt Widgets).
+    bool attach(StatusNotifierItem& item);
 
 private:
     void buildPopup();

@@ -42,27 +42,32 @@ QIcon chartIcon() {
 }  // namespace
 
 std::unique_ptr<TrayIcon> TrayIcon::make(Tray& tray) {
-    const bool statusNotifierHost = StatusNotifierItem::hostPresent();
-    if (!statusNotifierHost && !QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
-    return std::unique_ptr<TrayIcon>(new TrayIcon(tray, statusNotifierHost));
+    std::unique_ptr<TrayIcon> icon(new TrayIcon(tray));
+    if (StatusNotifierItem::hostPresent() && icon->showItem()) return icon;
+    // A host whose bus refused our item may still show Qt's icon, where Qt finds a tray.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+    icon->showQtIcon();
+    return icon;
 }
 
-TrayIcon::TrayIcon(Tray& tray, bool statusNotifierHost) : tray_(tray) {
+TrayIcon::TrayIcon(Tray& tray) : tray_(tray) {
     menu_.addAction(QStringLiteral("Open Ondrika"), [this] { tray_.showMain(); });
     menu_.addAction(QStringLiteral("Check wallets"), [this] { tray_.menu().checkWallets(); });
     menu_.addSeparator();
     menu_.addAction(QStringLiteral("Quit"), [this] { tray_.quit(); });
+}
 
-    if (statusNotifierHost) {
-        item_ = std::make_unique<StatusNotifierItem>(QStringLiteral("ondrika"), QStringLiteral("Ondrika"));
-        item_->setIcon(chartIcon());
-        tray_.attach(*item_);
-        connect(item_.get(), &StatusNotifierItem::contextMenuRequested, this,
-                [this](QPoint at) { menu_.popup(at.isNull() ? QCursor::pos() : at); });
-        if (item_->registerItem()) return;
-        item_.reset();
-    }
+bool TrayIcon::showItem() {
+    item_ = std::make_unique<StatusNotifierItem>(QStringLiteral("ondrika"), QStringLiteral("Ondrika"));
+    item_->setIcon(chartIcon());
+    connect(item_.get(), &StatusNotifierItem::contextMenuRequested, this,
+            [this](QPoint at) { menu_.popup(at.isNull() ? QCursor::pos() : at); });
+    if (tray_.attach(*item_)) return true;
+    item_.reset();
+    return false;
+}
 
+void TrayIcon::showQtIcon() {
     icon_ = std::make_unique<QSystemTrayIcon>();
     icon_->setContextMenu(&menu_);
     icon_->setIcon(chartIcon());

@@ -16,7 +16,7 @@ class Tray;
 // org.kde.StatusNotifierWatcher) it is a StatusNotifierItem of our own, which carries the menu
 // bar's line as the label beside the icon and as its tooltip; elsewhere, where Qt finds a tray, a
 // QSystemTrayIcon with the line as its tooltip (an icon alone shows no text). Made only where one
-// of the two exists; it marks the tray as hosted.
+// of the two shows; it marks the tray as hosted.
 class TrayIcon final : public QObject {
     Q_OBJECT
 
@@ -26,7 +26,11 @@ public:
     ~TrayIcon() override;
 
 private:
-    TrayIcon(Tray& tray, bool statusNotifierHost);
+    explicit TrayIcon(Tray& tray);
+    // Our item, where the bus takes it; false leaves nothing behind.
+    bool showItem();
+    // Qt's tray icon, with the line as its tooltip.
+    void showQtIcon();
     void updateTooltip();
 
     Tray& tray_;

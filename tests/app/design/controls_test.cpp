@@ -14,6 +14,7 @@
 #include "app/support/event_loop_wait.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/recording_opener.h"
+#include "app/support/tooltip_check.h"
 
 namespace ondrika {
 namespace {
@@ -459,22 +460,16 @@ TEST(Controls, aTooltipStaysInsideTheWindowAtEveryEdge) {
                                        "property string help }"),
                             {300, 160}, {{"x0", c.x}, {"help", QString::fromUtf8(c.help)}});
         screen.hover(screen.find("button"));
-        const auto tip = [&]() -> QQuickItem* {
-            for (auto* item : testing::itemsBelow(*screen.window().contentItem()))
-                if (item->isVisible() && item->property("text").toString() == QString::fromUtf8(c.help)) return item;
-            return nullptr;
-        };
-        ASSERT_TRUE(testing::runUntil([&] { return tip() != nullptr; }, 10s)) << "the tooltip shows";
+        const QQuickItem* tip = testing::shownTip(screen, QString::fromUtf8(c.help));
+        ASSERT_NE(tip, nullptr) << "the tooltip shows";
         screen.settle();
-        // What is drawn: the text's own extent, whatever room its box was given.
-        const QRectF shown = tip()->mapRectToScene(
-            QRectF(0, 0, std::max(tip()->width(), tip()->property("contentWidth").toDouble()), tip()->height()));
+        const QRectF shown = testing::drawnExtent(*tip);
         EXPECT_GE(shown.left(), 0);
         EXPECT_LE(shown.right(), 300);
         EXPECT_GT(shown.top(), 10 + 24) << "under the control";
         EXPECT_LE(shown.bottom(), 160);
-        EXPECT_LE(tip()->property("contentWidth").toDouble(), tip()->width() + 0.5) << "nothing of the text cut";
-        EXPECT_FALSE(tip()->property("truncated").toBool());
+        EXPECT_LE(tip->property("contentWidth").toDouble(), tip->width() + 0.5) << "nothing of the text cut";
+        EXPECT_FALSE(tip->property("truncated").toBool());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "app/pieces/picture_network.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/piece_markets.h"
+#include "app/support/tooltip_check.h"
 #include "support/fake_world.h"
 #include "support/fixtures.h"
 #include "support/scoped_env.h"
@@ -195,6 +196,38 @@ TEST(MarketPieces, aBadgeAndATagTakeNoSpaceWhenTheyShowNothing) {
         EXPECT_EQ(piece->implicitWidth() > 0, !c.text.isEmpty());
         const auto label = piece->property("label").toString();
         EXPECT_EQ(label, c.text);
+    }
+}
+
+// A game tag's help stays inside the window for a tag at its right edge, wrapped where the window is
+// narrower than the sentence.
+TEST(MarketPieces, aGameTagsHelpStaysInsideTheWindow) {
+    struct Case {
+        const char* where;
+        int width;
+    };
+    const Case cases[] = {{"right edge", 300}, {"narrower than the sentence", 160}};
+    const QString help = QStringLiteral("Being played now: the price follows the score.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        testing::LoadedScreen screen(QByteArray("Item { property var games\n"
+                                                "GameTag { objectName: \"tag\"; y: 10; x: parent.width - width - 4; markets: parent.games } }"),
+                                     {c.width, 160}, {{"games", toQml(testing::PieceMarkets::withStatus(GameStatus::live))}});
+        screen.settle();
+        ASSERT_EQ(screen.find("tag").property("label").toString(), QStringLiteral("LIVE"));
+        // A hover handler follows the pointer over a shown window only.
+        screen.show();
+        screen.hover(screen.find("tag"));
+        const QQuickItem* tip = testing::shownTip(screen, help);
+        ASSERT_NE(tip, nullptr) << "the help shows";
+        screen.settle();
+        const QRectF shown = testing::drawnExtent(*tip);
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), c.width);
+        EXPECT_GT(shown.top(), 10) << "under the tag";
+        EXPECT_LE(shown.bottom(), 160);
+        EXPECT_LE(tip->property("contentWidth").toDouble(), tip->width() + 0.5) << "nothing of the text cut";
+        screen.hide();
     }
 }
 

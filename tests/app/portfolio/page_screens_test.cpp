@@ -120,5 +120,38 @@ TEST_F(PageScreens, TheGradedRowsAreSpacedAndTheirColumnsAligned) {
     }
 }
 
+// Each paragraph of the Portfolio (a wrapped sentence: the page's subtitle, a panel's explanation, a
+// tile's caption) stands at least a row's gap above the first thing under it, as on Track record.
+TEST_F(PageScreens, ThePortfoliosParagraphsStandApartFromTheRowsBelowThem) {
+    const auto screen = open(QStringLiteral("busy/portfolio"));
+    const double gap = screen->singleton("Spacing").property("row").toDouble();
+    ASSERT_GT(gap, 0);
+    const auto sceneRect = [](const QQuickItem& item) { return item.mapRectToScene(QRectF(0, 0, item.width(), item.height())); };
+    const auto shown = [](const QQuickItem& item) {
+        return item.isVisible() && item.opacity() > 0 && item.width() > 0 && item.height() > 0;
+    };
+    const QList<QQuickItem*> items = testing::itemsBelow(screen->root());
+    int paragraphs = 0;
+    for (const QQuickItem* paragraph : items) {
+        if (!paragraph->inherits("QQuickText") || !shown(*paragraph) || paragraph->property("wrapMode").toInt() == 0) continue;
+        const QRectF text = sceneRect(*paragraph);
+        const QString said = paragraph->property("text").toString();
+        SCOPED_TRACE(said.left(40).toStdString());
+        ++paragraphs;
+        // The nearest item that starts lower down and shares some of the paragraph's width.
+        const QQuickItem* next = nullptr;
+        for (const QQuickItem* item : items) {
+            if (!shown(*item) || item->isAncestorOf(paragraph) || paragraph->isAncestorOf(item)) continue;
+            const QRectF below = sceneRect(*item);
+            if (below.top() <= text.top() + 0.5 || below.left() >= text.right() || below.right() <= text.left()) continue;
+            if (!next || below.top() < sceneRect(*next).top()) next = item;
+        }
+        if (!next) continue;
+        EXPECT_GE(sceneRect(*next).top() - text.bottom(), gap - 0.5)
+            << "under it: " << next->metaObject()->className() << " " << next->objectName().toStdString();
+    }
+    EXPECT_GE(paragraphs, 2) << "the subtitle and the wallet panel's explanation at least";
+}
+
 }  // namespace
 }  // namespace ondrika

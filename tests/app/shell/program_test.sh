@@ -3,8 +3,9 @@
 #   program_test.sh ONDRIKA FAKE_WORLD FIXTURE_FOLDER SCREENS_FOLDER STAND_IN_SERVER
 # A service address file it refuses (plain http to another computer included) ends it with status 2
 # and the reason, before any window. On a copy of the fixture it maps its window (the screen is
-# saved as SCREENS_FOLDER/xvfb-main.png), ONDRIKA_DEMO_SECTION picks the screen it opens on, it
-# allows itself no core dump, and SIGTERM ends it with status 0 within 3.5 s.
+# saved as SCREENS_FOLDER/xvfb-main.png) with the class its desktop entry's StartupWMClass names and
+# an icon, ONDRIKA_DEMO_SECTION picks the screen it opens on, it allows itself no core dump, and
+# SIGTERM ends it with status 0 within 3.5 s.
 # With the built-in AI on the stand-in inference server, the question of ONDRIKA_DEMO_ANALYZE starts
 # the server; SIGTERM then still ends the program with 0 within 3.5 s, and the server with it.
 set -euo pipefail
@@ -85,6 +86,14 @@ for word in whales WHALES home; do
         sleep 0.1
     done
     [ -n "$mapped" ] || { echo "FAIL: no window for $word: $(cat "$work/$word.err")" >&2; kill -9 $pid; exit 1; }
+    # The taskbar matches the window with the desktop entry by its class, and shows its icon.
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Ondrika"/ && /1280x860/ { print $1; exit }')
+    class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+    [ "$class" = "$(cat "$work/wmclass")" ] || { echo "FAIL: the window's class is '$class', the entry's $(cat "$work/wmclass")" >&2; kill -9 $pid; exit 1; }
+    # Read whole first: grep -q leaves the long icon listing half read, and xprop's broken pipe
+    # would fail the pipeline.
+    xprop -id "$window" _NET_WM_ICON > "$work/$word.icon" || true
+    grep -q 'Icon (' "$work/$word.icon" || { echo "FAIL: the window has no icon" >&2; kill -9 $pid; exit 1; }
     # The running program writes no core dump, whatever limit it was started with.
     if ! grep -Eq '^Max core file size +0 +0 ' "/proc/$pid/limits"; then
         echo "FAIL: $word may dump core: $(grep '^Max core' "/proc/$pid/limits")" >&2; kill -9 $pid; exit 1
@@ -126,6 +135,8 @@ if kill -0 "$engine" 2>/dev/null; then echo "FAIL: the inference server $engine 
 echo "demo: the inference server is gone"
 SESSION
 chmod +x "$work/session.sh"
+sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../../src/app/shell/desktop/app.ondrika.desktop" > "$work/wmclass"
+[ -s "$work/wmclass" ] || fail "the desktop entry names no StartupWMClass"
 "$(dirname "$0")/../../support/with-xvfb.sh" 1280x860x24 "$work/session.sh" "$program" "$work" "$fixture" "$server"
 
 cp "$work/whales.png" "$screens/xvfb-main.png"

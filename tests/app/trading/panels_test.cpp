@@ -119,24 +119,39 @@ TEST_F(TradingPanels, aSideChosenFromTheKeyboardKeepsTheKeyboardAsItsPriceArrive
     EXPECT_EQ(screen->window().activeFocusItem(), noSide.data());
 }
 
-TEST_F(TradingPanels, anAmountOfLettersSaysWhyBuyIsOffUnderTheField) {
+// An amount Buy cannot take turns Buy off and says why under the field; a number brings it back.
+TEST_F(TradingPanels, anAmountThatIsNoNumberOrBelowZeroSaysWhyBuyIsOffUnderTheField) {
+    struct Case {
+        const char* text;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"ten", "Type the amount as a number, such as 25."},
+        {"-5", "The amount can't be below zero."},
+        {"$-5", "The amount can't be below zero."},
+    };
     state().openBuy(newestMarket(), 0);
     auto screen = load();
     QQuickItem& field = screen->find(QStringLiteral("amountField"));
     QQuickItem& hint = screen->find(QStringLiteral("amountHint"));
+    QQuickItem& buy = screen->find(QStringLiteral("buyButton"));
     EXPECT_FALSE(hint.isVisible()) << "the starting amount is a number";
     const auto type = [&](const char* text) {
         field.setProperty("text", QString::fromUtf8(text));
         QMetaObject::invokeMethod(&field, "textEdited");
         screen->settle();
     };
-    type("ten");
-    EXPECT_FALSE(screen->find(QStringLiteral("buyButton")).isEnabled());
-    ASSERT_TRUE(hint.isVisible());
-    EXPECT_EQ(hint.property("text").toString(), QStringLiteral("Type the amount as a number, such as 25."));
-    EXPECT_GT(hint.mapToScene(QPointF(0, 0)).y(), field.mapToScene(QPointF(0, field.height())).y()) << "under the field";
-    type("25");
-    EXPECT_FALSE(hint.isVisible());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        type(c.text);
+        EXPECT_FALSE(buy.isEnabled());
+        ASSERT_TRUE(hint.isVisible());
+        EXPECT_EQ(hint.property("text").toString(), QString::fromUtf8(c.hint));
+        EXPECT_GT(hint.mapToScene(QPointF(0, 0)).y(), field.mapToScene(QPointF(0, field.height())).y()) << "under the field";
+        type("25");
+        EXPECT_FALSE(hint.isVisible());
+        EXPECT_TRUE(buy.isEnabled());
+    }
 }
 
 TEST_F(TradingPanels, connectingTheAccountOpensTheTradingSettings) {

@@ -4,14 +4,17 @@
 // changes, and what the host's clicks do.
 #include <gtest/gtest.h>
 
+#include <QtDBus/QDBusConnection>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QSystemTrayIcon>
 
 #include "app/shell/shell_module.h"
 #include "app/shell/status_notifier_item.h"
 #include "app/shell/tray.h"
+#include "app/shell/tray_icon.h"
 #include "app/presenters/tray/menu_bar_presenter.h"
 #include "app/support/fixture_state.h"
 #include "app/support/private_bus.h"
@@ -61,8 +64,7 @@ TEST_F(StatusNotifier, theHostReadsTheMenuBarLineAsTheLabelBesideTheIconAndAsThe
     AppState& state = fixture.state();
     Tray tray(state, engine, window);
     StatusNotifierItem item(QStringLiteral("ondrika"), QStringLiteral("Ondrika"));
-    tray.attach(item);
-    ASSERT_TRUE(item.registerItem());
+    ASSERT_TRUE(tray.attach(item));
     EXPECT_TRUE(tray.hosted()) << "closing the window keeps the program";
     EXPECT_TRUE(item.serviceName().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
 
@@ -102,8 +104,7 @@ TEST_F(StatusNotifier, theHostsClickTogglesThePopupAndItsMenuRequestReachesThePr
     fixture.state().setMenuBarUpdatedAt(FixtureState::now);
     Tray tray(fixture.state(), engine, window);
     StatusNotifierItem item(QStringLiteral("ondrika"), QStringLiteral("Ondrika"));
-    tray.attach(item);
-    ASSERT_TRUE(item.registerItem());
+    ASSERT_TRUE(tray.attach(item));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.texts(QStringLiteral("Items")).isEmpty(); }, 20000));
 
     host.ask(QStringLiteral("Click"), {QStringLiteral("Activate"), 200, 0});
@@ -116,6 +117,48 @@ TEST_F(StatusNotifier, theHostsClickTogglesThePopupAndItsMenuRequestReachesThePr
 
     host.ask(QStringLiteral("Click"), {QStringLiteral("Activate"), 200, 0});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.popup()->isVisible(); }, 20000)) << "a second click closes it";
+}
+
+// Where a host shows items, the program's tray is our own item, not Qt's icon: the host reads the
+// menu bar's line from it as the label beside the icon, and closing the window keeps the program.
+TEST_F(StatusNotifier, theProgramsTrayIsItsOwnItemWhereAHostShowsItems) {
+    REQUIRE_PRIVATE_SESSION_BUS();
+    const StandInService host = standInTray();
+    ASSERT_TRUE(host.ready());
+    Tray tray(fixture.state(), engine, window);
+    const std::unique_ptr<TrayIcon> icon = TrayIcon::make(tray);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(tray.hosted());
+    const QString line = tray.menu().menuBarText();
+    ASSERT_FALSE(line.isEmpty());
+    ASSERT_TRUE(hostHasRead(host, "Labels", line)) << "a label only our item carries";
+    EXPECT_EQ(host.texts(QStringLiteral("Items")).size(), 1);
+}
+
+// When the bus refuses the item (here: its object path is taken), the tray is not hosted by it:
+// Qt's icon stands in where Qt finds a tray, and otherwise there is none and closing the window
+// ends the program.
+TEST_F(StatusNotifier, anItemTheBusRefusesLeavesTheTrayToQtsIconOrToNone) {
+    REQUIRE_PRIVATE_SESSION_BUS();
+    const StandInService host = standInTray();
+    ASSERT_TRUE(host.ready());
+    QObject taken;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierItem"), &taken));
+    {
+        Tray tray(fixture.state(), engine, window);
+        StatusNotifierItem item(QStringLiteral("ondrika"), QStringLiteral("Ondrika"));
+        EXPECT_FALSE(tray.attach(item));
+        EXPECT_FALSE(tray.hosted()) << "the item is on no bus";
+    }
+    {
+        Tray tray(fixture.state(), engine, window);
+        const bool qtTray = QSystemTrayIcon::isSystemTrayAvailable();
+        const std::unique_ptr<TrayIcon> icon = TrayIcon::make(tray);
+        EXPECT_EQ(icon != nullptr, qtTray);
+        EXPECT_EQ(tray.hosted(), qtTray) << "hosted only where an icon shows";
+    }
+    bus.unregisterObject(QStringLiteral("/StatusNotifierItem"));
 }
 
 TEST(StatusNotifierHost, isPresentOnlyWhenAWatcherSaysAHostShowsTheItems) {

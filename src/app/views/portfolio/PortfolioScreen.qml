@@ -23,7 +23,7 @@ PageFrame {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 14
+        spacing: Spacing.block
         Repeater {
             model: portfolio.tiles
             delegate: TicketTile {
