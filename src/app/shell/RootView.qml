@@ -5,12 +5,11 @@ import Ondrika.Design
 import Ondrika.Shell
 
 // The main window's layout: the top bar over the routed area, which holds the screen of the
-// route and the error banner, and, while a trading panel is open, the dim over the whole window
-// with the panel at the routed area's trailing edge. The onboarding sheet follows the state. Every
-// decision is the shell's. A side panel is modal: the bar and the screen under the dim take no
-// pointer, hover or keyboard, and the panel holds the focus (Escape closes it unless the panel
-// keeps Escape for itself). Screen readers reach nothing behind a side panel or the first-run
-// sheet while it is up.
+// route, the error banner, and, while a trading panel is open, the dim with the panel at the
+// trailing edge. The onboarding sheet follows the state. Every decision is the shell's. A side
+// panel is modal: the screen under the dim takes no pointer, hover or keyboard, and the panel holds
+// the focus (Escape closes it unless the panel keeps Escape for itself). Screen readers reach
+// nothing behind a side panel or the first-run sheet while it is up.
 Item {
     id: root
 
@@ -92,7 +91,6 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             shell: root.shell
-            enabled: !root.shell.dimmed
             onSettingsRequested: root.settingsRequested(0)
         }
     }
@@ -225,6 +223,24 @@ Item {
             }
         }
 
+        Rectangle {
+            id: dim
+            objectName: "dim"
+            z: 2
+            anchors.fill: parent
+            color: "black"
+            opacity: root.shell.dimmed ? 0.35 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation { duration: 200 }
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: root.shell.dimmed
+                onClicked: root.shell.closePanels()
+            }
+        }
+
         // The panel of the state, keyed by its request, and any panel still sliding out: a new
         // request builds a fresh panel while the old one leaves. Each entry keeps the kind it was
         // opened with, so a leaving panel does not turn into the next one.
@@ -273,31 +289,6 @@ Item {
             function onPanelKeyChanged() { routed.syncPanels() }
         }
         Component.onCompleted: syncPanels()
-    }
-
-    // Over the top bar as over the screen: nothing behind an open panel takes the pointer.
-    Rectangle {
-        id: dim
-        objectName: "dim"
-        anchors.fill: parent
-        color: "black"
-        opacity: root.shell.dimmed ? 0.35 : 0
-        visible: opacity > 0
-        Behavior on opacity {
-            NumberAnimation { duration: 200 }
-        }
-        MouseArea {
-            anchors.fill: parent
-            enabled: root.shell.dimmed
-            onClicked: root.shell.closePanels()
-        }
-    }
-
-    // Where the side panels slide in and out: the routed area's place, over the dim.
-    Item {
-        id: panelArea
-        anchors.fill: routed
-        clip: true
 
         Repeater {
             model: panels
@@ -305,6 +296,7 @@ Item {
             delegate: FocusScope {
                 id: sidePanel
                 objectName: "sidePanel"
+                z: 2
                 readonly property string kind: model.kind
                 readonly property string key: model.key
                 // Slides in from beyond the trailing edge once built, and back out when closed.
@@ -312,8 +304,8 @@ Item {
                 readonly property bool away: !entered || leaving
                 property bool entered: false
                 width: 400
-                height: panelArea.height
-                x: away ? panelArea.width : panelArea.width - width
+                height: routed.height
+                x: away ? routed.width : routed.width - width
                 enabled: !leaving
                 Component.onCompleted: {
                     entered = true
@@ -321,7 +313,7 @@ Item {
                 }
                 Keys.onEscapePressed: root.shell.closePanels()
                 function leaveWhenOut() {
-                    if (leaving && x >= panelArea.width) {
+                    if (leaving && x >= routed.width) {
                         panels.setProperty(index, "gone", true)
                         Qt.callLater(routed.dropGonePanels)
                     }

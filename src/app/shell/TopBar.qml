@@ -14,6 +14,10 @@ Rectangle {
 
     signal settingsRequested()
 
+    // While a side panel is open the keyboard stays in it: the bar's buttons leave the Tab chain
+    // (the pointer still reaches them).
+    readonly property int tabFocus: shell.dimmed ? Qt.NoFocus : Qt.TabFocus
+
     implicitHeight: row.implicitHeight + 24
     color: Colors.canvas
 
@@ -99,7 +103,7 @@ Rectangle {
                         selected: current
 
                         objectName: "tab:" + modelData
-                        focusPolicy: Qt.TabFocus
+                        focusPolicy: bar.tabFocus
                         text: modelData
                         pressScale: 0.95
                         implicitWidth: label.implicitWidth + 28
@@ -129,7 +133,7 @@ Rectangle {
 
             CircleIcon {
                 objectName: "newAnalysis"
-                focusPolicy: Qt.TabFocus
+                focusPolicy: bar.tabFocus
                 system: "plus"
                 help: "New analysis (Ctrl+N)"
                 text: "New analysis"
@@ -137,8 +141,6 @@ Rectangle {
 
                 Shortcut {
                     sequence: "Ctrl+N"
-                    // Not behind an open side panel, which turns the bar off.
-                    enabled: bar.enabled
                     onActivated: bar.shell.newAnalysis()
                 }
             }
@@ -146,7 +148,7 @@ Rectangle {
             CircleIcon {
                 id: aiButton
                 objectName: "aiStatus"
-                focusPolicy: Qt.TabFocus
+                focusPolicy: bar.tabFocus
                 system: bar.shell.aiSymbol
                 help: bar.shell.aiStatusText
                 text: "AI status"
@@ -169,7 +171,7 @@ Rectangle {
 
             CircleIcon {
                 objectName: "settings"
-                focusPolicy: Qt.TabFocus
+                focusPolicy: bar.tabFocus
                 system: "gearshape"
                 help: "Settings (Ctrl+,)"
                 text: "Settings"

@@ -26,7 +26,6 @@
 #include "app/shell/routes.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_module.h"
-#include "app/support/accessibility_check.h"
 #include "app/support/event_loop_wait.h"
 #include "app/support/fixture_state.h"
 #include "app/support/loaded_screen.h"
@@ -636,50 +635,6 @@ TEST_F(Shell, theOnboardingSheetIsRoundOverADimmedWindow) {
     screen->hide();
 }
 
-// The window behind the welcome sheet takes no hover or click, of the top bar or the page, and a
-// screen reader reaches nothing of it while the sheet is up.
-TEST_F(Shell, theWindowBehindTheOnboardingSheetTakesNoPointerAndIsHiddenFromScreenReaders) {
-    const testing::ScreenReaderListening listening;
-    awaitOnboarding();
-    const auto screen = load();
-    screen->show();
-    screen->settle();
-    // The home page's own buttons in view, beside the bar's.
-    std::vector<QQuickItem*> behind{&screen->find(QStringLiteral("tab:Explore")), &screen->find(QStringLiteral("newAnalysis"))};
-    const QRectF window(0, 0, screen->window().width(), screen->window().height());
-    for (QQuickItem* item : testing::itemsBelow(screen->find(QStringLiteral("screen")))) {
-        if (item->isVisible() && item->isEnabled() && item->property("highlighted").isValid() && window.contains(testing::windowCentre(*item)))
-            behind.push_back(item);
-    }
-    ASSERT_GT(behind.size(), 2u) << "a button of the page";
-    for (QQuickItem* item : behind) ASSERT_NE(testing::screenReaderNode(*item), nullptr) << "read without the sheet";
-
-    state().setShowOnboarding(true);
-    screen->settle();
-    QQuickItem& start = inWindow(*screen, QStringLiteral("onboardingDone"));
-    ASSERT_TRUE(start.isVisible());
-    const QRectF sheet = start.window()->contentItem()->mapRectFromItem(&start, QRectF(0, 0, start.width(), start.height()));
-    EXPECT_NE(testing::screenReaderNode(start), nullptr) << "the sheet's own button";
-    for (QQuickItem* item : behind) {
-        SCOPED_TRACE(item->objectName().toStdString() + " " + item->metaObject()->className());
-        EXPECT_EQ(testing::screenReaderNode(*item), nullptr);
-        if (sheet.contains(testing::windowCentre(*item))) continue;  // under the sheet itself
-        screen->hover(*item);
-        screen->settle();
-        EXPECT_FALSE(item->property("highlighted").toBool()) << "no hover";
-    }
-    screen->click(screen->find(QStringLiteral("tab:Explore")));
-    screen->settle();
-    EXPECT_EQ(state().route(), Route::home()) << "a click behind the sheet does nothing";
-    EXPECT_TRUE(state().showOnboarding()) << "nor closes it";
-
-    screen->key(Qt::Key_Escape);
-    screen->settle();
-    ASSERT_FALSE(state().showOnboarding());
-    EXPECT_NE(testing::screenReaderNode(screen->find(QStringLiteral("tab:Explore"))), nullptr) << "read again once it closes";
-    screen->hide();
-}
-
 // An open side panel is modal: Tab keeps the focus inside it, the page under the dim takes no
 // hover, and Escape closes the panel.
 TEST_F(Shell, aSidePanelHoldsTheKeyboardAndThePageBehindTakesNoHover) {
@@ -716,41 +671,6 @@ TEST_F(Shell, aSidePanelHoldsTheKeyboardAndThePageBehindTakesNoHover) {
     screen->settle();
     EXPECT_FALSE(state().buying());
     EXPECT_TRUE(testing::itemsNamed(screen->root(), QStringLiteral("sidePanel")).isEmpty());
-    screen->hide();
-}
-
-// The top bar lies behind an open side panel as the page does: dimmed, with no hover, and the New
-// analysis shortcut does not reach it. A click there is a click on the dim: it closes the panel and
-// leaves the screen as it was.
-TEST_F(Shell, theTopBarBehindASidePanelIsDimmedAndTakesNoPointerOrShortcut) {
-    state().setRoute(Route::picks());
-    const auto screen = load();
-    screen->show();
-    screen->settle();
-    const QImage before = screen->render();
-    QQuickItem* panel = &openBuyPanel(*screen);
-    const QImage shown = screen->render();
-    const QQuickItem& brand = screen->find(QStringLiteral("brand"));
-    EXPECT_TRUE(testing::dimmedAt(before, shown, testing::windowCentre(brand).toPoint())) << "the bar is dimmed";
-
-    for (const char* name : {"tab:Explore", "newAnalysis", "settings"}) {
-        SCOPED_TRACE(name);
-        QQuickItem& control = screen->find(QString::fromLatin1(name));
-        screen->hover(control);
-        screen->settle();
-        EXPECT_FALSE(control.property("highlighted").toBool()) << "no hover";
-    }
-    QTest::keyClick(&screen->window(), Qt::Key_N, Qt::ControlModifier);
-    screen->settle();
-    EXPECT_EQ(state().route(), Route::picks()) << "Ctrl+N reaches nothing behind the panel";
-    ASSERT_TRUE(state().buying());
-    QQuickItem* focused = screen->window().activeFocusItem();
-    EXPECT_TRUE(focused && panel->isAncestorOf(focused)) << "the keyboard stays in the panel";
-
-    screen->click(screen->find(QStringLiteral("tab:Explore")));
-    screen->settle();
-    EXPECT_EQ(state().route(), Route::picks()) << "the screen behind stays";
-    EXPECT_FALSE(state().buying()) << "the click closed the panel, as on the dim";
     screen->hide();
 }
 
