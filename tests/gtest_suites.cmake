@@ -14,16 +14,17 @@ set(ONDRIKA_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 # ondrika_add_gtests(<target> PREFIX <prefix> ENVIRONMENT <list>
 #                    [FILTER -<excluded>:<excluded>...] [DISCOVERY_TIMEOUT <seconds>]
-#                    [TEST_TIMEOUT <seconds>] [SPLIT <suite>=<parts>...] [PROPERTIES <name> <value>...])
+#                    [TEST_TIMEOUT <seconds>] [SPLIT <suite>=<parts>...] [PROPERTIES <name> <value>...]
+#                    [SUITE_PROPERTIES <suite> <name> <value>...])
 # ENVIRONMENT reaches every test whole. FILTER only excludes: those tests never run here.
 # TEST_TIMEOUT is what one test may take (ctest's --timeout when not given); a suite gets that for
 # its first test and SUITE_SECONDS_PER_TEST more for each further one. SPLIT runs a long suite as
 # that many ctest tests ("<suite>/1of3"...), each a share of its tests dealt out in turn (GoogleTest's
 # own sharding), so that a run on many cores takes them side by side. PROPERTIES (single values)
-# go to every ctest test as they are.
+# go to every ctest test as they are; SUITE_PROPERTIES, in threes, to the named suite's only.
 function(ondrika_add_gtests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
-    "PREFIX;FILTER;DISCOVERY_TIMEOUT;TEST_TIMEOUT" "ENVIRONMENT;SPLIT;PROPERTIES")
+    "PREFIX;FILTER;DISCOVERY_TIMEOUT;TEST_TIMEOUT" "ENVIRONMENT;SPLIT;PROPERTIES;SUITE_PROPERTIES")
   if(NOT arg_DISCOVERY_TIMEOUT)
     set(arg_DISCOVERY_TIMEOUT 60)
   endif()
@@ -31,6 +32,11 @@ function(ondrika_add_gtests target)
   string(REPLACE "\\;" ";" environment "${arg_ENVIRONMENT}")
   if(arg_FILTER AND NOT arg_FILTER MATCHES "^-")
     message(FATAL_ERROR "ondrika_add_gtests(${target}): FILTER may only exclude tests (-A.*:B.*)")
+  endif()
+  list(LENGTH arg_SUITE_PROPERTIES suite_values)
+  math(EXPR suite_rest "${suite_values} % 3")
+  if(NOT suite_rest EQUAL 0)
+    message(FATAL_ERROR "ondrika_add_gtests(${target}): SUITE_PROPERTIES takes <suite> <name> <value> in threes")
   endif()
 
   # The settings reach the script through a file: a command line would split every list in them.
@@ -46,7 +52,8 @@ function(ondrika_add_gtests target)
     "set(test_timeout [==[${arg_TEST_TIMEOUT}]==])\n"
     "set(environment [==[${environment}]==])\n"
     "set(split [==[${arg_SPLIT}]==])\n"
-    "set(properties [==[${arg_PROPERTIES}]==])\n")
+    "set(properties [==[${arg_PROPERTIES}]==])\n"
+    "set(suite_properties [==[${arg_SUITE_PROPERTIES}]==])\n")
   file(WRITE "${base}_settings.cmake" "${settings}")
   # Their digest is on the command line, so that changed settings make the build write the ctest
   # file again, as a changed command does.
@@ -181,6 +188,20 @@ foreach(suite IN LISTS suites)
     foreach(value IN LISTS properties)
       string(APPEND script " [==[${value}]==]")
     endforeach()
+    if(suite_properties)
+      list(LENGTH suite_properties suite_values)
+      math(EXPR last "${suite_values} - 1")
+      foreach(at RANGE 0 ${last} 3)
+        list(GET suite_properties ${at} owner)
+        if(owner STREQUAL suite)
+          math(EXPR name_at "${at} + 1")
+          math(EXPR value_at "${at} + 2")
+          list(GET suite_properties ${name_at} property_name)
+          list(GET suite_properties ${value_at} property_value)
+          string(APPEND script " [==[${property_name}]==] [==[${property_value}]==]")
+        endif()
+      endforeach()
+    endif()
     string(APPEND script ")\n")
     list(APPEND names "${name}")
   endforeach()

@@ -808,7 +808,12 @@ TEST_F(Shell, theOnboardingSheetFollowsTheStateAndLowersItWhenClosed) {
     EXPECT_TRUE(!done || !done->isVisible());
 }
 
-TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrlComma) {
+// The tests that open the settings window, a suite of their own: the sanitizer build reads the
+// stacks of what they leave behind in Qt's picture cache with its slow unwinder, which the rest of
+// the frame's tests do without.
+class ShellSettingsWindow : public Shell {};
+
+TEST_F(ShellSettingsWindow, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrlComma) {
     QObject opener;
     QQmlApplicationEngine engine;
     QQuickWindow* window = loadMain(engine, opener);
@@ -859,7 +864,7 @@ TEST_F(Shell, theMainWindowOpensAtItsSizeInstallsTheOpenerAndOpensSettingsOnCtrl
 
 // The copy-trading card's rules button opens the settings on the Trading tab; Escape and Ctrl+W
 // close the settings window, and Ctrl+, opens it again on its start tab.
-TEST_F(Shell, theCopyRulesOpenTradingSettingsAndTheKeyboardClosesThem) {
+TEST_F(ShellSettingsWindow, theCopyRulesOpenTradingSettingsAndTheKeyboardClosesThem) {
     state().setRoute(Route::whales());
     QObject opener;
     QQmlApplicationEngine engine;
