@@ -549,7 +549,9 @@ TEST_F(Browse, exploreTheBarsOfAnEventCardAreWalkedAndOpenedByKeyboard) {
     screen->settle();
     EXPECT_EQ(focused(), &current);
 
-    // Return again starts from the first bar; Return on a bar analyses its market.
+    // Return again starts from the first bar; Return on a bar analyses its market. The venue's
+    // answers wait until the test has seen the analysis under way.
+    const auto venue = fixture.world().hold(testing::FakeWorld::Service::polymarket);
     screen->key(Qt::Key_Return);
     screen->key(Qt::Key_Right);
     screen->key(Qt::Key_Right);
@@ -559,13 +561,28 @@ TEST_F(Browse, exploreTheBarsOfAnEventCardAreWalkedAndOpenedByKeyboard) {
     EXPECT_EQ(state().route(), Route::live());
     ASSERT_TRUE(state().live() && state().live()->market);
     EXPECT_EQ(state().live()->market->venueID, rungMarket(2));
+    ASSERT_TRUE(eventually([&] { return venue->kept() > 0; })) << "the analysis asks the venue";
     // The bar went with Explore: the keyboard comes to the analysis' first control, not to nothing.
     screen->settle();
-    QQuickItem* const landed = focused();
-    ASSERT_NE(landed, nullptr);
-    EXPECT_TRUE(landed->activeFocusOnTab() && landed->isVisible()) << landed->metaObject()->className() << " \"" << landed->objectName().toStdString() << "\"";
-    EXPECT_TRUE(screen->find(QStringLiteral("screen")).isAncestorOf(landed)) << "in the analysis' screen";
-    state().stopAnalysis();
+    const auto onAVisibleControl = [&](const char* when) {
+        QQuickItem* const landed = focused();
+        ASSERT_NE(landed, nullptr) << when;
+        EXPECT_TRUE(landed->activeFocusOnTab() && landed->isVisible())
+            << when << ": " << landed->metaObject()->className() << " \"" << landed->objectName().toStdString() << "\"";
+        EXPECT_TRUE(screen->find(QStringLiteral("screen")).isAncestorOf(landed)) << when << ": in the analysis' screen";
+    };
+    onAVisibleControl("while it runs");
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("stop"));
+    // Once the analysis ends its card goes, Stop with it: the keyboard goes on to the screen's
+    // first control (the frame moves it once the hidden button has lost it).
+    venue->release();
+    ASSERT_TRUE(eventually([&] { return state().live() && !state().live()->running(); }));
+    EXPECT_TRUE(eventually([&] {
+        screen->settle();
+        return focused() && focused()->isVisible();
+    })) << "the keyboard stays on the hidden Stop";
+    onAVisibleControl("once it has ended");
     screen->hide();
 }
 
