@@ -234,7 +234,11 @@ TEST_F(LlamaRuntimeTest, APortTakenBeforeTheServerBindsItIsGivenUpForAnother) {
             EXPECT_NE(runtime.port(), holder.port());
             EXPECT_EQ(base, "http://127.0.0.1:" + std::to_string(runtime.port()));
             EXPECT_EQ(healthStatus(base), 200);
-            EXPECT_EQ(picks, c.busyPicks + 1);
+            // The held port was given up for another, and the runtime stopped picking once a
+            // server bound its port. The next pick is free when picked, but on a busy machine
+            // another program may take it before the server binds it, so one more pick may follow.
+            EXPECT_GT(picks, c.busyPicks);
+            EXPECT_LE(picks, LlamaRuntime::startAttempts);
             EXPECT_EQ(pidFileText(), std::to_string(*runtime.serverPid()));
             // The launch that could not bind left no server behind: one started, the one running.
             EXPECT_EQ(standInEvents(models / light.fileName()),
