@@ -1,5 +1,6 @@
 #include "core/localai/process_table.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -7,8 +8,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace ondrika {
@@ -16,10 +15,27 @@ namespace {
 
 std::filesystem::path procPath(pid_t pid) { return std::filesystem::path("/proc") / std::to_string(pid); }
 
+// The whole of one of a process's files; empty when it cannot be read. The process may end
+// between the opening and the reading, and the read then fails (ESRCH): that is nothing to read
+// as well, not an error.
 std::string wholeFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return {};
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(file, chunk, sizeof chunk);
+        if (got > 0) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            text.clear();
+            break;
+        }
+    }
+    ::close(file);
+    return text;
 }
 
 int result(long value) { return value < 0 ? -errno : static_cast<int>(value); }
