@@ -24,7 +24,13 @@ std::optional<BuyAmountMode> buyAmountMode(std::string_view raw) {
 
 namespace {
 
-std::string dollars(double amount) { return "$" + Figures::grouped(amount, 2); }
+std::string dollars(double amount) {
+    // Appended rather than `"$" + grouped(...)`: GCC 12 at -O3 sees a false overlap in the
+    // prepending form and stops the optimised build (-Werror=restrict).
+    std::string text = "$";
+    text += Figures::grouped(amount, 2);
+    return text;
+}
 
 }  // namespace
 
