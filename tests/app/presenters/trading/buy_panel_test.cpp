@@ -335,10 +335,15 @@ TEST_F(BuyPanel, ARealBuyReachesTheExchangeAsOneSignedOrderAndShowsItsResult) {
     settle(*panel);
     ASSERT_TRUE(panel->canBuy());
     const BuyQuote quote = *panel->quote();
+    // The order waits at the exchange while the test looks at the panel placing it.
+    const auto orders = holdOrders();
     panel->buy();
     EXPECT_TRUE(panel->placing());
     EXPECT_EQ(panel->buyLabel(), QStringLiteral("Placing…"));
+    ASSERT_TRUE(until([&] { return orders->kept() == 1; }));
     panel->buy();  // a second press while placing sends nothing
+    EXPECT_TRUE(panel->placing());
+    orders->release();
     settle(*panel);
     EXPECT_EQ(count("/order"), 1u);
     EXPECT_TRUE(world.clob().refusals().empty()) << "signed by the account";
@@ -540,9 +545,7 @@ TEST_F(BuyPanel, AnAnswerForAClosedPanelBecomesOneNotification) {
     world.clob().setBalanceReply(FakeReply::json(R"({"balance":"500000000","allowances":{}})"));
     connectAndLocate();
     setSettings([](AppSettings& s) { s.realTradeAcknowledged = true; });
-    FakeReply slow = FakeReply::json(fixtureText("clob/order_matched.json"));
-    slow.delay = std::chrono::milliseconds(300);
-    world.clob().setOrderReply(slow);
+    world.clob().setOrderReply(FakeReply::json(fixtureText("clob/order_matched.json")));
     world.clob().setBook(yesToken, book(0.55, 0.5));
     std::vector<std::pair<QString, QString>> told;
     QObject::connect(state.get(), &AppState::notificationPosted,
@@ -550,11 +553,14 @@ TEST_F(BuyPanel, AnAnswerForAClosedPanelBecomesOneNotification) {
     auto panel = open(request(twoWay()));
     panel->setReal(true);
     settle(*panel);
+    // The answer comes only after the panel has closed.
+    const auto orders = holdOrders();
     panel->buy();
     ASSERT_TRUE(panel->placing());
     panel->close();
     panel.reset();
     EXPECT_FALSE(state->buying());
+    orders->release();
     ASSERT_TRUE(until([&] { return !told.empty(); }));
     pass(1);
     EXPECT_EQ(told.size(), 1u);
