@@ -312,9 +312,14 @@ TEST_F(SellPanel, TwoSellCallsTogetherSellOnce) {
         R"({"success":true,"orderID":"0x2","status":"matched","makingAmount":"10","takingAmount":"4.9","errorMsg":""})"));
     const auto real = open(request(std::nullopt, false));
     ASSERT_TRUE(real->canSell());
+    // The order waits at the exchange while the second press comes.
+    const auto orders = holdOrders();
     real->sell();
     EXPECT_EQ(real->sellLabel(), QStringLiteral("Selling…"));
+    ASSERT_TRUE(until([&] { return orders->kept() == 1; }));
     real->sell();
+    EXPECT_TRUE(real->placing());
+    orders->release();
     settle(*real);
     EXPECT_EQ(count("/order"), 1u);
     EXPECT_EQ(real->doneTitle(), QStringLiteral("Sold"));
