@@ -20,10 +20,16 @@ namespace detail {
 
 // Resumes the awaiting coroutine on its own thread once `future` has finished. It yields nothing:
 // the result is read after the wait, outside the co_await expression.
+//
+// The coroutine always goes on from the event loop, even when the work finished before the wait
+// began (a busy GUI thread, a fast worker): what the work posted to this thread before finishing
+// (a collection's steps, a download's progress) is then applied first, and the call that started
+// the work returns before its outcome lands, so a state it sets after starting the work is never
+// overwritten by an outcome that came too early.
 template <class Result>
 struct FutureFinished {
     QFuture<Result> future;
-    bool await_ready() const { return future.isFinished(); }
+    bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) {
         auto* watcher = new QFutureWatcher<Result>();
         QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, waiting] {
