@@ -259,7 +259,8 @@ struct FakeHTTPServer::Impl {
         {
             std::lock_guard lock(mutex);
             for (const auto& candidate : holds) {
-                if (candidate->matches(recorded)) {
+                // A released hold lets everything through, so a later one may take the request.
+                if (candidate->matches(recorded) && !candidate->released()) {
                     hold = candidate;
                     break;
                 }

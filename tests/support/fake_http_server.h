@@ -96,7 +96,8 @@ public:
     // Answers paths that have nothing else scripted.
     void setFallback(Handler handler);
     // Requests the hold matches wait (recorded, unanswered) until it is released; the first hold
-    // added that matches keeps a request. Holds are released when the server goes away.
+    // added that matches and is not yet released keeps a request, so a test can hold the same
+    // path again after letting it go. Holds are released when the server goes away.
     void addHold(std::shared_ptr<RequestHold> hold);
     // A hold of every request for `path`: an answer that never comes, however long a client waits
     // or however late it looks, until the test releases it or the server goes away.

@@ -261,6 +261,7 @@ std::shared_ptr<RequestHold> FakeWorld::hold(Service service, RequestHold::Match
     FakeHTTPServer* server = nullptr;
     switch (service) {
         case Service::polymarket: server = &polymarket_.server(); break;
+        case Service::clob: server = &clob_.server(); break;
         case Service::kalshi: server = &kalshi_.server(); break;
         case Service::polymarketUS: server = &polymarketUS_.server(); break;
         case Service::newsSearch: server = &news_.server(); break;

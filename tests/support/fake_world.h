@@ -37,7 +37,7 @@ public:
     // How the AI answers a market (chosen by a part of its question).
     enum class AIMode { judge, garbage, down };
     // The world's servers, for holding their requests.
-    enum class Service { polymarket, kalshi, polymarketUS, newsSearch, articles, binance, coinbase, ai };
+    enum class Service { polymarket, clob, kalshi, polymarketUS, newsSearch, articles, binance, coinbase, ai };
     // Ollama's paths on the Ollama address.
     enum class OllamaPath { tags, chat };
 
