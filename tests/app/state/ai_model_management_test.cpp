@@ -74,7 +74,13 @@ TEST_F(ModelManagement, AMissingModelDownloadsOnceThenIsReadyOrMissesItsEngine) 
         const auto state = makeState();
         pickTiny(*state);
         record(*state);
+        // The hub keeps the file until the state has been seen downloading: the state then waits
+        // for the transfer, and its reports reach the status before the end does.
+        const auto file = holdModelFile(*state);
         QCoro::waitFor(state->refreshModelStatus(true));
+        ASSERT_TRUE(file->waitForKept(1));
+        EXPECT_EQ(state->modelStatus(), ModelStatus::downloading(model, 0));
+        file->release();
         ASSERT_TRUE(downloadEnds(*state));
 
         ASSERT_GE(statuses.size(), 3u);
@@ -139,6 +145,7 @@ TEST_F(ModelManagement, ARefreshWhileDownloadingChangesNothingEvenForAnotherMode
     moreModels.push_back(other);
     const auto state = makeState();
     pickTiny(*state);
+    const auto file = holdModelFile(*state);  // the download runs until the refresh has been looked at
     state->startModelDownload();
     ASSERT_EQ(state->modelStatus(), ModelStatus::downloading(model, 0));
     record(*state);
@@ -146,6 +153,7 @@ TEST_F(ModelManagement, ARefreshWhileDownloadingChangesNothingEvenForAnotherMode
     QCoro::waitFor(state->refreshModelStatus(true));
     EXPECT_EQ(state->modelStatus().model(), model);
     EXPECT_EQ(state->modelStatus().kind(), Kind::downloading);
+    file->release();
     ASSERT_TRUE(downloadEnds(*state));
     for (const auto& status : statuses) EXPECT_EQ(status.model(), model);
     EXPECT_EQ(world.modelHubServer().requestCount(), 1u);

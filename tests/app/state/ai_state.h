@@ -12,6 +12,7 @@
 #include "app/state/app_state.h"
 #include "app/support/event_loop_wait.h"
 #include "support/fakes.h"
+#include "support/request_hold.h"
 
 namespace ondrika {
 
@@ -62,6 +63,29 @@ struct AIState : AIWorld {
         }
         return true;
     }
+
+    // The hub's answer for the world's model file, kept unsent until the test releases it: a
+    // download stays under way for as long as the test looks at it. Made after the state whose
+    // download it holds up: when it goes, a download that a test stopping early left held is let
+    // go and ends while that state is still there.
+    class HeldModelFile {
+    public:
+        HeldModelFile(FakeHTTPServer& hub, const AppState& state)
+            : hold_(hub.hold(FakeHub::tinyPath)), state_(state) {}
+        ~HeldModelFile() {
+            hold_->release();
+            until([this] { return !state_.downloadTask; });
+        }
+        HeldModelFile(const HeldModelFile&) = delete;
+        HeldModelFile& operator=(const HeldModelFile&) = delete;
+
+        RequestHold* operator->() const { return hold_.get(); }
+
+    private:
+        std::shared_ptr<RequestHold> hold_;
+        const AppState& state_;
+    };
+    HeldModelFile holdModelFile(const AppState& state) { return HeldModelFile(world.modelHubServer(), state); }
 
     std::vector<LocalModel> moreModels;  // in the catalogue after the world's model
     std::shared_ptr<InMemoryKeychain> secrets = std::make_shared<InMemoryKeychain>();

@@ -186,21 +186,26 @@ TEST_F(SettingsModels, DownloadPauseAndResumeGoThroughTheRow) {
     AIStatusRowPresenter row;
     row.setState(state.get());
     ASSERT_EQ(row.kind(), "notInstalled");
+    // No byte comes until the row has been seen downloading twice and paused in between.
+    const auto file = holdModelFile(*state);
     row.act();
     EXPECT_EQ(row.kind(), "downloading") << "at once, before any byte";
     EXPECT_EQ(row.action(), "") << "not detailed: no Pause";
     row.act();
     EXPECT_TRUE(state->downloadTask.has_value()) << "nothing to do without Pause";
     row.setDetailed(true);
+    EXPECT_EQ(row.action(), "Pause");
+    ASSERT_TRUE(file->waitForKept(1)) << "the transfer is at the hub when it is paused";
     row.act();
     ASSERT_TRUE(until([&] { return !state->downloadTask; }));
-    if (row.kind() == "paused") {
-        EXPECT_EQ(row.action(), "Resume download");
-        row.act();
-        EXPECT_EQ(row.kind(), "downloading");
-        ASSERT_TRUE(until([&] { return !state->downloadTask; }));
-    }
+    EXPECT_EQ(row.kind(), "paused");
+    EXPECT_EQ(row.action(), "Resume download");
+    row.act();
+    EXPECT_EQ(row.kind(), "downloading");
+    file->release();
+    ASSERT_TRUE(until([&] { return !state->downloadTask; }));
     EXPECT_EQ(row.kind(), "ready");
+    EXPECT_EQ(world.modelHub().requests().size(), 2u) << "the paused transfer, then the resumed one";
 }
 
 }  // namespace
