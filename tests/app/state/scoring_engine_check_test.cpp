@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/state/app_state.h"
+#include "app/support/event_loop_wait.h"
 #include "scoring_world.h"
 #include "support/fake_polymarket.h"
 
@@ -232,9 +233,20 @@ TEST(EngineCheck, ProgressRunsFromStartingToTheEndAndStopsThere) {
     std::vector<std::optional<std::pair<std::string, double>>> seen;
     QObject::connect(&state, &AppState::backtestProgressChanged, [&] { seen.push_back(state.backtestProgress()); });
 
+    // The last market's history is kept back, so the run is still reading when the test looks:
+    // the reports of the other reads reach the screen before the run can end.
+    const auto lastRead = w.world.hold(testing::FakeWorld::Service::clob, [](const testing::RecordedRequest& asked) {
+        return asked.path == "/prices-history" && asked.queryValue("market") == "y259";
+    });
     QCoro::Task<> run = state.runBacktest();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), (std::pair<std::string, double>{"Starting", 0.0}));
+    ASSERT_TRUE(lastRead->waitForKept(1));
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return state.backtestProgress() && state.backtestProgress()->first == "Reading price history 250/260"; },
+        std::chrono::seconds(30)))
+        << "every report up to the held read is shown while the run goes on";
+    lastRead->release();
     QCoro::waitFor(run);
     // Reports still queued when the run ended land now, and must change nothing.
     const std::size_t atEnd = seen.size();
