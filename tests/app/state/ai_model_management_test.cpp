@@ -131,8 +131,10 @@ TEST_F(ModelManagement, OnlyTheAutomaticAndBuiltInChoicesStartADownloadByThemsel
 TEST_F(ModelManagement, TwoQuickStartsMakeOneDownload) {
     const auto state = makeState();
     pickTiny(*state);
+    const auto file = holdModelFile(*state);  // the second start comes while the first is under way
     state->startModelDownload();
     state->startModelDownload();
+    file->release();
     ASSERT_TRUE(downloadEnds(*state));
     EXPECT_EQ(state->modelStatus(), ModelStatus::ready(model));
     EXPECT_EQ(world.modelHub().requests().size(), 1u);
