@@ -19,6 +19,11 @@
 // a screen someone looks at. A frame counts from the moment it was due to the
 // moment it was drawn: idle-time work that overran into it counts as part of it. Beside each wall
 // figure the GUI thread's own CPU time, since the machine is shared.
+// Run under callgrind (bench/screens_browse_instructions.sh), it counts instructions instead, where
+// a shared machine cannot disturb them: each frame of the screen's typing is written as a dump of
+// its own ("key" or "between"), the time between frames lasts until every card asked for is built
+// (the worst case: a word's cards all built before the next frame, as on a fast machine), and only
+// the first words are typed, with nothing else measured.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -54,6 +59,14 @@
 #include "core/matching/market_matcher.h"
 #include "median_time.h"
 #include "offscreen.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label) ((void)(label))
+#endif
 
 namespace {
 
@@ -159,17 +172,24 @@ class Frames {
 public:
     static constexpr double period = 1000.0 / 60.0;
 
-    Frames(ondrika::AnimationStepper& stepper, QQuickWindow& window) : stepper_(stepper), window_(window) {
+    // `building` says whether cards asked for are still being built between frames.
+    Frames(ondrika::AnimationStepper& stepper, QQuickWindow& window, std::function<bool()> building = {})
+        : stepper_(stepper), window_(window), building_(std::move(building)) {
         due_ = now() + period;
     }
 
-    Frame next(const std::function<void()>& change) {
+    // Under callgrind, a frame given a label is written as a dump of its own under that label.
+    Frame next(const std::function<void()>& change, const char* label = nullptr) {
         idleUntil(due_);
+        if (counting() && building_)
+            while (building_()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (counting()) CALLGRIND_ZERO_STATS;
         const double start = now();
         const double cpuStart = threadCpuMilliseconds();
         change();
         stepper_.step(ondrika::AnimationStepper::frame);
         if (window_.grabWindow().isNull()) std::exit(1);
+        if (counting() && label) CALLGRIND_DUMP_STATS_AT(label);
         const double end = now();
         Frame frame{end - due_, threadCpuMilliseconds() - cpuStart, std::max(0.0, start - due_), 0};
         const auto& step = IncubationSteps::last();
@@ -185,6 +205,8 @@ public:
         due_ = now() + period;
     }
 
+    static bool counting() { return RUNNING_ON_VALGRIND != 0; }
+
 private:
     double now() const { return steadyMilliseconds(); }
     void idleUntil(double moment) {
@@ -197,6 +219,7 @@ private:
 
     ondrika::AnimationStepper& stepper_;
     QQuickWindow& window_;
+    std::function<bool()> building_;
     double due_ = 0;
 };
 
@@ -459,7 +482,7 @@ int main(int argc, char** argv) {
     plainView->setParentItem(plainWindow.contentItem());
     (void)plainWindow.grabWindow();
 
-    Frames frames(stepper, window);
+    Frames frames(stepper, window, [&] { return incubation.building(); });
     Frames plainFrames(stepper, plainWindow);
     frames.idle(500);
 
@@ -490,22 +513,25 @@ int main(int argc, char** argv) {
         on.idle(300);
         for (const Key& key : word) {
             const QVariantList before = count ? explore->cards() : QVariantList();
-            pressed.push_back(on.next([&] { press(into, key); }));
+            pressed.push_back(on.next([&] { press(into, key); }, count ? "key" : nullptr));
             if (count) {
                 ++keys;
                 changed += explore->cards() != before ? 1 : 0;
                 (explore->search().isEmpty() ? endingFrames : searchingFrames).push_back(pressed.back());
             }
-            for (int frame = 0; frame < 7; ++frame) between.push_back(on.next([] {}));
+            for (int frame = 0; frame < 7; ++frame) between.push_back(on.next([] {}, count ? "between" : nullptr));
         }
     };
-    for (const char* word : {"bitcoin", "ohio", "fed", "lakers", "tesla", "arsenal", "solana"}) {
-        const std::vector<Key> strokes = typedAndTakenBack(word);
+    const std::vector<const char*> words = {"bitcoin", "ohio", "fed", "lakers", "tesla", "arsenal", "solana"};
+    for (std::size_t word = 0; word < (Frames::counting() ? 3 : words.size()); ++word) {
+        const std::vector<Key> strokes = typedAndTakenBack(words[word]);
         type(frames, window, strokes, keyFrames, betweenFrames, true);
         stepper.settle();
+        if (Frames::counting()) continue;
         type(plainFrames, plainWindow, strokes, plainKeyFrames, plainBetweenFrames, false);
         stepper.settle();
     }
+    if (Frames::counting()) return 0;
     const Summary key = summarise(keyFrames), plainKey = summarise(plainKeyFrames);
     const Summary between = summarise(betweenFrames), plainBetween = summarise(plainBetweenFrames);
     const bool keysMet = key.slowest < 16 && key.slowest <= plainKey.slowest;
