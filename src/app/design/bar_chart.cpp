@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/design/motion_rules.h"
+#include "app/design/picture_cache.h"
 #include "app/state/changed_value.h"
 
 namespace ondrika {
@@ -38,6 +39,41 @@ const QEasingCurve& drawCurve() {
         return made;
     }();
     return curve;
+}
+
+// A bar with fully round ends, or ends as round as its height allows when it is shorter than wide.
+// Where the painter draws on whole device pixels the bar is put on them: its straight middle a
+// plain fill and its ends the halves of a kept disc, which costs a fraction of filling the curved
+// outline (a card of bars draws ten of them). A bar too short for two half discs is filled, as is
+// one drawn off the pixel grid (`scale` 0).
+void drawBar(QPainter& painter, const QRectF& rect, const QColor& color, double scale) {
+    if (scale > 0) {
+        const double s = scale;
+        const double left = pictures::onPixel(rect.left(), s);
+        const double top = pictures::onPixel(rect.top(), s);
+        const double width = pictures::onPixel(rect.right(), s) - left;
+        const double height = pictures::onPixel(rect.bottom(), s) - top;
+        const int across = static_cast<int>(std::lround(width * s));
+        const int half = across / 2;
+        if (across >= 2 && std::lround(height * s) >= 2 * half) {
+            const QImage disc = pictures::cached("disc " + QByteArray::number(color.rgba64(), 16), QSizeF(width, width), s,
+                                                 [&](QPainter& drawing) {
+                                                     drawing.setPen(Qt::NoPen);
+                                                     drawing.setBrush(color);
+                                                     drawing.drawEllipse(QRectF(0, 0, width, width));
+                                                 });
+            const double end = half / s;
+            painter.drawImage(QRectF(left, top, width, end), disc, QRectF(0, 0, across, half));
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.fillRect(QRectF(left, top + end, width, height - 2 * end), color);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawImage(QRectF(left, top + height - end, width, end), disc, QRectF(0, across - half, across, half));
+            return;
+        }
+    }
+    const double round = std::min(rect.width(), rect.height()) / 2;
+    painter.setBrush(color);
+    painter.drawRoundedRect(rect, round, round);
 }
 
 }  // namespace
@@ -143,27 +179,23 @@ void BarChart::scaleBar(int index, double scale, const QPointF& origin) {
 void BarChart::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
+    const auto scale = pictures::wholePixelScale(*painter);
     const auto bars = layout(size(), values_, barWidth_, spacing_, drawn_);
     for (std::size_t index = 0; index < bars.size(); ++index) {
         const Bar& bar = bars[index];
-        const Scale& scale = scales_[index];
-        painter->save();
-        if (scale.factor != 1) {
-            painter->translate(scale.origin);
-            painter->scale(scale.factor, scale.factor);
-            painter->translate(-scale.origin);
+        const Scale& pressed = scales_[index];
+        const bool scaled = pressed.factor != 1;
+        if (scaled) {
+            painter->save();
+            painter->translate(pressed.origin);
+            painter->scale(pressed.factor, pressed.factor);
+            painter->translate(-pressed.origin);
         }
-        const double radius = bar.track.width() / 2;
-        if (trackColor_.alpha() > 0) {
-            painter->setBrush(trackColor_);
-            painter->drawRoundedRect(bar.track, radius, radius);
-        }
-        if (!bar.fill.isEmpty()) {
-            const double round = std::min(radius, bar.fill.height() / 2);
-            painter->setBrush(bar.color);
-            painter->drawRoundedRect(bar.fill, round, round);
-        }
-        painter->restore();
+        // A pressed bar shrinks smoothly, off the pixel grid.
+        const double onPixels = scaled || !scale ? 0.0 : *scale;
+        if (trackColor_.alpha() > 0) drawBar(*painter, bar.track, trackColor_, onPixels);
+        if (!bar.fill.isEmpty()) drawBar(*painter, bar.fill, bar.color, onPixels);
+        if (scaled) painter->restore();
     }
 }
 

@@ -6,9 +6,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/design/picture_cache.h"
 #include "app/state/changed_value.h"
 
 namespace ondrika {
+namespace {
+
+void drawArcs(QPainter& painter, const QRectF& circle, double lineWidth, const std::vector<RingChart::Arc>& arcs) {
+    for (const RingChart::Arc& arc : arcs) {
+        painter.setPen(QPen(arc.color, lineWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, arc.startAngle, arc.spanAngle);
+    }
+}
+
+// What a ring shows, to keep its picture by: its circle, its width and each arc with its colour.
+QByteArray ringKey(const QRectF& circle, double lineWidth, const std::vector<RingChart::Arc>& arcs) {
+    QByteArray key = "ring " + QByteArray::number(circle.x(), 'g', 9) + ' ' + QByteArray::number(circle.y(), 'g', 9) +
+                     ' ' + QByteArray::number(circle.width(), 'g', 9) + ' ' + QByteArray::number(lineWidth, 'g', 9);
+    for (const RingChart::Arc& arc : arcs)
+        key += ' ' + QByteArray::number(arc.startAngle) + ':' + QByteArray::number(arc.spanAngle) + ':' +
+               QByteArray::number(arc.color.rgba64(), 16);
+    return key;
+}
+
+}  // namespace
 
 std::vector<RingChart::Arc> RingChart::arcs(const std::vector<Segment>& segments, double drawn) {
     std::vector<Arc> arcs;
@@ -63,11 +84,21 @@ void RingChart::paint(QPainter* painter) {
     const double radius = (side - lineWidth_) / 2;
     if (radius <= 0) return;
     const QRectF circle(width() / 2 - radius, height() / 2 - radius, 2 * radius, 2 * radius);
-    painter->setRenderHint(QPainter::Antialiasing);
-    for (const Arc& arc : arcs(parts_, drawn_)) {
-        painter->setPen(QPen(arc.color, lineWidth_, Qt::SolidLine, Qt::RoundCap));
-        painter->drawArc(circle, arc.startAngle, arc.spanAngle);
+    const std::vector<Arc> shown = arcs(parts_, drawn_);
+    if (shown.empty()) return;
+    // A ring drawn whole is laid down from its kept picture: filling the round-ended arcs is most
+    // of what a new card costs to draw, and a card built again, or another showing the same
+    // split, shows the same ring. While it draws in, each frame shows other arcs.
+    const auto scale = pictures::wholePixelScale(*painter);
+    const bool whole = !std::isfinite(drawn_) || drawn_ >= 1;
+    if (!scale || !whole) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        drawArcs(*painter, circle, lineWidth_, shown);
+        return;
     }
+    const QImage picture = pictures::cached(ringKey(circle, lineWidth_, shown), size(), *scale,
+                                            [&](QPainter& drawing) { drawArcs(drawing, circle, lineWidth_, shown); });
+    painter->drawImage(QPointF(0, 0), picture);
 }
 
 }  // namespace ondrika

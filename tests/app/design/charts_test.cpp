@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -31,6 +32,41 @@ QImage painted(Chart& chart) {
     QPainter painter(&image);
     chart.paint(&painter);
     return image;
+}
+
+// A chart painted into a clear image at `scale` device pixels a point, its origin moved by `offset`
+// points: as a window of that many pixels a point paints it.
+template <class Chart>
+QImage paintedAt(Chart& chart, double scale, QPointF offset) {
+    QImage image((chart.size() * scale).toSize() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(offset);
+    chart.paint(&painter);
+    return image;
+}
+
+// The largest difference of one colour channel of a pixel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb one = a.pixel(x, y);
+            const QRgb other = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(one) - qRed(other)), std::abs(qGreen(one) - qGreen(other)),
+                                std::abs(qBlue(one) - qBlue(other)), std::abs(qAlpha(one) - qAlpha(other))});
+        }
+    }
+    return largest;
+}
+
+// How much of a picture is covered, in pixels.
+double covered(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y)) / 255.0;
+    return sum;
 }
 
 TEST(BarChart, laysEachBarOnTheBottomOfItsShareCentredAndAsHighAsItsValue) {
@@ -128,6 +164,53 @@ TEST(BarChart, paintsTheTracksAndTheBarsInTheirColours) {
     EXPECT_EQ(image.pixelColor(19, 1), QColor(Qt::black)) << "the track's ends are round";
 }
 
+// Bars are put on whole device pixels, their ends from a kept disc: at any pixel scale, on the
+// grid or off it, a bar covers what a filled round-ended outline covers, give or take half a pixel
+// along its edges.
+TEST(BarChart, drawsTheRoundEndedOutlineOnEveryPixelScale) {
+    struct Case {
+        const char* name;
+        double scale;
+        QPointF offset;
+    };
+    const Case cases[] = {
+        {"one pixel a point", 1, {}},
+        {"two pixels a point", 2, {}},
+        {"one and a half pixels a point", 1.5, {}},
+        {"off the pixel grid", 1, {0.5, 0.25}},
+    };
+    // Heights: tall, part of a pixel, as high as wide, shorter than wide, a sliver.
+    const double heights[] = {120, 87.4, 26, 19.5, 3};
+    for (const Case& c : cases) {
+        for (const double height : heights) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", a bar " << height << " high");
+            BarChart chart;
+            chart.setSize(QSizeF(40, 150));
+            chart.setTrackColor(Qt::transparent);
+            chart.setBars({QVariantMap{{"height", height}, {"color", orange}}});
+            const QImage image = paintedAt(chart, c.scale, c.offset);
+
+            QImage outline(image.size(), QImage::Format_ARGB32_Premultiplied);
+            outline.setDevicePixelRatio(c.scale);
+            outline.fill(Qt::transparent);
+            {
+                QPainter painter(&outline);
+                painter.translate(c.offset);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(orange);
+                const QRectF bar(7, 150 - height, 26, height);
+                const double round = std::min(bar.width(), bar.height()) / 2;
+                painter.drawRoundedRect(bar, round, round);
+            }
+            EXPECT_LE(largestDifference(image, outline), 140);
+            EXPECT_NEAR(covered(image), covered(outline), 0.015 * covered(outline) + 1);
+            const QPoint middle(qRound(20 * c.scale), qRound((150 - height / 2) * c.scale));
+            EXPECT_EQ(image.pixelColor(middle), orange);
+        }
+    }
+}
+
 TEST(BarChart, putsTheFirstBarsTopAndFollowsAPressedButton) {
     BarChart chart;
     chart.setSize(QSizeF(200, 150));
@@ -203,6 +286,65 @@ TEST(RingChart, paintsItsArcsInTheirColoursOnTheLargestCircle) {
     EXPECT_EQ(image.pixelColor(120, 64), orange) << "the right half is the first";
     EXPECT_EQ(image.pixelColor(8, 64), pink) << "the left half the second";
     EXPECT_EQ(image.pixelColor(64, 64), QColor(Qt::black)) << "a ring, not a disc";
+}
+
+// A ring as its arcs draw it, straight onto the picture.
+QImage ringDrawn(const QSizeF& size, double lineWidth, const std::vector<RingChart::Segment>& segments, double drawn,
+                 double scale, QPointF offset) {
+    QImage image((size * scale).toSize() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(offset);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = (std::min(size.width(), size.height()) - lineWidth) / 2;
+    const QRectF circle(size.width() / 2 - radius, size.height() / 2 - radius, 2 * radius, 2 * radius);
+    for (const auto& arc : RingChart::arcs(segments, drawn)) {
+        painter.setPen(QPen(arc.color, lineWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, arc.startAngle, arc.spanAngle);
+    }
+    return image;
+}
+
+// A ring drawn whole is laid down from a kept picture of it. Whatever changes (its split, its
+// colours, its width, its size, drawing in), and on any pixel scale, what shows is the ring as its
+// arcs draw it, never a picture kept from before.
+TEST(RingChart, showsTheRingItsArcsDrawThroughEveryChange) {
+    struct Step {
+        const char* name;
+        QSizeF size;
+        double lineWidth;
+        std::vector<RingChart::Segment> segments;
+        double drawn;
+    };
+    const std::vector<Step> steps = {
+        {"a ring", {128, 128}, 16, {{0, 0.62, orange}, {0.62, 1, pink}}, 1},
+        {"the same again", {128, 128}, 16, {{0, 0.62, orange}, {0.62, 1, pink}}, 1},
+        {"other colours", {128, 128}, 16, {{0, 0.62, pink}, {0.62, 1, orange}}, 1},
+        {"another split", {128, 128}, 16, {{0, 0.3, pink}, {0.3, 1, orange}}, 1},
+        {"wider", {128, 128}, 24, {{0, 0.3, pink}, {0.3, 1, orange}}, 1},
+        {"larger", {140, 128}, 24, {{0, 0.3, pink}, {0.3, 1, orange}}, 1},
+        {"drawing in", {140, 128}, 24, {{0, 0.3, pink}, {0.3, 1, orange}}, 0.4},
+        {"drawn whole again", {140, 128}, 24, {{0, 0.3, pink}, {0.3, 1, orange}}, 1},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const QPointF offset : {QPointF(), QPointF(0.5, 0)}) {
+            RingChart chart;
+            for (const Step& step : steps) {
+                SCOPED_TRACE(::testing::Message() << step.name << " at " << scale << " pixels a point, moved " << offset.x());
+                chart.setSize(step.size);
+                chart.setLineWidth(step.lineWidth);
+                QVariantList segments;
+                for (const auto& segment : step.segments)
+                    segments.append(QVariantMap{{"start", segment.start}, {"end", segment.end}, {"color", segment.color}});
+                chart.setSegments(segments);
+                chart.setDrawn(step.drawn);
+                EXPECT_LE(largestDifference(paintedAt(chart, scale, offset),
+                                            ringDrawn(step.size, step.lineWidth, step.segments, step.drawn, scale, offset)),
+                          1);
+            }
+        }
+    }
 }
 
 // The charts are pictures of figures written beside them: screen readers pass them by.
