@@ -45,6 +45,30 @@ tabs() { convert "$1" -crop 530x46+360+8 +repage "$1.tabs.png"; echo "$1.tabs.pn
 differs() { [ "$(compare -metric AE -fuzz 10% "$(tabs "$1")" "$(tabs "$2")" null: 2>&1 || true)" != "0" ]; }
 # The tabs are drawn: their strip is not one flat colour.
 drawn() { [ "$(convert "$(tabs "$1")" -format '%[fx:standard_deviation>0.02]' info:)" = 1 ]; }
+# Twice the middle, in the strip's columns, of the pixels of colour COLOUR within the part BAND (a
+# crop's geometry, LEFT its left edge) of the tabs' strip STRIP, or "none" where there are none:
+#   middle_of STRIP COLOUR BAND LEFT
+# The black frame keeps the box from taking a colour at the band's edge for its background.
+middle_of() {
+    local box width x
+    box=$(convert "$1" -crop "$3" +repage -fuzz 6% -fill red -opaque "$2" -fill black +opaque red \
+        -bordercolor black -border 1 -format '%@' info:)
+    width=${box%%x*}
+    x=${box#*+}; x=${x%%+*}
+    [ "$width" -gt 1 ] || { echo none; return; }
+    echo $(( 2 * (x - 1 + $4) + width ))
+}
+# The tabs are at rest on the current one: the lime highlight stands centred behind the one label
+# drawn in ink (the others are muted). When a section is chosen the label turns at once and the
+# highlight slides over after; a program kept busy building the new screen can hold the slide back
+# for seconds, with nothing moving.
+at_rest() {
+    local strip highlight label
+    strip=$(tabs "$1")
+    highlight=$(middle_of "$strip" 'rgb(200,242,90)' 530x24+0+11 0)
+    label=$(middle_of "$strip" 'rgb(17,19,23)' 490x24+20+11 20)
+    [ "$highlight" != none ] && [ "$label" != none ] && [ $(( highlight - label )) -le 3 ] && [ $(( label - highlight )) -le 3 ]
+}
 DIFFERS
 . "$work/differs.sh"
 cat > "$work/session.sh" <<'SESSION'
@@ -99,8 +123,9 @@ for word in whales WHALES home; do
         echo "FAIL: $word may dump core: $(grep '^Max core' "/proc/$pid/limits")" >&2; kill -9 $pid; exit 1
     fi
     # Entrances settle within a second or two; a slow run (the sanitizers, a loaded machine) takes
-    # longer, so the picture is taken once the tabs are drawn and look the same a second apart. A
-    # window mapped but not yet drawn also looks the same a second apart: it does not count.
+    # longer, so the picture is taken once the tabs are drawn, at rest on their current one, and
+    # look the same a second apart. A window mapped but not yet drawn, or one busy before its
+    # highlight has moved, also looks the same a second apart: neither counts.
     sleep 2
     import -window root "$work/$word.png"
     settled=
@@ -110,6 +135,7 @@ for word in whales WHALES home; do
         settled=1
         differs "$work/$word.png" "$work/$word.next.png" && settled=
         drawn "$work/$word.next.png" || settled=
+        at_rest "$work/$word.next.png" || settled=
         mv "$work/$word.next.png" "$work/$word.png"
         [ -n "$settled" ] && break
     done
