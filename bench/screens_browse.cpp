@@ -21,9 +21,10 @@
 // figure the GUI thread's own CPU time, since the machine is shared.
 // Run under callgrind (bench/screens_browse_instructions.sh), it counts instructions instead, where
 // a shared machine cannot disturb them: each frame of the screen's typing is written as a dump of
-// its own ("key" or "between"), the time between frames lasts until every card asked for is built
-// (the worst case: a word's cards all built before the next frame, as on a fast machine), and only
-// the first words are typed, with nothing else measured.
+// its own ("key" or "between"; the plain grid's "plain-key" or "plain-between"), the time between
+// the screen's frames lasts until every card asked for is built (the worst case: a word's cards
+// all built before the next frame, as on a fast machine), and only the first words are typed, with
+// nothing else measured.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -513,13 +514,13 @@ int main(int argc, char** argv) {
         on.idle(300);
         for (const Key& key : word) {
             const QVariantList before = count ? explore->cards() : QVariantList();
-            pressed.push_back(on.next([&] { press(into, key); }, count ? "key" : nullptr));
+            pressed.push_back(on.next([&] { press(into, key); }, count ? "key" : "plain-key"));
             if (count) {
                 ++keys;
                 changed += explore->cards() != before ? 1 : 0;
                 (explore->search().isEmpty() ? endingFrames : searchingFrames).push_back(pressed.back());
             }
-            for (int frame = 0; frame < 7; ++frame) between.push_back(on.next([] {}, count ? "between" : nullptr));
+            for (int frame = 0; frame < 7; ++frame) between.push_back(on.next([] {}, count ? "between" : "plain-between"));
         }
     };
     const std::vector<const char*> words = {"bitcoin", "ohio", "fed", "lakers", "tesla", "arsenal", "solana"};
@@ -527,7 +528,6 @@ int main(int argc, char** argv) {
         const std::vector<Key> strokes = typedAndTakenBack(words[word]);
         type(frames, window, strokes, keyFrames, betweenFrames, true);
         stepper.settle();
-        if (Frames::counting()) continue;
         type(plainFrames, plainWindow, strokes, plainKeyFrames, plainBetweenFrames, false);
         stepper.settle();
     }
