@@ -11,9 +11,11 @@
 
 #include "app/support/offscreen_screens.h"
 #include "app/support/pool_threads.h"
+#include "app/support/private_cache.h"
 
 int main(int argc, char** argv) {
     ondrika::testing::awaitBusThreadAtExit();
+    const ondrika::testing::PrivateCache cache;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ondrika::testing::describeOffscreenScreens();
     // The desktop's settings (reduce motion among them) must not leak into results.

@@ -5,9 +5,11 @@
 #include <QtCore/QCoreApplication>
 
 #include "app/support/pool_threads.h"
+#include "app/support/private_cache.h"
 
 int main(int argc, char** argv) {
     ondrika::testing::awaitBusThreadAtExit();
+    const ondrika::testing::PrivateCache cache;
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
