@@ -227,16 +227,20 @@ std::string LlamaRuntime::ensureRunning(const LocalModel& model, const CancelTok
     lastUsed_ = clock().now();
     for (;;) {
         cancel.throwIfCancelled();
-        if (process_ && runningModelID_ == model.id && process_->running()) {
-            if (healthy_) return baseURL(port_);
+        if (process_ && runningModelID_ == model.id) {
+            // A start under way is waited for even when its launch has just ended: its caller
+            // launches again or fails, and a start of our own meanwhile would fail it.
             if (attempt_ && attempt_->child == process_) {
                 const auto attempt = attempt_;
                 waitUntil(lock, cancel, [&] { return attempt->done; });
                 if (attempt->error) std::rethrow_exception(attempt->error);
                 continue;  // healthy now, or its caller gave up waiting
             }
-            // Started for this model, but the caller that waited for it gave up: wait here.
-            return awaitHealth(lock, model, cancel);
+            if (process_->running()) {
+                if (healthy_) return baseURL(port_);
+                // Started for this model, but the caller that waited for it gave up: wait here.
+                return awaitHealth(lock, model, cancel);
+            }
         }
         startLocked(model);
         return awaitHealth(lock, model, cancel);

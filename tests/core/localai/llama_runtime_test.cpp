@@ -6,6 +6,9 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/networking/http_client.h"
@@ -288,26 +291,104 @@ TEST_F(LlamaRuntimeTest, TheRuntimeGoingAwayEndsItsServer) {
     EXPECT_TRUE(processGone(pid));
 }
 
+// A caller on a thread of its own, joined when it goes, whatever the caller on the test's thread
+// threw: the address it was handed, or the message of what it threw.
+class SecondCaller {
+public:
+    explicit SecondCaller(std::function<std::string()> call)
+        : thread_([this, call = std::move(call)] {
+              try {
+                  base = call();
+              } catch (const std::exception& error) {
+                  failure = error.what();
+              }
+              returned = true;
+          }) {}
+    ~SecondCaller() { join(); }
+    SecondCaller(const SecondCaller&) = delete;
+    SecondCaller& operator=(const SecondCaller&) = delete;
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::atomic<bool> returned = false;
+    std::string base;     // read once joined
+    std::string failure;  // read once joined
+
+private:
+    std::thread thread_;
+};
+
+// What the first caller was handed, or the message of what it threw.
+std::string handedOrFailure(const std::function<std::string()>& call) {
+    try {
+        return call();
+    } catch (const std::exception& error) {
+        return std::string("threw: ") + error.what();
+    }
+}
+
 TEST_F(LlamaRuntimeTest, ASecondCallerWaitsForTheSameStart) {
     const LocalModel slow = model("slow", "loading 4");
-    std::atomic<bool> secondReturned = false;
-    std::string secondBase;
-    std::thread second;
+    std::optional<SecondCaller> second;
     sleeper.onPause = [&](int pause) {
         if (pause != 1) return;
         // The first caller is between two health requests: a second caller arrives now and must
         // not be handed the address of a server that is still loading.
-        second = std::thread([&] {
-            secondBase = runtime->ensureRunning(slow);
-            secondReturned = true;
-        });
+        second.emplace([&] { return runtime->ensureRunning(slow); });
         std::this_thread::sleep_for(20ms);
-        EXPECT_FALSE(secondReturned);
+        EXPECT_FALSE(second->returned);
     };
-    const std::string base = runtime->ensureRunning(slow);
-    second.join();
-    EXPECT_EQ(secondBase, base);
+    const std::string base = handedOrFailure([&] { return runtime->ensureRunning(slow); });
+    ASSERT_TRUE(second.has_value());
+    second->join();
+    EXPECT_EQ(base, "http://127.0.0.1:" + std::to_string(runtime->port()));
+    EXPECT_EQ(second->base, base) << second->failure;
     EXPECT_EQ(standInEvents(models / "slow.gguf").size(), 1u);  // one process
+}
+
+// True once the process has ended, reaped or not.
+bool processEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, name, state;
+    return !(stat >> id >> name >> state) || state == "Z";
+}
+
+TEST_F(LlamaRuntimeTest, ASecondCallerArrivingAfterALaunchEndedWaitsForTheNextLaunch) {
+    // The first launch cannot bind its port (another program took it) and ends; a second caller
+    // arrives before the first has seen it end. It must wait for the launch the first caller makes
+    // next, not start a server of its own under the first caller, which would fail the first.
+    FakeHTTPServer holder;
+    int picks = 0;
+    LlamaRuntime::Options picking = options();
+    picking.pickPort = [&] { return picks++ == 0 ? holder.port() : LlamaRuntime::freePort(); };
+    runtime = std::make_unique<LlamaRuntime>(models, picking);
+    const LocalModel light = model("light");
+    std::optional<SecondCaller> second;
+    sleeper.onPause = [&](int pause) {
+        if (pause != 1) return;
+        const auto pid = runtime->serverPid();
+        ASSERT_TRUE(pid.has_value());
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (!processEnded(*pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(processEnded(*pid));
+        second.emplace([&] { return runtime->ensureRunning(light); });
+        std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(second->returned);
+    };
+    const std::string base = handedOrFailure([&] { return runtime->ensureRunning(light); });
+    ASSERT_TRUE(second.has_value());
+    second->join();
+    EXPECT_EQ(base, "http://127.0.0.1:" + std::to_string(runtime->port()));
+    EXPECT_NE(runtime->port(), holder.port());
+    EXPECT_EQ(second->base, base) << second->failure;
+    EXPECT_EQ(healthStatus(base), 200);
+    // One launch after the one that could not bind; on a busy machine another program may take
+    // the next free port too, so one more may follow.
+    EXPECT_GE(picks, 2);
+    EXPECT_LE(picks, LlamaRuntime::startAttempts);
+    EXPECT_EQ(standInEvents(models / light.fileName()),
+              std::vector<std::string>{"started " + std::to_string(*runtime->serverPid())});
 }
 
 TEST_F(LlamaRuntimeTest, ACancelledWaitLeavesTheServerStartingForTheNextCaller) {
