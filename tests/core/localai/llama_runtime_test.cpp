@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -347,13 +346,6 @@ TEST_F(LlamaRuntimeTest, ASecondCallerWaitsForTheSameStart) {
     EXPECT_EQ(standInEvents(models / "slow.gguf").size(), 1u);  // one process
 }
 
-// True once the process has ended, reaped or not.
-bool processEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, name, state;
-    return !(stat >> id >> name >> state) || state == "Z";
-}
-
 TEST_F(LlamaRuntimeTest, ASecondCallerArrivingAfterALaunchEndedWaitsForTheNextLaunch) {
     // The first launch cannot bind its port (another program took it) and ends; a second caller
     // arrives before the first has seen it end. It must wait for the launch the first caller makes
@@ -369,9 +361,11 @@ TEST_F(LlamaRuntimeTest, ASecondCallerArrivingAfterALaunchEndedWaitsForTheNextLa
         if (pause != 1) return;
         const auto pid = runtime->serverPid();
         ASSERT_TRUE(pid.has_value());
+        const std::string launched = std::to_string(*pid);
         const auto until = std::chrono::steady_clock::now() + 30s;
-        while (!processEnded(*pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-        ASSERT_TRUE(processEnded(*pid));
+        while (!testing::processEnded(launched) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(testing::processEnded(launched));
         second.emplace([&] { return runtime->ensureRunning(light); });
         std::this_thread::sleep_for(20ms);
         EXPECT_FALSE(second->returned);

@@ -73,6 +73,13 @@ inline std::vector<std::string> standInChildren() {
     return found;
 }
 
+// True once the process has ended, reaped or not.
+inline bool processEnded(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string id, name, state;
+    return !(stat >> id >> name >> state) || state == "Z";
+}
+
 // Whether every stand-in server that still runs listens: the one named in the data folder's pid
 // file (from its start), every one this process started (a copy that holds no pid file, still
 // starting on a busy machine), and every one that has noted its start beside its model in
@@ -96,9 +103,7 @@ inline bool serverListening(const std::filesystem::path& data, const std::filesy
         }
     }
     for (const std::string& pid : servers) {
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string id, name, state;
-        if (!(stat >> id >> name >> state) || state == "Z") continue;  // ended
+        if (processEnded(pid)) continue;
         if (std::find(listening.begin(), listening.end(), pid) == listening.end()) return false;
     }
     return true;
