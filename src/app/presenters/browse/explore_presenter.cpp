@@ -230,6 +230,7 @@ ExploreTopic ExplorePresenter::chosenTopic() const {
 
 void ExplorePresenter::rebuildPool() {
     keptItems_.clear();
+    topicList_.reset();
     pool_.clear();
     poolItems_.clear();
     decidedInPool_ = 0;
@@ -260,14 +261,14 @@ void ExplorePresenter::rebuildCards() {
                 if (found.size() == static_cast<std::size_t>(searchLimit)) break;
             }
         }
-        items_ = itemsOf(std::move(found));
+        items_ = std::make_shared<const std::vector<ExploreItem>>(itemsOf(std::move(found)));
     } else {
-        items_ = Explore::cardsOfItems(poolItems_, chosenTopic(), showDecided_, now);
+        items_ = topicItems(now);
     }
     hiddenCount_ = showDecided_ ? 0 : static_cast<int>(decidedInPool_);
 
     cards_.clear();
-    const std::size_t shown = std::min(items_.size(), static_cast<std::size_t>(cardCap));
+    const std::size_t shown = std::min(items_->size(), static_cast<std::size_t>(cardCap));
     cards_.reserve(static_cast<qsizetype>(shown));
     if (locale != keptLocale_) {
         kept_.clear();
@@ -281,7 +282,7 @@ void ExplorePresenter::rebuildCards() {
     for (std::size_t position = 0; position < shown; ++position) {
         // The first nine come in one after another; the rest at once.
         const double delay = position < 9 ? 0.05 * static_cast<double>(position + 1) : 0.0;
-        cards_.append(cardOf(items_[position], delay, now, locale));
+        cards_.append(cardOf((*items_)[position], delay, now, locale));
     }
 
     const bool loading = state_ && state_->marketsLoading() && state_->markets().empty();
@@ -315,6 +316,23 @@ std::vector<ExploreItem> ExplorePresenter::itemsOf(std::vector<Market> found) {
     if (keptItems_.size() == keptSearches) keptItems_.erase(keptItems_.begin());
     keptItems_.push_back({std::move(ids), items});
     return items;
+}
+
+std::shared_ptr<const std::vector<ExploreItem>> ExplorePresenter::topicItems(TimePoint now) {
+    const ExploreTopic topic = chosenTopic();
+    bool holds = topicList_ && topicList_->topic == topic && topicList_->showDecided == showDecided_;
+    if (holds && topic == ExploreTopic::endingSoon) {
+        // Ordered by their ends, the ended ones left out: the list holds until its first item
+        // ends, and not for a clock set back.
+        const auto& items = *topicList_->items;
+        const auto firstEnd = items.empty() ? std::nullopt : items.front().endDate();
+        holds = now >= topicList_->at && (!firstEnd || *firstEnd > now);
+    }
+    if (!holds)
+        topicList_ = TopicList{topic, showDecided_, now,
+                               std::make_shared<const std::vector<ExploreItem>>(
+                                   Explore::cardsOfItems(poolItems_, topic, showDecided_, now))};
+    return topicList_->items;
 }
 
 QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, double delay, TimePoint now, const std::string& locale) {

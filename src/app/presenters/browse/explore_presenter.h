@@ -6,6 +6,7 @@
 #include <QtCore/QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,9 +36,11 @@ class AppState;
 // The grid draws from `cardModel`, the same cards as a list model with one role per key (all but
 // "id") that a new list updates in place: a card that stays keeps its delegate. A card is kept for
 // the next list while its item and the locale stay the same, its meta line (the one text that
-// follows the clock) written again once its second has passed; and the grouping of a search's
-// matches and of the whole pool while the pool stays. So a keystroke ranks the search (or, emptying
-// it, orders the topic's items again) and works out only what it has not seen.
+// follows the clock) written again once its second has passed; the grouping of a search's matches
+// and of the whole pool while the pool stays; and the topic's ordered list while the pool, the
+// topic and the decided switch stay (on "Ending soon" until its first item ends). So a keystroke
+// ranks the search (or, emptying it, takes the topic's list back) and works out only what it has
+// not seen.
 class ExplorePresenter : public StatePresenter {
     Q_OBJECT
     // "" for every venue, else a venue's raw value ("polymarket", "kalshi", "polymarketus").
@@ -94,7 +97,7 @@ public:
     QVariantList venues() const;
 
     // The items the grid draws from, before the cap: the topic's, or the search's.
-    const std::vector<ExploreItem>& items() const { return items_; }
+    const std::vector<ExploreItem>& items() const { return *items_; }
     const std::vector<Market>& pool() const { return pool_; }
 
     // Starts an analysis of a card's, a bar's or a tile's market.
@@ -125,6 +128,8 @@ private:
 
     // The items of a search's matches, from the kept groupings when the same markets matched.
     std::vector<ExploreItem> itemsOf(std::vector<Market> found);
+    // The chosen topic's items in its order, from the last list worked out while it still holds.
+    std::shared_ptr<const std::vector<ExploreItem>> topicItems(TimePoint now);
 
     struct KeptCard {
         ExploreItem item;
@@ -136,6 +141,12 @@ private:
         std::vector<std::string> ids;  // the matches' market ids, in rank order
         std::vector<ExploreItem> items;
     };
+    struct TopicList {
+        ExploreTopic topic;
+        bool showDecided = false;
+        TimePoint at;  // the clock it was ordered by
+        std::shared_ptr<const std::vector<ExploreItem>> items;
+    };
 
     QString venue_;
     QString topic_ = QStringLiteral("Trending");
@@ -145,7 +156,10 @@ private:
     std::vector<Market> pool_;
     std::vector<ExploreItem> poolItems_;  // the pool folded into items, for the topics' lists
     std::int64_t decidedInPool_ = 0;
-    std::vector<ExploreItem> items_;
+    std::shared_ptr<const std::vector<ExploreItem>> items_ = std::make_shared<const std::vector<ExploreItem>>();
+    // The last topic's list over this pool: emptying the search brings it back without going
+    // over the whole pool again.
+    std::optional<TopicList> topicList_;
     QVariantList cards_;
     KeyedListModel cardModel_;
     // By the item's id and its markets' ids: a search's event holds only the levels that matched.

@@ -212,6 +212,44 @@ TEST(Explore, TheGridsModelKeepsTheCardsASearchKeepsAndTheirTextsFollowTheClockA
     EXPECT_EQ(s.presenter.cards().front().toMap().value("leadFigure").toString(), "70%");
 }
 
+// Emptying the search gives the topic's list as it stands then, though the clock and the markets
+// moved on while the search was typed.
+TEST(Explore, EmptyingTheSearchGivesTheTopicsListAsItStandsThen) {
+    auto markets = threeVenues();
+    ExploreState s(markets);
+    markets[0].endDate = s.now() + 1h;  // the budget
+    markets[2].endDate = s.now() + 3h;  // the rain
+    markets[5].endDate = s.now() + 2h;  // the derby
+    s.state->setMarkets(markets);
+    KeyedListModel& model = *s.presenter.cardModel();
+    const auto shown = [&] {
+        std::vector<std::string> ids;
+        for (int row = 0; row < model.count(); ++row) ids.push_back(model.id(row).toStdString());
+        return ids;
+    };
+    using Ids = std::vector<std::string>;
+    s.presenter.setTopic("Ending soon");
+    EXPECT_EQ(shown(), (Ids{"polymarket:p1", "polymarketus:u1", "kalshi:K-RAIN"}));
+
+    s.presenter.setSearch("Denver");
+    s.harness.clock.advance(90min);
+    s.presenter.setSearch("");
+    EXPECT_EQ(shown(), (Ids{"polymarketus:u1", "kalshi:K-RAIN"})) << "the budget's end has passed";
+
+    s.presenter.setSearch("derby");
+    markets[5].endDate = s.now() + 5h;
+    s.state->setMarkets(markets);
+    s.presenter.setSearch("");
+    EXPECT_EQ(shown(), (Ids{"kalshi:K-RAIN", "polymarketus:u1"})) << "the derby now ends later";
+
+    s.presenter.setSearch("Denver");
+    s.presenter.setShowDecided(true);
+    s.presenter.setSearch("");
+    EXPECT_EQ(shown().size(), 5u) << "the decided ones that have not ended, shown";
+    s.presenter.setTopic("Trending");
+    EXPECT_EQ(shown().size(), 6u) << "every market, the ended budget too";
+}
+
 // A card a later list keeps is not worked out again, but its meta line, which names the time
 // left, follows the clock on either kind of card.
 TEST(Explore, AKeptCardsMetaLineFollowsTheClock) {
