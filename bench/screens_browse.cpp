@@ -17,7 +17,8 @@
 // which builds in short slices, and between frames, 60 a second, the event loop idles until the
 // next frame is due, so the grid's cards just outside the view are built in that idle time as on
 // a screen someone looks at. A frame counts from the moment it was due to the
-// moment it was drawn: idle-time work that overran into it counts as part of it. Beside each wall
+// moment it was drawn: idle-time work that overran into it counts as part of it, while a slice of
+// building that falls due during a frame runs once it is drawn, as the program's event loop runs it. Beside each wall
 // figure the GUI thread's own CPU time, since the machine is shared.
 // Run under callgrind (bench/screens_browse_instructions.sh), it counts instructions instead, where
 // a shared machine cannot disturb them: each frame of the screen's typing is written as a dump of
@@ -28,6 +29,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtCore/QTimerEvent>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -128,7 +130,10 @@ double steadyMilliseconds() {
 }
 
 // The steps in which the incubation controller builds cards ahead between frames (each a timer
-// event it receives): the last one's end and CPU, and the largest.
+// event it receives): the last one's end and CPU, and the largest. While a frame is made, a step
+// that falls due waits until the frame is drawn: the program's event loop makes a frame in one go
+// (Qt's own render loops build right after one), whereas the stepper's frame, delivering what the
+// frame posts, would also run the timers due meanwhile inside it.
 struct IncubationStep {
     double end = 0;  // steady milliseconds
     double cpu = 0;
@@ -142,8 +147,23 @@ public:
     static const Step& last() { return last_; }
     static double largest() { return largest_; }
 
+    // From the frame's start to its end.
+    static void holdSteps() { holding_ = true; }
+    // The frame is drawn: a step held meanwhile runs now, as the event loop would run it next.
+    static void releaseSteps() {
+        holding_ = false;
+        if (held_ == 0) return;
+        QTimerEvent due(held_);
+        held_ = 0;
+        QCoreApplication::sendEvent(controller_, &due);
+    }
+
     bool notify(QObject* receiver, QEvent* event) override {
         if (receiver != controller_ || event->type() != QEvent::Timer) return QGuiApplication::notify(receiver, event);
+        if (holding_) {
+            held_ = static_cast<QTimerEvent*>(event)->timerId();
+            return true;
+        }
         const double cpuStart = threadCpuMilliseconds();
         const bool done = QGuiApplication::notify(receiver, event);
         last_ = {steadyMilliseconds(), threadCpuMilliseconds() - cpuStart};
@@ -153,6 +173,8 @@ public:
 
 private:
     static inline QObject* controller_ = nullptr;
+    static inline bool holding_ = false;
+    static inline int held_ = 0;
     static inline Step last_;
     static inline double largest_ = 0;
 };
@@ -187,6 +209,7 @@ public:
         if (counting()) CALLGRIND_ZERO_STATS;
         const double start = now();
         const double cpuStart = threadCpuMilliseconds();
+        IncubationSteps::holdSteps();
         change();
         stepper_.step(ondrika::AnimationStepper::frame);
         if (window_.grabWindow().isNull()) std::exit(1);
@@ -195,6 +218,7 @@ public:
         Frame frame{end - due_, threadCpuMilliseconds() - cpuStart, std::max(0.0, start - due_), 0};
         const auto& step = IncubationSteps::last();
         frame.own = frame.cpu + (step.end > due_ ? step.cpu : 0);
+        IncubationSteps::releaseSteps();
         // A frame that overran its period pushes the next one back rather than making it late too.
         due_ = std::max(due_ + period, end);
         return frame;
