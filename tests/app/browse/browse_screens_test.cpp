@@ -168,6 +168,28 @@ TEST_F(Browse, exploreASearchKeepsTheCardsItKeepsAndCardsScrolledIntoViewComeDra
     EXPECT_GT(drawn, 0);
 }
 
+// Emptying the search brings the tiles back above the cards: the header grows in that key's own
+// frame with its top where it was, not drawn scrolled up by the tiles' height until a later frame.
+TEST_F(Browse, exploreTheHeaderStaysInPlaceInTheFrameThatEmptiesTheSearch) {
+    state().setMarkets(catalogueOf900());
+    state().setRoute(Route::browse());
+    const auto screen = load();
+    auto& explore = presenter<ExplorePresenter>(*screen);
+    const auto fieldTop = [&] { return screen->find(QStringLiteral("searchField")).mapToScene({0, 0}).y(); };
+    const double top = fieldTop();
+    explore.setSearch("lakers playoffs");
+    screen->settle();
+    (void)screen->render();
+    ASSERT_FALSE(screen->find(QStringLiteral("heroTiles")).isVisible());
+    ASSERT_EQ(fieldTop(), top);
+
+    explore.setSearch({});
+    (void)screen->window().grabWindow();  // the next frame, nothing delivered before it
+    EXPECT_TRUE(screen->find(QStringLiteral("heroTiles")).isVisible());
+    EXPECT_EQ(fieldTop(), top);
+    EXPECT_TRUE(screen->find(QStringLiteral("exploreGrid")).property("atYBeginning").toBool());
+}
+
 // A card reads its row of the grid's model as it is built and follows it after: a new market list
 // that keeps the card gives it the row's new values, shown on the same card.
 TEST_F(Browse, exploreAKeptCardShowsItsMarketsNewPrice) {

@@ -135,8 +135,17 @@ Item {
             width: view.columnWidth
             spacing: 22
             // A header that grows or shrinks (the tiles come and go with the topic and the search)
-            // starts the grid again from the top, the header in view.
-            onHeightChanged: Qt.callLater(grid.positionViewAtBeginning)
+            // starts the grid again from the top, the header in view, in the frame that changed it:
+            // left to the next frame, the frame of the change would show the header moved by the
+            // height it gained. Not before the header is complete, when the grid is still making it.
+            property bool complete: false
+            Component.onCompleted: complete = true
+            onHeightChanged: {
+                if (complete)
+                    grid.positionViewAtBeginning()
+                else
+                    Qt.callLater(grid.positionViewAtBeginning)
+            }
 
             Item { Layout.preferredHeight: 22 }   // with the spacing, 44 above the header
 
