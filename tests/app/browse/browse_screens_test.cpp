@@ -179,7 +179,7 @@ TEST_F(Browse, exploreTheHeaderStaysInPlaceInTheFrameThatEmptiesTheSearch) {
     const double top = fieldTop();
     explore.setSearch("lakers playoffs");
     screen->settle();
-    (void)screen->render();
+    (void)screen->render();  // drawn and settled again: whatever the search's frame left to do is done
     ASSERT_FALSE(screen->find(QStringLiteral("heroTiles")).isVisible());
     ASSERT_EQ(fieldTop(), top);
 
