@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <type_traits>
@@ -13,6 +12,8 @@
 #include <QtCore/QThreadPool>
 
 #include <qcoro/qcorotask.h>
+
+#include "app/state/workers.h"
 
 namespace ondrika {
 
@@ -58,24 +59,9 @@ Result resultOf(QFuture<Result>& future) {
     }
 }
 
-// The state's work waits on the network far more than it computes: an AI reply can take minutes
-// while the market lists and prices must still load. Qt's pool is sized to the processor count,
-// which on a two-core computer would let one slow request hold back every other, so it is widened
-// once to at least this many threads.
-inline constexpr int fewestWorkers = 16;
-
-inline void widenPoolOnce() {
-    static const bool widened = [] {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        pool->setMaxThreadCount(std::max(pool->maxThreadCount(), fewestWorkers));
-        return true;
-    }();
-    (void)widened;
-}
-
 }  // namespace detail
 
-// Runs `work` on Qt's thread pool and resumes the awaiting coroutine on its own thread with the
+// Runs `work` on the state's pool and resumes the awaiting coroutine on its own thread with the
 // result; whatever `work` throws reaches the awaiting coroutine as itself. Every core call of the
 // state's operations goes through here, so the core's error and its sentence reach the state.
 //
@@ -85,8 +71,7 @@ inline void widenPoolOnce() {
 template <class Work>
 auto offThread(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
     using Result = std::invoke_result_t<Work>;
-    detail::widenPoolOnce();
-    QFuture<Result> future = QtConcurrent::run(std::move(work));
+    QFuture<Result> future = QtConcurrent::run(&workers(), std::move(work));
     // A named awaiter: g++ 12 may destroy a temporary awaited object twice.
     detail::FutureFinished<Result> finished{future};
     co_await finished;

@@ -1,5 +1,8 @@
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,8 +11,14 @@
 #include <QtCore/QFuture>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPromise>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QRegion>
 
 #include "app/state/off_thread.h"
+#include "app/state/workers.h"
 #include "app/support/state_harness.h"
 
 namespace ondrika {
@@ -63,6 +72,48 @@ TEST(OffThread, WhatTheWorkThrewReachesTheWaitingCodeAsItself) {
     ASSERT_TRUE(testing::finishes(reading));
     EXPECT_EQ(seen, Happened{"resumed"});
     EXPECT_EQ(message, "the venue said no");
+}
+
+// Qt's painter lays a large picture down in bands on Qt's own pool and waits for them, as a window
+// drawn without a graphics card does on every frame. The state's work, which may wait minutes on
+// the network, never takes the threads those bands need: a window is drawn while every worker of
+// the state's waits.
+TEST(OffThread, APictureIsDrawnWhileEveryWorkerWaitsOnTheNetwork) {
+    const int count = workers().maxThreadCount();
+    QSemaphore started, answered;
+    std::vector<QCoro::Task<int>> waiting;
+    for (int worker = 0; worker < count; ++worker) {
+        waiting.push_back(offThread([&started, &answered] {
+            started.release();
+            answered.acquire();
+            return 1;
+        }));
+    }
+    const bool allWaiting = started.tryAcquire(count, 20000);
+
+    std::promise<void> drawn;
+    std::thread drawing([&drawn] {
+        QImage window(600, 400, QImage::Format_ARGB32_Premultiplied);
+        window.fill(Qt::white);
+        QImage picture(600, 400, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(20, 40, 60, 128));
+        QPainter painter(&window);
+        // As the scene is drawn: only the part of the window that changed.
+        painter.setClipRegion(QRegion(0, 0, 600, 200) + QRegion(0, 220, 300, 180));
+        painter.drawImage(QPointF(0, 0), picture);
+        painter.end();
+        drawn.set_value();
+    });
+    // A generous wait: the picture takes well under a millisecond to draw, while a band queued
+    // behind the workers waits until the network answers, which here is when the test answers.
+    const bool drewWhileWaiting =
+        drawn.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    answered.release(count);
+    drawing.join();
+    for (auto& task : waiting) EXPECT_TRUE(testing::finishes(task));
+    testing::letWorkFinish();
+    ASSERT_TRUE(allWaiting);
+    EXPECT_TRUE(drewWhileWaiting);
 }
 
 }  // namespace

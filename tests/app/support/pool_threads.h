@@ -4,7 +4,7 @@
 // frees the thread's data block, and the TLS library's, which frees its per-thread error queue). A
 // program whose end overtakes them has the leak check at exit run beside them, and what they had
 // not yet freed is reported as lost. So a test program waits for those threads to be gone: the
-// pool's before it returns, and the session bus's at its exit.
+// pools' before it returns, and the session bus's at its exit.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #include <vector>
 
 #include <QtCore/QThreadPool>
+
+#include "app/state/workers.h"
 
 namespace ondrika::testing {
 
@@ -49,11 +51,10 @@ inline std::vector<pid_t> threadsNamed(std::string_view name) {
     return threads;
 }
 
-// Ends the pool's threads and waits, at most `longest` in all, until none is left.
-inline void endPoolThreads(std::chrono::milliseconds longest = std::chrono::seconds(5)) {
+// Ends `pool`'s threads and waits, at most `longest` in all, until none is left.
+inline void endPoolThreads(QThreadPool& pool, std::chrono::milliseconds longest = std::chrono::seconds(5)) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + longest;
-    QThreadPool* pool = QThreadPool::globalInstance();
 
     // One task on every thread the pool may have, all at once (each holds its thread until all
     // have started), so that each of the pool's threads is known by its id. Threads the pool's
@@ -64,9 +65,9 @@ inline void endPoolThreads(std::chrono::milliseconds longest = std::chrono::seco
         std::vector<pid_t> threads;
     };
     const auto roll = std::make_shared<Roll>();
-    const std::size_t count = static_cast<std::size_t>(pool->maxThreadCount());
+    const std::size_t count = static_cast<std::size_t>(pool.maxThreadCount());
     for (std::size_t task = 0; task < count; ++task) {
-        pool->start([roll, count, until] {
+        pool.start([roll, count, until] {
             std::unique_lock lock(roll->mutex);
             roll->threads.push_back(gettid());
             roll->arrived.notify_all();
@@ -74,7 +75,7 @@ inline void endPoolThreads(std::chrono::milliseconds longest = std::chrono::seco
         });
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    pool->waitForDone(static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    pool.waitForDone(static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
 
     std::vector<pid_t> threads;
     {
@@ -82,6 +83,12 @@ inline void endPoolThreads(std::chrono::milliseconds longest = std::chrono::seco
         threads = roll->threads;
     }
     awaitGone(threads, until);
+}
+
+// Ends the threads of the state's pool and of Qt's own (which Qt's painter uses), as above.
+inline void endPoolThreads() {
+    endPoolThreads(workers());
+    endPoolThreads(*QThreadPool::globalInstance());
 }
 
 // Qt's session-bus connections run on a thread of their own, named "QDBusConnection", which Qt's

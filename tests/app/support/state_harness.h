@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/state/app_state.h"
+#include "app/state/workers.h"
 #include "app/support/fake_timer.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
@@ -41,13 +42,13 @@ struct StateHarness {
     }
 };
 
-// Lets every worker on Qt's pool finish and every task it resumes run on, until the pool has stayed
+// Lets every worker on the state's pool finish and every task it resumes run on, until the pool has stayed
 // idle for a few turns of the event loop. A test calls it before its state goes: a task resumed
 // after that would run in a freed state, in the next test of the same process.
 inline void letWorkFinish() {
     for (int quiet = 0; quiet < 5;) {
-        const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
-        QThreadPool::globalInstance()->waitForDone();
+        const bool busy = workers().activeThreadCount() > 0;
+        workers().waitForDone();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         quiet = busy ? 0 : quiet + 1;
     }

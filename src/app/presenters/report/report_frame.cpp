@@ -10,6 +10,7 @@
 
 #include "app/state/app_state.h"
 #include "app/state/changed_value.h"
+#include "app/state/workers.h"
 #include "core/analysis/bet_call.h"
 #include "core/analysis/verdict.h"
 #include "core/engine/edge_engine.h"
@@ -211,7 +212,7 @@ void ReportFrame::fetch() {
     ++fetches_;
     const std::optional<TimePoint> opened = report_->facts ? report_->facts->openedAt : std::nullopt;
     // The client is a small value: the read keeps its own copy, so it may outlive this frame.
-    auto read = QtConcurrent::run([client = state_->polymarket(), token = *token, opened, now = clock().now(),
+    auto read = QtConcurrent::run(&workers(), [client = state_->polymarket(), token = *token, opened, now = clock().now(),
                                    cancel = fetchCancel_]() -> std::optional<std::vector<PricePoint>> {
         try {
             return PolymarketHistory::chartHistory(client, token, opened, now, cancel);

@@ -1,5 +1,6 @@
 // The watched wallet's panel over the state and the fake world's data service.
 #include "app/presenters/portfolio/wallet_panel.h"
+#include "app/state/workers.h"
 #include "core/util/text.h"
 
 #include <QtCore/QThreadPool>
@@ -113,7 +114,7 @@ TEST_F(WalletPanelTest, ARowWithoutASlugAsksAboutItsTitle) {
     EXPECT_EQ(state->live()->prompt, "Market number 1");
     // The analysis is the state's: stopped, and its work on the pool let finish before the world goes.
     state->stopAnalysis();
-    QThreadPool::globalInstance()->waitForDone(20000);
+    workers().waitForDone(20000);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
 }
 
