@@ -117,40 +117,42 @@ Pressable {
             Layout.alignment: Qt.AlignTop
             implicitWidth: 60
             implicitHeight: 60
-            rotation: -6
 
             // A soft shadow, black at 0.18, 6 below: three widening layers stand in for the blur.
-            Repeater {
-                model: 3
-
-                Rectangle {
-                    required property int index
-                    x: -(index + 1) * 2
-                    y: 6 - (index + 1) * 2
-                    width: 60 + (index + 1) * 4
-                    height: 60 + (index + 1) * 4
-                    radius: 12 + (index + 1) * 2
-                    color: Qt.rgba(0, 0, 0, 0.06)
-                }
+            TiltedShadow {
+                objectName: "pictureShadow"
+                anchors.centerIn: parent
+                width: 94
+                height: 94
+                side: 60
+                radius: 12
+                drop: 6
+                tilt: -6
+                color: Qt.rgba(0, 0, 0, 0.06)
             }
-            MarketThumb {
-                visible: tile.hasMarket
-                market: tile.market
-                size: 60
-            }
-            Rectangle {
-                objectName: "symbolPlate"
-                visible: !tile.hasMarket && tile.symbol !== ""
+            Item {
                 anchors.fill: parent
-                radius: 16
-                color: Qt.rgba(Colors.ink.r, Colors.ink.g, Colors.ink.b, 0.85)
+                rotation: -6
 
-                Icon {
-                    anchors.centerIn: parent
-                    name: tile.symbol
-                    size: 26 / 1.2
-                    font.weight: Font.Medium
-                    color: tile.color
+                MarketThumb {
+                    visible: tile.hasMarket
+                    market: tile.market
+                    size: 60
+                }
+                Rectangle {
+                    objectName: "symbolPlate"
+                    visible: !tile.hasMarket && tile.symbol !== ""
+                    anchors.fill: parent
+                    radius: 16
+                    color: Qt.rgba(Colors.ink.r, Colors.ink.g, Colors.ink.b, 0.85)
+
+                    Icon {
+                        anchors.centerIn: parent
+                        name: tile.symbol
+                        size: 26 / 1.2
+                        font.weight: Font.Medium
+                        color: tile.color
+                    }
                 }
             }
         }

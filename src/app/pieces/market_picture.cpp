@@ -15,6 +15,7 @@ namespace ondrika {
 
 MarketPicture::MarketPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    setFlag(ItemHasContents, false);
 }
 
 MarketPicture::~MarketPicture() {
@@ -30,7 +31,7 @@ void MarketPicture::setSource(const QUrl& source) {
 void MarketPicture::setRadius(double radius) {
     if (!changeValue(radius_, radius)) return;
     Q_EMIT radiusChanged();
-    update();
+    if (flags() & ItemHasContents) update();  // without a picture there is nothing to draw again
 }
 
 void MarketPicture::setActive(bool active) {
@@ -61,7 +62,7 @@ void MarketPicture::drop() {
 void MarketPicture::reload() {
     if (!isComponentComplete()) return;
     drop();
-    update();
+    showHeld();
     if (!active_ || source_.isEmpty()) return setStatus(Status::None);
     auto* engine = qmlEngine(this);
     // Checked here as well as in the network: an address from a stored report may be anything.
@@ -80,7 +81,16 @@ void MarketPicture::finished() {
     if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
     image_ = image;
     setStatus(image_.isNull() ? Status::Failed : Status::Ready);
-    update();
+    showHeld();
+}
+
+void MarketPicture::showHeld() {
+    // Without a picture the item draws nothing at all rather than an empty picture, which a window
+    // drawn without a graphics card would lay down, turned where the thumb is, on every frame. What
+    // was drawn before is let go first.
+    if (flags() & ItemHasContents) update();
+    setFlag(ItemHasContents, !image_.isNull());
+    if (!image_.isNull()) update();
 }
 
 void MarketPicture::paint(QPainter* painter) {

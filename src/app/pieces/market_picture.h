@@ -50,6 +50,7 @@ Q_SIGNALS:
 private:
     void reload();
     void drop();
+    void showHeld();  // draws the picture held, or nothing
     void setStatus(Status status);
     void finished();
 

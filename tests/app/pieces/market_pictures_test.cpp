@@ -101,6 +101,28 @@ TEST_F(PicturesFromTheWorld, aPictureLoadsIntoTheSquareAndTheSymbolGoes) {
     EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(15, 17, 20)) << "cut by the rounded corner";
 }
 
+// Nothing is kept between appearances: a thumb shown again draws its symbol, not the picture it
+// showed before, until the picture has come again.
+TEST_F(PicturesFromTheWorld, aThumbShownAgainDrawsItsSymbolUntilThePictureComesAgain) {
+    auto& screen = show(world_.pictureURL("market.png"));
+    ASSERT_TRUE(settles(screen));
+    ASSERT_EQ(statusOf(screen), ready);
+    const QColor picture(126, 240, 201), raised(35, 39, 45);
+    ASSERT_EQ(QColor(screen.render().pixel(6, 6)), picture);
+
+    const auto held = world_.hold(testing::FakeWorld::Service::articles);
+    screen.root().setVisible(false);
+    screen.settle();
+    screen.root().setVisible(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->kept() == 1; }, 10000)) << "the picture is asked for again";
+    screen.settle();
+    EXPECT_EQ(statusOf(screen), loading);
+    EXPECT_EQ(QColor(screen.render().pixel(6, 6)), raised) << "the symbol's fill, not the picture shown before";
+    held->release();
+    ASSERT_TRUE(settles(screen));
+    EXPECT_EQ(QColor(screen.render().pixel(6, 6)), picture);
+}
+
 TEST_F(PicturesFromTheWorld, aRedirectToAnotherWebAddressIsFollowed) {
     world_.articles().setReply("/pictures/moved.png", testing::FakeReply::redirect("/pictures/market.png", 301));
     auto& screen = show(world_.pictureURL("moved.png"));

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 
 #include <chrono>
 
 #include "app/design/palette.h"
+#include "app/design/tilted_shadow.h"
 #include "app/support/loaded_screen.h"
 #include "app/support/piece_markets.h"
 
@@ -101,6 +104,43 @@ TEST(Tiles, aTicketTileWithAMarketShowsItsPictureAndOneWithNeitherShowsNone) {
         EXPECT_EQ(screen.find("pictureSlot").isVisible(), c.picture);
         EXPECT_EQ(screen.find("symbolPlate").isVisible(), c.plate);
     }
+}
+
+// The picture's shadow is drawn whole, turned with the picture and falling below it. Read from the
+// shadow as it paints itself: where each column's shadow ends at the bottom and begins at the top.
+TEST(Tiles, aTilesPictureCastsItsWholeShadowTurnedWithItAndDownward) {
+    LoadedScreen screen(QByteArray("TicketTile { label: \"Edge\"; value: \"+12¢\"; symbol: \"trophy\" }"), {400, 168});
+    auto* shadow = qobject_cast<TiltedShadow*>(&screen.find("pictureShadow"));
+    ASSERT_NE(shadow, nullptr);
+    QImage image(shadow->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    shadow->paint(&painter);
+    painter.end();
+
+    const auto shaded = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 0; };
+    for (int i = 0; i < image.width(); ++i) {
+        EXPECT_FALSE(shaded(i, 0) || shaded(i, image.height() - 1)) << "cut at the top or bottom, column " << i;
+    }
+    for (int i = 0; i < image.height(); ++i) {
+        EXPECT_FALSE(shaded(0, i) || shaded(image.width() - 1, i)) << "cut at a side, row " << i;
+    }
+    // The lowest and the highest shaded row of a column.
+    const auto lowest = [&](int x) {
+        for (int y = image.height() - 1; y >= 0; --y)
+            if (shaded(x, y)) return y;
+        return -1;
+    };
+    const auto highest = [&](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (shaded(x, y)) return y;
+        return image.height();
+    };
+    const int middle = image.width() / 2, centre = image.height() / 2;
+    EXPECT_GT(lowest(middle) - centre, centre - highest(middle)) << "it falls below the picture";
+    // Turned anticlockwise, the shadow's bottom edge runs down to the left.
+    EXPECT_GT(lowest(middle - 20), lowest(middle + 20));
+    EXPECT_GT(highest(middle - 20), highest(middle + 20));
 }
 
 TEST(Tiles, aTileRunsItsActionOnAClickOnlyWhenGivenOne) {
