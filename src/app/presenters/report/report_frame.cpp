@@ -212,8 +212,9 @@ void ReportFrame::fetch() {
     ++fetches_;
     const std::optional<TimePoint> opened = report_->facts ? report_->facts->openedAt : std::nullopt;
     // The client is a small value: the read keeps its own copy, so it may outlive this frame.
-    auto read = QtConcurrent::run(&workers(), [client = state_->polymarket(), token = *token, opened, now = clock().now(),
-                                   cancel = fetchCancel_]() -> std::optional<std::vector<PricePoint>> {
+    auto read = QtConcurrent::run(&workers(), [client = state_->polymarket(), token = *token, opened,
+                                               now = clock().now(),
+                                               cancel = fetchCancel_]() -> std::optional<std::vector<PricePoint>> {
         try {
             return PolymarketHistory::chartHistory(client, token, opened, now, cancel);
         } catch (const std::exception&) {
