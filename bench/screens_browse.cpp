@@ -14,12 +14,13 @@
 //    median;
 //  - what one card costs: its objects and text items, and building and drawing it on its own.
 // The window runs as the program's does: its engine has the program's incubation controller,
-// which builds in short slices, and between frames, 60 a second, the event loop idles until the
-// next frame is due, so the grid's cards just outside the view are built in that idle time as on
-// a screen someone looks at. A frame counts from the moment it was due to the moment it was drawn:
-// idle-time work that overran into it counts as part of it, while a slice of building that falls
-// due during a frame runs once the frame is drawn, as the program's event loop runs it. Beside each
-// wall figure the GUI thread's own CPU time, since the machine is shared.
+// which builds in short slices and collects the garbage of its building after a frame, and
+// between frames, 60 a second, the event loop idles until the next frame is due, so the grid's
+// cards just outside the view are built in that idle time as on a screen someone looks at. A
+// frame counts from the moment it was due to the moment it was drawn: idle-time work that overran
+// into it counts as part of it, while a slice of building that falls due during a frame runs once
+// the frame is drawn, as the program's event loop runs it. Beside each wall figure the GUI
+// thread's own CPU time, since the machine is shared.
 // Run under callgrind (bench/screens_browse_instructions.sh), it counts instructions instead, where
 // a shared machine cannot disturb them: each frame of the screen's typing is written as a dump of
 // its own ("key" or "between"; the plain grid's "plain-key" or "plain-between"), the time between
@@ -462,6 +463,7 @@ int main(int argc, char** argv) {
     // As in the program, whose application engine builds in slices.
     ondrika::SlicedIncubation incubation;
     engine.setIncubationController(&incubation);
+    incubation.collectAfterFramesOf(&window);
     IncubationSteps::watch(&incubation);
     window.resize(1280, 860);
     window.setColor(ondrika::PaletteTokens::canvas());

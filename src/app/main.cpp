@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     if (engine.rootObjects().isEmpty()) return 1;
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
     if (!mainWindow) return 1;
+    incubation.collectAfterFramesOf(mainWindow);
 
     // The tray keeps the program at hand with its window closed; where the desktop has no tray
     // host, closing the last window ends the program, as nothing could show it again.

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QtCore/QBasicTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtQml/QQmlEngine>
 #include <QtQml/QQmlIncubationController>
+#include <QtQuick/QQuickWindow>
 
 namespace ondrika {
 
@@ -21,12 +25,29 @@ public:
     // Whether a slice is due: something waits to be built.
     bool building() const { return timer_.isActive(); }
 
+    // Building leaves garbage in the engine's heap (the contexts, wrappers and strings of what was
+    // built). Left to the engine, it is collected all at once, the whole heap walked, when an
+    // allocation finds the heap full: often in the middle of a frame, such as a key's that brings
+    // a screen's cards back. Given a window, the garbage of a run of building is collected instead
+    // right after that window's next frame, where the most time lies before the one after it; at
+    // most once every `collectEvery` milliseconds, so that the engine seldom finds its heap full
+    // in between.
+    static constexpr int collectEvery = 1000;
+    void collectAfterFramesOf(QQuickWindow* window) { window_ = window; }
+
 protected:
     void incubatingObjectCountChanged(int count) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void builtAll();
+    void collectAfterFrame();
+
     QBasicTimer timer_;
+    QPointer<QQuickWindow> window_;
+    QPointer<QQmlEngine> building_;
+    bool collectionDue_ = false;
+    QElapsedTimer sinceCollection_;
 };
 
 }  // namespace ondrika
