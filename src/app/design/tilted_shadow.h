@@ -11,7 +11,8 @@ namespace ondrika {
 // turned with the square by `tilt` degrees (clockwise; negative turns anticlockwise). Painted
 // turned into a picture of its own and laid down as it is: a window drawn without a graphics card
 // draws a turned layer far more slowly, each time it comes back into view. The item must hold the
-// turned layers; what falls outside it is cut.
+// turned layers; what falls outside it is cut. The square's own fill, when it has one that is a
+// plain colour, is best painted here too, over its shadow: `plate`, rounded by `plateRadius`.
 class TiltedShadow : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +21,8 @@ class TiltedShadow : public QQuickPaintedItem {
     Q_PROPERTY(double drop READ drop WRITE setDrop NOTIFY shadowChanged)
     Q_PROPERTY(double tilt READ tilt WRITE setTilt NOTIFY shadowChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shadowChanged)
+    Q_PROPERTY(QColor plate READ plate WRITE setPlate NOTIFY shadowChanged)
+    Q_PROPERTY(double plateRadius READ plateRadius WRITE setPlateRadius NOTIFY shadowChanged)
 
 public:
     static constexpr int layers = 3;
@@ -36,6 +39,10 @@ public:
     void setTilt(double tilt);
     QColor color() const { return color_; }
     void setColor(const QColor& color);
+    QColor plate() const { return plate_; }
+    void setPlate(const QColor& plate);
+    double plateRadius() const { return plateRadius_; }
+    void setPlateRadius(double radius);
 
     void paint(QPainter* painter) override;
 
@@ -48,6 +55,8 @@ private:
     double drop_ = 0;
     double tilt_ = 0;
     QColor color_ = Qt::transparent;
+    QColor plate_ = Qt::transparent;
+    double plateRadius_ = 0;
 };
 
 }  // namespace ondrika

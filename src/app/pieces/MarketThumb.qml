@@ -10,6 +10,9 @@ Item {
 
     required property var market
     property real size: 40
+    // Whether the square's raised fill is drawn here; one who holds the thumb turned may paint it
+    // itself (a turned fill is slow to draw without a graphics card).
+    property bool filled: true
     readonly property bool pictured: picture.status === MarketPicture.Ready
 
     implicitWidth: size
@@ -21,7 +24,7 @@ Item {
         anchors.fill: parent
         visible: !thumb.pictured
         radius: 10
-        color: Colors.raised
+        color: thumb.filled ? Colors.raised : "transparent"
 
         Icon {
             objectName: "symbol"

@@ -129,15 +129,20 @@ Pressable {
                 drop: 6
                 tilt: -6
                 color: Qt.rgba(0, 0, 0, 0.06)
+                // The thumb's fill, painted turned with the shadow while its picture is not shown.
+                plate: tile.hasMarket && !thumb.pictured ? Colors.raised : "transparent"
+                plateRadius: 10
             }
             Item {
                 anchors.fill: parent
                 rotation: -6
 
                 MarketThumb {
+                    id: thumb
                     visible: tile.hasMarket
                     market: tile.market
                     size: 60
+                    filled: false
                 }
                 Rectangle {
                     objectName: "symbolPlate"

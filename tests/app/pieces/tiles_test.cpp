@@ -143,6 +143,21 @@ TEST(Tiles, aTilesPictureCastsItsWholeShadowTurnedWithItAndDownward) {
     EXPECT_GT(highest(middle - 20), highest(middle + 20));
 }
 
+// A market's thumb without its picture stands on its raised fill, turned with it: the fill is
+// painted with the shadow, under the symbol, rather than by the thumb.
+TEST(Tiles, aTilesThumbWithoutItsPictureStandsOnItsRaisedFill) {
+    const QVariant market = testing::PieceMarkets::toQml(testing::PieceMarkets::crypto());
+    LoadedScreen screen(QByteArray("TicketTile { label: \"Edge\"; value: \"+12¢\"; color: \"#7ef0c9\" }"), {400, 168},
+                        {{"market", market}});
+    auto& slot = screen.find("pictureSlot");
+    ASSERT_TRUE(slot.isVisible());
+    const QPointF centre = slot.mapToScene({slot.width() / 2, slot.height() / 2});
+    const QImage image = screen.render();
+    // Below the symbol, within the square; the tile's own colour lies beyond it.
+    EXPECT_EQ(QColor(image.pixel(qRound(centre.x()), qRound(centre.y() + 22))), QColor(35, 39, 45));
+    EXPECT_EQ(QColor(image.pixel(qRound(centre.x()), qRound(centre.y() - 44))), QColor(126, 240, 201));
+}
+
 TEST(Tiles, aTileRunsItsActionOnAClickOnlyWhenGivenOne) {
     LoadedScreen screen(QByteArray(R"(
 Item {
