@@ -21,10 +21,7 @@ void SlicedIncubation::timerEvent(QTimerEvent* event) {
         return;
     }
     incubateFor(slice);
-    if (incubatingObjectCount() == 0) {
-        timer_.stop();
-        builtAll();
-    }
+    if (incubatingObjectCount() == 0) timer_.stop();
 }
 
 void SlicedIncubation::builtAll() {

@@ -42,9 +42,9 @@ struct StateHarness {
     }
 };
 
-// Lets every worker on the state's pool finish and every task it resumes run on, until the pool has stayed
-// idle for a few turns of the event loop. A test calls it before its state goes: a task resumed
-// after that would run in a freed state, in the next test of the same process.
+// Lets every worker on the state's pool finish and every task it resumes run on, until the pool has
+// stayed idle for a few turns of the event loop. A test calls it before its state goes: a task
+// resumed after that would run in a freed state, in the next test of the same process.
 inline void letWorkFinish() {
     for (int quiet = 0; quiet < 5;) {
         const bool busy = workers().activeThreadCount() > 0;
