@@ -63,11 +63,12 @@ void drawBar(QPainter& painter, const QRectF& rect, const QColor& color, double 
                                                      drawing.drawEllipse(QRectF(0, 0, width, width));
                                                  });
             const double end = half / s;
-            painter.drawImage(QRectF(left, top, width, end), disc, QRectF(0, 0, across, half));
+            pictures::lay(painter, QRectF(left, top, width, end), disc, QRectF(0, 0, across, half));
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.fillRect(QRectF(left, top + end, width, height - 2 * end), color);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.drawImage(QRectF(left, top + height - end, width, end), disc, QRectF(0, across - half, across, half));
+            pictures::lay(painter, QRectF(left, top + height - end, width, end), disc,
+                          QRectF(0, across - half, across, half));
             return;
         }
     }

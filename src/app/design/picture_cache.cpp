@@ -42,6 +42,13 @@ double onPixel(double points, double scale) {
     return std::round(points * scale) / scale;
 }
 
+void lay(QPainter& painter, const QRectF& target, const QImage& picture, const QRectF& part) {
+    const bool filtered = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, picture, part);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, filtered);
+}
+
 QImage cached(const QByteArray& key, QSizeF size, double scale, const std::function<void(QPainter&)>& draw) {
     const QSize pixels(static_cast<int>(std::ceil(size.width() * scale - 1e-6)),
                        static_cast<int>(std::ceil(size.height() * scale - 1e-6)));

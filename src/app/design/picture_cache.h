@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtGui/QImage>
 
@@ -18,6 +19,12 @@ std::optional<double> wholePixelScale(const QPainter& painter);
 
 // A point's coordinate on the device pixel nearest it, at `scale` pixels a point.
 double onPixel(double points, double scale);
+
+// Lays the `part` of `picture` (its pixels) on `target` (points on whole device pixels, as many
+// pixels as the part has, under a `wholePixelScale`) pixel for pixel, without filtering: filtering
+// a picture laid on the pixel grid changes nothing, and the raster engine blends a filtered
+// picture in bands handed to the shared thread pool and waited for, inside the frame.
+void lay(QPainter& painter, const QRectF& target, const QImage& picture, const QRectF& part);
 
 // The small pictures the charts draw again and again (a ring of given arcs, a bar's round end),
 // kept by what they show: a card built again, or one showing the same figures, lays the picture

@@ -98,7 +98,7 @@ void RingChart::paint(QPainter* painter) {
     }
     const QImage picture = pictures::cached(ringKey(circle, lineWidth_, shown), size(), *scale,
                                             [&](QPainter& drawing) { drawArcs(drawing, circle, lineWidth_, shown); });
-    painter->drawImage(QPointF(0, 0), picture);
+    pictures::lay(*painter, QRectF(QPointF(0, 0), picture.deviceIndependentSize()), picture, picture.rect());
 }
 
 }  // namespace ondrika

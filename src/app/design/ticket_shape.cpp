@@ -10,6 +10,11 @@ namespace ondrika {
 
 TicketShape::TicketShape(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    // Its picture is laid on the screen pixel for pixel, not filtered: a ticket rests on whole
+    // pixels, where filtering changes nothing, and the software renderer blends a filtered picture
+    // this tall in bands handed to Qt's shared thread pool and waited for, inside the frame. What
+    // shrinks or turns a ticket turns filtering on while it does.
+    setSmooth(false);
     connect(this, &TicketShape::shapeChanged, this, [this] { update(); });
 }
 

@@ -56,6 +56,7 @@ Pressable {
         radius: 26
         notch: 9
         color: tile.color
+        smooth: tile.scale !== 1
     }
 
     contentItem: RowLayout {
@@ -108,7 +109,11 @@ Pressable {
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 font.underline: true
-                color: Colors.ink
+                // A hair short of opaque, which no eye tells apart: the software renderer leaves out
+                // of what lies under an opaque line (this underline) the pixels it covers, and the
+                // ticket, clipped round that hole, would be blended row by row on Qt's thread pool
+                // instead of copied.
+                color: Qt.rgba(Colors.ink.r, Colors.ink.g, Colors.ink.b, 254 / 255)
             }
         }
         Item {

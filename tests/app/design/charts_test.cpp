@@ -35,15 +35,19 @@ QImage painted(Chart& chart) {
 }
 
 // A chart painted into a clear image at `scale` device pixels a point, its origin moved by `offset`
-// points: as a window of that many pixels a point paints it.
+// points: as a window of that many pixels a point paints it, with the hints the scene graph gives
+// a smooth item's painter, which the chart leaves as it found them.
 template <class Chart>
 QImage paintedAt(Chart& chart, double scale, QPointF offset) {
     QImage image((chart.size() * scale).toSize() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    const auto hints = QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+    painter.setRenderHints(hints);
     painter.translate(offset);
     chart.paint(&painter);
+    EXPECT_EQ(painter.renderHints() & QPainter::SmoothPixmapTransform, QPainter::SmoothPixmapTransform);
     return image;
 }
 

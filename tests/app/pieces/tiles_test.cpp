@@ -169,10 +169,17 @@ Item {
     screen.click(screen.find("acting"));
     screen.click(screen.find("still"));
     EXPECT_EQ(screen.root().property("clicks").toInt(), 1);
+    // The ticket is laid on the screen pixel for pixel at rest, and filtered while the press shrinks it.
+    const auto* ticket = screen.find("acting").property("background").value<QQuickItem*>();
+    ASSERT_NE(ticket, nullptr);
+    EXPECT_FALSE(ticket->smooth());
     screen.press(screen.find("acting"));
     screen.step(600ms);
     EXPECT_NEAR(screen.find("acting").scale(), 0.975, 0.001);
+    EXPECT_TRUE(ticket->smooth());
     screen.release(screen.find("acting"));
+    screen.step(600ms);
+    EXPECT_FALSE(ticket->smooth());
     screen.press(screen.find("still"));
     screen.step(600ms);
     EXPECT_DOUBLE_EQ(screen.find("still").scale(), 1);
