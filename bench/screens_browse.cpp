@@ -235,12 +235,17 @@ public:
 
 private:
     double now() const { return steadyMilliseconds(); }
+    // Qt's timers count whole milliseconds: the loop sleeps on one until the last whole millisecond
+    // before the moment and delivers events from then until it comes, so that a frame starts when
+    // it is due, not up to a millisecond after by the timer's rounding.
     void idleUntil(double moment) {
         const double left = moment - now();
-        if (left <= 0) return;
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(std::ceil(left)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (left >= 1) {
+            QEventLoop loop;
+            QTimer::singleShot(static_cast<int>(std::floor(left)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        while (now() < moment) QCoreApplication::processEvents();
     }
 
     ondrika::AnimationStepper& stepper_;
