@@ -137,6 +137,20 @@ std::optional<std::string> whenText(const std::vector<Market>& markets, TimePoin
     return endsText(market.endDate, now, locale);
 }
 
+TimePoint metaStandsUntil(const std::vector<Market>& markets, TimePoint now) {
+    constexpr auto minute = std::chrono::minutes(1);
+    TimePoint until = now - now.time_since_epoch() % minute + minute;
+    if (now.time_since_epoch() % minute < TimePoint::duration::zero()) until -= minute;
+    const auto countTo = [&](const std::optional<TimePoint>& moment) {
+        if (moment && *moment >= now) until = std::min(until, now + (*moment - now) % minute);
+    };
+    for (const auto& market : markets) {
+        countTo(market.endDate);
+        countTo(market.gameStartTime);
+    }
+    return until;
+}
+
 bool mayShowGameTag(const std::vector<Market>& markets) {
     return std::any_of(markets.begin(), markets.end(), [](const Market& market) {
         return market.gameStatus || market.gameStartTime ||

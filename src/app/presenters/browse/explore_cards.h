@@ -30,6 +30,12 @@ std::optional<std::string> endsText(std::optional<TimePoint> end, TimePoint now,
 // on, for a Kalshi game played today, or when nothing is known.
 std::optional<std::string> whenText(const std::vector<Market>& markets, TimePoint now, std::string_view locale);
 
+// Until when the meta line of these markets' card reads the same: every count it writes ("ends in
+// 5 min", "starts in 3 h", "ends in 12 days") drops on a whole minute before the moment it counts
+// to, and a Kalshi game's day turns on a whole minute of the clock. Later than `now` unless a count
+// drops at `now` itself.
+TimePoint metaStandsUntil(const std::vector<Market>& markets, TimePoint now);
+
 // Whether the markets may ever show a game tag: any of them has a game's status or start time, or
 // is a game on Kalshi (the tag follows the clock, so a card without one never needs it).
 bool mayShowGameTag(const std::vector<Market>& markets);

@@ -50,8 +50,6 @@ const QList<QByteArray> cardRoles = {"kind", "title", "market", "markets", "meta
                                      "delay", "segments", "hasRing", "leadValue", "leadFigure", "leadName",
                                      "outcomes", "costLine", "spoken", "rungs", "badge", "changeLabel"};
 
-// How long a kept card's meta line stands for the clock: it names minutes at the finest.
-constexpr auto metaFor = std::chrono::seconds(1);
 // How many cards are kept before the searches' go: a few topics' lists and the searches' beside.
 constexpr std::size_t keptCards = 4 * ExplorePresenter::cardCap;
 // How many searches' groupings are kept: enough to type on and take a few letters back.
@@ -345,7 +343,7 @@ QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, double delay, Time
         // Choosing an event's bars reads every level from its questions: only the meta line is
         // written again as the clock moves on.
         KeptCard& kept = found->second;
-        if (now < kept.metaAt || now - kept.metaAt >= metaFor) {
+        if (now < kept.metaAt || now >= kept.metaUntil) {
             const QString meta = text(event ? ExploreCards::barsMeta(item.markets, now, locale)
                                             : ExploreCards::ringMeta(item.markets.front(), now, locale));
             if (kept.card.value("meta").toString() != meta) {
@@ -353,6 +351,7 @@ QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, double delay, Time
                 if (!event) kept.card.insert("spoken", ringSpoken(kept.card));
             }
             kept.metaAt = now;
+            kept.metaUntil = ExploreCards::metaStandsUntil(item.markets, now);
         }
         kept.topic = kept.topic || topic;
         // Written only when the card moved to another place among the first nine: a card in the
@@ -365,7 +364,8 @@ QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, double delay, Time
                              : ringMap(ExploreCards::ringCard(item.markets.front(), now, locale));
     card.insert("id", text(item.id()));
     card.insert("delay", delay);
-    kept_.insert_or_assign(std::move(key), KeptCard{item, card, now, topic});
+    kept_.insert_or_assign(std::move(key),
+                           KeptCard{item, card, now, ExploreCards::metaStandsUntil(item.markets, now), topic});
     return card;
 }
 

@@ -135,6 +135,7 @@ private:
         ExploreItem item;
         QVariantMap card;
         TimePoint metaAt;    // when its meta line was written
+        TimePoint metaUntil; // from when the clock may change it
         bool topic = false;  // shown in a topic's list, which comes back whenever the search is emptied
     };
     struct KeptItems {

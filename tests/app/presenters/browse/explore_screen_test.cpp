@@ -284,6 +284,26 @@ TEST(Explore, AKeptCardsMetaLineFollowsTheClock) {
     EXPECT_EQ(metaOf("bars"), "Polymarket · 2 outcomes · ends in 3 h");
 }
 
+// A kept card's meta line is written again as soon as the minute it counts turns, not a moment
+// later.
+TEST(Explore, AKeptCardsMetaLineTurnsWithTheMinuteItNames) {
+    Market rain = browseMarket(Venue::kalshi, "K-RAIN", "Will it rain in Denver on Friday?", 0.4);
+    ExploreState s({rain});
+    rain.endDate = s.now() + 2min + 30s;
+    s.state->setMarkets({rain});
+    KeyedListModel& model = *s.presenter.cardModel();
+    const auto searchFor = [&](const char* words) {
+        s.presenter.setSearch(words);
+        return model.count() == 1 ? gridValue(model, 0, "meta").toString() : QStringLiteral("no card");
+    };
+
+    EXPECT_EQ(searchFor("Denver"), "Kalshi · 5K contracts today · ends in 2 min");
+    s.harness.clock.advance(29'500ms);
+    EXPECT_EQ(searchFor("denver"), "Kalshi · 5K contracts today · ends in 2 min");
+    s.harness.clock.advance(600ms);
+    EXPECT_EQ(searchFor("Denver"), "Kalshi · 5K contracts today · ends in 1 min");
+}
+
 // A ring card tells a screen reader, in one line, what it shows: the title, the lead, the other
 // outcomes, the lead's cost, the meta line and the change; and the line follows the meta line.
 TEST(Explore, ARingCardsSpokenLineSaysWhatItShowsAndFollowsTheClock) {
@@ -384,6 +404,40 @@ TEST(Explore, WhenTextTakesTheEarliestEndingMarketAndItsGame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ExploreCards::whenText(c.markets, now, "en_US"), c.text);
+    }
+}
+
+TEST(Explore, AMetaLineStandsUntilTheNextMinuteItCounts) {
+    const TimePoint now = testing::at("2026-03-10T12:00:20Z");
+    const auto in = [&](double seconds) {
+        return now + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
+    };
+    Market plain = browseMarket(Venue::polymarket, "a", "Will A win?", 0.5);
+    Market ending = plain;
+    ending.endDate = in(150.5);
+    Market endingOnTheMinute = plain;
+    endingOnTheMinute.endDate = in(180);
+    Market game = plain;
+    game.gameStartTime = in(95);
+    game.endDate = in(72 * 3600 + 7);
+    Market passed = plain;
+    passed.endDate = in(-10.25);
+    struct Case {
+        const char* name;
+        std::vector<Market> markets;
+        double standsFor;  // seconds
+    };
+    const Case cases[] = {
+        {"no dates: the clock's next minute", {plain}, 40},
+        {"an end: the next whole minute before it", {ending}, 30.5},
+        {"an end a whole number of minutes away: its count drops now", {endingOnTheMinute}, 0},
+        {"a game's start and its end: the earlier turn", {game}, 7},
+        {"a passed end no longer counts", {passed}, 40},
+        {"two markets: the earlier turn", {plain, ending}, 30.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExploreCards::metaStandsUntil(c.markets, now), in(c.standsFor));
     }
 }
 
