@@ -1,9 +1,9 @@
 import QtQuick
 
 // Keeps whatever takes the keyboard focus inside `flickable` in view: when the focus comes to an
-// item of its content that lies above or below what shows, the flickable scrolls it into view,
-// `margin` clear of the edge (or as far as the content goes). Placed anywhere in the flickable's
-// window; it draws nothing.
+// item of its content, or an item laid on the flickable that scrolls with it, that lies above or
+// below what shows, the flickable scrolls it into view, `margin` clear of the edge (or as far as
+// the content goes). Placed anywhere in the flickable's window; it draws nothing.
 Item {
     id: follower
 
@@ -14,11 +14,11 @@ Item {
 
     onFocusedItemChanged: show(focusedItem)
 
-    // Brings `item` into view when it lies inside the flickable's content.
+    // Brings `item` into view when it lies inside the flickable.
     function show(item: Item) {
         const content = flickable.contentItem
         let inside = item
-        while (inside && inside !== content)
+        while (inside && inside !== flickable)
             inside = inside.parent
         if (!inside)
             return

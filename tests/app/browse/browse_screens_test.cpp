@@ -190,6 +190,55 @@ TEST_F(Browse, exploreTheHeaderStaysInPlaceInTheFrameThatEmptiesTheSearch) {
     EXPECT_TRUE(screen->find(QStringLiteral("exploreGrid")).property("atYBeginning").toBool());
 }
 
+// The header scrolls away with the cards, and a control of it that takes the keyboard comes back
+// into view.
+TEST_F(Browse, exploreTheHeaderScrollsWithTheCardsAndComesBackForTheKeyboard) {
+    const auto screen = showExplore(catalogueOf900());
+    auto& grid = screen->find(QStringLiteral("exploreGrid"));
+    QQuickItem& field = screen->find(QStringLiteral("searchField"));
+    QQuickItem& card = *named(*screen, "exploreCard").front();
+    const auto top = [](const QQuickItem& item) { return item.mapToScene({0, 0}).y(); };
+    const double fieldAt = top(field), cardAt = top(card);
+
+    grid.setProperty("contentY", grid.property("contentY").toDouble() + 300);
+    screen->settle();
+    EXPECT_EQ(top(field), fieldAt - 300);
+    EXPECT_EQ(top(card), cardAt - 300) << "the header and the cards move as one";
+
+    screen->find(QStringLiteral("exploreCurrentCard")).forceActiveFocus(Qt::TabFocusReason);
+    grid.setProperty("contentY", grid.property("contentHeight").toDouble() - grid.height());
+    screen->settle();
+    ASSERT_LT(top(field), 0) << "scrolled out of the window";
+    field.forceActiveFocus(Qt::BacktabFocusReason);
+    screen->settle();
+    EXPECT_GE(top(field), 0);
+    EXPECT_LT(top(field) + field.height(), screen->window().height());
+}
+
+// The header lies on the grid beside its cards: a screen reader still reads it before them, as
+// they stand on the screen.
+TEST_F(Browse, exploreAScreenReaderReadsTheHeaderBeforeTheCards) {
+    testing::ScreenReaderListening listening;
+    const auto screen = showExplore(catalogueOf900());
+    std::vector<QQuickItem*> read;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node) return;
+        if (auto* item = qobject_cast<QQuickItem*>(node->object())) read.push_back(item);
+        for (int child = 0; child < node->childCount(); ++child) walk(node->child(child));
+    };
+    walk(QAccessible::queryAccessibleInterface(&screen->window()));
+    const auto inCard = [](QQuickItem* item) {
+        for (; item; item = item->parentItem())
+            if (item->objectName() == QLatin1String("exploreCard")) return true;
+        return false;
+    };
+    const auto field = std::find(read.begin(), read.end(), &screen->find(QStringLiteral("searchField")));
+    const auto card = std::find_if(read.begin(), read.end(), inCard);
+    ASSERT_NE(field, read.end());
+    ASSERT_NE(card, read.end()) << "the cards are read too";
+    EXPECT_LT(field - read.begin(), card - read.begin());
+}
+
 // A card reads its row of the grid's model as it is built and follows it after: a new market list
 // that keeps the card gives it the row's new values, shown on the same card.
 TEST_F(Browse, exploreAKeptCardShowsItsMarketsNewPrice) {

@@ -31,7 +31,8 @@ Item {
     }
     BrowseTones { id: tones }
 
-    // The header's controls are the grid's content; the cards and the link under them are not.
+    // The header's controls come into view as the keyboard comes to them; the current card and the
+    // link under the cards lie outside the grid and scroll it themselves.
     FocusInView {
         flickable: grid
     }
@@ -49,7 +50,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400
         currentIndex: -1   // nothing is current: the grid never scrolls to follow an item
-        header: header
+        header: headerRoom
         footer: footer
 
         T.ScrollBar.vertical: T.ScrollBar {
@@ -128,208 +129,222 @@ Item {
         }
     }
 
-    Component {
+    // The header scrolls with the cards but is not in the grid's content: it lies over the room
+    // the grid keeps for it (headerRoom), where that room shows. When its height changes (the
+    // tiles come and go with the topic and the search) the grid starts again from the top, in the
+    // frame that changed it, and the header stays where it stood on the screen: inside the content,
+    // or placed on the way, it would be moved and moved back in that frame, and the renderer would
+    // draw all of it again.
+    ColumnLayout {
         id: header
+        objectName: "exploreHeader"
+        parent: grid
+        width: view.columnWidth
+        spacing: 22
 
-        ColumnLayout {
-            width: view.columnWidth
-            spacing: 22
-            // A header that grows or shrinks (the tiles come and go with the topic and the search)
-            // starts the grid again from the top, the header in view, in the frame that changed it:
-            // left to the next frame, the frame of the change would show the header moved by the
-            // height it gained. Not before the header is complete, when the grid is still making it.
-            property bool complete: false
-            Component.onCompleted: complete = true
-            onHeightChanged: {
-                if (complete)
-                    grid.positionViewAtBeginning()
-                else
-                    Qt.callLater(grid.positionViewAtBeginning)
-            }
+        // The room's height, set with the header's own.
+        property real roomHeight: 0
+        // Where the header stands while the room is made to fit and the grid goes back to its top.
+        property bool held: false
+        property real heldY: 0
+        // Before the cards, for the keyboard and screen readers, as on the screen.
+        Component.onCompleted: ItemOrder.putBefore(header, grid.contentItem)
+        x: grid.headerItem ? grid.headerItem.x - grid.contentX : 0
+        y: held ? heldY : grid.headerItem ? grid.headerItem.y - grid.contentY : 0
+        onHeightChanged: {
+            heldY = y
+            held = true
+            roomHeight = height
+            // Not before the room is complete, when the grid is still making it.
+            if (grid.headerItem && grid.headerItem.complete)
+                grid.positionViewAtBeginning()
+            else
+                Qt.callLater(grid.positionViewAtBeginning)
+            held = false
+        }
 
-            Item { Layout.preferredHeight: 22 }   // with the spacing, 44 above the header
+        Item { Layout.preferredHeight: 22 }   // with the spacing, 44 above the header
 
-            RowLayout {
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: 6
 
-                ColumnLayout {
+                Text {
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     Layout.fillWidth: true
-                    spacing: 6
-
-                    Text {
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
-                        Layout.fillWidth: true
-                        text: "Explore markets"
-                        textFormat: Text.PlainText
-                        font.family: Typo.family
-                        font.pixelSize: 44
-                        font.weight: Font.Light
-                        font.letterSpacing: -0.8
-                        color: Colors.text
-                    }
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                        Layout.fillWidth: true
-                        text: "What Polymarket, Kalshi and Polymarket US think will happen, and what a share really costs after fees. Pick any card to analyse it."
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: Typo.body
-                        color: Colors.muted
-                    }
+                    text: "Explore markets"
+                    textFormat: Text.PlainText
+                    font.family: Typo.family
+                    font.pixelSize: 44
+                    font.weight: Font.Light
+                    font.letterSpacing: -0.8
+                    color: Colors.text
                 }
-                Item { Layout.minimumWidth: 16 }
-                Rectangle {
-                    Layout.preferredWidth: 260
-                    Layout.preferredHeight: 40
-                    radius: 20
-                    color: Colors.surface
+                Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Layout.fillWidth: true
+                    text: "What Polymarket, Kalshi and Polymarket US think will happen, and what a share really costs after fees. Pick any card to analyse it."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typo.body
+                    color: Colors.muted
+                }
+            }
+            Item { Layout.minimumWidth: 16 }
+            Rectangle {
+                Layout.preferredWidth: 260
+                Layout.preferredHeight: 40
+                radius: 20
+                color: Colors.surface
 
-                    Icon {
-                        id: glass
-                        x: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "magnifyingglass"
-                        size: 14
+                Icon {
+                    id: glass
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "magnifyingglass"
+                    size: 14
+                    color: Colors.faint
+                }
+                TextInput {
+                    id: field
+                    objectName: "searchField"
+                    activeFocusOnTab: true
+                    anchors.left: glass.right
+                    anchors.leftMargin: 8
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    clip: true
+                    font: Typo.body
+                    color: Colors.text
+                    selectByMouse: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "Search markets"
+                    text: explore.search
+                    onTextEdited: explore.search = text
+
+                    Text {
+                        anchors.fill: parent
+                        verticalAlignment: Text.AlignVCenter
+                        visible: field.text === ""
+                        text: "Search markets"
+                        textFormat: Text.PlainText
+                        font: Typo.body
                         color: Colors.faint
                     }
-                    TextInput {
-                        id: field
-                        objectName: "searchField"
-                        activeFocusOnTab: true
-                        anchors.left: glass.right
-                        anchors.leftMargin: 8
-                        anchors.right: parent.right
-                        anchors.rightMargin: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        clip: true
-                        font: Typo.body
-                        color: Colors.text
-                        selectByMouse: true
-                        Accessible.role: Accessible.EditableText
-                        Accessible.name: "Search markets"
-                        text: explore.search
-                        onTextEdited: explore.search = text
-
-                        Text {
-                            anchors.fill: parent
-                            verticalAlignment: Text.AlignVCenter
-                            visible: field.text === ""
-                            text: "Search markets"
-                            textFormat: Text.PlainText
-                            font: Typo.body
-                            color: Colors.faint
-                        }
-                    }
-                }
-                PillSwitch {
-                    objectName: "venueSwitch"
-                    Accessible.name: "Venue"
-                    options: explore.venues
-                    selection: view.venue
-                    onSelectionChanged: view.venue = selection
                 }
             }
-
-            Flickable {
-                objectName: "topicChips"
-                Layout.fillWidth: true
-                Layout.preferredHeight: chips.implicitHeight
-                contentWidth: chips.implicitWidth
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-
-                Row {
-                    id: chips
-                    spacing: 8
-                    // The topics are one set of options to a screen reader, apart from the venues.
-                    Accessible.role: Accessible.Grouping
-                    Accessible.name: "Topics"
-
-                    Repeater {
-                        model: explore.topics
-
-                        Option {
-                            id: chip
-                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                            required property var modelData
-                            selected: modelData.value === explore.chosenChip
-                            objectName: "chip"
-                            text: modelData.label
-                            leftPadding: 13
-                            rightPadding: 13
-                            topPadding: 7
-                            bottomPadding: 7
-                            onClicked: explore.chooseTopic(modelData.value)
-                            background: Rectangle {
-                                radius: height / 2
-                                color: chip.selected ? Colors.paper : Colors.surface
-                            }
-                            contentItem: Row {
-                                spacing: 6
-                                Icon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: chip.modelData.icon
-                                    size: 13
-                                    color: chip.selected ? Colors.ink : Colors.text
-                                }
-                                Text {
-                                    text: chip.modelData.label
-                                    textFormat: Text.PlainText
-                                    font.family: Typo.family
-                                    font.pixelSize: 13
-                                    font.weight: Font.Medium
-                                    color: chip.selected ? Colors.ink : Colors.text
-                                }
-                            }
-                        }
-                    }
-                }
+            PillSwitch {
+                objectName: "venueSwitch"
+                Accessible.name: "Venue"
+                options: explore.venues
+                selection: view.venue
+                onSelectionChanged: view.venue = selection
             }
+        }
 
-            ExploreSkeleton {
-                objectName: "skeleton"
-                Layout.fillWidth: true
-                visible: explore.mode === "loading"
-            }
+        Flickable {
+            objectName: "topicChips"
+            Layout.fillWidth: true
+            Layout.preferredHeight: chips.implicitHeight
+            contentWidth: chips.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
 
-            EmptyState {
-                objectName: "emptyState"
-                Layout.fillWidth: true
-                visible: explore.mode === "empty"
-                icon: "square.grid.2x2"
-                text: "Nothing here right now. Try another topic, or show decided markets."
-            }
-
-            RowLayout {
-                objectName: "heroTiles"
-                Layout.fillWidth: true
-                visible: explore.showTiles
-                spacing: 14
+            Row {
+                id: chips
+                spacing: 8
+                // The topics are one set of options to a screen reader, apart from the venues.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Topics"
 
                 Repeater {
-                    model: explore.tiles
+                    model: explore.topics
 
-                    TicketTile {
+                    Option {
+                        id: chip
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
                         required property var modelData
-                        objectName: "heroTile"
-                        label: modelData.label
-                        value: modelData.value
-                        caption: modelData.title
-                        color: tones.color(modelData.tone)
-                        market: modelData.market
-                        link: "Analyse →"
-                        clickAction: () => explore.analyse(modelData.market)
-                        Reveal {}
+                        selected: modelData.value === explore.chosenChip
+                        objectName: "chip"
+                        text: modelData.label
+                        leftPadding: 13
+                        rightPadding: 13
+                        topPadding: 7
+                        bottomPadding: 7
+                        onClicked: explore.chooseTopic(modelData.value)
+                        background: Rectangle {
+                            radius: height / 2
+                            color: chip.selected ? Colors.paper : Colors.surface
+                        }
+                        contentItem: Row {
+                            spacing: 6
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: chip.modelData.icon
+                                size: 13
+                                color: chip.selected ? Colors.ink : Colors.text
+                            }
+                            Text {
+                                text: chip.modelData.label
+                                textFormat: Text.PlainText
+                                font.family: Typo.family
+                                font.pixelSize: 13
+                                font.weight: Font.Medium
+                                color: chip.selected ? Colors.ink : Colors.text
+                            }
+                        }
                     }
                 }
             }
-            Item { Layout.preferredHeight: 0 }   // 22 between the last section and the grid
         }
+
+        ExploreSkeleton {
+            objectName: "skeleton"
+            Layout.fillWidth: true
+            visible: explore.mode === "loading"
+        }
+
+        EmptyState {
+            objectName: "emptyState"
+            Layout.fillWidth: true
+            visible: explore.mode === "empty"
+            icon: "square.grid.2x2"
+            text: "Nothing here right now. Try another topic, or show decided markets."
+        }
+
+        RowLayout {
+            objectName: "heroTiles"
+            Layout.fillWidth: true
+            visible: explore.showTiles
+            spacing: 14
+
+            Repeater {
+                model: explore.tiles
+
+                TicketTile {
+                    required property var modelData
+                    objectName: "heroTile"
+                    label: modelData.label
+                    value: modelData.value
+                    caption: modelData.title
+                    color: tones.color(modelData.tone)
+                    market: modelData.market
+                    link: "Analyse →"
+                    clickAction: () => explore.analyse(modelData.market)
+                    Reveal {}
+                }
+            }
+        }
+        Item { Layout.preferredHeight: 0 }   // 22 between the last section and the grid
     }
 
     // The cards for the keyboard and screen readers, after the grid's header in the Tab order and
@@ -476,6 +491,17 @@ Item {
                 border.color: Colors.accent
                 visible: currentBar.activeFocus
             }
+        }
+    }
+
+    Component {
+        id: headerRoom
+
+        Item {
+            width: view.columnWidth
+            height: header.roomHeight
+            property bool complete: false
+            Component.onCompleted: complete = true
         }
     }
 
