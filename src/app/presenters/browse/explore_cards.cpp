@@ -139,8 +139,7 @@ std::optional<std::string> whenText(const std::vector<Market>& markets, TimePoin
 
 TimePoint metaStandsUntil(const std::vector<Market>& markets, TimePoint now) {
     constexpr auto minute = std::chrono::minutes(1);
-    TimePoint until = now - now.time_since_epoch() % minute + minute;
-    if (now.time_since_epoch() % minute < TimePoint::duration::zero()) until -= minute;
+    TimePoint until = std::chrono::floor<std::chrono::minutes>(now) + minute;
     const auto countTo = [&](const std::optional<TimePoint>& moment) {
         if (moment && *moment >= now) until = std::min(until, now + (*moment - now) % minute);
     };
