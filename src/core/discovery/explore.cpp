@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/discovery/opportunities.h"
@@ -211,30 +212,47 @@ std::optional<std::map<std::string, double>> strikes(const std::vector<Market>& 
 
 bool isLadder(const std::vector<Market>& markets) { return strikes(markets).has_value(); }
 
-std::vector<Market> ordered(const std::vector<Market>& markets) {
-    const auto strikeOf = strikes(markets);
+namespace {
+
+// The markets in display order, given their strikes when they form a ladder.
+std::vector<Market> inDisplayOrder(std::vector<Market> markets,
+                                   const std::optional<std::map<std::string, double>>& strikeOf) {
     if (!strikeOf) {
-        std::vector<Market> result = markets;
-        std::stable_sort(result.begin(), result.end(),
+        std::stable_sort(markets.begin(), markets.end(),
                          [](const Market& a, const Market& b) { return a.leadPrice() > b.leadPrice(); });
-        return result;
+        return markets;
     }
-    std::vector<Market> rises;
-    std::vector<Market> falls;
-    for (const auto& market : markets) {
-        (Opportunities::direction(market) == Opportunities::Direction::down ? falls : rises).push_back(market);
+    // Rises by strike upward, then falls by strike downward; equal places keep their first order.
+    struct Place {
+        bool falls;
+        double key;
+        std::size_t index;
+        bool operator<(const Place& other) const {
+            return std::tie(falls, key, index) < std::tie(other.falls, other.key, other.index);
+        }
+    };
+    std::vector<Place> places;
+    places.reserve(markets.size());
+    for (std::size_t i = 0; i < markets.size(); ++i) {
+        const bool falls = Opportunities::direction(markets[i]) == Opportunities::Direction::down;
+        const double strike = strikeOf->at(markets[i].id());
+        places.push_back({falls, falls ? -strike : strike, i});
     }
-    const auto strike = [&](const Market& market) { return strikeOf->at(market.id()); };
-    std::stable_sort(rises.begin(), rises.end(), [&](const Market& a, const Market& b) { return strike(a) < strike(b); });
-    std::stable_sort(falls.begin(), falls.end(), [&](const Market& a, const Market& b) { return strike(a) > strike(b); });
-    rises.insert(rises.end(), falls.begin(), falls.end());
-    return rises;
+    std::sort(places.begin(), places.end());
+    std::vector<Market> result;
+    result.reserve(markets.size());
+    for (const auto& place : places) result.push_back(std::move(markets[place.index]));
+    return result;
 }
 
-std::vector<Market> shownRungs(const std::vector<Market>& markets, std::int64_t count) {
+}  // namespace
+
+std::vector<Market> ordered(const std::vector<Market>& markets) { return inDisplayOrder(markets, strikes(markets)); }
+
+std::vector<Market> shownRungs(const std::vector<Market>& markets, std::int64_t count, bool ladder) {
     if (count <= 0) return {};
     const std::size_t room = static_cast<std::size_t>(count);
-    if (room < markets.size() && isLadder(markets)) {
+    if (room < markets.size() && ladder) {
         std::size_t nearest = 0;
         for (std::size_t i = 1; i < markets.size(); ++i) {
             if (std::abs(markets[i].leadPrice() - 0.5) < std::abs(markets[nearest].leadPrice() - 0.5)) nearest = i;
@@ -248,36 +266,39 @@ std::vector<Market> shownRungs(const std::vector<Market>& markets, std::int64_t 
     return {markets.begin(), markets.begin() + static_cast<std::ptrdiff_t>(std::min(room, markets.size()))};
 }
 
-std::vector<ExploreItem> items(const std::vector<Market>& markets) {
+std::vector<ExploreItem> items(std::vector<Market> markets) {
     // One market per Kalshi game: the busiest, the first on ties.
-    std::unordered_map<std::string, const Market*> busiest;
-    for (const auto& market : markets) {
-        if (!isKalshiTwoWay(market)) continue;
-        auto [kept, inserted] = busiest.emplace(*market.eventSlug, &market);
-        if (!inserted && market.volume24h > kept->second->volume24h) kept->second = &market;
+    std::unordered_map<std::string, std::size_t> busiest;
+    for (std::size_t i = 0; i < markets.size(); ++i) {
+        if (!isKalshiTwoWay(markets[i])) continue;
+        auto [kept, inserted] = busiest.emplace(*markets[i].eventSlug, i);
+        if (!inserted && markets[i].volume24h > markets[kept->second].volume24h) kept->second = i;
     }
 
     std::vector<ExploreItem> result;
     std::vector<std::string> groupOrder;
     std::unordered_map<std::string, std::vector<Market>> groups;
-    for (const auto& market : markets) {
-        if (isKalshiTwoWay(market) && busiest.at(*market.eventSlug)->id() != market.id()) continue;
+    for (std::size_t i = 0; i < markets.size(); ++i) {
+        Market& market = markets[i];
+        if (isKalshiTwoWay(market) && busiest.at(*market.eventSlug) != i) continue;
         if (market.eventTitle && market.groupLabel && isYesNo(market)) {
             std::string key = std::string(VenueInfo::rawValue(market.venue)) + '\x1f' + *market.eventTitle;
             auto [group, inserted] = groups.try_emplace(key);
             if (inserted) groupOrder.push_back(std::move(key));
-            group->second.push_back(market);
+            group->second.push_back(std::move(market));
             continue;
         }
-        result.push_back(ExploreItem::single(market));
+        result.push_back(ExploreItem::single(std::move(market)));
     }
     for (const auto& key : groupOrder) {
-        auto markets = ordered(groups.at(key));
-        if (markets.size() == 1) {
-            result.push_back(ExploreItem::single(std::move(markets.front())));
+        auto& group = groups.at(key);
+        const auto strikeOf = strikes(group);
+        auto ordered = inDisplayOrder(std::move(group), strikeOf);
+        if (ordered.size() == 1) {
+            result.push_back(ExploreItem::single(std::move(ordered.front())));
         } else {
-            std::string title = *markets.front().eventTitle;
-            result.push_back(ExploreItem::event(std::move(title), std::move(markets)));
+            std::string title = *ordered.front().eventTitle;
+            result.push_back(ExploreItem::event(std::move(title), std::move(ordered), strikeOf.has_value()));
         }
     }
     return result;

@@ -19,10 +19,11 @@ struct ExploreItem {
     Kind kind = Kind::single;
     std::string title;            // the event title; empty for a single market
     std::vector<Market> markets;  // the one market, or the event's markets in display order
+    bool ladder = false;          // an event whose markets are rungs of one quantity, in strike order
 
     static ExploreItem single(Market market) { return {Kind::single, {}, {std::move(market)}}; }
-    static ExploreItem event(std::string title, std::vector<Market> markets) {
-        return {Kind::event, std::move(title), std::move(markets)};
+    static ExploreItem event(std::string title, std::vector<Market> markets, bool ladder = false) {
+        return {Kind::event, std::move(title), std::move(markets), ladder};
     }
 
     // A single: the market's id. An event: "event:<title>:<first market's id>".
@@ -52,15 +53,16 @@ inline constexpr double minRiserLiquidity = 5'000;
 
 // Single markets first in input order, then the grouped events in first-met order. Of the Kalshi
 // markets of one game, only the busiest stays.
-std::vector<ExploreItem> items(const std::vector<Market>& markets);
+std::vector<ExploreItem> items(std::vector<Market> markets);
 // An event's markets in display order: a ladder by strike (rises up, then falls down), else by
 // first price, highest first.
 std::vector<Market> ordered(const std::vector<Market>& markets);
 // The strike of each market (by Market::id()) when the markets form a ladder, else none.
 std::optional<std::map<std::string, double>> strikes(const std::vector<Market>& markets);
 bool isLadder(const std::vector<Market>& markets);
-// The `count` rungs a card shows: of a ladder, a window around the rung nearest 50 %.
-std::vector<Market> shownRungs(const std::vector<Market>& markets, std::int64_t count);
+// The `count` rungs a card shows: of a ladder (its markets in ladder order), a window around the
+// rung nearest 50 %; else the first ones.
+std::vector<Market> shownRungs(const std::vector<Market>& markets, std::int64_t count, bool ladder);
 // The items of one topic in display order; decided items hidden unless asked for.
 std::vector<ExploreItem> cards(const std::vector<Market>& markets, ExploreTopic topic, bool includeDecided,
                                TimePoint now);

@@ -116,6 +116,10 @@ TEST(ExploreLadders, strikesFromLevelsOrLabels) {
         const auto strikes = Explore::strikes(c.markets);
         ASSERT_EQ(strikes.has_value(), c.expected.has_value());
         EXPECT_EQ(Explore::isLadder(c.markets), c.expected.has_value());
+        // The event's card knows it for a ladder.
+        const auto items = Explore::items(c.markets);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items.front().ladder, c.expected.has_value());
         if (!strikes) continue;
         std::vector<double> values;
         for (const auto& market : c.markets) values.push_back(strikes->at(market.id()));
@@ -157,12 +161,12 @@ TEST(ExploreLadders, shownRungsCentreOnTheRungNearestEven) {
         const auto rungs = ladder(c.prices);
         std::vector<std::string> expected;
         for (const auto index : c.expected) expected.push_back(rungs[index].id());
-        EXPECT_EQ(idsOf(Explore::shownRungs(rungs, c.count)), expected);
+        EXPECT_EQ(idsOf(Explore::shownRungs(rungs, c.count, true)), expected);
     }
     // Markets that are no ladder show the first ones.
     std::vector<Market> names = {polymarket("x", "Alice?", 0.5), polymarket("y", "Bram?", 0.5),
                                  polymarket("z", "Chen?", 0.5)};
-    EXPECT_EQ(idsOf(Explore::shownRungs(names, 2)), (std::vector<std::string>{"polymarket:x", "polymarket:y"}));
+    EXPECT_EQ(idsOf(Explore::shownRungs(names, 2, false)), (std::vector<std::string>{"polymarket:x", "polymarket:y"}));
 }
 
 TEST(ExploreMarkets, perMarketTests) {

@@ -209,12 +209,12 @@ double barHeight(double price, bool grown) {
     return std::max(std::max(price * barArea, 16.0) * (grown ? 1.0 : 0.08), 12.0);
 }
 
-BarsCard barsCard(const std::string& title, const std::vector<Market>& markets, TimePoint now,
-                  std::string_view locale) {
+BarsCard barsCard(const ExploreItem& event, TimePoint now, std::string_view locale) {
+    const auto& markets = event.markets;
     BarsCard card;
-    card.title = title;
+    card.title = event.title;
     card.markets = markets;
-    const auto shown = Explore::shownRungs(markets, 5);
+    const auto shown = Explore::shownRungs(markets, 5, event.ladder);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const double p = shown[i].leadPrice();
         card.rungs.push_back({shown[i], rungLabel(shown[i]), percentText(p), barHeight(p, true), barHeight(p, false),

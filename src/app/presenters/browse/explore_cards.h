@@ -77,8 +77,7 @@ struct BarsCard {
     std::optional<double> change;  // shown with changeLabel only when present
     friend bool operator==(const BarsCard&, const BarsCard&) = default;
 };
-BarsCard barsCard(const std::string& title, const std::vector<Market>& markets, TimePoint now,
-                  std::string_view locale);
+BarsCard barsCard(const ExploreItem& event, TimePoint now, std::string_view locale);
 // The meta line of an event's card, the one text of it that follows the clock.
 std::string barsMeta(const std::vector<Market>& markets, TimePoint now, std::string_view locale);
 

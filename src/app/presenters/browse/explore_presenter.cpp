@@ -259,7 +259,7 @@ void ExplorePresenter::rebuildCards() {
                 if (found.size() == static_cast<std::size_t>(searchLimit)) break;
             }
         }
-        items_ = std::make_shared<const std::vector<ExploreItem>>(itemsOf(std::move(found)));
+        items_ = itemsOf(std::move(found));
     } else {
         items_ = topicItems(now);
     }
@@ -302,7 +302,7 @@ void ExplorePresenter::rebuildCards() {
     Q_EMIT cardsChanged();
 }
 
-std::vector<ExploreItem> ExplorePresenter::itemsOf(std::vector<Market> found) {
+std::shared_ptr<const std::vector<ExploreItem>> ExplorePresenter::itemsOf(std::vector<Market> found) {
     // Grouping reads every event's levels from its questions: the costly part of a keystroke whose
     // longer text matched the same markets as before.
     std::vector<std::string> ids;
@@ -310,7 +310,7 @@ std::vector<ExploreItem> ExplorePresenter::itemsOf(std::vector<Market> found) {
     for (const auto& market : found) ids.push_back(market.id());
     for (const auto& kept : keptItems_)
         if (kept.ids == ids) return kept.items;
-    auto items = Explore::items(found);
+    auto items = std::make_shared<const std::vector<ExploreItem>>(Explore::items(std::move(found)));
     if (keptItems_.size() == keptSearches) keptItems_.erase(keptItems_.begin());
     keptItems_.push_back({std::move(ids), items});
     return items;
@@ -360,7 +360,7 @@ QVariantMap ExplorePresenter::cardOf(const ExploreItem& item, double delay, Time
         if (keptDelay == kept.card.constEnd() || keptDelay->toDouble() != delay) kept.card.insert("delay", delay);
         return kept.card;
     }
-    QVariantMap card = event ? barsMap(ExploreCards::barsCard(item.title, item.markets, now, locale))
+    QVariantMap card = event ? barsMap(ExploreCards::barsCard(item, now, locale))
                              : ringMap(ExploreCards::ringCard(item.markets.front(), now, locale));
     card.insert("id", text(item.id()));
     card.insert("delay", delay);

@@ -127,7 +127,7 @@ private:
     QVariantMap cardOf(const ExploreItem& item, double delay, TimePoint now, const std::string& locale);
 
     // The items of a search's matches, from the kept groupings when the same markets matched.
-    std::vector<ExploreItem> itemsOf(std::vector<Market> found);
+    std::shared_ptr<const std::vector<ExploreItem>> itemsOf(std::vector<Market> found);
     // The chosen topic's items in its order, from the last list worked out while it still holds.
     std::shared_ptr<const std::vector<ExploreItem>> topicItems(TimePoint now);
 
@@ -140,7 +140,7 @@ private:
     };
     struct KeptItems {
         std::vector<std::string> ids;  // the matches' market ids, in rank order
-        std::vector<ExploreItem> items;
+        std::shared_ptr<const std::vector<ExploreItem>> items;
     };
     struct TopicList {
         ExploreTopic topic;

@@ -549,9 +549,39 @@ TEST(Explore, BarsStandAtLeastSixteenHighGrownAndTwelveBefore) {
         market.eventSlug = "seats";
         event.push_back(market);
     }
-    const auto card = ExploreCards::barsCard("Seats", event, testing::at("2026-03-10T12:00:00Z"), "en_US");
+    const auto card = ExploreCards::barsCard(ExploreItem::event("Seats", event), testing::at("2026-03-10T12:00:00Z"), "en_US");
     EXPECT_EQ(card.rungs.size(), 5u);
     EXPECT_EQ(card.meta, "Polymarket · 8 outcomes");
+}
+
+TEST(Explore, ALadderCardShowsTheFiveRungsAroundEvenAndAnotherEventItsFirstFive) {
+    const std::vector<double> prices = {0.97, 0.95, 0.9, 0.85, 0.8, 0.7, 0.52, 0.3, 0.1};
+    std::vector<Market> markets;
+    for (std::size_t i = 0; i < prices.size(); ++i) {
+        const std::string level = std::to_string(90 + 10 * i);
+        Market rung = browseMarket(Venue::polymarket, "b" + level, "Bitcoin above $" + level + "k on June 30?",
+                                   prices[i], 50'000);
+        rung.eventTitle = "Bitcoin on June 30";
+        rung.groupLabel = "$" + level + "k";
+        markets.push_back(rung);
+        Market name = browseMarket(Venue::polymarket, "n" + std::to_string(i), "Will candidate " +
+                                   std::string(1, static_cast<char>('A' + i)) + " win?", prices[i], 40'000);
+        name.eventTitle = "Who wins";
+        name.groupLabel = std::string(1, static_cast<char>('A' + i));
+        markets.push_back(name);
+    }
+    ExploreState s(markets);
+    const auto shownOf = [&](const std::string& title) {
+        std::vector<std::string> shown;
+        for (const auto& card : s.presenter.cards()) {
+            if (card.toMap().value("title").toString().toStdString() != title) continue;
+            for (const auto& rung : card.toMap().value("rungs").toList())
+                shown.push_back(rung.toMap().value("market").value<Market>().venueID);
+        }
+        return shown;
+    };
+    EXPECT_EQ(shownOf("Bitcoin on June 30"), (std::vector<std::string>{"b130", "b140", "b150", "b160", "b170"}));
+    EXPECT_EQ(shownOf("Who wins"), (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4"}));
 }
 
 TEST(Explore, ARingCardWithoutOutcomesDrawsNoRingAndADash) {
