@@ -136,13 +136,15 @@ std::optional<double> change(const Market& market, std::int64_t outcome) {
     return std::nullopt;
 }
 
+std::int64_t wholePercent(double price) {
+    const double value = price * 100;
+    // A damaged price shows as 0 rather than an undefined conversion.
+    return std::isfinite(value) && std::abs(value) < 1e15 ? std::llround(value) : 0;
+}
+
 std::vector<std::int64_t> percents(const Market& market) {
     std::vector<std::int64_t> result;
-    for (const auto& outcome : market.outcomes) {
-        const double value = outcome.price * 100;
-        // A damaged price shows as 0 rather than an undefined conversion.
-        result.push_back(std::isfinite(value) && std::abs(value) < 1e15 ? std::llround(value) : 0);
-    }
+    for (const auto& outcome : market.outcomes) result.push_back(wholePercent(outcome.price));
     if (result.size() == 2) result[1] = 100 - result[0];
     return result;
 }

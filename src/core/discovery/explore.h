@@ -84,6 +84,8 @@ std::optional<double> change(const Market& market, std::int64_t outcome);
 // Whole percentages, halves away from zero; two outcomes always add to 100. A price that is not a
 // number shows as 0.
 std::vector<std::int64_t> percents(const Market& market);
+// One price as a whole percent, rounded as `percents` rounds it.
+std::int64_t wholePercent(double price);
 // "very likely", "likely", "toss-up", "unlikely", "long shot".
 std::string word(double p);
 // The price of one contract with the venue's taker fee at the market's own rate.

@@ -84,7 +84,7 @@ std::string pastel(std::size_t index) {
 }
 
 std::string percentText(double fraction) {
-    return fmt::sprintf("%.0f%%", fraction * 100);
+    return std::to_string(Explore::wholePercent(fraction)) + "%";
 }
 
 std::optional<std::string> tradedToday(const std::vector<Market>& markets, bool shortForm) {

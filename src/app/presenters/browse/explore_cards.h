@@ -112,7 +112,8 @@ RingCard ringCard(const Market& market, TimePoint now, std::string_view locale);
 // The meta line of a single market's card, the one text of it that follows the clock.
 std::string ringMeta(const Market& market, TimePoint now, std::string_view locale);
 
-// "%.0f%%" of a fraction: 0.62 -> "62%".
+// A fraction as the whole percent a ring card shows for it: 0.62 -> "62%", 0.085 -> "9%", so
+// that a tile, a bar and a ring read one price alike.
 std::string percentText(double fraction);
 
 // The line under the grid while almost-decided markets are left out, "3 almost-decided markets

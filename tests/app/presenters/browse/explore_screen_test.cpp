@@ -535,6 +535,36 @@ TEST(Explore, TheBusiestTileNamesTheYesPriceWhileTheRingShowsTheLeader) {
     EXPECT_EQ(ExploreCards::heroTiles({browseMarket(Venue::polymarket, "d", "Decided?", 0.99)}, now, "en_US").size(), 0u);
 }
 
+TEST(Explore, TheTilesTheBarsAndTheRingReadOneMarketsPriceAsTheSameWholePercent) {
+    // Prices half-way between two whole percents, as venues quote them in tenths of a cent.
+    const TimePoint now = testing::at("2026-03-10T12:00:00Z");
+    struct Case {
+        double yes;
+        const char* percent;
+    };
+    for (const Case c : {Case{0.085, "9%"}, Case{0.125, "13%"}, Case{0.625, "63%"}, Case{0.995, "100%"},
+                         Case{0.3, "30%"}}) {
+        SCOPED_TRACE(c.yes);
+        Market market = browseMarket(Venue::polymarket, "h", "Will it rain on the parade?", c.yes, 90'000);
+        market.groupLabel = "Parade";
+        market.eventTitle = "Parades";
+        Market other = browseMarket(Venue::polymarket, "o", "Will it snow on the parade?", 0.5);
+        other.groupLabel = "Snow";
+        other.eventTitle = "Parades";
+        const auto ring = ExploreCards::ringCard(market, now, "en_US");
+        ASSERT_FALSE(ring.outcomes.empty());
+        EXPECT_EQ(ring.outcomes[0].percent, c.percent);
+        const auto tiles = ExploreCards::heroTiles({market}, now, "en_US");
+        if (c.yes < 0.97) {
+            ASSERT_FALSE(tiles.empty());
+            EXPECT_EQ(tiles[0].value, std::string(c.percent) + " Yes");
+        }
+        const auto bars = ExploreCards::barsCard(ExploreItem::event("Parades", {market, other}), now, "en_US");
+        ASSERT_FALSE(bars.rungs.empty());
+        EXPECT_EQ(bars.rungs[0].percent, c.percent);
+    }
+}
+
 TEST(Explore, BarsStandAtLeastSixteenHighGrownAndTwelveBefore) {
     EXPECT_DOUBLE_EQ(ExploreCards::barHeight(0.05, true), 16);
     EXPECT_DOUBLE_EQ(ExploreCards::barHeight(0.05, false), 12);
